@@ -1,0 +1,146 @@
+#include "app/App.h"
+
+#include <iostream>
+
+#include "app/Pointer.h"
+#include "auth/LoginRecordStore.h"
+
+namespace {
+
+const sf::Vector2u initialWindowSize(1480, 815);
+constexpr sf::Uint32 windowStyle = sf::Style::Default;  // title bar + resize + close
+constexpr unsigned frameRateLimit = 144;
+const sf::Color clearColour(49, 64, 70, 200);
+
+// Glyph ranges of the editor font; ImGui keeps the pointer, so the table has static lifetime.
+const ImWchar editorGlyphRanges[] = {
+    0x0020, 0x007F, 0x00A0, 0x00FF, 0x0100, 0x017F, 0x0180, 0x024F, 0x0250, 0x02AF,
+    0x0400, 0x04FF, 0x0370, 0x03FF, 0x0590, 0x05FF, 0x0600, 0x06FF, 0x0900, 0x097F,
+    0x3040, 0x309F, 0x30A0, 0x30FF, 0x1100, 0x11FF, 0x0E00, 0x0E7F, 0x10A0, 0x10FF,
+    0x0530, 0x058F, 0x0980, 0x09FF, 0x0B80, 0x0BFF, 0x0C00, 0x0C7F, 0x4E00, 0x9FFF,
+    0,
+};
+
+}  // namespace
+
+App::App(const Services& services_, AppOptions options_)
+    : services(services_),
+      options(options_),
+      PointerRect(makePointerShape()),
+      ClickMarker(makePointerShape()),
+      samplingClock(*services_.time),
+      setupScreen(*services_.time),
+      idleClock(*services_.time),
+      clipboardClock(*services_.time) {
+    createWindow("Larkvane v. 1.1 open", initialWindowSize);
+    if (windowIcon.loadFromFile("src/Textures/icon.png")) {
+        window.setIcon(windowIcon.getSize().x, windowIcon.getSize().y, windowIcon.getPixelsPtr());
+    }
+    imgui.init(window, sf::Vector2f(static_cast<float>(window.getSize().x), static_cast<float>(window.getSize().y)));
+    imgui.addFont("src/Fonts/consolas.TTF", 25.f, editorGlyphRanges);
+    imgui.updateFontTexture();
+
+    LoginRecordStore::readStage(stage);
+}
+
+App::~App() { shutdown(); }
+
+void App::shutdown() { imgui.shutdown(); }
+
+void App::createWindow(const sf::String& title, sf::Vector2u size) {
+    window.create(sf::VideoMode(size.x, size.y, 32), title, windowStyle);
+    createdSize = window.getSize();
+    window.setFramerateLimit(options.limitFrameRate ? frameRateLimit : 0);
+}
+
+void App::recreateWindow() {
+    const sf::Vector2u size = window.getSize();
+    const sf::Vector2i position = window.getPosition();
+    window.close();
+    createWindow("Vendrel v.6", size);
+    window.setPosition(position);
+    if (windowIcon.getSize().x > 0) {
+        window.setIcon(windowIcon.getSize().x, windowIcon.getSize().y, windowIcon.getPixelsPtr());
+    }
+}
+
+void App::runFrame() {
+    processEvents();
+    renderFrame();
+}
+
+void App::processEvents() {
+    sf::Event pending{};
+    while (window.pollEvent(pending)) handleEvent(pending);
+}
+
+void App::handleEvent(const sf::Event& incoming) {
+    event = incoming;
+    imgui.processEvent(event);
+    if (event.type == sf::Event::Closed) window.close();
+    // X servers report the size a window was created with as a resize too; re-creating the
+    // window for that would only flicker, so only a real change of size re-creates it.
+    if (event.type == sf::Event::Resized &&
+        sf::Vector2u(event.size.width, event.size.height) != createdSize) {
+        recreateWindow();
+    }
+
+    setupScreen.handleEvent(*this, event, stage);
+    unlockScreen.handleEvent(*this, event);
+}
+
+void App::renderFrame() {
+    window.clear(clearColour);
+    update();
+    drawPanels();
+    drawOverlays();
+    window.display();
+}
+
+void App::updateSeparators() {
+    upperSeparator.setFillColor(sf::Color(255, 255, 255, 150));
+    lowerSeparator.setFillColor(sf::Color(255, 255, 255, 150));
+    const sf::Vector2i size = windowSize();
+    upperSeparator.setPosition(0.f, 363.f);
+    lowerSeparator.setPosition(0.f, static_cast<float>(size.y - 120));
+    if (size.x >= 1280) {
+        upperSeparator.setSize(sf::Vector2f(280.f, 2.f));
+        lowerSeparator.setSize(sf::Vector2f(280.f, 2.f));
+    }
+}
+
+void App::updatePointerMoved() {
+    if (samplingClock.getElapsedTime().asSeconds() < 0.5f && hasFocus()) pointerSample = PointerRect.getPosition();
+    if (samplingClock.getElapsedTime().asSeconds() >= 0.5f) {
+        pointerSnapshot = PointerRect.getPosition();
+        samplingClock.restart();
+    }
+    // != is true for unordered (NaN) coordinates as well.
+    pointerMoved = pointerSample.x != pointerSnapshot.x || pointerSample.y != pointerSnapshot.y;
+}
+
+void App::updatePointerRects() {
+    if (leftButtonDown()) ClickMarker.setPosition(PointerRect.getPosition());
+    PointerRect.setPosition(window.mapPixelToCoords(services.input->mousePosition(window)));
+}
+
+void App::update() {
+    imgui.update(window, *services.input, sf::seconds(1.f / 144.f));
+    updateSeparators();
+    updatePointerMoved();
+    updatePointerRects();
+    setupScreen.update(PointerRect, ClickMarker, *this, stage, MasterKey, DocumentIv);
+    unlockScreen.stageCopy = stage;
+    unlockScreen.update(*this, PointerRect, ClickMarker, stage, rescanRequested, DocumentIv, MasterKey, idleClock);
+}
+
+void App::drawPanels() {
+    if (stage == 0 && hasFocus()) setupScreen.draw(window);
+    if (unlockScreen.stageCopy == 1 && hasFocus()) unlockScreen.draw(window);
+    if (stage == 2 && hasFocus()) {
+        window.draw(upperSeparator);
+        window.draw(lowerSeparator);
+    }
+}
+
+void App::drawOverlays() { imgui.render(window); }

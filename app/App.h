@@ -1,0 +1,112 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <SFML/Graphics.hpp>
+
+#include "app/ImGuiSfml.h"
+#include "auth/SetupScreen.h"
+#include "auth/UnlockScreen.h"
+#include "platform/Services.h"
+#include "platform/TimeSource.h"
+
+struct AppOptions {
+    // The program limits itself to 144 frames per second; frame tests run unthrottled.
+    bool limitFrameRate = true;
+};
+
+// The whole running vault: the window, every screen and panel, the stage, the key and the
+// flags through which the panels talk to each other. Members are public: every panel entry
+// point receives the App and references to the members it reads or changes.
+class App {
+public:
+    explicit App(const Services& services, AppOptions options = {});
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
+    ~App();
+
+    // One frame: the event pass, clear, the update pass, both draw passes, display.
+    void runFrame();
+    // The event pass over the window's pending events.
+    void processEvents();
+    // Everything the event pass does for one event.
+    void handleEvent(const sf::Event& event);
+    // The frame after the event pass.
+    void renderFrame();
+    void update();
+    void drawPanels();
+    void drawOverlays();
+    // Ends the ImGui backend; the window loop has ended.
+    void shutdown();
+
+    [[nodiscard]] bool hasFocus() const { return services.input->hasFocus(window); }
+    [[nodiscard]] bool keyPressed(sf::Keyboard::Key key) const { return services.input->keyPressed(key); }
+    [[nodiscard]] bool buttonPressed(sf::Mouse::Button button) const {
+        return services.input->buttonPressed(button);
+    }
+    [[nodiscard]] bool leftButtonDown() const { return buttonPressed(sf::Mouse::Left); }
+    [[nodiscard]] const TimeSource& time() const { return *services.time; }
+    [[nodiscard]] sf::Vector2i windowSize() const {
+        return sf::Vector2i(static_cast<int>(window.getSize().x), static_cast<int>(window.getSize().y));
+    }
+
+    Services services;
+    AppOptions options;
+    ImGuiSfml imgui;
+
+    sf::RenderWindow window;
+    sf::Event event{};
+    sf::RectangleShape upperSeparator;
+    sf::RectangleShape lowerSeparator;
+    sf::Image windowIcon;
+    sf::RectangleShape PointerRect;
+    sf::RectangleShape ClickMarker;
+    sf::Vector2f pointerSample;
+    sf::Vector2f pointerSnapshot;
+    Clock samplingClock;
+    SetupScreen setupScreen;
+    UnlockScreen unlockScreen;
+    unsigned char DocumentIv[16] = {};
+    std::int32_t disconnectFailures = 0;
+    std::int32_t reconnectFailures = 0;
+    std::int32_t stage = 0;
+    std::int32_t driveScroll = 0;
+    std::int32_t fileScroll = 0;
+    std::int32_t wheelDirection = 0;
+    std::int32_t entryCount = 0;
+    std::int32_t autoLockMinutes = 5;
+    std::int32_t clipboardEraseSeconds = 10;
+
+    bool keyActivity = false;
+    bool pointerMoved = false;
+    bool reloadListing = false;
+    bool searchTyped = false;
+    bool pathChanged = false;
+    bool rescanRequested = false;
+    bool rescanGuard = false;
+    bool editorOpen = false;
+    bool adapterDisconnected = false;
+    bool reconnectDone = false;
+    bool guardArmed = true;
+    bool guardDone = false;
+    bool optionsOpen = false;
+    bool exportOpen = false;
+    bool generatorOpen = false;
+    bool donateOpen = false;
+
+    std::string MasterKey;
+    std::string pathText;
+    std::string docTitle;
+    Clock idleClock;
+    Clock clipboardClock;
+
+private:
+    sf::Vector2u createdSize;
+
+    void createWindow(const sf::String& title, sf::Vector2u size);
+    void recreateWindow();
+    void updateSeparators();
+    void updatePointerMoved();
+    void updatePointerRects();
+};

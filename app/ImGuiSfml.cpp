@@ -1,0 +1,283 @@
+#include "app/ImGuiSfml.h"
+
+#include <cfloat>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <SFML/Graphics/RenderWindow.hpp>
+#include <SFML/OpenGL.hpp>
+#include <SFML/System/String.hpp>
+#include <SFML/Window/Clipboard.hpp>
+#include <SFML/Window/Context.hpp>
+#include <SFML/Window/Event.hpp>
+#include <backends/imgui_impl_opengl2.h>
+#include <stb_truetype.h>
+
+#include "platform/Input.h"
+
+namespace {
+
+struct KeyBinding {
+    ImGuiKey imguiKey;
+    sf::Keyboard::Key sfmlKey;
+};
+
+// SFML reports the keypad Enter as the same key as Return, so both ImGui entries share it.
+constexpr KeyBinding keyBindings[] = {
+    {ImGuiKey_Tab, sf::Keyboard::Tab},
+    {ImGuiKey_LeftArrow, sf::Keyboard::Left},
+    {ImGuiKey_RightArrow, sf::Keyboard::Right},
+    {ImGuiKey_UpArrow, sf::Keyboard::Up},
+    {ImGuiKey_DownArrow, sf::Keyboard::Down},
+    {ImGuiKey_PageUp, sf::Keyboard::PageUp},
+    {ImGuiKey_PageDown, sf::Keyboard::PageDown},
+    {ImGuiKey_Home, sf::Keyboard::Home},
+    {ImGuiKey_End, sf::Keyboard::End},
+    {ImGuiKey_Insert, sf::Keyboard::Insert},
+    {ImGuiKey_Delete, sf::Keyboard::Delete},
+    {ImGuiKey_Backspace, sf::Keyboard::Backspace},
+    {ImGuiKey_Space, sf::Keyboard::Space},
+    {ImGuiKey_Enter, sf::Keyboard::Enter},
+    {ImGuiKey_Escape, sf::Keyboard::Escape},
+    {ImGuiKey_KeyPadEnter, sf::Keyboard::Enter},
+    {ImGuiKey_A, sf::Keyboard::A},
+    {ImGuiKey_C, sf::Keyboard::C},
+    {ImGuiKey_V, sf::Keyboard::V},
+    {ImGuiKey_X, sf::Keyboard::X},
+    {ImGuiKey_Y, sf::Keyboard::Y},
+    {ImGuiKey_Z, sf::Keyboard::Z},
+};
+
+constexpr sf::Mouse::Button imguiButtons[3] = {sf::Mouse::Left, sf::Mouse::Right, sf::Mouse::Middle};
+
+int buttonIndex(sf::Mouse::Button button) {
+    for (int i = 0; i < 3; ++i)
+        if (imguiButtons[i] == button) return i;
+    return -1;
+}
+
+std::uint32_t bigEndian(const unsigned char* p, int bytes) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < bytes; ++i) value = value << 8 | p[i];
+    return value;
+}
+
+// ImGui aborts on font data its rasteriser can't open, and the rasteriser reads without bounds checks,
+// so the table directory is checked to lie inside the file before the rasteriser sees it.
+bool isLoadableFont(const std::vector<char>& bytes) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    std::size_t start = 0;
+    if (size >= 16 && std::memcmp(data, "ttcf", 4) == 0) start = bigEndian(data + 12, 4);
+    if (start > size || size - start < 12) return false;
+    const std::size_t tables = bigEndian(data + start + 4, 2);
+    if ((size - start - 12) / 16 < tables) return false;
+    for (std::size_t i = 0; i < tables; ++i) {
+        const unsigned char* entry = data + start + 12 + 16 * i;
+        const std::size_t offset = bigEndian(entry + 8, 4);
+        const std::size_t length = bigEndian(entry + 12, 4);
+        if (offset > size || length > size - offset) return false;
+    }
+    const int fontOffset = stbtt_GetFontOffsetForIndex(data, 0);
+    stbtt_fontinfo info;
+    return fontOffset >= 0 && stbtt_InitFont(&info, data, fontOffset) != 0;
+}
+
+// Empty when the file can't be read (missing, a directory, an I/O error).
+std::vector<char> readFile(const std::string& path) {
+    std::vector<char> bytes;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file) return bytes;
+    char chunk[65536];
+    std::size_t count;
+    while ((count = std::fread(chunk, 1, sizeof(chunk), file.get())) > 0) bytes.insert(bytes.end(), chunk, chunk + count);
+    if (std::ferror(file.get())) bytes.clear();
+    return bytes;
+}
+
+std::string fileNameOf(const std::string& path) {
+    const auto slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+ImGuiSfml::~ImGuiSfml() { shutdown(); }
+
+// Nothing of the window is kept: the program re-creates it on resize.
+void ImGuiSfml::init(sf::RenderWindow& /*window*/, sf::Vector2f displaySize) {
+    shutdown();
+    context = ImGui::CreateContext();
+    ImGui::SetCurrentContext(context);
+
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = ImVec2(displaySize.x, displaySize.y);
+    io.IniFilename = nullptr;
+    io.LogFilename = nullptr;
+    io.BackendPlatformName = "larkvane-sfml";
+    for (const KeyBinding& binding : keyBindings) io.KeyMap[binding.imguiKey] = binding.sfmlKey;
+
+    io.ClipboardUserData = this;
+    io.SetClipboardTextFn = [](void*, const char* text) {
+        sf::Clipboard::setString(sf::String::fromUtf8(text, text + std::strlen(text)));
+    };
+    io.GetClipboardTextFn = [](void* self) -> const char* {
+        auto* adapter = static_cast<ImGuiSfml*>(self);
+        const auto utf8 = sf::Clipboard::getString().toUtf8();
+        adapter->clipboardText.assign(utf8.begin(), utf8.end());
+        return adapter->clipboardText.c_str();
+    };
+
+    for (bool& pressed : mousePressedSinceFrame) pressed = false;
+    frameBegun = false;
+    fontTextureReady = false;
+    ImGui_ImplOpenGL2_Init();
+}
+
+ImFont* ImGuiSfml::addFont(const std::string& path, float pixels, const ImWchar* ranges) {
+    if (!context) return nullptr;
+    ImGui::SetCurrentContext(context);
+
+    const std::vector<char> bytes = readFile(path);
+    if (bytes.empty() || !isLoadableFont(bytes)) return nullptr;
+
+    // The atlas frees the font data itself, so it must come from ImGui's allocator.
+    void* data = ImGui::MemAlloc(bytes.size());
+    std::memcpy(data, bytes.data(), bytes.size());
+
+    ImFontConfig config;
+    std::snprintf(config.Name, sizeof(config.Name), "%s, %.0fpx", fileNameOf(path).c_str(), pixels);
+    fontTextureReady = false;
+    return ImGui::GetIO().Fonts->AddFontFromMemoryTTF(data, static_cast<int>(bytes.size()), pixels, &config,
+                                                      ranges);
+}
+
+void ImGuiSfml::updateFontTexture() {
+    if (!context) return;
+    ImGui::SetCurrentContext(context);
+    // A context of our own shares its objects with every window, so the texture outlives a re-created window.
+    sf::Context glContext;
+    ImGui_ImplOpenGL2_DestroyFontsTexture();
+    ImGui::GetIO().Fonts->Build();
+    fontTextureReady = ImGui_ImplOpenGL2_CreateFontsTexture();
+    glFlush();
+}
+
+void ImGuiSfml::processEvent(const sf::Event& event) {
+    if (!context) return;
+    ImGui::SetCurrentContext(context);
+    ImGuiIO& io = ImGui::GetIO();
+
+    switch (event.type) {
+    case sf::Event::MouseButtonPressed: {
+        const int index = buttonIndex(event.mouseButton.button);
+        if (index >= 0) mousePressedSinceFrame[index] = true;
+        break;
+    }
+    case sf::Event::MouseButtonReleased:
+        // The release is read from the live button state in update; only presses need remembering.
+        break;
+    case sf::Event::MouseWheelScrolled:
+        if (event.mouseWheelScroll.wheel == sf::Mouse::VerticalWheel)
+            io.MouseWheel += event.mouseWheelScroll.delta;
+        else
+            io.MouseWheelH += event.mouseWheelScroll.delta;
+        break;
+    case sf::Event::KeyPressed:
+    case sf::Event::KeyReleased: {
+        const bool down = event.type == sf::Event::KeyPressed;
+        const sf::Keyboard::Key code = event.key.code;
+        if (code >= 0 && code < static_cast<int>(sizeof(io.KeysDown) / sizeof(io.KeysDown[0])))
+            io.KeysDown[code] = down;
+        // X11 reports the modifier state from before the event, so a modifier's own press or release
+        // is taken from the key table instead of the event's flags.
+        const auto modifier = [&](bool eventFlag, sf::Keyboard::Key left, sf::Keyboard::Key right) {
+            if (code == left || code == right) return io.KeysDown[left] || io.KeysDown[right];
+            return eventFlag;
+        };
+        io.KeyCtrl = modifier(event.key.control, sf::Keyboard::LControl, sf::Keyboard::RControl);
+        io.KeyShift = modifier(event.key.shift, sf::Keyboard::LShift, sf::Keyboard::RShift);
+        io.KeyAlt = modifier(event.key.alt, sf::Keyboard::LAlt, sf::Keyboard::RAlt);
+        io.KeySuper = modifier(event.key.system, sf::Keyboard::LSystem, sf::Keyboard::RSystem);
+        break;
+    }
+    case sf::Event::TextEntered:
+        if (event.text.unicode >= 32 && event.text.unicode != 127) io.AddInputCharacter(event.text.unicode);
+        break;
+    case sf::Event::GainedFocus:
+        io.AddFocusEvent(true);
+        break;
+    case sf::Event::LostFocus:
+        // Keys and buttons released while another window has focus never reach us.
+        io.AddFocusEvent(false);
+        io.ClearInputKeys();
+        for (bool& pressed : mousePressedSinceFrame) pressed = false;
+        for (bool& down : io.MouseDown) down = false;
+        break;
+    case sf::Event::Resized:
+        io.DisplaySize = ImVec2(static_cast<float>(event.size.width), static_cast<float>(event.size.height));
+        break;
+    default:
+        break;
+    }
+}
+
+void ImGuiSfml::update(sf::RenderWindow& window, const Input& input, sf::Time dt) {
+    if (!context) return;
+    ImGui::SetCurrentContext(context);
+    if (frameBegun) ImGui::EndFrame();  // the previous frame was never rendered
+
+    ImGuiIO& io = ImGui::GetIO();
+    io.DeltaTime = dt.asSeconds() > 0.f ? dt.asSeconds() : 1.f / 144.f;
+    const sf::Vector2u size = window.getSize();
+    io.DisplaySize = ImVec2(static_cast<float>(size.x), static_cast<float>(size.y));
+
+    const bool focused = input.hasFocus(window);
+    if (focused) {
+        const sf::Vector2i mouse = input.mousePosition(window);
+        io.MousePos = ImVec2(static_cast<float>(mouse.x), static_cast<float>(mouse.y));
+    } else {
+        io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
+    }
+    for (int i = 0; i < 3; ++i) {
+        io.MouseDown[i] = mousePressedSinceFrame[i] || (focused && input.buttonPressed(imguiButtons[i]));
+        mousePressedSinceFrame[i] = false;
+    }
+
+    if (!fontTextureReady) updateFontTexture();  // a font was added since the last upload
+    ImGui_ImplOpenGL2_NewFrame();
+    ImGui::NewFrame();
+    frameBegun = true;
+}
+
+void ImGuiSfml::render(sf::RenderWindow& window) {
+    if (!context || !frameBegun) return;
+    ImGui::SetCurrentContext(context);
+    frameBegun = false;
+
+    if (!window.setActive(true)) {
+        ImGui::EndFrame();
+        return;
+    }
+    window.resetGLStates();
+    window.pushGLStates();
+    ImGui::Render();
+    ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+    window.popGLStates();
+}
+
+void ImGuiSfml::shutdown() {
+    if (!context) return;
+    ImGui::SetCurrentContext(context);
+    {
+        sf::Context glContext;  // the window may already be closed; the font texture lives in the shared context
+        ImGui_ImplOpenGL2_Shutdown();
+    }
+    ImGui::DestroyContext(context);
+    context = nullptr;
+    fontTextureReady = false;
+    frameBegun = false;
+}

@@ -1,0 +1,10 @@
+#include "app/App.h"
+#include "platform/Services.h"
+
+int main() {
+    SystemServices system;
+    App app(system.services());
+    while (app.window.isOpen()) app.runFrame();
+    app.shutdown();
+    return 0;
+}

@@ -1,0 +1,221 @@
+#include "auth/SetupScreen.h"
+
+#include "app/App.h"
+#include "app/Pointer.h"
+#include "auth/LoginRecordStore.h"
+
+namespace {
+
+constexpr unsigned characterSize = 18;
+const sf::Color strengthColour(225, 225, 225, 150);
+constexpr float boxScale = 0.2f;
+constexpr float menuScale = 0.5f;
+constexpr int eyeFrameWidth = 114;
+constexpr int eyeFrameHeight = 144;
+constexpr float toggleDebounceSeconds = 0.3f;
+
+const char* const informationString =
+    "To ensure the highest level of security, our\n"
+    "application employs the robust AES encryption\n"
+    "algorithm for both encryption and decryption\n"
+    "processes. To utilize this feature, you must\n"
+    "set a password with a length of 16, 24, or 32\n"
+    "characters. If you forget this password, there\n"
+    "will be no way to access / recover your data.\n"
+    "For security purposes, your wireless internet\n"
+    "adapter is disabled when you enter a password.";
+
+struct LayoutName {
+    const char* identifier;
+    const char* line;
+};
+
+const LayoutName layoutNames[] = {
+    {"00000409", "\nLanguage: Eng"}, {"00000408", "\nLanguage: Gre"}, {"00000407", "\nLanguage: Ger"},
+    {"00000410", "\nLanguage: Ita"}, {"0000040C", "\nLanguage: Fre"}, {"00000C0A", "\nLanguage: Spa"},
+    {"0000041F", "\nLanguage: Tur"}, {"00000419", "\nLanguage: Rus"},
+};
+
+// Each stored byte is the low byte of a typed code point, so showing it as Latin-1 gives back
+// the character for the first 256 code points.
+sf::String latin1(const std::string& bytes) {
+    sf::String out;
+    for (unsigned char c : bytes) out += sf::String(static_cast<sf::Uint32>(c));
+    return out;
+}
+
+// Typing into one field: a character typed while Space, Enter or Backspace is held is dropped;
+// Backspace alone removes the last byte.
+void typeInto(App& app, const sf::Event& event, std::string& typed, std::string& masked) {
+    if (event.type != sf::Event::TextEntered) return;
+    const bool backspace = app.keyPressed(sf::Keyboard::BackSpace);
+    const bool space = app.keyPressed(sf::Keyboard::Space);
+    const bool enter = app.keyPressed(sf::Keyboard::Enter);
+    if (!backspace && !space && !enter) {
+        typed.push_back(static_cast<char>(event.text.unicode & 0xFF));
+        masked.push_back('*');
+    } else if (backspace && !space && !enter && !typed.empty()) {
+        typed.pop_back();
+        masked.pop_back();
+    }
+}
+
+bool acceptableLength(std::size_t length) { return length == 16 || length == 24 || length == 32; }
+
+// Byte classes of the "C" locale, spelled out so the global locale can't change them.
+bool isLower(unsigned char c) { return c >= 'a' && c <= 'z'; }
+bool isUpper(unsigned char c) { return c >= 'A' && c <= 'Z'; }
+bool isDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool isPunct(unsigned char c) { return c > ' ' && c < 127 && !isLower(c) && !isUpper(c) && !isDigit(c); }
+
+}  // namespace
+
+SetupScreen::SetupScreen(const TimeSource& time) : toggleClock(time) {
+    font.loadFromFile("src/Fonts/consolas.ttf");
+    titleFont.loadFromFile("src/Fonts/thick3.ttf");
+
+    const char* const initialStrings[] = {"Enter Password: ", "Confirm Password: ", "Advance", "Password power: ",
+                                          "Wellcome to Larkvane!", informationString};
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        texts[i].setFont(i == welcomeText ? titleFont : font);
+        texts[i].setCharacterSize(characterSize);
+        texts[i].setScale(1.f, 1.f);
+        texts[i].setFillColor(i == strengthText ? strengthColour : sf::Color::White);
+        texts[i].setString(initialStrings[i]);
+    }
+    texts[strengthText].setPosition(15.f, 15.f);
+
+    textures[menuTexture].loadFromFile("src/Textures/passMenu.png");
+    textures[activeFieldTexture].loadFromFile("src/Textures/form.png");
+    textures[idleFieldTexture].loadFromFile("src/Textures/form2.png");
+    textures[eyeTexture].loadFromFile("src/Textures/eye.png");
+
+    sprites[menuSprite].setTexture(textures[menuTexture]);
+    sprites[menuSprite].setScale(menuScale, menuScale);
+    for (SpriteIndex box : {passwordBox, confirmationBox}) {
+        sprites[box].setTexture(textures[idleFieldTexture]);
+        sprites[box].setScale(boxScale, boxScale);
+    }
+    for (SpriteIndex eye : {passwordEye, confirmationEye}) {
+        sprites[eye].setTexture(textures[eyeTexture]);
+        sprites[eye].setScale(boxScale, boxScale);
+        sprites[eye].setTextureRect(sf::IntRect(0, 0, eyeFrameWidth, eyeFrameHeight));
+    }
+}
+
+void SetupScreen::handleEvent(App& app, const sf::Event& event, std::int32_t stage) {
+    if (stage != 0 || !app.hasFocus()) return;
+
+    if (passwordActive) {
+        sprites[passwordBox].setTexture(textures[activeFieldTexture]);
+        sprites[confirmationBox].setTexture(textures[idleFieldTexture]);
+        typeInto(app, event, typedPassword, maskedPassword);
+    } else if (confirmationActive) {
+        sprites[confirmationBox].setTexture(textures[activeFieldTexture]);
+        sprites[passwordBox].setTexture(textures[idleFieldTexture]);
+        typeInto(app, event, typedConfirmation, maskedConfirmation);
+    }
+
+    texts[passwordText].setString(sf::String("Enter Password: \n\n ") +
+                                  latin1(hidePassword ? maskedPassword : typedPassword) + "_");
+    texts[confirmationText].setString(sf::String("Confirm Password: \n\n ") +
+                                      latin1(hideConfirmation ? maskedConfirmation : typedConfirmation) + "_");
+}
+
+void SetupScreen::update(const sf::RectangleShape& pointerRect, const sf::RectangleShape& clickMarker, App& app,
+                         std::int32_t& stage, std::string& masterKey, const unsigned char* iv) {
+    if (stage != 0 || !app.hasFocus()) return;
+
+    const sf::Vector2i size = app.windowSize();
+    const float cx = static_cast<float>(size.x / 2);
+    const float cy = static_cast<float>(size.y / 2);
+
+    texts[passwordText].setPosition(cx + 40, cy - 130);
+    texts[confirmationText].setPosition(cx + 40, cy - 30);
+    texts[welcomeText].setPosition(cx - 470, cy - 145);
+    texts[informationText].setPosition(cx - 470, cy - 105);
+    sprites[menuSprite].setPosition(cx - 520, cy - 180);
+    sprites[passwordBox].setPosition(cx + 20, cy - 100);
+    sprites[confirmationBox].setPosition(cx + 20, cy);
+    sprites[passwordEye].setPosition(cx + 440, cy - 85);
+    sprites[confirmationEye].setPosition(cx + 440, cy + 15);
+    texts[advanceText].setPosition(hits(pointerRect, texts[advanceText]) ? cx + 210 : cx + 230, cy + 80);
+
+    const bool buttonDown = app.leftButtonDown();
+    if (hits(clickMarker, sprites[passwordBox]) && buttonDown) {
+        passwordActive = true;
+        confirmationActive = false;
+    } else if (hits(clickMarker, sprites[confirmationBox]) && buttonDown) {
+        passwordActive = false;
+        confirmationActive = true;
+    }
+
+    strengthLabel = strengthLabelFor(strengthScore(typedPassword));
+
+    std::string identifier;
+    const bool queried = app.services.keyboardLayout != nullptr && app.services.keyboardLayout->query(identifier);
+    texts[strengthText].setString("Password power: " + strengthLabel + layoutLineFor(queried, identifier));
+
+    texts[advanceText].setString(hits(pointerRect, texts[advanceText]) ? "> Advance <" : "Advance");
+
+    if ((hits(pointerRect, texts[advanceText]) && buttonDown) || app.keyPressed(sf::Keyboard::Enter)) {
+        if (typedPassword == typedConfirmation && acceptableLength(typedPassword.size())) {
+            stage = 1;
+            masterKey = typedPassword;
+            // A failed write is reported by the store; the vault stays created for this run.
+            static_cast<void>(LoginRecordStore::writeRecord(1, typedPassword, iv));
+        }
+    }
+
+    const auto toggle = [&](SpriteIndex eye, bool& hidden) {
+        if (!hits(pointerRect, sprites[eye]) || !buttonDown) return;
+        if (!hidden && toggleClock.getElapsedTime().asSeconds() > toggleDebounceSeconds) {
+            hidden = true;
+            toggleClock.restart();
+            sprites[eye].setTextureRect(sf::IntRect(0, 0, eyeFrameWidth, eyeFrameHeight));
+        }
+        // The restart above keeps this branch from undoing the first in the same frame.
+        if (hidden && toggleClock.getElapsedTime().asSeconds() > toggleDebounceSeconds) {
+            hidden = false;
+            toggleClock.restart();
+            sprites[eye].setTextureRect(sf::IntRect(eyeFrameWidth, 0, eyeFrameWidth, eyeFrameHeight));
+        }
+    };
+    toggle(passwordEye, hidePassword);
+    toggle(confirmationEye, hideConfirmation);
+}
+
+void SetupScreen::draw(sf::RenderTarget& target) const {
+    for (const sf::Sprite& sprite : sprites) target.draw(sprite);
+    for (const sf::Text& text : texts) target.draw(text);
+}
+
+const char* SetupScreen::strengthLabelFor(int score) {
+    switch (score) {
+        case 2: return "Medium";
+        case 3: return "Good";
+        case 4: return "Strong";
+        case 5: return "Very Strong";
+        default: return score > 5 ? "Very Strong" : "Weak";
+    }
+}
+
+int SetupScreen::strengthScore(const std::string& password) {
+    if (password.size() < 5) return 0;
+    bool lower = false, upper = false, digit = false, punct = false;
+    for (unsigned char c : password) {
+        lower = lower || isLower(c);
+        upper = upper || isUpper(c);
+        digit = digit || isDigit(c);
+        punct = punct || isPunct(c);
+    }
+    return 1 + lower + upper + digit + punct;
+}
+
+std::string SetupScreen::layoutLineFor(bool queried, const std::string& identifier) {
+    if (!queried) return "\nLanguage: Failed to find...";
+    for (const LayoutName& name : layoutNames) {
+        if (identifier.find(name.identifier) != std::string::npos) return name.line;
+    }
+    return "\nLanguage: Failed to identify...";
+}

@@ -1,0 +1,47 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include <SFML/Graphics.hpp>
+
+#include "platform/TimeSource.h"
+
+class App;
+
+// First-run screen that creates the master password.
+class SetupScreen {
+public:
+    explicit SetupScreen(const TimeSource& time);
+
+    void handleEvent(App& app, const sf::Event& event, std::int32_t stage);
+    void update(const sf::RectangleShape& pointerRect, const sf::RectangleShape& clickMarker, App& app,
+                std::int32_t& stage, std::string& masterKey, const unsigned char* iv);
+    // The five sprites, then the six texts.
+    void draw(sf::RenderTarget& target) const;
+
+    [[nodiscard]] static const char* strengthLabelFor(int score);
+    [[nodiscard]] static int strengthScore(const std::string& password);
+    // "\nLanguage: ..." for a layout identifier, or for a failed query when queried is false.
+    [[nodiscard]] static std::string layoutLineFor(bool queried, const std::string& identifier);
+
+    enum TextIndex { passwordText = 0, confirmationText, advanceText, strengthText, welcomeText, informationText };
+    enum TextureIndex { menuTexture = 0, activeFieldTexture, idleFieldTexture, eyeTexture };
+    enum SpriteIndex { menuSprite = 0, passwordBox, confirmationBox, passwordEye, confirmationEye };
+
+    sf::Font font;
+    sf::Font titleFont;
+    std::array<sf::Text, 6> texts;
+    std::string typedPassword;
+    std::string typedConfirmation;
+    std::string maskedPassword;
+    std::string maskedConfirmation;
+    std::string strengthLabel;
+    bool passwordActive = false;
+    bool confirmationActive = false;
+    bool hidePassword = true;
+    bool hideConfirmation = true;
+    std::array<sf::Texture, 4> textures;
+    std::array<sf::Sprite, 5> sprites;
+    Clock toggleClock;
+};

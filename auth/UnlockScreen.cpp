@@ -1,0 +1,99 @@
+#include "auth/UnlockScreen.h"
+
+#include "app/App.h"
+#include "app/Pointer.h"
+#include "auth/LoginRecordStore.h"
+
+namespace {
+
+constexpr float fieldScale = 0.2f;
+constexpr float menuScale = 0.5f;
+
+}  // namespace
+
+UnlockScreen::UnlockScreen() {
+    activeFieldTexture.loadFromFile("src/Textures/form.png");
+    idleFieldTexture.loadFromFile("src/Textures/form2.png");
+    menuTexture.loadFromFile("src/Textures/passMenu2.png");
+    fieldSprite.setTexture(idleFieldTexture);
+    fieldSprite.setScale(fieldScale, fieldScale);
+    menuSprite.setTexture(menuTexture);
+    menuSprite.setScale(menuScale, menuScale);
+
+    font.loadFromFile("src/Fonts/thick3.ttf");
+    welcomeText.setFont(font);
+    welcomeText.setString("Welcome!");
+    welcomeText.setCharacterSize(30);
+    promptText.setFont(font);
+    promptText.setString("Please enter your password below:");
+    promptText.setCharacterSize(15);
+    advanceText.setFont(font);
+    advanceText.setString("Advance");
+    advanceText.setCharacterSize(20);
+    typedText.setFont(font);
+    typedText.setCharacterSize(20);
+}
+
+void UnlockScreen::handleEvent(App& app, const sf::Event& event) {
+    if (stageCopy != 1 || !app.hasFocus() || !fieldActive) return;
+
+    if (event.type == sf::Event::TextEntered) {
+        const bool backspace = app.keyPressed(sf::Keyboard::BackSpace);
+        const bool enter = app.keyPressed(sf::Keyboard::Enter);
+        if (!backspace && !enter) {
+            typedPassword.push_back(static_cast<char>(event.text.unicode & 0xFF));
+            maskedPassword.push_back('*');
+        } else if (backspace && !enter && !typedPassword.empty()) {
+            typedPassword.pop_back();
+            maskedPassword.pop_back();
+        }
+    }
+    typedText.setString(maskedPassword + "_");
+}
+
+void UnlockScreen::update(App& app, const sf::RectangleShape& pointerRect, const sf::RectangleShape& clickMarker,
+                          std::int32_t& stage, bool& rescanRequested, const unsigned char* iv,
+                          std::string& masterKey, Clock& idleClock) {
+    if (stageCopy != 1 || !app.hasFocus()) return;
+
+    const sf::Vector2i size = app.windowSize();
+    const float cx = static_cast<float>(size.x / 2);
+    const float cy = static_cast<float>(size.y / 2);
+
+    fieldSprite.setPosition(cx - 220, cy);
+    menuSprite.setPosition(cx - 260, cy - 130);
+    welcomeText.setPosition(cx - 220, cy - 100);
+    promptText.setPosition(cx - 220, cy - 60);
+    typedText.setPosition(cx - 205, cy + 15);
+
+    fieldActive = hits(clickMarker, fieldSprite);
+    fieldSprite.setTexture(fieldActive ? activeFieldTexture : idleFieldTexture);
+
+    if (hits(pointerRect, advanceText)) {
+        advanceText.setString("> Advance <");
+        advanceText.setPosition(cx - 45, cy + 100);
+    } else {
+        advanceText.setString("Advance");
+        advanceText.setPosition(cx - 30, cy + 100);
+    }
+
+    // No debounce: the check repeats every frame while the last click lies on "Advance" or Enter
+    // is held, and success changes the stage, which ends it.
+    if (hits(clickMarker, advanceText) || app.keyPressed(sf::Keyboard::Enter)) {
+        if (LoginRecordStore::checkPassword(typedPassword, foundPassword, iv) && typedPassword == foundPassword) {
+            idleClock.restart();
+            masterKey = typedPassword;
+            rescanRequested = true;
+            stage = 2;
+        }
+    }
+}
+
+void UnlockScreen::draw(sf::RenderTarget& target) const {
+    target.draw(menuSprite);
+    target.draw(fieldSprite);
+    target.draw(welcomeText);
+    target.draw(promptText);
+    target.draw(advanceText);
+    target.draw(typedText);
+}

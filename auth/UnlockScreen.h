@@ -1,0 +1,38 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include <SFML/Graphics.hpp>
+
+#include "platform/TimeSource.h"
+
+class App;
+
+// The locked vault: one masked field, "Advance", and the check against the login record.
+class UnlockScreen {
+public:
+    UnlockScreen();
+
+    void handleEvent(App& app, const sf::Event& event);
+    void update(App& app, const sf::RectangleShape& pointerRect, const sf::RectangleShape& clickMarker,
+                std::int32_t& stage, bool& rescanRequested, const unsigned char* iv, std::string& masterKey,
+                Clock& idleClock);
+    // menuSprite, fieldSprite, welcomeText, promptText, advanceText, typedText.
+    void draw(sf::RenderTarget& target) const;
+
+    sf::Texture activeFieldTexture;
+    sf::Texture idleFieldTexture;
+    sf::Texture menuTexture;
+    sf::Sprite fieldSprite;
+    sf::Sprite menuSprite;
+    sf::Font font;
+    sf::Text welcomeText;
+    sf::Text promptText;
+    sf::Text advanceText;
+    std::string foundPassword;
+    std::int32_t stageCopy = 0;
+    bool fieldActive = false;
+    sf::Text typedText;
+    std::string maskedPassword;
+    std::string typedPassword;
+};

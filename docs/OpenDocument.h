@@ -1,0 +1,42 @@
+#pragma once
+#include <cstddef>
+#include <memory>
+#include <string>
+
+// The one process-wide text buffer the editor edits: 1,000,000 bytes, NUL-terminated text.
+class EditorBuffer {
+public:
+    static constexpr std::size_t size = 1000000;
+    // The text field may hold at most this many bytes including the terminator.
+    static constexpr std::size_t capacity = 999999;
+
+    EditorBuffer() : bytes(new char[size]()) {}
+    [[nodiscard]] char* data() { return bytes.get(); }
+    [[nodiscard]] const char* data() const { return bytes.get(); }
+    // The text up to its terminator.
+    [[nodiscard]] std::string text() const;
+    // Replaces the text (up to its first zero byte). Refuses, leaving the buffer untouched,
+    // when the text does not fit the text field's capacity.
+    [[nodiscard]] bool assign(const std::string& text);
+
+private:
+    std::unique_ptr<char[]> bytes;
+};
+
+// The open document's path and the save and export requests.
+struct OpenDocument {
+    bool saveRequested = false;
+    bool exportRequested = false;
+    std::string path;
+
+    // Runs when a save was requested: encrypts the buffer's text under key and writes path.
+    void save(std::string key, const unsigned char* iv, const EditorBuffer& buffer);
+};
+
+// Opens a vault document: decrypts the file's hex text with key into buffer and sets doc.path.
+// Returns false, changing nothing, when the decrypted text does not fit the buffer.
+[[nodiscard]] bool openEncryptedDocument(OpenDocument& doc, const std::string& path, std::string key,
+                                         const unsigned char* iv, EditorBuffer& buffer);
+// Opens a comma-separated file as plain text with its rows underlined. Returns false, changing
+// nothing, when the text does not fit the buffer.
+[[nodiscard]] bool openCsvDocument(OpenDocument& doc, const std::string& path, std::string key, EditorBuffer& buffer);

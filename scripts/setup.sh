@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs whatever Larkvane needs that is missing, and puts the fonts in place.
+# Usage: scripts/setup.sh [--tests]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(cmake g++ make pkg-config libsfml-dev libimgui-dev libcrypto++-dev libglib2.0-dev
+          libx11-dev libgl-dev libfreetype-dev fonts-dejavu-core fonts-inconsolata xdg-utils)
+if [[ "${1:-}" == "--tests" ]]; then
+    packages+=(libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-xkb-utils libgl1-mesa-dri
+               imagemagick openssl xclip python3 python3-pil python3-dbusmock dbus)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    sudo=()
+    [[ $(id -u) -ne 0 ]] && sudo=(sudo)
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+# The editor and the panels use a monospace font (Inconsolata) and a bold sans (DejaVu).
+mkdir -p src/Fonts src/Saves
+link_font() {
+    local target=$1 name=$2
+    if [[ "$(readlink "src/Fonts/$name" 2>/dev/null)" != "$target" ]]; then
+        ln -sfn "$target" "src/Fonts/$name"
+    fi
+}
+link_font /usr/share/fonts/truetype/inconsolata/Inconsolata.otf consolas.ttf
+link_font /usr/share/fonts/truetype/inconsolata/Inconsolata.otf consolas.TTF
+link_font /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf thick3.ttf

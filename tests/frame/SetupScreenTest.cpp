@@ -1,0 +1,327 @@
+#include <gtest/gtest.h>
+
+#include "auth/LoginRecordStore.h"
+#include "auth/SetupScreen.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using Key = sf::Keyboard::Key;
+const sf::Time frameStep = sf::seconds(1.f / 144.f);
+const std::string zeroIv(16, '\0');
+
+std::string passwordOfLength(std::size_t length) {
+    const std::string pattern = "Qz7!kLm2@Xw9#Rt4";
+    std::string out;
+    for (std::size_t i = 0; i < length; ++i) out.push_back(pattern[i % pattern.size()]);
+    return out;
+}
+
+class SetupScreenTest : public ::testing::Test {
+protected:
+    SetupScreen& screen() { return h.app->setupScreen; }
+    sf::Vector2f centre(SetupScreen::SpriteIndex sprite) { return FrameHarness::centreOf(screen().sprites[sprite]); }
+    std::string text(SetupScreen::TextIndex index) { return screen().texts[index].getString().toAnsiString(); }
+
+    void SetUp() override {
+        h.frame();  // lays the screen out
+        for (auto sprite : {SetupScreen::passwordBox, SetupScreen::confirmationBox, SetupScreen::passwordEye}) {
+            ASSERT_GT(screen().sprites[sprite].getGlobalBounds().width, 0.f) << "textures missing";
+        }
+        ASSERT_GT(screen().texts[SetupScreen::advanceText].getGlobalBounds().width, 0.f) << "font missing";
+    }
+
+    void fill(const std::string& password, const std::string& confirmation) {
+        h.clickAt(centre(SetupScreen::passwordBox));
+        h.type(password);
+        h.clickAt(centre(SetupScreen::confirmationBox));
+        h.type(confirmation);
+    }
+
+    // Removes n characters from the active field with Backspace held.
+    void erase(std::size_t n) {
+        h.input.keys.insert(Key::BackSpace);
+        h.type(std::string(n, 'x'));
+        h.input.keys.erase(Key::BackSpace);
+    }
+
+    // One frame with Enter held, then released.
+    void pressEnter() {
+        h.input.keys.insert(Key::Enter);
+        h.advance(frameStep);
+        h.frame({FrameHarness::keyEvent(Key::Enter)});
+        h.input.keys.erase(Key::Enter);
+    }
+
+    FrameHarness h;
+};
+
+// Each length gets a fresh run: a created vault does not go back to set-up.
+TEST(SetupScreenLengthTest, AcceptsMatchingEntriesOfSixteenTwentyFourOrThirtyTwoBytes) {
+    const struct {
+        std::size_t length;
+        bool accepted;
+    } cases[] = {{15, false}, {16, true}, {24, true}, {32, true}, {33, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.length);
+        FrameHarness run;
+        run.frame();
+        const std::string password = passwordOfLength(c.length);
+        SetupScreen& s = run.app->setupScreen;
+        run.clickAt(FrameHarness::centreOf(s.sprites[SetupScreen::passwordBox]));
+        run.type(password);
+        run.clickAt(FrameHarness::centreOf(s.sprites[SetupScreen::confirmationBox]));
+        run.type(password);
+        run.tapKey(Key::Enter);
+
+        EXPECT_EQ(run.app->stage, c.accepted ? 1 : 0);
+        EXPECT_EQ(run.app->MasterKey, c.accepted ? password : "");
+        const auto saves = run.sandbox.path() / "src" / "Saves";
+        if (c.accepted) {
+            EXPECT_EQ(readFile(saves / "saveStage.txt"), "Stage: 1\n");
+            std::string found;
+            EXPECT_TRUE(LoginRecordStore::checkPassword(
+                password, found, reinterpret_cast<const unsigned char*>(zeroIv.data())));
+            EXPECT_EQ(found, password);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(saves / "saveStage.txt"));
+            EXPECT_FALSE(std::filesystem::exists(saves / "loginInfo.txt"));
+            // A rejected submission leaves both fields as they were.
+            EXPECT_EQ(s.typedPassword, password);
+            EXPECT_EQ(s.typedConfirmation, password);
+        }
+    }
+}
+
+TEST_F(SetupScreenTest, MismatchAndEmptySubmissionsAreIgnored) {
+    pressEnter();
+    EXPECT_EQ(h.app->stage, 0);
+
+    fill("Abcdefgh12345678", "Abcdefgh12345679");
+    pressEnter();
+    h.clickAt(FrameHarness::centreOf(screen().texts[SetupScreen::advanceText]));
+    EXPECT_EQ(h.app->stage, 0);
+    EXPECT_TRUE(h.app->MasterKey.empty());
+    EXPECT_FALSE(std::filesystem::exists(h.sandbox.path() / "src" / "Saves" / "saveStage.txt"));
+}
+
+TEST_F(SetupScreenTest, ClickOnAdvanceAcceptsInTheFirstFrameWithTheButtonDown) {
+    const std::string password = passwordOfLength(24);
+    fill(password, password);
+    h.moveTo(FrameHarness::centreOf(screen().texts[SetupScreen::advanceText]));
+    EXPECT_EQ(text(SetupScreen::advanceText), "> Advance <");
+    EXPECT_EQ(h.app->stage, 0);
+
+    h.input.buttons.insert(sf::Mouse::Left);
+    h.advance(frameStep);
+    h.frame();
+    EXPECT_EQ(h.app->stage, 1);
+    EXPECT_EQ(h.app->MasterKey, password);
+    EXPECT_EQ(readFile(h.sandbox.path() / "src" / "Saves" / "saveStage.txt"), "Stage: 1\n");
+}
+
+TEST_F(SetupScreenTest, CreatingWithEnterRunsTheUnlockSubmitInTheSameFrameAndItFails) {
+    const std::string password = passwordOfLength(16);
+    fill(password, password);
+    StreamCapture out(std::cout);
+    StreamCapture err(std::cerr);
+    pressEnter();
+
+    EXPECT_EQ(h.app->stage, 1);
+    EXPECT_EQ(h.app->unlockScreen.stageCopy, 1);
+    EXPECT_EQ(h.app->MasterKey, password);
+    EXPECT_FALSE(h.app->rescanRequested);
+    // The unlock screen checked its empty field against the new record in that frame.
+    EXPECT_NE(err.text().find("StreamTransformationFilter"), std::string::npos) << err.text();
+    EXPECT_EQ(err.text().find(password), std::string::npos);
+    EXPECT_EQ(out.text().find(password), std::string::npos);
+}
+
+TEST_F(SetupScreenTest, TypingNeedsAnActiveFieldAndBoxTexturesFollowAtTheNextEvent) {
+    h.type("abc");
+    EXPECT_TRUE(screen().typedPassword.empty());
+    EXPECT_TRUE(screen().typedConfirmation.empty());
+    EXPECT_EQ(text(SetupScreen::passwordText), "Enter Password: \n\n _");
+    EXPECT_EQ(text(SetupScreen::confirmationText), "Confirm Password: \n\n _");
+
+    const sf::Texture* idle = &screen().textures[SetupScreen::idleFieldTexture];
+    const sf::Texture* active = &screen().textures[SetupScreen::activeFieldTexture];
+    h.clickAt(centre(SetupScreen::confirmationBox));
+    EXPECT_TRUE(screen().confirmationActive);
+    EXPECT_FALSE(screen().passwordActive);
+    EXPECT_EQ(screen().sprites[SetupScreen::confirmationBox].getTexture(), idle);
+
+    h.type("de");
+    EXPECT_EQ(screen().sprites[SetupScreen::confirmationBox].getTexture(), active);
+    EXPECT_EQ(screen().sprites[SetupScreen::passwordBox].getTexture(), idle);
+    EXPECT_EQ(screen().typedConfirmation, "de");
+    EXPECT_EQ(text(SetupScreen::confirmationText), "Confirm Password: \n\n **_");
+
+    h.clickAt(centre(SetupScreen::passwordBox));
+    h.type("f");
+    EXPECT_EQ(screen().sprites[SetupScreen::passwordBox].getTexture(), active);
+    EXPECT_EQ(screen().sprites[SetupScreen::confirmationBox].getTexture(), idle);
+    EXPECT_EQ(screen().typedPassword, "f");
+    EXPECT_EQ(screen().typedConfirmation, "de");
+
+    // Clicking elsewhere keeps the active field.
+    h.clickAt({5.f, 700.f});
+    h.type("g");
+    EXPECT_EQ(screen().typedPassword, "fg");
+}
+
+TEST_F(SetupScreenTest, HeldKeysFilterTypedCharacters) {
+    h.clickAt(centre(SetupScreen::passwordBox));
+    const struct {
+        const char* name;
+        std::vector<Key> held;
+        std::string expected;
+    } cases[] = {
+        {"nothing held appends", {}, "abcx"},
+        {"space held drops", {Key::Space}, "abc"},
+        {"enter held drops", {Key::Enter}, "abc"},
+        {"backspace held removes the last byte", {Key::BackSpace}, "ab"},
+        {"backspace with space drops", {Key::BackSpace, Key::Space}, "abc"},
+        {"backspace with enter drops", {Key::BackSpace, Key::Enter}, "abc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        erase(screen().typedPassword.size());
+        h.type("abc");
+        for (Key k : c.held) h.input.keys.insert(k);
+        h.type("x");
+        for (Key k : c.held) h.input.keys.erase(k);
+        EXPECT_EQ(screen().typedPassword, c.expected);
+        EXPECT_EQ(screen().maskedPassword, std::string(c.expected.size(), '*'));
+        EXPECT_EQ(h.app->stage, 0);
+    }
+
+    erase(10);
+    EXPECT_TRUE(screen().typedPassword.empty());
+    // Tabs are kept, and characters beyond one byte keep their low byte only.
+    h.frame({FrameHarness::textEvent('\t'), FrameHarness::textEvent(0x3B1), FrameHarness::textEvent(0xE9)});
+    EXPECT_EQ(screen().typedPassword, std::string("\t\xB1\xE9"));
+    EXPECT_EQ(screen().maskedPassword, "***");
+}
+
+TEST_F(SetupScreenTest, StrengthLabelRatesThePasswordFieldOnly) {
+    EXPECT_EQ(text(SetupScreen::strengthText), "Password power: Weak\nLanguage: Eng");
+    const struct {
+        std::string typed;
+        const char* label;
+    } cases[] = {
+        {"aB1!", "Weak"},          // four bytes or fewer rate Weak whatever they hold
+        {"\xE9\xE9\xE9\xE9\xE9", "Weak"},  // bytes above 127 belong to no class
+        {"\t\t\t\t\t", "Weak"},
+        {"abcde", "Medium"},
+        {"ABCDE", "Medium"},
+        {"12345", "Medium"},
+        {"#$%&~", "Medium"},
+        {"abcDE", "Good"},
+        {"ab1DE", "Strong"},
+        {"aB1!x", "Very Strong"},
+    };
+    h.clickAt(centre(SetupScreen::passwordBox));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        erase(screen().typedPassword.size());
+        h.type(c.typed);
+        h.frame();
+        EXPECT_EQ(screen().strengthLabel, c.label);
+        EXPECT_EQ(text(SetupScreen::strengthText), std::string("Password power: ") + c.label + "\nLanguage: Eng");
+    }
+
+    // The confirmation is not rated.
+    erase(screen().typedPassword.size());
+    h.clickAt(centre(SetupScreen::confirmationBox));
+    h.type("aB1!x");
+    h.frame();
+    EXPECT_EQ(screen().strengthLabel, "Weak");
+}
+
+TEST_F(SetupScreenTest, LayoutLineFollowsTheQueriedLayoutEveryFrame) {
+    const struct {
+        bool available;
+        const char* layout;
+        const char* line;
+    } cases[] = {
+        {true, "00000409", "\nLanguage: Eng"},
+        {true, "00000408", "\nLanguage: Gre"},
+        {true, "00000407", "\nLanguage: Ger"},
+        {true, "00000410", "\nLanguage: Ita"},
+        {true, "0000040C", "\nLanguage: Fre"},
+        {true, "00000C0A", "\nLanguage: Spa"},
+        {true, "0000041F", "\nLanguage: Tur"},
+        {true, "00000419", "\nLanguage: Rus"},
+        {true, "0000040c", "\nLanguage: Failed to identify..."},  // case-sensitive
+        {true, "00000415", "\nLanguage: Failed to identify..."},
+        {true, "pl", "\nLanguage: Failed to identify..."},
+        {true, "", "\nLanguage: Failed to identify..."},
+        {false, "00000409", "\nLanguage: Failed to find..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout);
+        h.keyboardLayout.available = c.available;
+        h.keyboardLayout.layout = c.layout;
+        h.frame();
+        EXPECT_EQ(text(SetupScreen::strengthText), std::string("Password power: Weak") + c.line);
+    }
+}
+
+TEST_F(SetupScreenTest, EyeFlipsOncePerThreeTenthsWhileHeldAndSharesItsClock) {
+    h.clickAt(centre(SetupScreen::passwordBox));
+    h.type("abc");
+    h.clickAt(centre(SetupScreen::confirmationBox));
+    h.type("de");
+    EXPECT_EQ(text(SetupScreen::passwordText), "Enter Password: \n\n ***_");
+
+    h.advance(sf::seconds(1.f));
+    h.moveTo(centre(SetupScreen::passwordEye));
+    h.input.buttons.insert(sf::Mouse::Left);
+    std::string hiddenPerFrame;
+    for (int i = 0; i < 13; ++i) {
+        h.advance(sf::milliseconds(i == 0 ? 0 : 100));
+        h.frame();
+        hiddenPerFrame += screen().hidePassword ? '1' : '0';
+    }
+    h.input.buttons.erase(sf::Mouse::Left);
+    // Flips at once, then whenever more than 0.3 s passed since the last flip.
+    EXPECT_EQ(hiddenPerFrame, "0000111100001");
+    EXPECT_EQ(screen().sprites[SetupScreen::passwordEye].getTextureRect(), sf::IntRect(0, 0, 114, 144));
+
+    // Shown again, but the entry text changes only when the next event arrives.
+    h.advance(sf::milliseconds(400));
+    h.clickAt(centre(SetupScreen::passwordEye));
+    h.frame();
+    EXPECT_FALSE(screen().hidePassword);
+    EXPECT_EQ(screen().sprites[SetupScreen::passwordEye].getTextureRect(), sf::IntRect(114, 0, 114, 144));
+    EXPECT_EQ(text(SetupScreen::passwordText), "Enter Password: \n\n ***_");
+    h.frame({FrameHarness::mouseMoveEvent(h.input.mouse.x, h.input.mouse.y)});
+    EXPECT_EQ(text(SetupScreen::passwordText), "Enter Password: \n\n abc_");
+    EXPECT_EQ(text(SetupScreen::confirmationText), "Confirm Password: \n\n **_");
+
+    // The confirmation eye waits for the same clock.
+    h.clickAt(centre(SetupScreen::confirmationEye));
+    EXPECT_TRUE(screen().hideConfirmation);
+    h.advance(sf::milliseconds(300));
+    h.clickAt(centre(SetupScreen::confirmationEye));
+    EXPECT_FALSE(screen().hideConfirmation);
+    h.frame({FrameHarness::mouseMoveEvent(h.input.mouse.x, h.input.mouse.y)});
+    EXPECT_EQ(text(SetupScreen::confirmationText), "Confirm Password: \n\n de_");
+    EXPECT_FALSE(screen().hidePassword);
+}
+
+TEST_F(SetupScreenTest, NothingActsWithoutFocus) {
+    const std::string password = passwordOfLength(16);
+    fill(password, password);
+    h.input.focused = false;
+    h.type("x");
+    pressEnter();
+    EXPECT_EQ(h.app->stage, 0);
+    EXPECT_EQ(screen().typedConfirmation, password);
+    h.input.focused = true;
+    pressEnter();
+    EXPECT_EQ(h.app->stage, 1);
+}
+
+}  // namespace

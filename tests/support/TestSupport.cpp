@@ -1,0 +1,134 @@
+#include "support/TestSupport.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace fs = std::filesystem;
+
+fs::path SandboxDirectory::repositoryRoot() {
+    if (const char* root = std::getenv("LARKVANE_SOURCE_DIR")) return root;
+    return fs::current_path();
+}
+
+SandboxDirectory::SandboxDirectory() : previous(fs::current_path()) {
+    const fs::path repo = repositoryRoot();
+    std::random_device seed;
+    root = fs::temp_directory_path() / ("larkvane-test-" + std::to_string(seed()) + std::to_string(seed()));
+    fs::create_directories(root / "src" / "Saves");
+    fs::create_directory_symlink(fs::absolute(repo / "src" / "Textures"), root / "src" / "Textures");
+    fs::create_directory_symlink(fs::absolute(repo / "src" / "Fonts"), root / "src" / "Fonts");
+    fs::current_path(root);
+}
+
+SandboxDirectory::~SandboxDirectory() {
+    std::error_code ignored;
+    fs::current_path(previous, ignored);
+    fs::remove_all(root, ignored);
+}
+
+FrameHarness::FrameHarness(const std::function<void(const fs::path&)>& prepare) {
+    if (prepare) prepare(sandbox.path());
+    services.input = &input;
+    services.time = &time;
+    services.shell = &shell;
+    services.keyboardLayout = &keyboardLayout;
+    AppOptions options;
+    options.limitFrameRate = false;
+    app = std::make_unique<App>(services, options);
+}
+
+FrameHarness::~FrameHarness() {
+    if (app) app->shutdown();
+    app.reset();
+}
+
+void FrameHarness::frame(const std::vector<sf::Event>& events) {
+    sf::Event ignored{};
+    while (app->window.pollEvent(ignored)) {
+    }
+    for (const sf::Event& e : events) app->handleEvent(e);
+    app->renderFrame();
+}
+
+void FrameHarness::frames(int n, sf::Time step) {
+    for (int i = 0; i < n; ++i) {
+        time.advance(step);
+        frame();
+    }
+}
+
+sf::Event FrameHarness::textEvent(sf::Uint32 codePoint) {
+    sf::Event e{};
+    e.type = sf::Event::TextEntered;
+    e.text.unicode = codePoint;
+    return e;
+}
+
+sf::Event FrameHarness::keyEvent(sf::Keyboard::Key key, bool pressed) {
+    sf::Event e{};
+    e.type = pressed ? sf::Event::KeyPressed : sf::Event::KeyReleased;
+    e.key.code = key;
+    return e;
+}
+
+sf::Event FrameHarness::mouseMoveEvent(int x, int y) {
+    sf::Event e{};
+    e.type = sf::Event::MouseMoved;
+    e.mouseMove.x = x;
+    e.mouseMove.y = y;
+    return e;
+}
+
+sf::Event FrameHarness::wheelEvent(float delta, int x, int y) {
+    sf::Event e{};
+    e.type = sf::Event::MouseWheelScrolled;
+    e.mouseWheelScroll.wheel = sf::Mouse::VerticalWheel;
+    e.mouseWheelScroll.delta = delta;
+    e.mouseWheelScroll.x = x;
+    e.mouseWheelScroll.y = y;
+    return e;
+}
+
+void FrameHarness::type(const std::string& text) {
+    std::vector<sf::Event> events;
+    for (unsigned char c : text) events.push_back(textEvent(c));
+    time.advance(sf::seconds(1.f / 144.f));
+    frame(events);
+}
+
+void FrameHarness::tapKey(sf::Keyboard::Key key) {
+    input.keys.insert(key);
+    time.advance(sf::seconds(1.f / 144.f));
+    frame({keyEvent(key, true)});
+    input.keys.erase(key);
+    time.advance(sf::seconds(1.f / 144.f));
+    frame({keyEvent(key, false)});
+}
+
+void FrameHarness::moveTo(sf::Vector2f point) {
+    input.mouse = sf::Vector2i(static_cast<int>(point.x), static_cast<int>(point.y));
+    time.advance(sf::seconds(1.f / 144.f));
+    frame({mouseMoveEvent(input.mouse.x, input.mouse.y)});
+}
+
+void FrameHarness::clickAt(sf::Vector2f point) {
+    moveTo(point);
+    input.buttons.insert(sf::Mouse::Left);
+    time.advance(sf::seconds(1.f / 144.f));
+    frame();
+    input.buttons.erase(sf::Mouse::Left);
+    time.advance(sf::seconds(1.f / 144.f));
+    frame();
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const fs::path& path, const std::string& content) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << content;
+}
