@@ -18,6 +18,7 @@ e2e_init() {
     E2E_PID=""
     trap e2e_cleanup EXIT
     [[ -n "${DISPLAY:-}" ]] || e2e_fail "no X display (run under xvfb-run)"
+    [[ -x "${E2E_CLOSE_WINDOW:-}" ]] || e2e_fail "E2E_CLOSE_WINDOW does not name the close_window tool"
 }
 
 e2e_cleanup() {
@@ -59,7 +60,7 @@ e2e_focus() {
 e2e_stop() {
     [[ -n "${E2E_PID:-}" ]] || return 0
     if kill -0 "$E2E_PID" 2>/dev/null; then
-        xdotool windowclose "$E2E_WINDOW" >/dev/null 2>&1 || true
+        "$E2E_CLOSE_WINDOW" "$E2E_WINDOW" >/dev/null 2>&1 || true
         for _ in $(seq 1 50); do
             kill -0 "$E2E_PID" 2>/dev/null || break
             sleep 0.1
@@ -70,13 +71,12 @@ e2e_stop() {
     E2E_PID=""
 }
 
-# Exit status of the last stopped program is not kept by windowclose; this asks for it.
-e2e_close_and_status() {
-    xdotool windowclose "$E2E_WINDOW" >/dev/null 2>&1 || true
-    local status=0
-    wait "$E2E_PID" || status=$?
+# Closes the window as a user does and waits; the program's exit status lands in E2E_STATUS.
+e2e_close() {
+    "$E2E_CLOSE_WINDOW" "$E2E_WINDOW" >/dev/null 2>&1 || true
+    E2E_STATUS=0
+    wait "$E2E_PID" || E2E_STATUS=$?
     E2E_PID=""
-    echo "$status"
 }
 
 # Left click at window coordinates.

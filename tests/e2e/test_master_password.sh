@@ -28,8 +28,8 @@ record=$(cat "$E2E_WORK/src/Saves/loginInfo.txt")
 if grep -qF "$PASSWORD" "$E2E_WORK/stdout.log" "$E2E_WORK/stderr.log" "$E2E_WORK/src/Saves/"*; then
     e2e_fail "the password appeared in an output stream or file"
 fi
-status=$(e2e_close_and_status)
-e2e_expect_eq "$status" 0 "exit status"
+e2e_close
+e2e_expect_eq "$E2E_STATUS" 0 "exit status"
 
 # Restart: locked.
 e2e_start
@@ -52,6 +52,6 @@ e2e_screenshot unlocked
 IFS=, read -r r g b <<<"$(e2e_pixel unlocked 100 364)"
 ((r > 150 && g > 150 && b > 150)) || e2e_fail "the unlocked vault's separator is not drawn (pixel $r,$g,$b)"
 e2e_expect_eq "$(cat "$E2E_WORK/src/Saves/saveStage.txt")" "Stage: 1" "stage file after unlock"
-status=$(e2e_close_and_status)
-e2e_expect_eq "$status" 0 "exit status"
+e2e_close
+e2e_expect_eq "$E2E_STATUS" 0 "exit status"
 echo "PASS"

@@ -421,14 +421,28 @@ TEST_F(ImGuiSfmlTest, RenderDrawsIntoTheWindowAlsoAfterItIsRecreated) {
     EXPECT_FLOAT_EQ(ImGui::GetIO().DisplaySize.x, 500.f);
 }
 
-TEST_F(ImGuiSfmlTest, RenderWithoutUpdateDrawsNothing) {
+TEST_F(ImGuiSfmlTest, UnbalancedUpdateAndRenderCallsAreHarmless) {
     gui.updateFontTexture();
-    frame([] { ImGui::Text("one whole frame"); });
+    const auto redBox = [](const char* name, float x) {
+        fixedWindow(name, x, 50, 100, 100);
+        ImGui::GetWindowDrawList()->AddRectFilled(ImVec2(x, 50), ImVec2(x + 100, 150), IM_COL32(255, 0, 0, 255));
+        ImGui::End();
+    };
+
+    // A frame that was never rendered is dropped by the next update.
+    gui.update(window, input, frameTime);
+    redBox("dropped", 20);
     window.clear(sf::Color::Black);
-    gui.render(window);  // no frame has begun since the last render
-    const sf::Image shot = capture(window);
-    for (unsigned y = 0; y < 300; y += 10)
-        for (unsigned x = 0; x < 400; x += 10) ASSERT_EQ(shot.getPixel(x, y), sf::Color::Black) << x << "," << y;
+    frame([&] { redBox("kept", 250); });
+    sf::Image shot = capture(window);
+    EXPECT_EQ(shot.getPixel(70, 100), sf::Color::Black);
+    EXPECT_EQ(shot.getPixel(300, 100), sf::Color::Red);
+
+    // A render without a new frame draws nothing, not the last frame again.
+    window.clear(sf::Color::Black);
+    gui.render(window);
+    shot = capture(window);
+    EXPECT_EQ(shot.getPixel(300, 100), sf::Color::Black);
 }
 
 // ---- Clipboard and settings ----

@@ -72,7 +72,10 @@ TEST(SetupScreenLengthTest, AcceptsMatchingEntriesOfSixteenTwentyFourOrThirtyTwo
         run.type(password);
         run.clickAt(FrameHarness::centreOf(s.sprites[SetupScreen::confirmationBox]));
         run.type(password);
-        run.tapKey(Key::Enter);
+        {
+            StreamCapture err(std::cerr);  // the unlock screen's check of its empty field
+            run.tapKey(Key::Enter);
+        }
 
         EXPECT_EQ(run.app->stage, c.accepted ? 1 : 0);
         EXPECT_EQ(run.app->MasterKey, c.accepted ? password : "");
@@ -320,6 +323,7 @@ TEST_F(SetupScreenTest, NothingActsWithoutFocus) {
     EXPECT_EQ(h.app->stage, 0);
     EXPECT_EQ(screen().typedConfirmation, password);
     h.input.focused = true;
+    StreamCapture err(std::cerr);
     pressEnter();
     EXPECT_EQ(h.app->stage, 1);
 }
