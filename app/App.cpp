@@ -4,6 +4,7 @@
 
 #include "app/Pointer.h"
 #include "auth/LoginRecordStore.h"
+#include "tools/WifiGuard.h"
 
 namespace {
 
@@ -30,6 +31,8 @@ App::App(const Services& services_, AppOptions options_)
       ClickMarker(makePointerShape()),
       samplingClock(*services_.time),
       setupScreen(*services_.time),
+      generatorPanel(*services_.time),
+      donatePanel(*services_.time),
       idleClock(*services_.time),
       clipboardClock(*services_.time) {
     createWindow("Larkvane v. 1.1 open", initialWindowSize);
@@ -41,6 +44,9 @@ App::App(const Services& services_, AppOptions options_)
     imgui.updateFontTexture();
 
     LoginRecordStore::readStage(stage);
+    // [preferences]
+    drivePanel = std::make_unique<DrivePanel>(time());
+    drivePanel->scan(*services.drives, driveTiles);
 }
 
 App::~App() { shutdown(); }
@@ -85,8 +91,40 @@ void App::handleEvent(const sf::Event& incoming) {
         recreateWindow();
     }
 
+    if (event.type == sf::Event::KeyPressed && hasFocus()) {
+        editorPanel.keyHeld = true;
+    } else if ((event.type == sf::Event::KeyReleased && hasFocus()) || !hasFocus()) {
+        editorPanel.keyHeld = false;
+    }
     setupScreen.handleEvent(*this, event, stage);
     unlockScreen.handleEvent(*this, event);
+    searchBar.handleEvent(pathText, event, searchTyped, pathChanged, stage, *this);
+    // [New-File form event]
+    if (event.type == sf::Event::MouseWheelScrolled) {
+        if (event.mouseWheelScroll.delta > 0) wheelDirection = 1;
+        if (event.mouseWheelScroll.delta < 0) wheelDirection = -1;
+    }
+    // Runs after every event: a notch made while Left Control is held waits for the next
+    // event handled without it.
+    if (wheelDirection != 0 && !keyPressed(sf::Keyboard::LControl)) {
+        const bool overDrives = hits(PointerRect, drivePanel->viewport);
+        const bool overFiles = hits(PointerRect, fileListPanel.viewport);
+        if (wheelDirection == 1) {
+            if (overDrives && driveScroll < 0) driveScroll += 24;
+            if (overFiles && fileScroll < 0) fileScroll += 36;
+        } else {
+            if (overDrives) driveScroll -= 24;
+            if (overFiles) fileScroll -= 36;
+        }
+        wheelDirection = 0;
+    }
+    // rescanGuard allows one Enter rescan per event pass; the update pass clears it.
+    if ((drivePanel->stageCopy == 2 && !editorOpen && keyPressed(sf::Keyboard::Enter) && !rescanGuard && hasFocus()) ||
+        rescanRequested) {
+        rescanRequested = false;
+        rescanGuard = true;
+        rescanDrives(drivePanel, driveTiles, time(), *services.drives);
+    }
 }
 
 void App::renderFrame() {
@@ -127,20 +165,54 @@ void App::updatePointerRects() {
 void App::update() {
     imgui.update(window, *services.input, sf::seconds(1.f / 144.f));
     updateSeparators();
+    // [auto-lock]
+    // The wireless service talks to NetworkManager over its own bus connection and needs no
+    // per-thread initialisation, so nothing brackets the guard.
+    WifiGuard::run(*services.wireless, stage, adapterDisconnected, reconnectDone, guardArmed, guardDone,
+                   disconnectFailures, reconnectFailures);
     updatePointerMoved();
     updatePointerRects();
     setupScreen.update(PointerRect, ClickMarker, *this, stage, MasterKey, DocumentIv);
     unlockScreen.stageCopy = stage;
     unlockScreen.update(*this, PointerRect, ClickMarker, stage, rescanRequested, DocumentIv, MasterKey, idleClock);
+    drivePanel->stageCopy = stage;
+    if (drivePanel->stageCopy == 2) {
+        drivePanel->update(*this, driveTiles, PointerRect, reloadListing, pathChanged, pathText, entryCount,
+                           fileListPanel, fileScroll);
+        drivePanel->animate(*this, driveTiles, driveScroll);
+        rescanGuard = false;
+    }
+    fileListPanel.update(*this, PointerRect, iconSet);
+    keyActivity = editorPanel.keyHeld;
+    editorPanel.update(stage, editorOpen, ImGui::GetIO(), *this, docTitle, PointerRect, generatorOpen, editorBuffer);
+    editorPanel.updateContextMenu(stage, PointerRect, ImGui::GetIO(), *this);
+    if (hasFocus() && stage == 2) searchBar.updateFocus(ClickMarker);
+    openDocument.save(MasterKey, DocumentIv, editorBuffer);
+    // [file menu, export, options]
+    // Until the options pop-up exists to do it, the editor is enabled exactly while options are closed.
+    editorPanel.editorEnabled = !optionsOpen;
+    // [report-issue link]
+    generatorPanel.update(*this, stage, generatorOpen, PointerRect, optionsOpen, clipboardClock, clipboardEraseSeconds,
+                          editorOpen, exportOpen, donateOpen);
+    donatePanel.update(*this, stage, PointerRect, generatorOpen, optionsOpen, editorOpen, exportOpen, donateOpen);
 }
 
 void App::drawPanels() {
     if (stage == 0 && hasFocus()) setupScreen.draw(window);
     if (unlockScreen.stageCopy == 1 && hasFocus()) unlockScreen.draw(window);
+    drivePanel->draw(*this, driveTiles, PointerRect, driveScroll);
+    fileListPanel.draw(*this, PointerRect, stage);
+    if (stage == 2 && hasFocus()) searchBar.draw(window);
     if (stage == 2 && hasFocus()) {
         window.draw(upperSeparator);
         window.draw(lowerSeparator);
     }
 }
 
-void App::drawOverlays() { imgui.render(window); }
+void App::drawOverlays() {
+    imgui.render(window);
+    // [file menu draw]
+    generatorPanel.draw(*this, PointerRect, stage);
+    if (stage == 2 && hasFocus()) donatePanel.draw(*this, PointerRect);
+    if (stage == 2 && hasFocus()) editorPanel.draw(window, editorOpen);
+}

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,8 +9,15 @@
 #include "app/ImGuiSfml.h"
 #include "auth/SetupScreen.h"
 #include "auth/UnlockScreen.h"
+#include "browser/DrivePanel.h"
+#include "browser/FileListPanel.h"
+#include "browser/SearchBar.h"
+#include "docs/EditorPanel.h"
+#include "docs/OpenDocument.h"
 #include "platform/Services.h"
 #include "platform/TimeSource.h"
+#include "tools/DonatePanel.h"
+#include "tools/GeneratorPanel.h"
 
 struct AppOptions {
     // The program limits itself to 144 frames per second; frame tests run unthrottled.
@@ -65,11 +73,22 @@ public:
     sf::Vector2f pointerSample;
     sf::Vector2f pointerSnapshot;
     Clock samplingClock;
+    OpenDocument openDocument;
     SetupScreen setupScreen;
     UnlockScreen unlockScreen;
+    // The only panel on the heap: a rescan replaces it whole.
+    std::unique_ptr<DrivePanel> drivePanel;
+    std::vector<DriveTile> driveTiles;
+    FileListPanel fileListPanel{*services.time};
+    IconSet iconSet;
+    EditorPanel editorPanel{*services.time, services.random};
+    SearchBar searchBar;
+    // [FileMenu member]
     unsigned char DocumentIv[16] = {};
     std::int32_t disconnectFailures = 0;
     std::int32_t reconnectFailures = 0;
+    GeneratorPanel generatorPanel;
+    DonatePanel donatePanel;
     std::int32_t stage = 0;
     std::int32_t driveScroll = 0;
     std::int32_t fileScroll = 0;
@@ -100,6 +119,7 @@ public:
     std::string docTitle;
     Clock idleClock;
     Clock clipboardClock;
+    EditorBuffer editorBuffer;
 
 private:
     sf::Vector2u createdSize;

@@ -169,7 +169,7 @@ void SetupScreen::update(const sf::RectangleShape& pointerRect, const sf::Rectan
 
     const auto toggle = [&](SpriteIndex eye, bool& hidden) {
         if (!hits(pointerRect, sprites[eye]) || !buttonDown) return;
-        if (!hidden && toggleClock.getElapsedTime().asSeconds() >= toggleDebounceSeconds) {
+        if (!hidden && toggleClock.getElapsedTime().asSeconds() > toggleDebounceSeconds) {
             hidden = true;
             toggleClock.restart();
             sprites[eye].setTextureRect(sf::IntRect(0, 0, eyeFrameWidth, eyeFrameHeight));

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -18,9 +19,13 @@ public:
     // Replaces the text (up to its first zero byte). Refuses, leaving the buffer untouched,
     // when the text does not fit the text field's capacity.
     [[nodiscard]] bool assign(const std::string& text);
+    // Counts the texts assign has put in, so the text field can tell a newly opened document
+    // from its own edits.
+    [[nodiscard]] std::uint64_t revision() const { return assignments; }
 
 private:
     std::unique_ptr<char[]> bytes;
+    std::uint64_t assignments = 0;
 };
 
 // The open document's path and the save and export requests.

@@ -1,7 +1,12 @@
 #include "platform/Services.h"
 
 SystemServices::SystemServices()
-    : shell(makeSystemShellLauncher()), keyboardLayout(makeSystemKeyboardLayout()) {}
+    : shell(makeSystemShellLauncher()), keyboardLayout(makeSystemKeyboardLayout()),
+      clipboard(makeSystemClipboard()),
+      drives(makeSystemDriveSource()),
+      directories(makeSystemDirectoryLister()),
+      random(makeSystemSecureRandom()),
+      wireless(makeSystemWirelessService()) {}
 
 Services SystemServices::services() {
     Services s;
@@ -9,5 +14,10 @@ Services SystemServices::services() {
     s.time = &time;
     s.shell = shell.get();
     s.keyboardLayout = keyboardLayout.get();
+    s.clipboard = clipboard.get();
+    s.drives = drives.get();
+    s.directories = directories.get();
+    s.random = random.get();
+    s.wireless = wireless.get();
     return s;
 }

@@ -1,10 +1,15 @@
 #pragma once
 #include <memory>
 
+#include "platform/Clipboard.h"
+#include "platform/DirectoryLister.h"
+#include "platform/DriveSource.h"
 #include "platform/Input.h"
 #include "platform/KeyboardLayout.h"
+#include "platform/SecureRandom.h"
 #include "platform/ShellLauncher.h"
 #include "platform/TimeSource.h"
+#include "platform/WirelessService.h"
 
 // The operating-system services the App uses. The program passes the real ones;
 // tests swap in scripted stand-ins one by one.
@@ -13,6 +18,11 @@ struct Services {
     TimeSource* time = nullptr;
     ShellLauncher* shell = nullptr;
     KeyboardLayout* keyboardLayout = nullptr;
+    Clipboard* clipboard = nullptr;
+    DriveSource* drives = nullptr;
+    DirectoryLister* directories = nullptr;
+    SecureRandom* random = nullptr;
+    WirelessService* wireless = nullptr;
 };
 
 // Owns the real implementations.
@@ -26,4 +36,9 @@ private:
     SteadyTime time;
     std::unique_ptr<ShellLauncher> shell;
     std::unique_ptr<KeyboardLayout> keyboardLayout;
+    std::unique_ptr<Clipboard> clipboard;
+    std::unique_ptr<DriveSource> drives;
+    std::unique_ptr<DirectoryLister> directories;
+    std::unique_ptr<SecureRandom> random;
+    std::unique_ptr<WirelessService> wireless;
 };

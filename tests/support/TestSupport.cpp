@@ -34,6 +34,11 @@ FrameHarness::FrameHarness(const std::function<void(const fs::path&)>& prepare) 
     services.time = &time;
     services.shell = &shell;
     services.keyboardLayout = &keyboardLayout;
+    services.random = &random;
+    services.clipboard = &clipboard;
+    services.drives = &drives;
+    services.directories = &directories;
+    services.wireless = &wireless;
     AppOptions options;
     options.limitFrameRate = false;
     app = std::make_unique<App>(services, options);
@@ -50,6 +55,22 @@ void FrameHarness::frame(const std::vector<sf::Event>& events) {
     }
     for (const sf::Event& e : events) app->handleEvent(e);
     app->renderFrame();
+}
+
+sf::Image FrameHarness::captureFrame(const std::vector<sf::Event>& events) {
+    sf::Event ignored{};
+    while (app->window.pollEvent(ignored)) {
+    }
+    for (const sf::Event& e : events) app->handleEvent(e);
+    app->window.clear(sf::Color(49, 64, 70, 200));
+    app->update();
+    app->drawPanels();
+    app->drawOverlays();
+    sf::Texture texture;
+    texture.create(app->window.getSize().x, app->window.getSize().y);
+    texture.update(app->window);
+    app->window.display();
+    return texture.copyToImage();
 }
 
 void FrameHarness::frames(int n, sf::Time step) {

@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -51,6 +52,104 @@ public:
     std::vector<Call> calls;
 };
 
+// A clipboard in memory that records every call; refuses them while unavailable.
+class RecordingClipboard final : public Clipboard {
+public:
+    struct Call {
+        std::string operation, text;  // "setText" with its bytes, or "clear"
+    };
+    bool setText(const std::string& bytes) override {
+        calls.push_back({"setText", bytes});
+        if (available) contents = bytes;
+        return available;
+    }
+    bool clear() override {
+        calls.push_back({"clear", ""});
+        if (available) contents.clear();
+        return available;
+    }
+    [[nodiscard]] std::size_t count(const std::string& operation) const {
+        std::size_t n = 0;
+        for (const Call& c : calls) n += c.operation == operation ? 1 : 0;
+        return n;
+    }
+    std::vector<Call> calls;
+    std::string contents;
+    bool available = true;
+};
+
+// Volumes as a test lists them. By default one root "/" of 100 GiB with 40 GiB free.
+class ScriptedDrives final : public DriveSource {
+public:
+    struct Drive {
+        std::string root, label;
+        std::uint64_t totalBytes = 0, freeBytes = 0;
+        bool labelFails = false, spaceFails = false;
+    };
+    bool roots(std::vector<std::string>& out) override {
+        ++scans;
+        if (rootsFail) return false;
+        out.clear();
+        for (const Drive& d : drives) out.push_back(d.root);
+        return true;
+    }
+    bool label(const std::string& root, std::string& out) override {
+        const Drive* d = find(root);
+        if (d == nullptr || d->labelFails) return false;
+        out = d->label;
+        return true;
+    }
+    bool space(const std::string& root, std::uint64_t& totalBytes, std::uint64_t& freeBytes) override {
+        const Drive* d = find(root);
+        if (d == nullptr || d->spaceFails) return false;
+        totalBytes = d->totalBytes;
+        freeBytes = d->freeBytes;
+        return true;
+    }
+    std::vector<Drive> drives{{"/", "", 100ull << 30, 40ull << 30}};
+    bool rootsFail = false;
+    int scans = 0;
+
+private:
+    const Drive* find(const std::string& root) const {
+        for (const Drive& d : drives)
+            if (d.root == root) return &d;
+        return nullptr;
+    }
+};
+
+// Folders as a test lists them: directory -> items. A directory not in the map, or any
+// directory while failing is set, can't be listed.
+class ScriptedDirectories final : public DirectoryLister {
+public:
+    bool list(const std::string& directory, std::vector<DirectoryItem>& out) override {
+        requests.push_back(directory);
+        out.clear();
+        const auto found = folders.find(directory);
+        if (failing || found == folders.end()) return false;
+        out = found->second;
+        return true;
+    }
+    std::map<std::string, std::vector<DirectoryItem>> folders;
+    bool failing = false;
+    std::vector<std::string> requests;
+};
+
+// Numbers from a script, in order and round again (0, 1, 2, ... without one), each taken modulo
+// the bound; records every bound asked for.
+class ScriptedRandom final : public SecureRandom {
+public:
+    std::uint32_t below(std::uint32_t bound) override {
+        bounds.push_back(bound);
+        const std::uint32_t value = script.empty() ? static_cast<std::uint32_t>(draws) : script[draws % script.size()];
+        ++draws;
+        return bound == 0 ? 0 : value % bound;
+    }
+    std::vector<std::uint32_t> script;
+    std::size_t draws = 0;
+    std::vector<std::uint32_t> bounds;
+};
+
 class ScriptedKeyboardLayout final : public KeyboardLayout {
 public:
     bool query(std::string& identifier) override {
@@ -60,6 +159,43 @@ public:
     }
     bool available = true;
     std::string layout = "00000409";
+};
+
+// Wireless interfaces and networks as a test script sets them; records every call in order.
+// By default a session opens and finds no interface, so the guard writes only its header.
+class ScriptedWireless final : public WirelessService {
+public:
+    std::uint32_t openSession() override {
+        calls.push_back("open");
+        return openResult;
+    }
+    std::uint32_t listInterfaces(std::vector<WirelessInterface>& out) override {
+        calls.push_back("interfaces");
+        out.clear();
+        if (listResult == 0) out = interfaces;
+        return listResult;
+    }
+    std::uint32_t disconnect(const std::string& interfaceId) override {
+        calls.push_back("disconnect " + interfaceId);
+        return disconnectResult;
+    }
+    std::uint32_t listNetworks(const std::string& interfaceId, std::vector<WirelessNetwork>& out) override {
+        calls.push_back("networks " + interfaceId);
+        out.clear();
+        if (networksResult == 0) out = networks;
+        return networksResult;
+    }
+    std::uint32_t connect(const std::string& interfaceId, const WirelessNetwork& network) override {
+        calls.push_back("connect " + interfaceId + " '" + network.profileName + "' bss " +
+                        std::to_string(static_cast<int>(network.bssType)));
+        return connectResult;
+    }
+    void closeSession() override { calls.push_back("close"); }
+
+    std::vector<WirelessInterface> interfaces;
+    std::vector<WirelessNetwork> networks;
+    std::uint32_t openResult = 0, listResult = 0, disconnectResult = 0, networksResult = 0, connectResult = 0;
+    std::vector<std::string> calls;
 };
 
 // Runs a test inside a fresh working directory whose src/Textures and src/Fonts point at the
@@ -105,6 +241,8 @@ public:
     // One frame: the given events through the event pass (window events are drained and
     // ignored), then update and both draw passes.
     void frame(const std::vector<sf::Event>& events = {});
+    // Runs one frame like frame() but captures what it drew before it is displayed.
+    sf::Image captureFrame(const std::vector<sf::Event>& events = {});
     // Runs n frames, advancing time by step before each.
     void frames(int n, sf::Time step = sf::seconds(1.f / 144.f));
     void advance(sf::Time by) { time.advance(by); }
@@ -134,6 +272,11 @@ public:
     ManualTime time;
     RecordingShell shell;
     ScriptedKeyboardLayout keyboardLayout;
+    ScriptedRandom random;
+    RecordingClipboard clipboard;
+    ScriptedDrives drives;
+    ScriptedDirectories directories;
+    ScriptedWireless wireless;
     Services services;
     std::unique_ptr<App> app;
 };

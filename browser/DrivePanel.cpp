@@ -1,0 +1,206 @@
+#include "browser/DrivePanel.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+
+#include "app/App.h"
+#include "app/Pointer.h"
+#include "browser/DisplayText.h"
+#include "browser/FileListPanel.h"
+
+namespace {
+
+constexpr double bytesPerGiB = 1073741824.0;
+constexpr float barLength = 135.f;
+constexpr float barHeight = 15.f;
+const sf::Color barColour(26, 188, 156, 255);
+const sf::Time clickDebounce = sf::milliseconds(200);
+
+// Rows are laid out in whole units of 5 pixels; s is the scroll offset in those units.
+float tileY(std::size_t i, std::int32_t s) { return static_cast<float>(5LL * (s + 24LL * static_cast<long long>(i) + 21)); }
+float iconY(std::size_t i, std::int32_t s) { return static_cast<float>(5LL * (s + 24LL * static_cast<long long>(i) + 22)); }
+float sizesY(std::size_t i, std::int32_t s) { return static_cast<float>(5LL * (s + 24LL * static_cast<long long>(i) + 27)); }
+float barY(std::size_t i, std::int32_t s) { return static_cast<float>(5LL * (24LL * static_cast<long long>(i) + s) + 183); }
+
+unsigned captionSize(std::size_t characters) {
+    if (characters < 20) return 16;
+    if (characters < 40) return 13;
+    return 10;
+}
+
+}  // namespace
+
+std::string sizeField(float gib) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", static_cast<double>(gib));
+    return std::string(text).substr(0, 7);
+}
+
+DrivePanel::DrivePanel(const TimeSource& time) : animationClock(time), clickClock(time) {
+    driveIconTexture.loadFromFile("src/Textures/drive.png");
+    highlightTexture.loadFromFile("src/Textures/sel.png");
+    driveIcon.setTexture(driveIconTexture);
+    driveIcon.setScale(0.3f, 0.3f);
+    highlight.setTexture(highlightTexture);
+    highlight.setScale(1.f, 1.f);
+    font.loadFromFile("src/Fonts/thick3.ttf");
+    labelText.setFont(font);
+    labelText.setCharacterSize(16);
+    labelText.setFillColor(sf::Color::White);
+    sizesText.setFont(font);
+    sizesText.setCharacterSize(10);
+    sizesText.setFillColor(sf::Color::White);
+    countText.setFont(font);
+    countText.setCharacterSize(16);
+    countText.setFillColor(sf::Color::White);
+    countText.setPosition(10.f, 335.f);
+    barBackground.setSize(sf::Vector2f(barLength, barHeight));
+    barBackground.setFillColor(sf::Color(49, 64, 70, 255));
+    tilePrototype.setSize(sf::Vector2f(258.f, 105.f));
+    tilePrototype.setFillColor(sf::Color(255, 0, 0, 100));
+    background.setFillColor(sf::Color(72, 96, 105, 255));
+    background.setPosition(0.f, 0.f);
+    drives.reserve(10);
+    for (sf::CircleShape* cap : {&leftCapPrototype, &rightCapPrototype}) {
+        cap->setRadius(7.5f);
+        cap->setPointCount(50);
+        cap->setFillColor(sf::Color(201, 201, 201, 255));
+    }
+    viewport.setSize(sf::Vector2f(260.f, 230.f));
+    viewport.setPosition(10.f, 100.f);
+}
+
+void DrivePanel::scan(DriveSource& source, std::vector<DriveTile>& tiles) {
+    std::vector<std::string> roots;
+    if (!source.roots(roots)) roots.clear();
+
+    std::vector<std::string> labels(roots.size());
+    for (std::size_t i = 0; i < roots.size(); ++i) {
+        std::string label;
+        // A label that can't be read is shown like an empty one, so every volume keeps its row.
+        if (!source.label(roots[i], label)) label.clear();
+        labels[i] = label.empty() ? "Local Disk" : label;
+        std::cout << "Found drive: " << roots[i] << std::endl;
+    }
+
+    // Bytes of the roots as one list: each with its terminator, and one more to end the list.
+    std::size_t listLength = 1;
+    for (const std::string& root : roots) listLength += root.size() + 1;
+    std::cout << "Drives buffer length: " << listLength << std::endl;
+
+    drives.reserve(std::max<std::size_t>(10, roots.size()));
+    tiles.reserve(std::max<std::size_t>(10, roots.size()));
+    int found = 0;
+    for (std::size_t i = 0; i < roots.size(); ++i) {
+        ++found;
+        std::uint64_t totalBytes = 0, freeBytes = 0;
+        // A volume without readable sizes (an empty card reader, a stale network mount) is left
+        // out whole: the rows, the tiles, the drawing and the clicks all go one per drive.
+        if (!source.space(roots[i], totalBytes, freeBytes)) continue;
+        DriveInfo drive;
+        drive.root = roots[i];
+        drive.label = labels[i];
+        const double total = static_cast<double>(totalBytes) / bytesPerGiB;
+        const double free = static_cast<double>(freeBytes) / bytesPerGiB;
+        drive.totalGiB = static_cast<float>(total);
+        drive.freeGiB = static_cast<float>(free);
+        drive.usedGiB = static_cast<float>(total - free);
+        drive.usageBar = sf::RectangleShape();
+        drive.caption = displayString(drive.label + " (" + drive.root + ")");
+        drive.sizes = "Total Size: " + sizeField(drive.totalGiB) + " GB\nFree Size: " + sizeField(drive.freeGiB) +
+                      " GB\nUsed Size: " + sizeField(drive.usedGiB) + " GB";
+        drives.push_back(std::move(drive));
+        tiles.push_back(DriveTile{tilePrototype, leftCapPrototype, rightCapPrototype});
+    }
+    std::cout << "Drives found: " << found << std::endl;
+    countText.setString("Drives: " + std::to_string(drives.size()));
+}
+
+void DrivePanel::update(App& app, std::vector<DriveTile>& tiles, const sf::RectangleShape& pointerRect,
+                        bool& reloadListing, bool& pathChanged, std::string& pathText, std::int32_t& entryCount,
+                        FileListPanel& fileList, std::int32_t& fileScroll) {
+    if (!app.hasFocus()) return;
+    for (std::size_t i = 0; i < drives.size() && i < tiles.size(); ++i) {
+        // The highlight sits on the tile hovered at the last draw.
+        if (hits(pointerRect, highlight) && hits(tiles[i].hitRect, highlight) && hits(viewport, pointerRect) &&
+            app.leftButtonDown() && clickClock.getElapsedTime() > clickDebounce) {
+            pathText = drives[i].root;
+            pathChanged = true;
+            reloadListing = true;
+            fileScroll = 0;
+            entryCount = 0;
+            fileList.clear(entryCount);
+            clickClock.restart();
+        }
+    }
+}
+
+void DrivePanel::animate(App& app, std::vector<DriveTile>& tiles, std::int32_t driveScroll) {
+    const float t = animationClock.getElapsedTime().asSeconds();
+    const float rate = t * static_cast<float>(speed);
+    for (std::size_t i = 0; i < drives.size() && i < tiles.size(); ++i) {
+        DriveInfo& drive = drives[i];
+        const float target = barLength * drive.usedGiB / drive.totalGiB;
+        // Grows until the first second is over, then keeps its last length.
+        if (target >= target * rate) {
+            progress = t;
+            drive.usageBar.setSize(sf::Vector2f(target * rate, barHeight));
+            drive.usageBar.setFillColor(barColour);
+        }
+        drive.usageBar.setPosition(30.f, barY(i, driveScroll));
+        tiles[i].hitRect.setPosition(10.f, tileY(i, driveScroll));
+    }
+    for (std::size_t i = 0; i < drives.size() && i < tiles.size(); ++i) {
+        const DriveInfo& drive = drives[i];
+        const bool full = barLength * drive.usedGiB / drive.totalGiB * progress * static_cast<float>(speed) >= barLength;
+        tiles[i].rightCap.setFillColor(full ? drive.usageBar.getFillColor() : barBackground.getFillColor());
+        tiles[i].leftCap.setFillColor(drive.usageBar.getFillColor());
+        tiles[i].leftCap.setPosition(25.f, barY(i, driveScroll));
+        tiles[i].rightCap.setPosition(160.f, barY(i, driveScroll));
+    }
+    background.setSize(sf::Vector2f(280.f, static_cast<float>(app.window.getSize().y)));
+}
+
+void DrivePanel::draw(App& app, const std::vector<DriveTile>& tiles, const sf::RectangleShape& pointerRect,
+                      std::int32_t driveScroll) {
+    if (stageCopy != 2 || !app.hasFocus()) return;
+    sf::RenderWindow& window = app.window;
+    window.draw(background);
+    for (std::size_t i = 0; i < drives.size() && i < tiles.size(); ++i) {
+        const DriveInfo& drive = drives[i];
+        const DriveTile& tile = tiles[i];
+        if (hits(pointerRect, tile.hitRect) && hits(tile.hitRect, viewport)) {
+            highlight.setPosition(tile.hitRect.getPosition().x, tile.hitRect.getPosition().y - 7.f);
+            window.draw(highlight);
+        }
+        driveIcon.setPosition(25.f, iconY(i, driveScroll));
+        if (hits(driveIcon, viewport)) window.draw(driveIcon);
+
+        labelText.setString(drive.caption);
+        labelText.setCharacterSize(captionSize(drive.caption.getSize()));
+        labelText.setPosition(85.f, iconY(i, driveScroll));
+        if (hits(labelText, viewport)) window.draw(labelText);
+
+        sizesText.setString(drive.sizes);
+        sizesText.setPosition(85.f, sizesY(i, driveScroll));
+        if (hits(sizesText, viewport)) window.draw(sizesText);
+
+        barBackground.setPosition(30.f, barY(i, driveScroll));
+        if (hits(barBackground, viewport)) window.draw(barBackground);
+        if (hits(drive.usageBar, viewport)) window.draw(drive.usageBar);
+        if (hits(tile.leftCap, viewport)) window.draw(tile.leftCap);
+        if (hits(tile.rightCap, viewport)) window.draw(tile.rightCap);
+    }
+    window.draw(countText);
+}
+
+void rescanDrives(std::unique_ptr<DrivePanel>& panel, std::vector<DriveTile>& tiles, const TimeSource& time,
+                  DriveSource& source) {
+    std::cout << "Restarting disk scan..." << std::endl;
+    panel.reset();
+    auto fresh = std::make_unique<DrivePanel>(time);
+    tiles.clear();
+    fresh->scan(source, tiles);
+    panel = std::move(fresh);
+}

@@ -1,0 +1,75 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <SFML/Graphics.hpp>
+
+#include "platform/DriveSource.h"
+#include "platform/TimeSource.h"
+
+class App;
+class FileListPanel;
+
+struct DriveInfo {
+    std::string root;   // ends in "/"
+    std::string label;  // "Local Disk" when the volume has none
+    float totalGiB = 0.f;
+    float freeGiB = 0.f;
+    float usedGiB = 0.f;
+    sf::RectangleShape usageBar;
+    // Built once by the scan: the caption "label (root)" and the three size lines.
+    sf::String caption;
+    std::string sizes;
+};
+
+// The clickable part of a drive's row and the round ends of its usage bar.
+struct DriveTile {
+    sf::RectangleShape hitRect;
+    sf::CircleShape leftCap;
+    sf::CircleShape rightCap;
+};
+
+// The upper half of the left-hand column: one tile per volume, and "Drives: " below.
+class DrivePanel {
+public:
+    explicit DrivePanel(const TimeSource& time);
+
+    // Fills the panel and tiles (one per volume, in step) and writes the scan lines.
+    void scan(DriveSource& source, std::vector<DriveTile>& tiles);
+    void update(App& app, std::vector<DriveTile>& tiles, const sf::RectangleShape& pointerRect, bool& reloadListing,
+                bool& pathChanged, std::string& pathText, std::int32_t& entryCount, FileListPanel& fileList,
+                std::int32_t& fileScroll);
+    void animate(App& app, std::vector<DriveTile>& tiles, std::int32_t driveScroll);
+    void draw(App& app, const std::vector<DriveTile>& tiles, const sf::RectangleShape& pointerRect,
+              std::int32_t driveScroll);
+
+    sf::Texture driveIconTexture;
+    sf::Texture highlightTexture;
+    sf::Sprite driveIcon;
+    sf::Sprite highlight;
+    sf::Font font;
+    sf::Text labelText;
+    sf::Text sizesText;
+    sf::Text countText;
+    float progress = 0.f;
+    std::int32_t speed = 1;
+    sf::RectangleShape barBackground;
+    sf::RectangleShape tilePrototype;
+    sf::RectangleShape background;
+    std::vector<DriveInfo> drives;
+    sf::CircleShape leftCapPrototype;
+    sf::CircleShape rightCapPrototype;
+    Clock animationClock;
+    Clock clickClock;
+    sf::RectangleShape viewport;
+    std::int32_t stageCopy = 0;
+};
+
+// Replaces the panel by a freshly built and scanned one; the tiles are rebuilt with it.
+void rescanDrives(std::unique_ptr<DrivePanel>& panel, std::vector<DriveTile>& tiles, const TimeSource& time,
+                  DriveSource& source);
+
+// "%f" cut to seven characters: 931.5 -> "931.500", 0.5 -> "0.50000".
+[[nodiscard]] std::string sizeField(float gib);

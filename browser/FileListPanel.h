@@ -1,0 +1,79 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <SFML/Graphics.hpp>
+
+#include "browser/Listing.h"
+#include "platform/DirectoryLister.h"
+#include "platform/TimeSource.h"
+
+class App;
+
+// The row icons; every row's sprite refers to one of these textures.
+class IconSet {
+public:
+    IconSet();
+    [[nodiscard]] const sf::Texture& texture(IconRole role) const;
+
+    sf::Texture folder;  // also the default
+    sf::Texture up;
+    sf::Texture audio;
+    sf::Texture program;  // programs, shortcuts and web links
+    sf::Texture text;
+    sf::Texture video;
+    sf::Texture image;
+    sf::Texture table;
+    sf::Sprite prototype;
+};
+
+// One listed entry. Its display text is built once, when it is listed; each frame only places
+// the rows that can be seen.
+struct FileEntry {
+    FileEntry(std::string name, std::string typeLabel, const TimeSource& time);
+
+    std::string name;  // raw bytes, for opening and launching
+    std::string typeLabel;
+    sf::Text displayText;
+    sf::Sprite selectBox;
+    sf::Sprite icon;
+    Clock appearClock;
+};
+
+// The lower half of the left-hand column: the entries of pathText, one row each.
+class FileListPanel {
+public:
+    explicit FileListPanel(const TimeSource& time);
+
+    // Lists pathText when a listing is requested (a new path or a reload).
+    void refresh(App& app, const IconSet& icons);
+    void clear(std::int32_t& entryCount);
+    // Carries out the open action of entry index; true when it entered a folder (the list is
+    // then empty).
+    bool openEntry(App& app, std::size_t index);
+    void update(App& app, const sf::RectangleShape& pointerRect, const IconSet& icons);
+    void draw(App& app, const sf::RectangleShape& pointerRect, std::int32_t stage);
+
+    sf::Font font;
+    sf::Texture selectionTexture;
+    std::string lastListedPath;
+    std::vector<FileEntry> entries;
+    sf::Text counterText;
+    sf::RectangleShape viewport;
+    Clock clickClock;
+
+private:
+    // Rows [first, last) whose selection box may meet the viewport; each still gets the exact
+    // hit test.
+    struct RowRange {
+        std::size_t first = 0, last = 0;
+    };
+    [[nodiscard]] RowRange candidateRows(std::int32_t scroll) const;
+    void placeRow(std::size_t row, std::int32_t scroll);
+    void appendEntry(const std::string& name, const char* typeLabel, const IconSet& icons);
+
+    const TimeSource* time;
+    std::vector<DirectoryItem> found;  // reused by every listing
+};

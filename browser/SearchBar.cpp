@@ -1,0 +1,55 @@
+#include "browser/SearchBar.h"
+
+#include "app/App.h"
+#include "app/Pointer.h"
+#include "browser/DisplayText.h"
+
+namespace {
+
+constexpr std::size_t shownBytes = 28;
+
+}  // namespace
+
+SearchBar::SearchBar() {
+    focusedTexture.loadFromFile("src/Textures/searchBar.png");
+    unfocusedTexture.loadFromFile("src/Textures/searchBar2.png");
+    font.loadFromFile("src/Fonts/thick3.ttf");
+    barText.setString("Search");
+    barText.setFont(font);
+    barText.setCharacterSize(15);
+    barText.setFillColor(sf::Color(255, 255, 255, 200));
+    barText.setPosition(25.f, 58.f);
+    barSprite.setTexture(unfocusedTexture);
+    barSprite.setScale(0.25f, 0.25f);
+    barSprite.setPosition(20.f, 52.f);
+    barSprite.setColor(sf::Color(255, 255, 255, 250));
+}
+
+void SearchBar::handleEvent(std::string& pathText, const sf::Event& event, bool& searchTyped, bool& pathChanged,
+                            std::int32_t stage, App& app) {
+    if (active && stage == 2 && app.hasFocus()) {
+        // Keys are read as held at the time of each event: the text event of a Backspace press
+        // appends the backspace code and removes it again, and every event while Backspace is
+        // down removes one more byte.
+        if (event.type == sf::Event::TextEntered && !app.keyPressed(sf::Keyboard::Enter)) {
+            pathText.push_back(static_cast<char>(event.text.unicode & 0xFF));
+            searchTyped = true;
+        } else {
+            searchTyped = false;
+        }
+        if (app.keyPressed(sf::Keyboard::BackSpace) && !pathText.empty()) pathText.pop_back();
+        if (app.keyPressed(sf::Keyboard::BackSpace) && app.keyPressed(sf::Keyboard::LShift)) pathText.clear();
+        if (app.keyPressed(sf::Keyboard::Enter) && !pathChanged) pathChanged = true;
+    }
+    barText.setString(pathText.empty() ? sf::String("Search") : displayString(pathText.substr(0, shownBytes)));
+}
+
+void SearchBar::updateFocus(const sf::RectangleShape& clickMarker) {
+    active = hits(clickMarker, barSprite);
+    barSprite.setTexture(active ? focusedTexture : unfocusedTexture);
+}
+
+void SearchBar::draw(sf::RenderTarget& target) const {
+    target.draw(barSprite);
+    target.draw(barText);
+}

@@ -1,0 +1,169 @@
+#include "docs/EditorPanel.h"
+
+#include <cstdio>
+#include <exception>
+#include <iostream>
+
+#include <imgui.h>
+
+#include "app/App.h"
+#include "app/Pointer.h"
+#include "docs/OpenDocument.h"
+#include "platform/SecureRandom.h"
+
+namespace {
+
+constexpr char passwordAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890!@#$%^&*()_+~";
+constexpr std::uint32_t alphabetSize = sizeof(passwordAlphabet) - 1;
+static_assert(alphabetSize == 75, "the generated passwords draw from 75 characters");
+constexpr int passwordLength = 16;
+// The password and the two spaces that follow it.
+constexpr int insertedLength = passwordLength + 2;
+
+const sf::Vector2f parked(parkedCoordinate, parkedCoordinate);
+const sf::Time zoomRepeat = sf::seconds(0.3f);
+constexpr float zoomStep = 0.005f;
+
+}  // namespace
+
+EditorPanel::EditorPanel(const TimeSource& time, SecureRandom* random_) : zoomClock(time), random(random_) {
+    if (exitTexture.loadFromFile("src/Textures/exitButton.png")) exitTexture.setSmooth(true);
+    exitButton.setTexture(exitTexture, true);
+    exitButton.setScale(0.1f, 0.1f);
+    exitButton.setPosition(parked);
+
+    contextBox.setSize(sf::Vector2f(300.f, 60.f));
+    contextBox.setPosition(parked);
+    contextHighlight.setSize(sf::Vector2f(300.f, 30.f));
+    contextHighlight.setFillColor(sf::Color(153, 194, 210, 255));
+    contextHighlight.setPosition(parked);
+
+    static_cast<void>(font.loadFromFile("src/Fonts/consolas.ttf"));
+    contextLabel.setFont(font);
+    contextLabel.setString("Generate random password");
+    contextLabel.setCharacterSize(20);
+    contextLabel.setFillColor(sf::Color::Black);
+    contextLabel.setPosition(parked);
+}
+
+void EditorPanel::update(std::int32_t stage, bool& editorOpen, ImGuiIO& io, App& app, const std::string& docTitle,
+                         const sf::RectangleShape& pointerRect, bool& generatorOpen, EditorBuffer& buffer) {
+    const bool spaceDelivered = spacePending;
+    if (spacePending) {
+        io.AddInputCharacter(' ');
+        spacePending = false;
+    }
+    showEditor(stage, editorOpen, io, app, docTitle, pointerRect, generatorOpen, buffer);
+    // The request ends with the frame that delivered its space: a space that reached no text field
+    // (editor hidden, field not active, text full) must not leave a request behind that would
+    // capture a later keystroke of the user.
+    if (spaceDelivered) generateRequested = false;
+}
+
+void EditorPanel::showEditor(std::int32_t stage, bool& editorOpen, ImGuiIO& io, App& app, const std::string& docTitle,
+                             const sf::RectangleShape& pointerRect, bool& generatorOpen, EditorBuffer& buffer) {
+    if (stage != 2 || !editorOpen || !app.hasFocus() || !editorEnabled) return;
+    generatorOpen = false;
+
+    const sf::Vector2i size = app.windowSize();
+    const float width = static_cast<float>(size.x);
+    const float height = static_cast<float>(size.y);
+
+    exitButton.setPosition(width - 35.f, 37.f);
+    if (hits(pointerRect, exitButton) && app.leftButtonDown()) editorOpen = false;
+
+    if (app.keyPressed(sf::Keyboard::LControl)) {
+        if (zoomClock.getElapsedTime() > zoomRepeat && app.keyPressed(sf::Keyboard::Up)) {
+            zoom += zoomStep;
+            zoomClock.restart();
+        }
+        if (zoomClock.getElapsedTime() > zoomRepeat && app.keyPressed(sf::Keyboard::Down)) {
+            zoom -= zoomStep;
+            zoomClock.restart();
+        }
+    }
+
+    io.FontGlobalScale = zoom;
+    io.UserData = this;
+
+    ImGui::SetNextWindowPos(ImVec2(280.f, 35.f * zoom - 5.f));
+    ImGui::SetNextWindowSize(ImVec2(width - 280.f, height + 3.f - 35.f * zoom));
+    ImGui::SetNextWindowFocus();
+    // The visible title is the document's name; the fixed ID keeps one window whatever the name
+    // (an empty name included).
+    const std::string title = docTitle + "###editor";
+    if (ImGui::Begin(title.c_str(), nullptr, ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove)) {
+        // An active text field keeps its own copy of the text and writes it back over the buffer in
+        // every frame; a field of a new ID for every opened text drops that copy, so the old
+        // document can't overwrite the one just opened.
+        ImGui::PushID(static_cast<int>(buffer.revision()));
+        ImGui::InputTextMultiline("##input", buffer.data(), EditorBuffer::capacity, ImVec2(-1.f, -1.f),
+                                  ImGuiInputTextFlags_AllowTabInput | ImGuiInputTextFlags_CallbackEdit,
+                                  &insertGeneratedPassword);
+        ImGui::PopID();
+    }
+    ImGui::End();
+}
+
+void EditorPanel::updateContextMenu(std::int32_t stage, const sf::RectangleShape& pointerRect, ImGuiIO& /*io*/,
+                                    App& app) {
+    if (stage != 2 || !app.hasFocus()) return;
+    contextLabel.setPosition(contextBox.getPosition() + sf::Vector2f(10.f, 0.f));
+    if (app.buttonPressed(sf::Mouse::Right)) contextBox.setPosition(pointerRect.getPosition());
+    if (!hits(pointerRect, contextBox)) contextBox.setPosition(parked);
+    if (hits(pointerRect, contextLabel) && app.leftButtonDown()) {
+        generateRequested = true;
+        // The space makes the focused text field report an edit, whose callback inserts the password.
+        spacePending = true;
+        contextBox.setPosition(parked);
+    }
+    contextHighlight.setPosition(hits(pointerRect, contextLabel) ? contextBox.getPosition() : parked);
+}
+
+void EditorPanel::draw(sf::RenderTarget& target, bool editorOpen) const {
+    target.draw(contextBox);
+    target.draw(contextHighlight);
+    target.draw(contextLabel);
+    if (editorOpen) target.draw(exitButton);
+}
+
+void EditorPanel::insertPassword(ImGuiInputTextCallbackData& data) {
+    generateRequested = false;
+    // The menu's space sits just before the cursor, wherever the cursor is; an edit that left
+    // something else there (the space was already deleted again) is the user's and stays as it is.
+    if (data.CursorPos <= 0 || data.Buf[data.CursorPos - 1] != ' ') return;
+    // Too long to fit: nothing is marked, so the text stays as it was, the space included.
+    if (data.BufTextLen + insertedLength + 1 >= data.BufSize) return;
+    if (random == nullptr) {
+        std::cerr << "Error generating password: no random source\n" << std::flush;
+        return;
+    }
+
+    char password[passwordLength + 1] = {};
+    try {
+        for (int i = 0; i < passwordLength; ++i) password[i] = passwordAlphabet[random->below(alphabetSize)];
+    } catch (const std::exception& failure) {
+        std::cerr << "Error generating password: " << failure.what() << '\n' << std::flush;
+        return;
+    }
+    char inserted[insertedLength + 1] = {};
+    std::snprintf(inserted, sizeof inserted, "%s  ", password);
+
+    data.DeleteChars(data.CursorPos - 1, 1);
+    data.InsertChars(data.BufTextLen, inserted);
+    data.CursorPos = data.BufTextLen;
+    data.SelectionStart = data.SelectionEnd = data.CursorPos;
+
+    // The password now lives only in the text.
+    volatile char* wipe = password;
+    for (int i = 0; i < passwordLength; ++i) wipe[i] = 0;
+    wipe = inserted;
+    for (int i = 0; i < insertedLength; ++i) wipe[i] = 0;
+}
+
+int insertGeneratedPassword(ImGuiInputTextCallbackData* data) {
+    if (data->EventFlag != ImGuiInputTextFlags_CallbackEdit) return 0;
+    auto* panel = static_cast<EditorPanel*>(ImGui::GetIO().UserData);
+    if (panel != nullptr && panel->generateRequested) panel->insertPassword(*data);
+    return 0;
+}

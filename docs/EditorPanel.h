@@ -1,0 +1,65 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include <SFML/Graphics/Font.hpp>
+#include <SFML/Graphics/RectangleShape.hpp>
+#include <SFML/Graphics/RenderTarget.hpp>
+#include <SFML/Graphics/Sprite.hpp>
+#include <SFML/Graphics/Text.hpp>
+#include <SFML/Graphics/Texture.hpp>
+
+#include "platform/TimeSource.h"
+
+class App;
+class EditorBuffer;
+class SecureRandom;
+struct ImGuiIO;
+struct ImGuiInputTextCallbackData;
+
+// The document editor: an ImGui window with one multiline text field over the editor buffer,
+// its exit button and zoom keys, and the right-click menu that appends a generated password.
+class EditorPanel {
+public:
+    // random supplies the generated passwords; it must outlive the panel.
+    EditorPanel(const TimeSource& time, SecureRandom* random);
+    // The exit button's sprite points at the panel's own texture.
+    EditorPanel(const EditorPanel&) = delete;
+    EditorPanel& operator=(const EditorPanel&) = delete;
+
+    void update(std::int32_t stage, bool& editorOpen, ImGuiIO& io, App& app, const std::string& docTitle,
+                const sf::RectangleShape& pointerRect, bool& generatorOpen, EditorBuffer& buffer);
+    void updateContextMenu(std::int32_t stage, const sf::RectangleShape& pointerRect, ImGuiIO& io, App& app);
+    // The menu's box, highlight and label (parked off-screen while hidden), then the exit button
+    // while the editor is open.
+    void draw(sf::RenderTarget& target, bool editorOpen) const;
+
+    // The edit callback's work: replaces the space the menu queued with a password at the end.
+    void insertPassword(ImGuiInputTextCallbackData& data);
+
+    float zoom = 1.f;
+    bool generateRequested = false;
+    // Off while the options pop-up is open; set by it in every frame.
+    bool editorEnabled = false;
+    // A key is held while the window has focus; kept by the event pass, read as activity.
+    bool keyHeld = false;
+    Clock zoomClock;
+    sf::Texture exitTexture;
+    sf::Sprite exitButton;
+    sf::RectangleShape contextBox;
+    sf::RectangleShape contextHighlight;
+    sf::Font font;
+    sf::Text contextLabel;
+    SecureRandom* random;
+
+private:
+    void showEditor(std::int32_t stage, bool& editorOpen, ImGuiIO& io, App& app, const std::string& docTitle,
+                    const sf::RectangleShape& pointerRect, bool& generatorOpen, EditorBuffer& buffer);
+
+    // The menu's space waits for the next frame's text field: ImGui drops typed characters at the
+    // end of the frame in which they were queued.
+    bool spacePending = false;
+};
+
+// The text field's callback (ImGui's callback type); the panel is the IO block's user data.
+int insertGeneratedPassword(ImGuiInputTextCallbackData* data);

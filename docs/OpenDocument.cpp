@@ -1,0 +1,224 @@
+#include "docs/OpenDocument.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+
+#include "docs/DocumentCipher.h"
+#include "platform/DurableFile.h"
+
+namespace {
+
+bool endsWith(const std::string& text, const std::string& ending) {
+    return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+bool isBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string::npos; }
+
+// The file's text with every line ended by a line feed; empty when it can't be opened.
+std::string readLines(const std::string& path) {
+    std::string text;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        text += line;
+        text += '\n';
+    }
+    return text;
+}
+
+bool readWhole(const std::string& path, std::string& content) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+// Vault documents are hex digits and line breaks. Anything else is a plain file opened by mistake,
+// and its words must not end up in the program's output.
+bool looksLikeCipherText(const std::string& text) {
+    return text.find_first_not_of("0123456789ABCDEFabcdef \t\r\n") == std::string::npos;
+}
+
+std::string upToFirstZero(const std::string& text) { return text.substr(0, std::strlen(text.c_str())); }
+
+void reportError(const std::string& line) { std::cerr << line << '\n' << std::flush; }
+
+bool fits(const std::string& text) { return text.size() + 1 <= EditorBuffer::capacity; }
+
+void refuseTooLarge(const std::string& path, std::size_t length) {
+    reportError("Error opening file: " + path + " holds " + std::to_string(length) +
+                " characters, more than the editor can hold (" + std::to_string(EditorBuffer::capacity - 1) + ")");
+}
+
+// Writes to the file a link points at, so a linked document stays linked.
+std::string resolvedTarget(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::is_symlink(path, ec)) return path;
+    const fs::path resolved = fs::weakly_canonical(path, ec);
+    return ec ? path : resolved.string();
+}
+
+// A save must never destroy text it can't read back: an existing file with content that doesn't
+// decrypt under key (a plain text file, a damaged document, one of another key) is kept. An empty
+// file is a new document. Anything that is not a regular file is left to the rename, which refuses it.
+bool mayOverwrite(const std::string& target, const std::string& key, const unsigned char* iv, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(target, ec);
+    if (!fs::exists(status) || !fs::is_regular_file(status)) return true;
+    std::string content;
+    if (!readWhole(target, content)) {
+        error = "cannot read " + target + " to check it before replacing it";
+        return false;
+    }
+    if (isBlank(content)) return true;
+    std::string plaintext;
+    if (!DocumentCipher::decryptChecked(iv, content, plaintext, key)) {
+        error = target + " is not a document of this vault; it was left unchanged";
+        return false;
+    }
+    return true;
+}
+
+// The staged file must give back exactly the editor's text before it may replace anything.
+bool verifyStaged(const std::string& tempPath, const std::string& plaintext, const std::string& key,
+                  const unsigned char* iv, std::string& error) {
+    std::string content;
+    if (!readWhole(tempPath, content)) {
+        error = "cannot read back " + tempPath;
+        return false;
+    }
+    std::string readBack;
+    if (!DocumentCipher::decryptChecked(iv, content, readBack, key) || readBack != plaintext) {
+        error = "the written file " + tempPath + " does not give the text back";
+        return false;
+    }
+    return true;
+}
+
+// "list.csv" -> "list.txt", "list (2).txt", "list (3).txt", ...
+std::string csvSaveName(const std::string& csvPath, int attempt) {
+    const std::string stem = csvPath.substr(0, csvPath.size() - 4);
+    return attempt == 1 ? stem + ".txt" : stem + " (" + std::to_string(attempt) + ").txt";
+}
+
+}  // namespace
+
+std::string EditorBuffer::text() const { return std::string(data(), strnlen(data(), size)); }
+
+bool EditorBuffer::assign(const std::string& text) {
+    const std::size_t length = std::strlen(text.c_str());
+    if (length + 1 > capacity) return false;
+    std::memcpy(data(), text.data(), length);
+    data()[length] = '\0';
+    ++assignments;
+    return true;
+}
+
+void OpenDocument::save(std::string key, const unsigned char* iv, const EditorBuffer& buffer) {
+    if (!saveRequested) return;
+    // Cleared whatever happens: a failed save is reported once, not retried in every frame.
+    saveRequested = false;
+
+    if (path.empty()) {
+        reportError("Error saving: no document is open");
+        return;
+    }
+    const std::string plaintext = buffer.text();
+    std::string hex;
+    if (!DocumentCipher::encryptChecked(iv, plaintext, hex, key)) {
+        reportError("Error saving " + path + ": the text could not be encrypted");
+        return;
+    }
+    std::cout << hex << '\n' << std::flush;
+
+    // A table is saved as a document beside it, under a name no other file has yet.
+    const bool fromTable = endsWith(path, ".csv");
+    if (fromTable) std::cout << "FOUND CSV\n" << std::flush;
+    const std::string target = fromTable ? csvSaveName(path, 1) : resolvedTarget(path);
+
+    std::string error;
+    if (!fromTable && !mayOverwrite(target, key, iv, error)) {
+        reportError("Error saving " + path + ": " + error);
+        return;
+    }
+    std::string tempPath;
+    if (!DurableFile::stage(target, hex + "\n", tempPath, error)) {
+        reportError("Error saving " + path + ": " + error);
+        return;
+    }
+    if (!verifyStaged(tempPath, plaintext, key, iv, error)) {
+        DurableFile::discard(tempPath);
+        reportError("Error saving " + path + ": " + error);
+        return;
+    }
+
+    std::string savedAt = path;
+    if (fromTable) {
+        for (int attempt = 1;; ++attempt) {
+            const std::string candidate = csvSaveName(path, attempt);
+            const DurableFile::Placement placement = DurableFile::placeNew(tempPath, candidate, error);
+            if (placement == DurableFile::Placement::placed) {
+                savedAt = candidate;
+                break;
+            }
+            if (placement == DurableFile::Placement::failed) {
+                DurableFile::discard(tempPath);
+                reportError("Error saving " + path + ": " + error);
+                return;
+            }
+        }
+        // Later saves go to the new document; the table itself is never written.
+        path = savedAt;
+    } else if (!DurableFile::replace(tempPath, target, error)) {
+        DurableFile::discard(tempPath);
+        reportError("Error saving " + path + ": " + error);
+        return;
+    }
+    std::cout << "Saved at: " << savedAt << '\n' << std::flush;
+}
+
+bool openEncryptedDocument(OpenDocument& doc, const std::string& path, std::string key, const unsigned char* iv,
+                           EditorBuffer& buffer) {
+    const std::string text = readLines(path);
+    if (looksLikeCipherText(text)) std::cout << text << '\n' << std::flush;
+
+    // A document that doesn't decrypt still opens with whatever the cipher produced; saving over
+    // it is what is refused.
+    std::string plaintext;
+    static_cast<void>(DocumentCipher::decryptChecked(iv, text, plaintext, key));
+    const std::string shown = upToFirstZero(plaintext);
+    if (!fits(shown)) {
+        refuseTooLarge(path, shown.size());
+        return false;
+    }
+    doc.path = path;
+    std::cout << "Opening file: " << path << '\n' << std::flush;
+    return buffer.assign(shown);
+}
+
+bool openCsvDocument(OpenDocument& doc, const std::string& path, std::string /*key*/, EditorBuffer& buffer) {
+    std::string text;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        text += line;
+        if (line.find("note") != std::string::npos) {
+            text += '\n' + std::string(line.size(), '#') + "\n\n";
+        } else if (line.find(',') != std::string::npos) {
+            text += '\n' + std::string(line.size(), '_') + "\n\n";
+        }
+    }
+    const std::string shown = upToFirstZero(text);
+    if (!fits(shown)) {
+        refuseTooLarge(path, shown.size());
+        return false;
+    }
+    doc.path = path;
+    std::cout << "Opening file: " << path << '\n' << std::flush;
+    return buffer.assign(shown);
+}

@@ -1,0 +1,16 @@
+#pragma once
+#include <memory>
+#include <string>
+
+// The desktop clipboard, holding 8-bit text.
+class Clipboard {
+public:
+    virtual ~Clipboard() = default;
+    // Replaces whatever the clipboard holds with bytes, one character per byte. False when the
+    // clipboard could not be taken; it then holds what it held before.
+    [[nodiscard]] virtual bool setText(const std::string& bytes) = 0;
+    // Empties the clipboard whatever it holds, also text another program placed there.
+    [[nodiscard]] virtual bool clear() = 0;
+};
+
+std::unique_ptr<Clipboard> makeSystemClipboard();

@@ -1,0 +1,20 @@
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+struct DirectoryItem {
+    std::string name;  // raw bytes as the file system holds them
+    bool isDirectory = false;
+};
+
+// Enumerates one directory in the order the file system returns its entries.
+class DirectoryLister {
+public:
+    virtual ~DirectoryLister() = default;
+    // Replaces out with the entries of directory; "." and ".." are included except in the
+    // root of a volume. False when the directory can't be listed.
+    [[nodiscard]] virtual bool list(const std::string& directory, std::vector<DirectoryItem>& out) = 0;
+};
+
+std::unique_ptr<DirectoryLister> makeSystemDirectoryLister();

@@ -1,0 +1,19 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The machine's storage volumes, as the drive panel shows them.
+class DriveSource {
+public:
+    virtual ~DriveSource() = default;
+    // The volume roots in display order, each ending in "/". False when they can't be read.
+    [[nodiscard]] virtual bool roots(std::vector<std::string>& out) = 0;
+    // The volume's label, empty when it has none. False when the root is unknown.
+    [[nodiscard]] virtual bool label(const std::string& root, std::string& out) = 0;
+    // Capacity and all free bytes of the volume (not only those available to this user).
+    [[nodiscard]] virtual bool space(const std::string& root, std::uint64_t& totalBytes, std::uint64_t& freeBytes) = 0;
+};
+
+std::unique_ptr<DriveSource> makeSystemDriveSource();

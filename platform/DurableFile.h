@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+
+// Replacing a whole file so that it ends up either completely new or untouched: the content goes
+// to a temporary file in the target's folder first and only a finished, flushed file is moved
+// into place. Failures come back as a line of text naming the file and the reason.
+namespace DurableFile {
+
+// Creates a temporary file beside target, writes content and flushes it to the disk. An existing
+// target's permission bits are carried over. On failure nothing is left behind.
+[[nodiscard]] bool stage(const std::string& target, const std::string& content, std::string& tempPath,
+                         std::string& error);
+
+// Renames the staged file over target, replacing what is there, and flushes the folder.
+[[nodiscard]] bool replace(const std::string& tempPath, const std::string& target, std::string& error);
+
+enum class Placement { placed, targetExists, failed };
+// Moves the staged file to target only while no file of that name exists; the test and the move
+// are one step, so a file that appears in between is never replaced.
+[[nodiscard]] Placement placeNew(const std::string& tempPath, const std::string& target, std::string& error);
+
+// Removes a staged file that was not moved into place.
+void discard(const std::string& tempPath);
+
+}  // namespace DurableFile

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include "support/TestSupport.h"
+
+namespace {
+
+// The pointer goes through the view's inverse transform, which is exact only to float rounding.
+void expectNear(sf::Vector2f actual, sf::Vector2f expected) {
+    EXPECT_NEAR(actual.x, expected.x, 0.01f);
+    EXPECT_NEAR(actual.y, expected.y, 0.01f);
+}
+
+sf::Event resizedEvent(unsigned width, unsigned height) {
+    sf::Event e{};
+    e.type = sf::Event::Resized;
+    e.size.width = width;
+    e.size.height = height;
+    return e;
+}
+
+TEST(AppShell, StartsWithTheWindowAndInitialState) {
+    FrameHarness h;
+    App& app = *h.app;
+    EXPECT_TRUE(app.window.isOpen());
+    EXPECT_EQ(app.window.getSize(), sf::Vector2u(1480, 815));
+    EXPECT_EQ(app.stage, 0);
+    EXPECT_EQ(app.autoLockMinutes, 5);
+    EXPECT_EQ(app.clipboardEraseSeconds, 10);
+    EXPECT_TRUE(app.guardArmed);
+    for (unsigned char byte : app.DocumentIv) EXPECT_EQ(byte, 0);
+    // The editor font was loaded under its atlas name.
+    ASSERT_EQ(ImGui::GetIO().Fonts->Fonts.Size, 1);
+    EXPECT_STREQ(ImGui::GetIO().Fonts->Fonts[0]->GetDebugName(), "consolas.TTF, 25px");
+}
+
+TEST(AppShell, StageFileDecidesTheFirstScreen) {
+    FrameHarness h([](const std::filesystem::path& root) {
+        writeFile(root / "src/Saves/saveStage.txt", "Stage: 2\n");
+    });
+    EXPECT_EQ(h.app->stage, 1);
+}
+
+TEST(AppShell, PointerRectFollowsTheMouseAndClickMarkerTrailsByAFrame) {
+    FrameHarness h;
+    App& app = *h.app;
+    h.moveTo({200.f, 300.f});
+    expectNear(app.PointerRect.getPosition(), {200.f, 300.f});
+    const sf::Vector2f markerBefore = app.ClickMarker.getPosition();
+
+    // Button down while moving: the marker takes the pointer's previous position.
+    h.input.buttons.insert(sf::Mouse::Left);
+    h.input.mouse = {250, 320};
+    h.frames(1);
+    expectNear(app.ClickMarker.getPosition(), {200.f, 300.f});
+    h.input.mouse = {260, 330};
+    h.frames(1);
+    expectNear(app.ClickMarker.getPosition(), {250.f, 320.f});
+
+    // Released: the marker stays where it was in the last frame with the button down.
+    h.input.buttons.clear();
+    h.input.mouse = {400, 400};
+    h.frames(3);
+    expectNear(app.ClickMarker.getPosition(), {250.f, 320.f});
+    EXPECT_NE(markerBefore, app.ClickMarker.getPosition());
+}
+
+TEST(AppShell, PointerMovedTestOverHalfSecondPeriods) {
+    FrameHarness h;
+    App& app = *h.app;
+    h.input.mouse = {100, 100};
+    h.frames(1);
+    // A full period at rest clears the flag at the boundary.
+    h.frames(80, sf::seconds(0.01f));
+    EXPECT_FALSE(app.pointerMoved);
+
+    // A move is seen by the test in the frame after the pointer rectangle followed it.
+    h.input.mouse = {101, 100};
+    h.frames(1, sf::seconds(0.01f));
+    EXPECT_FALSE(app.pointerMoved);
+    h.frames(1, sf::seconds(0.01f));
+    EXPECT_TRUE(app.pointerMoved);
+
+    // It stays set for the rest of the period, then clears after a period at rest.
+    h.frames(10, sf::seconds(0.01f));
+    EXPECT_TRUE(app.pointerMoved);
+    h.frames(120, sf::seconds(0.01f));
+    EXPECT_FALSE(app.pointerMoved);
+
+    // Unfocused: the sample freezes while the snapshot keeps following the pointer.
+    h.input.focused = false;
+    h.input.mouse = {500, 500};
+    h.frames(120, sf::seconds(0.01f));
+    expectNear(app.pointerSample, {101.f, 100.f});
+    expectNear(app.pointerSnapshot, {500.f, 500.f});
+    EXPECT_TRUE(app.pointerMoved);
+}
+
+TEST(AppShell, SeparatorsKeepTheirSizeOnANarrowWindow) {
+    FrameHarness h;
+    App& app = *h.app;
+    h.frames(1);
+    EXPECT_EQ(app.upperSeparator.getSize(), sf::Vector2f(280.f, 2.f));
+    EXPECT_EQ(app.upperSeparator.getPosition(), sf::Vector2f(0.f, 363.f));
+    EXPECT_EQ(app.lowerSeparator.getPosition(), sf::Vector2f(0.f, 815.f - 120.f));
+    EXPECT_EQ(app.upperSeparator.getFillColor(), sf::Color(255, 255, 255, 150));
+
+    app.window.setSize({1000, 600});
+    h.frame({resizedEvent(1000, 600)});
+    EXPECT_EQ(app.window.getSize(), sf::Vector2u(1000, 600));
+    EXPECT_EQ(app.lowerSeparator.getPosition(), sf::Vector2f(0.f, 480.f));
+    EXPECT_EQ(app.lowerSeparator.getSize(), sf::Vector2f(280.f, 2.f));
+}
+
+TEST(AppShell, ResizeRecreatesTheWindowWithTheNewTitleAndKeepsRunning) {
+    FrameHarness h;
+    App& app = *h.app;
+    // The size the window already has is no reason to re-create it.
+    h.frame({resizedEvent(1480, 815)});
+    app.window.setSize({1200, 700});
+    h.frame({resizedEvent(1200, 700)});
+    EXPECT_TRUE(app.window.isOpen());
+    EXPECT_EQ(app.window.getSize(), sf::Vector2u(1200, 700));
+    // The default view of the re-created window maps pixels one to one.
+    h.input.mouse = {1100, 650};
+    h.frames(1);
+    expectNear(app.PointerRect.getPosition(), {1100.f, 650.f});
+    // The set-up screen lays itself out from the new size.
+    EXPECT_EQ(app.setupScreen.sprites[SetupScreen::menuSprite].getPosition(), sf::Vector2f(600.f - 520.f, 350.f - 180.f));
+}
+
+TEST(AppShell, ClosedEventClosesTheWindowAfterTheFrame) {
+    FrameHarness h;
+    sf::Event closed{};
+    closed.type = sf::Event::Closed;
+    h.frame({closed});
+    EXPECT_FALSE(h.app->window.isOpen());
+}
+
+TEST(AppShell, UnfocusedWindowShowsOnlyTheClearColour) {
+    FrameHarness h;
+    h.frames(2);
+    const sf::Image focused = h.captureFrame();
+    h.input.focused = false;
+    const sf::Image unfocused = h.captureFrame();
+
+    auto distinctColours = [](const sf::Image& image) {
+        std::set<sf::Uint32> colours;
+        for (unsigned y = 0; y < image.getSize().y; y += 7)
+            for (unsigned x = 0; x < image.getSize().x; x += 7) colours.insert(image.getPixel(x, y).toInteger());
+        return colours.size();
+    };
+    EXPECT_GT(distinctColours(focused), 10u);
+    EXPECT_EQ(distinctColours(unfocused), 1u);
+    const sf::Color clear = unfocused.getPixel(700, 400);
+    EXPECT_EQ(clear.r, 49);
+    EXPECT_EQ(clear.g, 64);
+    EXPECT_EQ(clear.b, 70);
+}
+
+}  // namespace

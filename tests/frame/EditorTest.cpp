@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <string>
+
+#include "docs/DocumentCipher.h"
+#include "docs/EditorPanel.h"
+#include "docs/OpenDocument.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using Key = sf::Keyboard::Key;
+const sf::Time frameStep = sf::seconds(1.f / 144.f);
+const sf::Vector2f parked(99999.f, 99999.f);
+const std::string masterKey = "Editor-key-16byt";
+const std::string alphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890!@#$%^&*()_+~";
+
+std::string encrypted(const std::string& plaintext) {
+    std::string hex;
+    EXPECT_TRUE(DocumentCipher::encryptChecked(std::array<unsigned char, 16>{}.data(), plaintext, hex, masterKey));
+    return hex + "\n";
+}
+
+// Enough long lines that a click anywhere in the editor lands in the middle of the text.
+std::string longText() {
+    std::string text;
+    for (int line = 0; line < 40; ++line) {
+        text += "Line " + std::to_string(line + 10) + " the quick brown fox jumps over the lazy dog 0123456789\n";
+    }
+    return text + "last";
+}
+
+// The unlocked vault with a document open in the editor.
+class EditorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        h.app->stage = 2;
+        h.app->MasterKey = masterKey;
+        open("notes.txt", "");
+        h.advance(sf::seconds(1.f));
+        h.frame();
+        ASSERT_GT(panel().exitButton.getGlobalBounds().width, 0.f) << "textures missing";
+        ASSERT_GT(panel().contextLabel.getGlobalBounds().width, 0.f) << "font missing";
+    }
+
+    // Opens a document the way the file list does: open first, then title and flag.
+    void open(const std::string& name, const std::string& plaintext) {
+        const std::filesystem::path path = h.sandbox.path() / name;
+        writeFile(path, encrypted(plaintext));
+        StreamCapture out(std::cout);
+        ASSERT_TRUE(openEncryptedDocument(app().openDocument, path.string(), masterKey, app().DocumentIv,
+                                          app().editorBuffer));
+        app().docTitle = name;
+        app().editorOpen = true;
+    }
+
+    App& app() { return *h.app; }
+    EditorPanel& panel() { return h.app->editorPanel; }
+    std::string text() { return app().editorBuffer.text(); }
+
+    // The editor's ImGui window if it was submitted in the last frame.
+    ImGuiWindow* shownEditor() {
+        ImGuiWindow* window = ImGui::FindWindowByName("###editor");
+        return window != nullptr && window->Active ? window : nullptr;
+    }
+
+    // A click in the text field makes it the active one.
+    void focusField() {
+        h.clickAt(sf::Vector2f(900.f, 500.f));
+        ASSERT_NE(ImGui::GetActiveID(), 0u);
+    }
+
+    void rightClickAt(sf::Vector2f point) {
+        h.moveTo(point);
+        h.input.buttons.insert(sf::Mouse::Right);
+        h.frames(1);
+        h.input.buttons.erase(sf::Mouse::Right);
+        h.frames(1);
+    }
+
+    FrameHarness h;
+};
+
+TEST_F(EditorTest, WindowShowsTheDocumentBesideTheSidePanel) {
+    ImGuiWindow* window = shownEditor();
+    ASSERT_NE(window, nullptr);
+    EXPECT_STREQ(window->Name, "notes.txt###editor");
+    EXPECT_EQ(window->Pos.x, 280.f);
+    EXPECT_EQ(window->Pos.y, 30.f);
+    EXPECT_EQ(window->Size.x, 1480.f - 280.f);
+    EXPECT_EQ(window->Size.y, 815.f + 3.f - 35.f);
+    EXPECT_EQ(ImGui::GetIO().UserData, &panel());
+
+    app().docTitle = "";
+    h.frames(1);
+    EXPECT_NE(shownEditor(), nullptr) << "an empty title still shows the editor";
+}
+
+TEST_F(EditorTest, TypingAndBackspaceEditTheBuffer) {
+    focusField();
+    h.type("Hi there");
+    EXPECT_EQ(text(), "Hi there");
+    h.tapKey(Key::Backspace);
+    EXPECT_EQ(text(), "Hi ther");
+    h.type("\tx");
+    EXPECT_EQ(text(), "Hi ther\tx") << "Tab is typed into the text";
+}
+
+TEST_F(EditorTest, SaveRequestWritesTheEditedText) {
+    focusField();
+    h.type("secret plans");
+    app().openDocument.saveRequested = true;
+    StreamCapture out(std::cout);
+    h.frames(1);
+    EXPECT_FALSE(app().openDocument.saveRequested);
+    std::string saved;
+    ASSERT_TRUE(DocumentCipher::decryptChecked(app().DocumentIv, readFile(h.sandbox.path() / "notes.txt"), saved,
+                                               masterKey));
+    EXPECT_EQ(saved, "secret plans");
+    EXPECT_NE(out.text().find("Saved at: "), std::string::npos);
+}
+
+TEST_F(EditorTest, ANewlyOpenedDocumentIsNotOverwrittenByTheActiveField) {
+    focusField();
+    h.type("first document");
+    open("second.txt", "second document");
+    h.frames(2);
+    EXPECT_EQ(text(), "second document");
+}
+
+TEST_F(EditorTest, ExitButtonClosesTheEditorAndKeepsTheText) {
+    focusField();
+    h.type("kept");
+    h.clickAt(FrameHarness::centreOf(panel().exitButton));
+    EXPECT_FALSE(app().editorOpen);
+    h.frames(1);
+    EXPECT_EQ(shownEditor(), nullptr);
+    EXPECT_EQ(text(), "kept");
+}
+
+TEST_F(EditorTest, ControlArrowsZoomOncePerThirdOfASecond) {
+    const float step = 0.005f;
+    h.input.keys = {Key::LControl, Key::Up};
+    h.frames(1, sf::seconds(1.f));
+    EXPECT_FLOAT_EQ(panel().zoom, 1.f + step);
+    h.frames(3, sf::seconds(0.1f));  // 0.3 s is not more than 0.3 s
+    EXPECT_FLOAT_EQ(panel().zoom, 1.f + step);
+    h.frames(1, sf::seconds(0.1f));
+    EXPECT_FLOAT_EQ(panel().zoom, 1.f + 2 * step);
+
+    h.input.keys = {Key::LControl, Key::Down};
+    h.frames(1, sf::seconds(0.4f));
+    EXPECT_FLOAT_EQ(panel().zoom, 1.f + step);
+
+    h.input.keys = {Key::Up};
+    h.frames(1, sf::seconds(1.f));
+    EXPECT_FLOAT_EQ(panel().zoom, 1.f + step) << "no zoom without Control";
+
+    EXPECT_FLOAT_EQ(ImGui::GetIO().FontGlobalScale, panel().zoom);
+    ImGuiWindow* window = shownEditor();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FLOAT_EQ(window->Pos.y, 35.f * panel().zoom - 5.f);
+    EXPECT_FLOAT_EQ(window->Size.y, 818.f - 35.f * panel().zoom);
+}
+
+TEST_F(EditorTest, GeneratedPasswordReplacesTheQueuedSpaceAndGoesAtTheEnd) {
+    const std::string original = longText();
+    open("long.txt", original);
+    h.frames(1);
+    focusField();
+    ASSERT_EQ(text(), original);
+
+    const sf::Vector2f menuAt(700.f, 300.f);
+    rightClickAt(menuAt);
+    EXPECT_EQ(panel().contextBox.getPosition(), menuAt);
+    const sf::Vector2f label = FrameHarness::centreOf(panel().contextLabel);
+    h.moveTo(label);
+    EXPECT_EQ(panel().contextHighlight.getPosition(), menuAt) << "the label is highlighted under the pointer";
+
+    h.clickAt(label);
+    EXPECT_EQ(panel().contextBox.getPosition(), parked);
+    EXPECT_EQ(text(), original + "abcdefghijklmnop  ");
+    EXPECT_EQ(h.random.bounds, std::vector<std::uint32_t>(16, 75u));
+    EXPECT_FALSE(panel().generateRequested);
+
+    // The text field goes on with the new text.
+    h.type("!");
+    EXPECT_EQ(text(), original + "abcdefghijklmnop  !");
+}
+
+TEST_F(EditorTest, PasswordCharactersComeFromTheAlphabet) {
+    h.random.script = {74, 0, 37, 52, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72};
+    focusField();
+    h.type("pw: ");
+    rightClickAt(sf::Vector2f(700.f, 300.f));
+    h.clickAt(FrameHarness::centreOf(panel().contextLabel));
+    std::string expected;
+    for (std::uint32_t index : h.random.script) expected += alphabet[index];
+    EXPECT_EQ(text(), "pw: " + expected + "  ");
+}
+
+TEST_F(EditorTest, MenuSpaceThatReachesNoFieldDoesNotCaptureLaterTyping) {
+    focusField();
+    h.type("abc");
+    // Chosen over the file list: the click leaves the text field, so the space goes nowhere.
+    rightClickAt(sf::Vector2f(20.f, 500.f));
+    h.clickAt(FrameHarness::centreOf(panel().contextLabel));
+    h.frames(2);
+    EXPECT_FALSE(panel().generateRequested);
+
+    h.clickAt(sf::Vector2f(900.f, 500.f));
+    h.type(" ");
+    EXPECT_EQ(text(), "abc ");
+    EXPECT_TRUE(h.random.bounds.empty());
+}
+
+TEST_F(EditorTest, BackspaceInTheFrameOfTheSpaceLeavesTheUsersText) {
+    focusField();
+    h.type("abc");
+    rightClickAt(sf::Vector2f(700.f, 300.f));
+    const sf::Vector2f label = FrameHarness::centreOf(panel().contextLabel);
+    h.moveTo(label);
+    h.input.buttons.insert(sf::Mouse::Left);
+    h.frames(1);
+    h.input.buttons.erase(sf::Mouse::Left);
+    // The space arrives in this frame and the Backspace deletes it again.
+    h.input.keys.insert(Key::Backspace);
+    h.advance(frameStep);
+    h.frame({FrameHarness::keyEvent(Key::Backspace)});
+    h.input.keys.erase(Key::Backspace);
+    h.frame({FrameHarness::keyEvent(Key::Backspace, false)});
+    EXPECT_EQ(text(), "abc");
+}
+
+TEST_F(EditorTest, KeyHeldFollowsKeysAndFocus) {
+    const sf::Event press = FrameHarness::keyEvent(Key::A, true);
+    const sf::Event release = FrameHarness::keyEvent(Key::A, false);
+    h.frame({press});
+    EXPECT_TRUE(panel().keyHeld);
+    EXPECT_TRUE(app().keyActivity);
+    h.frame({release});
+    EXPECT_FALSE(panel().keyHeld);
+    EXPECT_FALSE(app().keyActivity);
+
+    h.frame({press});
+    h.input.focused = false;
+    h.frame({FrameHarness::mouseMoveEvent(10, 10)});
+    EXPECT_FALSE(panel().keyHeld) << "any event without focus clears it";
+    h.frame({press});
+    EXPECT_FALSE(panel().keyHeld) << "keys pressed without focus are not activity";
+}
+
+TEST_F(EditorTest, GeneratorClosesWhileTheEditorShows) {
+    app().generatorOpen = true;
+    h.frames(1);
+    EXPECT_FALSE(app().generatorOpen);
+}
+
+TEST_F(EditorTest, EditorHidesOutsideTheUnlockedStageFocusAndWhileOptionsAreOpen) {
+    struct Case {
+        const char* name;
+        std::int32_t stage;
+        bool focused;
+        bool optionsOpen;
+    };
+    const Case cases[] = {
+        {"locked", 1, true, false},
+        {"unfocused", 2, false, false},
+        {"options open", 2, true, true},
+    };
+    for (const Case& c : cases) {
+        app().stage = c.stage;
+        h.input.focused = c.focused;
+        app().optionsOpen = c.optionsOpen;
+        h.frames(2);
+        EXPECT_EQ(shownEditor(), nullptr) << c.name;
+        EXPECT_TRUE(app().editorOpen) << c.name;
+
+        app().stage = 2;
+        h.input.focused = true;
+        app().optionsOpen = false;
+        h.frames(2);
+        EXPECT_NE(shownEditor(), nullptr) << c.name;
+    }
+}
+
+}  // namespace

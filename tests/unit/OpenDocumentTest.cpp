@@ -1,0 +1,357 @@
+#include "docs/OpenDocument.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "docs/DocumentCipher.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const unsigned char zeroIv[16] = {};
+const std::string masterKey = "Vault-key-16byte";
+const std::string otherKey = "Another-key-16by";
+
+std::string encrypted(const std::string& plaintext, const std::string& key = masterKey) {
+    std::string hex;
+    EXPECT_TRUE(DocumentCipher::encryptChecked(zeroIv, plaintext, hex, key));
+    return hex + "\n";
+}
+
+// Decrypts a document file; fails the test when it is not one under key.
+std::string decryptedFile(const fs::path& path, const std::string& key = masterKey) {
+    std::string plaintext;
+    StreamCapture quiet(std::cerr);
+    EXPECT_TRUE(DocumentCipher::decryptChecked(zeroIv, readFile(path), plaintext, key)) << path;
+    return plaintext;
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class OpenDocumentTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "larkvane-docs-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+
+    std::string pathOf(const std::string& name) const { return (dir / name).string(); }
+
+    void setText(const std::string& text) { ASSERT_TRUE(buffer.assign(text)); }
+
+    // Runs a requested save and keeps what it wrote to both streams.
+    void save(const std::string& key = masterKey) {
+        StreamCapture out(std::cout);
+        StreamCapture err(std::cerr);
+        doc.saveRequested = true;
+        doc.save(key, zeroIv, buffer);
+        EXPECT_FALSE(doc.saveRequested);
+        stdoutText = out.text();
+        stderrText = err.text();
+    }
+
+    bool openDocument(const std::string& path, const std::string& key = masterKey) {
+        StreamCapture out(std::cout);
+        StreamCapture err(std::cerr);
+        const bool opened = openEncryptedDocument(doc, path, key, zeroIv, buffer);
+        stdoutText = out.text();
+        stderrText = err.text();
+        return opened;
+    }
+
+    bool openTable(const std::string& path) {
+        StreamCapture out(std::cout);
+        StreamCapture err(std::cerr);
+        const bool opened = openCsvDocument(doc, path, masterKey, buffer);
+        stdoutText = out.text();
+        stderrText = err.text();
+        return opened;
+    }
+
+    fs::path dir;
+    OpenDocument doc;
+    EditorBuffer buffer;
+    std::string stdoutText;
+    std::string stderrText;
+};
+
+TEST_F(OpenDocumentTest, DocumentOpensEditsAndSavesBack) {
+    const std::string path = pathOf("notes.txt");
+    const std::string original = "Konto 4711\nZweite Zeile \xC3\xBC\n\ttabbed";
+    writeFile(path, encrypted(original));
+    ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+
+    ASSERT_TRUE(openDocument(path));
+    EXPECT_EQ(buffer.text(), original);
+    EXPECT_EQ(doc.path, path);
+    EXPECT_TRUE(contains(stdoutText, "Opening file: " + path + "\n"));
+    EXPECT_TRUE(contains(stdoutText, readFile(path))) << "the cipher text is echoed";
+    EXPECT_FALSE(contains(stdoutText, "Konto")) << "plaintext must never be printed";
+
+    setText(original + "\nadded line");
+    save();
+    EXPECT_EQ(decryptedFile(path), original + "\nadded line");
+    EXPECT_TRUE(contains(stdoutText, "Saved at: " + path + "\n"));
+    EXPECT_FALSE(contains(stdoutText, "Konto"));
+    EXPECT_EQ(stderrText, "");
+    EXPECT_EQ(namesIn(dir), std::vector<std::string>{"notes.txt"}) << "no temporary file is left";
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u) << "the document keeps its permissions";
+}
+
+TEST_F(OpenDocumentTest, DecryptedTextIsShownUpToItsFirstZeroByte) {
+    const std::string path = pathOf("zero.txt");
+    writeFile(path, encrypted(std::string("visible\0hidden", 14)));
+    ASSERT_TRUE(openDocument(path));
+    EXPECT_EQ(buffer.text(), "visible");
+}
+
+TEST_F(OpenDocumentTest, TableRowsAreUnderlined) {
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"header naming a note column", "id,note\n", "id,note\n#######\n\n"},
+        {"note without a comma", "notes\n", "notes\n#####\n\n"},
+        {"data row", "a,b,c\n", "a,b,c\n_____\n\n"},
+        {"note is case-sensitive", "Note,x\n", "Note,x\n______\n\n"},
+        {"line without comma or note joins the next", "plain\nnext\n", "plainnext"},
+        {"empty line adds nothing", "x,y\n\nz\n", "x,y\n___\n\nz"},
+        {"whole table", "name,note\nmail,pw1\nend", "name,note\n#########\n\nmail,pw1\n________\n\nend"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = pathOf("table.csv");
+        writeFile(path, c.file);
+        ASSERT_TRUE(openTable(path)) << c.name;
+        EXPECT_EQ(buffer.text(), c.shown) << c.name;
+        EXPECT_EQ(doc.path, path) << c.name;
+        EXPECT_TRUE(contains(stdoutText, "Opening file: " + path + "\n")) << c.name;
+    }
+}
+
+TEST_F(OpenDocumentTest, OpeningAPlainFileDoesNotPrintItsWords) {
+    const std::string path = pathOf("diary.txt");
+    writeFile(path, "my secret words\n");
+    ASSERT_TRUE(openDocument(path));
+    EXPECT_FALSE(contains(stdoutText, "secret"));
+    EXPECT_TRUE(contains(stdoutText, "Opening file: " + path));
+    EXPECT_NE(stderrText, "") << "the cipher reports why it could not decrypt";
+}
+
+TEST_F(OpenDocumentTest, SaveNeverOverwritesAFileThatIsNotADocumentOfThisVault) {
+    std::string damaged = encrypted("bank codes");
+    damaged.erase(damaged.size() - 3, 2);  // the last block loses a byte
+    struct Case {
+        const char* name;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"plain text file", "shopping list: milk, eggs\n"},
+        {"document of another key", encrypted("their secrets", otherKey)},
+        {"damaged document", damaged},
+    };
+    {
+        // The other key must really fail under the vault key, or the case proves nothing.
+        std::string ignored;
+        StreamCapture quiet(std::cerr);
+        ASSERT_FALSE(DocumentCipher::decryptChecked(zeroIv, cases[1].content, ignored, masterKey));
+    }
+    for (const Case& c : cases) {
+        const std::string path = pathOf("kept.txt");
+        writeFile(path, c.content);
+        ASSERT_TRUE(openDocument(path)) << c.name;
+        setText("replacement text");
+        save();
+        EXPECT_EQ(readFile(path), c.content) << c.name;
+        EXPECT_TRUE(contains(stderrText, "Error saving " + path)) << c.name;
+        EXPECT_EQ(stderrText.back(), '\n') << c.name;
+        EXPECT_FALSE(contains(stdoutText, "Saved at: ")) << c.name;
+        EXPECT_EQ(namesIn(dir), std::vector<std::string>{"kept.txt"}) << c.name;
+    }
+}
+
+TEST_F(OpenDocumentTest, NewDocumentsSave) {
+    struct Case {
+        const char* name;
+        bool create;
+        std::string content;
+    };
+    const Case cases[] = {
+        {"missing file", false, ""},
+        {"empty file", true, ""},
+        {"file of blank lines", true, "\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = pathOf("fresh.txt");
+        fs::remove(path);
+        if (c.create) writeFile(path, c.content);
+        doc.path = path;
+        setText("first words");
+        save();
+        EXPECT_EQ(decryptedFile(path), "first words") << c.name;
+        EXPECT_TRUE(contains(stdoutText, "Saved at: " + path + "\n")) << c.name;
+    }
+}
+
+TEST_F(OpenDocumentTest, EmptyDocumentSavesAsOneBlock) {
+    const std::string path = pathOf("empty.txt");
+    doc.path = path;
+    setText("");
+    save();
+    const std::string written = readFile(path);
+    ASSERT_EQ(written.size(), 33u);
+    EXPECT_EQ(written.find_first_not_of("0123456789ABCDEF"), 32u);
+    EXPECT_EQ(written.back(), '\n');
+}
+
+TEST_F(OpenDocumentTest, FailedSaveReportsAndLeavesNothingBehind) {
+    writeFile(pathOf("plain-file"), "not a folder");
+    fs::create_directories(dir / "folder-in-the-way" / "inside");
+    struct Case {
+        const char* name;
+        std::string path;
+    };
+    const Case cases[] = {
+        // The staged file is written and checked; the final rename over a folder fails.
+        {"target is a folder", pathOf("folder-in-the-way")},
+        // No temporary file can be created at all.
+        {"parent is a regular file", pathOf("plain-file") + "/doc.txt"},
+        {"nothing opened", ""},
+    };
+    const std::vector<std::string> before = namesIn(dir);
+    for (const Case& c : cases) {
+        doc.path = c.path;
+        setText("text that can't be saved");
+        save();
+        EXPECT_FALSE(contains(stdoutText, "Saved at: ")) << c.name;
+        EXPECT_TRUE(contains(stderrText, "Error saving")) << c.name;
+        EXPECT_EQ(namesIn(dir), before) << c.name;
+        EXPECT_EQ(namesIn(dir / "folder-in-the-way"), std::vector<std::string>{"inside"}) << c.name;
+        EXPECT_EQ(doc.path, c.path) << c.name;
+    }
+}
+
+TEST_F(OpenDocumentTest, TableIsSavedAsANewDocumentBesideIt) {
+    const std::string table = "site,note\nmail,hunter2\n";
+    writeFile(pathOf("list.csv"), table);
+    ASSERT_TRUE(openTable(pathOf("list.csv")));
+    const std::string shown = buffer.text();
+
+    save();
+    EXPECT_TRUE(contains(stdoutText, "FOUND CSV\n"));
+    EXPECT_TRUE(contains(stdoutText, "Saved at: " + pathOf("list.txt") + "\n"));
+    EXPECT_EQ(doc.path, pathOf("list.txt"));
+    EXPECT_EQ(decryptedFile(pathOf("list.txt")), shown);
+    EXPECT_EQ(readFile(pathOf("list.csv")), table);
+
+    setText(shown + "more");
+    save();
+    EXPECT_EQ(decryptedFile(pathOf("list.txt")), shown + "more");
+    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"list.csv", "list.txt"}));
+}
+
+TEST_F(OpenDocumentTest, TableNeverReplacesAnExistingFile) {
+    const std::string table = "a,b\n";
+    writeFile(pathOf("list.csv"), table);
+    writeFile(pathOf("list.txt"), encrypted("an older list"));
+    writeFile(pathOf("list (2).txt"), "someone else's file\n");
+    const std::string olderList = readFile(pathOf("list.txt"));
+    ASSERT_TRUE(openTable(pathOf("list.csv")));
+
+    save();
+    EXPECT_EQ(doc.path, pathOf("list (3).txt"));
+    EXPECT_TRUE(contains(stdoutText, "Saved at: " + pathOf("list (3).txt") + "\n"));
+    EXPECT_EQ(decryptedFile(pathOf("list (3).txt")), "a,b\n___\n\n");
+    EXPECT_EQ(readFile(pathOf("list.txt")), olderList);
+    EXPECT_EQ(readFile(pathOf("list (2).txt")), "someone else's file\n");
+    EXPECT_EQ(readFile(pathOf("list.csv")), table);
+
+    setText("edited");
+    save();
+    EXPECT_EQ(decryptedFile(pathOf("list (3).txt")), "edited");
+    EXPECT_EQ(namesIn(dir).size(), 4u);
+}
+
+TEST_F(OpenDocumentTest, UpperCaseTableEndingSavesInPlace) {
+    const std::string path = pathOf("LIST.CSV");
+    writeFile(path, encrypted("kept as a document"));
+    doc.path = path;
+    setText("saved in place");
+    save();
+    EXPECT_FALSE(contains(stdoutText, "FOUND CSV"));
+    EXPECT_EQ(decryptedFile(path), "saved in place");
+    EXPECT_EQ(namesIn(dir), std::vector<std::string>{"LIST.CSV"});
+}
+
+TEST_F(OpenDocumentTest, LinkedDocumentStaysLinked) {
+    fs::create_directory(dir / "real");
+    writeFile(dir / "real" / "doc.txt", encrypted("before"));
+    fs::create_symlink(dir / "real" / "doc.txt", dir / "link.txt");
+    ASSERT_TRUE(openDocument(pathOf("link.txt")));
+    setText("after");
+    save();
+    EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
+    EXPECT_EQ(decryptedFile(dir / "real" / "doc.txt"), "after");
+}
+
+TEST_F(OpenDocumentTest, TextLongerThanTheEditorIsRefused) {
+    constexpr std::size_t limit = EditorBuffer::capacity - 1;  // 999,998 characters
+    struct Case {
+        const char* name;
+        bool table;
+        std::size_t length;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"document at the limit", false, limit, true},
+        {"document one over", false, limit + 1, false},
+        {"table at the limit", true, limit, true},
+        {"table one over", true, limit + 1, false},
+    };
+    for (const Case& c : cases) {
+        const std::string path = pathOf(c.table ? "big.csv" : "big.txt");
+        const std::string text(c.length, 'x');  // no comma, no "note": the table adds nothing
+        writeFile(path, c.table ? text : encrypted(text));
+        doc.path = "previous.txt";
+        setText("keep me");
+
+        const bool opened = c.table ? openTable(path) : openDocument(path);
+        EXPECT_EQ(opened, c.opens) << c.name;
+        if (c.opens) {
+            EXPECT_EQ(buffer.text().size(), c.length) << c.name;
+            EXPECT_EQ(doc.path, path) << c.name;
+        } else {
+            EXPECT_EQ(buffer.text(), "keep me") << c.name;
+            EXPECT_EQ(doc.path, "previous.txt") << c.name;
+            EXPECT_TRUE(contains(stderrText, "Error opening file: " + path)) << c.name;
+            EXPECT_FALSE(contains(stdoutText, "Opening file: ")) << c.name;
+        }
+    }
+}
+
+}  // namespace

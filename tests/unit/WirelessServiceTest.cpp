@@ -1,0 +1,296 @@
+#include "platform/WirelessService.h"
+
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/NetworkManagerMock.h"
+#include "support/TestSupport.h"
+#include "tools/WifiGuard.h"
+
+namespace {
+
+using nmmock::PrivateBus;
+using nmmock::SystemBusAddress;
+
+const char* const kDeviceInterface = "org.freedesktop.NetworkManager.Device";
+using Args = std::vector<std::string>;
+
+std::vector<std::string> names(const std::vector<WirelessNetwork>& networks) {
+    std::vector<std::string> result;
+    for (const WirelessNetwork& n : networks) result.push_back(n.profileName);
+    return result;
+}
+
+// Starts a private system bus (and, if asked, the NetworkManager mock on it) once per suite.
+template <bool withNetworkManager>
+class BusSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        skipReason = nmmock::missingTools();
+        if (!skipReason.empty()) {
+            skipReason = "not installed: " + skipReason;
+            return;
+        }
+        bus = std::make_unique<PrivateBus>();
+        std::string error;
+        if (!bus->start(error) || (withNetworkManager && !bus->startMock(error))) setupError = error;
+        if (setupError.empty()) address = std::make_unique<SystemBusAddress>(bus->busAddress());
+    }
+    static void TearDownTestSuite() {
+        address.reset();
+        bus.reset();
+    }
+    void SetUp() override {
+        if (!skipReason.empty()) {
+            GTEST_SKIP() << skipReason;
+        }
+        ASSERT_EQ(setupError, "");
+        if (withNetworkManager) ASSERT_TRUE(bus->reset());
+    }
+
+    static inline std::unique_ptr<PrivateBus> bus;
+    static inline std::unique_ptr<SystemBusAddress> address;
+    static inline std::string skipReason, setupError;
+};
+
+using WirelessServiceWithoutNetworkManagerTest = BusSuite<false>;
+using WirelessServiceTest = BusSuite<true>;
+
+TEST_F(WirelessServiceWithoutNetworkManagerTest, OpenFailsWithItsCodeEveryTime) {
+    struct Case {
+        const char* name;
+        std::string address;
+        std::uint32_t code;
+    };
+    const Case cases[] = {
+        {"bus up, NetworkManager absent", bus->busAddress(), WirelessError::ServiceNotRunning},
+        {"no socket", bus->missingSocketAddress(), WirelessError::NoSystemBus},
+        {"unusable address", "nonsense:", WirelessError::NoSystemBus},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SystemBusAddress pointAt(c.address);
+        const auto wireless = makeSystemWirelessService();
+        for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(wireless->openSession(), c.code);
+        std::vector<WirelessInterface> interfaces{{"x", "y"}};
+        EXPECT_EQ(wireless->listInterfaces(interfaces), WirelessError::NoSession);
+        EXPECT_TRUE(interfaces.empty());
+    }
+}
+
+TEST_F(WirelessServiceWithoutNetworkManagerTest, NetworkManagerStartingLaterIsFoundByTheNextOpen) {
+    const auto wireless = makeSystemWirelessService();
+    ASSERT_EQ(wireless->openSession(), WirelessError::ServiceNotRunning);
+    std::string error;
+    ASSERT_TRUE(bus->startMock(error)) << error;
+    EXPECT_EQ(wireless->openSession(), 0u);
+    std::vector<WirelessInterface> interfaces;
+    EXPECT_EQ(wireless->listInterfaces(interfaces), 0u);
+    EXPECT_TRUE(interfaces.empty());
+    wireless->closeSession();
+    bus->stopMock();
+    EXPECT_EQ(wireless->openSession(), WirelessError::ServiceNotRunning);
+}
+
+TEST_F(WirelessServiceTest, ListsWifiDevicesOnlyWithInterfaceAndDriver) {
+    const std::string first = bus->addWifiDevice("wifi0", "wlp2s0");
+    bus->addEthernetDevice("eth0", "enp3s0");
+    const std::string second = bus->addWifiDevice("wifi1", "wlan1");
+    ASSERT_TRUE(bus->setProperty(second, kDeviceInterface, "Driver", g_variant_new_string("ath9k")));
+
+    const auto wireless = makeSystemWirelessService();
+    ASSERT_EQ(wireless->openSession(), 0u);
+    std::vector<WirelessInterface> interfaces;
+    ASSERT_EQ(wireless->listInterfaces(interfaces), 0u);
+    ASSERT_EQ(interfaces.size(), 2u);
+    EXPECT_EQ(interfaces[0].id, first);
+    EXPECT_EQ(interfaces[0].description, "wlp2s0 (dbusmock)");
+    EXPECT_EQ(interfaces[1].id, second);
+    EXPECT_EQ(interfaces[1].description, "wlan1 (ath9k)");
+    wireless->closeSession();
+
+    // The device list is read again in every session: a device plugged in later shows up.
+    const std::string third = bus->addWifiDevice("wifi2", "wlx00c0ca");
+    ASSERT_EQ(wireless->openSession(), 0u);
+    ASSERT_EQ(wireless->listInterfaces(interfaces), 0u);
+    ASSERT_EQ(interfaces.size(), 3u);
+    EXPECT_EQ(interfaces[2].id, third);
+    EXPECT_EQ(interfaces[2].description, "wlx00c0ca (dbusmock)");
+    wireless->closeSession();
+}
+
+TEST_F(WirelessServiceTest, DisconnectReachesTheDeviceAndAnInactiveDeviceCountsAsOffline) {
+    const std::string device = bus->addWifiDevice("wifi0", "wlan0");
+    const std::string ap = bus->addAccessPoint(device, "ap0", "HomeNet", 60);
+    const std::string profile = bus->addWifiConnection(device, "home", "HomeNet");
+    ASSERT_FALSE(bus->activate(device, profile, ap, "active0").empty());
+    ASSERT_TRUE(bus->addDisconnectMethod(device));
+
+    const auto wireless = makeSystemWirelessService();
+    ASSERT_EQ(wireless->openSession(), 0u);
+    EXPECT_EQ(wireless->disconnect(device), 0u);
+    EXPECT_EQ(bus->callsOf(device, "Disconnect").size(), 1u);
+    EXPECT_EQ(bus->stringProperty(device, kDeviceInterface, "ActiveConnection"), "/");
+
+    EXPECT_EQ(wireless->disconnect(device), 0u);  // NetworkManager: "not active"
+    EXPECT_EQ(bus->callsOf(device, "Disconnect").size(), 2u);
+    wireless->closeSession();
+    EXPECT_EQ(wireless->disconnect(device), WirelessError::NoSession);
+    EXPECT_EQ(bus->callsOf(device, "Disconnect").size(), 2u);
+}
+
+TEST_F(WirelessServiceTest, RefusedDisconnectsMapToStableCodes) {
+    struct Case {
+        const char* errorName;
+        std::uint32_t code;
+    };
+    const Case cases[] = {
+        {"org.freedesktop.NetworkManager.PermissionDenied", WirelessError::AccessDenied},
+        {"org.freedesktop.DBus.Error.AccessDenied", WirelessError::AccessDenied},
+        {"org.freedesktop.NetworkManager.Device.NotAllowed", WirelessError::Refused},
+        {"org.freedesktop.DBus.Error.NoReply", WirelessError::TimedOut},
+        {"org.example.Unexpected", WirelessError::OtherFailure},
+    };
+    const auto wireless = makeSystemWirelessService();
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.errorName);
+        const std::string device = bus->addWifiDevice("wifi" + std::to_string(n++), "wlan0");
+        ASSERT_TRUE(bus->addDisconnectMethod(device, c.errorName));
+        ASSERT_EQ(wireless->openSession(), 0u);
+        EXPECT_EQ(wireless->disconnect(device), c.code);
+        EXPECT_EQ(bus->callsOf(device, "Disconnect").size(), 1u);
+        wireless->closeSession();
+    }
+    // A device that went away (no such object on the bus).
+    ASSERT_EQ(wireless->openSession(), 0u);
+    EXPECT_EQ(wireless->disconnect("/org/freedesktop/NetworkManager/Devices/gone"), WirelessError::NoSuchObject);
+    EXPECT_EQ(wireless->disconnect("not a path"), WirelessError::NoSuchObject);
+    wireless->closeSession();
+}
+
+// A device with three networks in range: the user's (weak), a café hotspot (strong) and a
+// stranger's network without a saved profile (strongest), plus saved profiles that must not
+// be offered: out of range, another type, a hotspot of our own, bound to another interface.
+class WirelessNetworksTest : public WirelessServiceTest {
+protected:
+    void SetUp() override {
+        WirelessServiceTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        device = bus->addWifiDevice("wifi0", "wlan0");
+        homeAp = bus->addAccessPoint(device, "ap_home", "HomeNet", 35);
+        bus->addAccessPoint(device, "ap_cafe", "CafeHotspot", 80);
+        bus->addAccessPoint(device, "ap_stranger", "Stranger", 99);
+        home = bus->addWifiConnection(device, "home", "HomeNet");
+        cafe = bus->addWifiConnection(device, "cafe", "CafeHotspot");
+        ASSERT_FALSE(home.empty());
+        ASSERT_FALSE(cafe.empty());
+        for (const char* other : {
+                 "{'connection': {'id': <'Faraway'>, 'type': <'802-11-wireless'>},"
+                 " '802-11-wireless': {'ssid': <b'Faraway'>}}",
+                 "{'connection': {'id': <'Wired'>, 'type': <'802-3-ethernet'>}}",
+                 "{'connection': {'id': <'OwnHotspot'>, 'type': <'802-11-wireless'>},"
+                 " '802-11-wireless': {'ssid': <b'CafeHotspot'>, 'mode': <'ap'>}}",
+                 "{'connection': {'id': <'OtherCard'>, 'type': <'802-11-wireless'>, 'interface-name': <'wlan9'>},"
+                 " '802-11-wireless': {'ssid': <b'HomeNet'>}}",
+             }) {
+            ASSERT_FALSE(bus->addConnection(other).empty()) << other;
+        }
+        ASSERT_FALSE(bus->activate(device, home, homeAp, "active0").empty());
+        ASSERT_TRUE(bus->addDisconnectMethod(device));
+    }
+
+    std::vector<WirelessNetwork> networksOf(WirelessService& wireless) {
+        std::vector<WirelessNetwork> networks;
+        EXPECT_EQ(wireless.listNetworks(device, networks), 0u);
+        return networks;
+    }
+
+    std::string device, homeAp, home, cafe;
+};
+
+TEST_F(WirelessNetworksTest, SavedProfilesInRangeStrongestFirstUnlessOneWasInUseBeforeTheDisconnect) {
+    const auto wireless = makeSystemWirelessService();
+    ASSERT_EQ(wireless->openSession(), 0u);
+    const std::vector<WirelessNetwork> before = networksOf(*wireless);
+    EXPECT_EQ(names(before), (std::vector<std::string>{"CafeHotspot", "HomeNet"}));
+    for (const WirelessNetwork& n : before) EXPECT_EQ(n.bssType, BssType::Infrastructure);
+
+    ASSERT_EQ(wireless->disconnect(device), 0u);
+    wireless->closeSession();
+
+    // A later session (the unlock comes many frames later) still knows the user's network.
+    ASSERT_EQ(wireless->openSession(), 0u);
+    EXPECT_EQ(names(networksOf(*wireless)), (std::vector<std::string>{"HomeNet", "CafeHotspot"}));
+    wireless->closeSession();
+
+    // Another service object never saw the disconnect.
+    const auto other = makeSystemWirelessService();
+    ASSERT_EQ(other->openSession(), 0u);
+    EXPECT_EQ(names(networksOf(*other)), (std::vector<std::string>{"CafeHotspot", "HomeNet"}));
+    other->closeSession();
+}
+
+TEST_F(WirelessNetworksTest, ConnectActivatesTheListedProfileOnTheDevice) {
+    const auto wireless = makeSystemWirelessService();
+    ASSERT_EQ(wireless->openSession(), 0u);
+    ASSERT_EQ(wireless->disconnect(device), 0u);
+    const std::vector<WirelessNetwork> networks = networksOf(*wireless);
+    ASSERT_FALSE(networks.empty());
+
+    // Not from this list: nothing reaches NetworkManager.
+    EXPECT_EQ(wireless->connect(device, {"", BssType::Infrastructure}), WirelessError::ProfileNotFound);
+    EXPECT_EQ(wireless->connect(device, {"Stranger", BssType::Infrastructure}), WirelessError::ProfileNotFound);
+    EXPECT_EQ(wireless->connect(device, {"HomeNet", BssType::Independent}), WirelessError::ProfileNotFound);
+    EXPECT_TRUE(bus->callsOf(nmmock::kManagerPath, "ActivateConnection").empty());
+
+    EXPECT_EQ(wireless->connect(device, networks.front()), 0u);
+    EXPECT_EQ(bus->callsOf(nmmock::kManagerPath, "ActivateConnection"), (std::vector<Args>{{home, device, "/"}}));
+    EXPECT_NE(bus->stringProperty(device, kDeviceInterface, "ActiveConnection"), "/");
+    wireless->closeSession();
+
+    // The list belongs to the session that made it.
+    ASSERT_EQ(wireless->openSession(), 0u);
+    EXPECT_EQ(wireless->connect(device, networks.front()), WirelessError::ProfileNotFound);
+    wireless->closeSession();
+}
+
+TEST_F(WirelessNetworksTest, NetworkListOfADeviceThatWentAwayIsAnError) {
+    const auto wireless = makeSystemWirelessService();
+    ASSERT_EQ(wireless->openSession(), 0u);
+    std::vector<WirelessNetwork> networks{{"stale", BssType::Any}};
+    EXPECT_EQ(wireless->listNetworks("/org/freedesktop/NetworkManager/Devices/unplugged", networks),
+              WirelessError::NoSuchObject);
+    EXPECT_TRUE(networks.empty());
+    wireless->closeSession();
+}
+
+TEST_F(WirelessNetworksTest, TheGuardTakesTheUsersNetworkDownAndBringsItBack) {
+    const auto wireless = makeSystemWirelessService();
+    bool adapterDisconnected = false, reconnectDone = false, guardArmed = true, guardDone = false;
+    std::int32_t disconnectFailures = 0, reconnectFailures = 0;
+    StreamCapture out(std::cout);
+    StreamCapture err(std::cerr);
+    auto frame = [&](std::int32_t stage) {
+        WifiGuard::run(*wireless, stage, adapterDisconnected, reconnectDone, guardArmed, guardDone,
+                       disconnectFailures, reconnectFailures);
+    };
+    frame(1);
+    frame(1);
+    EXPECT_EQ(bus->stringProperty(device, kDeviceInterface, "ActiveConnection"), "/");
+    frame(2);
+    frame(2);
+    const std::string listing = "Available network adapters:\n1. wlan0 (dbusmock)\n";
+    EXPECT_EQ(out.text(), listing + "Successfully disconnected the adapter. isDisconnected = 1\n" + listing + listing +
+                              "Successfully reconnected to the network.\nDone managing internet adapter\n");
+    EXPECT_EQ(err.text(), "Invalid state.\n");
+    EXPECT_EQ(bus->callsOf(device, "Disconnect").size(), 1u);
+    EXPECT_EQ(bus->callsOf(nmmock::kManagerPath, "ActivateConnection"), (std::vector<Args>{{home, device, "/"}}));
+    EXPECT_TRUE(guardDone);
+}
+
+}  // namespace

@@ -1,0 +1,259 @@
+#include "tools/GeneratorPanel.h"
+
+#include <initializer_list>
+#include <string>
+
+#include "app/App.h"
+#include "app/Pointer.h"
+#include "platform/SecureRandom.h"
+
+namespace {
+
+constexpr float debounceSeconds = 0.3f;
+constexpr float parked = 999999.f;
+constexpr std::uint32_t alphabetSize = sizeof(GeneratorPanel::passwordAlphabet) - 1;
+static_assert(alphabetSize == 75, "the class ranges below index this alphabet");
+
+const sf::Color dimWhite(255, 255, 255, 200);
+const sf::Color passwordGreen(26, 188, 156, 255);
+const sf::Color sizeGreen(26, 188, 156, 200);
+const sf::Color backgroundFill(38, 52, 57, 255);
+
+const sf::IntRect decreaseFrame(0, 0, 174, 174);
+// The sheet's second arrow begins one pixel after the first one's frame ends.
+const sf::IntRect increaseFrame(175, 0, 174, 174);
+const sf::IntRect boxOffFrame(0, 0, 174, 174);
+const sf::IntRect boxOnFrame(174, 0, 174, 174);
+
+bool rejected(std::uint32_t index, bool uppercase, bool numbers, bool symbols) {
+    if (index >= 26 && index <= 51) return !uppercase;
+    if (index >= 52 && index <= 61) return !numbers;
+    if (index >= 62) return !symbols;
+    return false;
+}
+
+void setUpText(sf::Text& text, const sf::Font& font, const char* string, unsigned size, const sf::Color& colour) {
+    text.setFont(font);
+    text.setString(string);
+    text.setCharacterSize(size);
+    text.setFillColor(colour);
+}
+
+void centre(sf::Text& text) { text.setOrigin(text.getLocalBounds().width / 2.f, 0.f); }
+
+void tintByHover(sf::Sprite& sprite, const sf::RectangleShape& pointerRect) {
+    sprite.setColor(sf::Color(255, 255, 255, hits(pointerRect, sprite) ? 255 : 200));
+}
+
+// The clipboard takes 8-bit text; every generated character is ASCII.
+std::string eightBit(const sf::String& text) {
+    std::string bytes;
+    bytes.reserve(text.getSize());
+    for (sf::Uint32 c : text) bytes.push_back(static_cast<char>(c & 0xFF));
+    return bytes;
+}
+
+}  // namespace
+
+GeneratorPanel::GeneratorPanel(const TimeSource& time) : debounceClock(time) {
+    font.loadFromFile("src/Fonts/thick3.ttf");
+    const char* const files[textureCount] = {
+        "src/Textures/passwordGen.png", "src/Textures/toolsSel.png",    "src/Textures/regenerate.png",
+        "src/Textures/copy.png",        "src/Textures/exitButton.png",  "src/Textures/optionsMenu.png",
+        "src/Textures/arrow2.png",      "src/Textures/checkbox.png",
+    };
+    for (int i = 0; i < textureCount; ++i) textures[i].loadFromFile(files[i]);
+
+    toolIcon.setTexture(textures[toolTexture]);
+    toolHighlight.setTexture(textures[highlightTexture]);
+    regenerateButton.setTexture(textures[regenerateTexture]);
+    copyButton.setTexture(textures[copyTexture]);
+    closeButton.setTexture(textures[exitTexture]);
+    sizeBackdrop.setTexture(textures[backdropTexture]);
+    preferencesBackdrop.setTexture(textures[backdropTexture]);
+    decreaseArrow.setTexture(textures[arrowTexture]);
+    decreaseArrow.setTextureRect(decreaseFrame);
+    increaseArrow.setTexture(textures[arrowTexture]);
+    increaseArrow.setTextureRect(increaseFrame);
+    for (sf::Sprite* box : {&numbersBox, &symbolsBox, &uppercaseBox}) {
+        box->setTexture(textures[checkboxTexture]);
+        box->setTextureRect(boxOnFrame);
+        box->setScale(0.15f, 0.15f);
+    }
+    for (sf::Sprite* sprite : {&toolIcon, &toolHighlight, &regenerateButton, &copyButton, &closeButton,
+                               &decreaseArrow, &increaseArrow}) {
+        sprite->setScale(0.2f, 0.2f);
+    }
+    regenerateButton.setOrigin(158.f, 158.f);
+    copyButton.setOrigin(158.f, 158.f);
+    background.setFillColor(backgroundFill);
+
+    setUpText(toolCaption, font, "Password Generator", 15, dimWhite);
+    setUpText(title, font, "Password Generator", 30, sf::Color::White);
+    setUpText(passwordText, font, "", 30, passwordGreen);
+    setUpText(sizeHeading, font, "Password Size", 30, sf::Color::White);
+    setUpText(sizePrompt, font, "Set the password size in letters:", 20, dimWhite);
+    setUpText(sizeValue, font, "", 20, sizeGreen);
+    setUpText(preferencesHeading, font, "Password Preferences", 25, sf::Color::White);
+    setUpText(numbersLabel, font, "Include Numbers", 20, dimWhite);
+    setUpText(symbolsLabel, font, "Include Symbols", 20, dimWhite);
+    setUpText(uppercaseLabel, font, "Include Uppercase", 20, dimWhite);
+    setUpText(countdownLabel, font, "Clipboard will be erased after: ", 15, sf::Color::White);
+    setUpText(countdownValue, font, "", 15, passwordGreen);
+}
+
+bool GeneratorPanel::debounced() const { return debounceClock.getElapsedTime().asSeconds() > debounceSeconds; }
+
+void GeneratorPanel::layOut(int width) {
+    const float contentCentre = static_cast<float>((width + 280) / 2);
+    title.setPosition(contentCentre, 40.f);
+    centre(title);
+    regenerateButton.setPosition(static_cast<float>((width + 190) / 2), 300.f);
+    copyButton.setPosition(static_cast<float>((width + 370) / 2), 300.f);
+    sizeBackdrop.setPosition(330.f, 400.f);
+    preferencesBackdrop.setPosition(920.f, 400.f);
+    sizeHeading.setString("Password Size");
+    sizeHeading.setPosition(360.f, 420.f);
+    sizePrompt.setString("Set the password size in letters:");
+    sizePrompt.setPosition(360.f, 460.f);
+    sizeValue.setString(std::to_string(passwordLength) + " letters");
+    sizeValue.setPosition(360.f, 490.f);
+    decreaseArrow.setPosition(700.f, 458.f);
+    increaseArrow.setPosition(750.f, 458.f);
+    preferencesHeading.setPosition(950.f, 420.f);
+    numbersLabel.setPosition(950.f, 450.f);
+    symbolsLabel.setPosition(950.f, 475.f);
+    uppercaseLabel.setPosition(950.f, 500.f);
+    numbersBox.setPosition(1150.f, 450.f);
+    symbolsBox.setPosition(1150.f, 477.f);
+    uppercaseBox.setPosition(1150.f, 504.f);
+    closeButton.setPosition(static_cast<float>(width - 50), 40.f);
+    passwordText.setPosition(contentCentre, 150.f);
+    background.setPosition(280.f, 100.f);
+    background.setSize(sf::Vector2f(static_cast<float>(width - 280), 140.f));
+    centre(countdownLabel);
+}
+
+void GeneratorPanel::park() {
+    for (sf::Transformable* item : std::initializer_list<sf::Transformable*>{
+             &closeButton, &title, &passwordText, &background, &regenerateButton, &copyButton, &sizeBackdrop,
+             &preferencesBackdrop, &sizeHeading, &sizePrompt, &sizeValue, &decreaseArrow, &increaseArrow,
+             &preferencesHeading, &numbersLabel, &symbolsLabel, &uppercaseLabel, &numbersBox, &symbolsBox,
+             &uppercaseBox}) {
+        item->setPosition(parked, parked);
+    }
+}
+
+void GeneratorPanel::generate(SecureRandom& random) {
+    // A password shorter than the size (the size was raised) is extended, so the panel always
+    // shows exactly as many characters as the size value says.
+    while (static_cast<std::int64_t>(password.getSize()) < passwordLength) {
+        const std::uint32_t index = random.below(alphabetSize);
+        if (rejected(index, includeUppercase, includeNumbers, includeSymbols)) continue;
+        password += sf::String(static_cast<sf::Uint32>(passwordAlphabet[index]));
+    }
+}
+
+void GeneratorPanel::update(App& app, std::int32_t stage, bool& generatorOpen, const sf::RectangleShape& pointerRect,
+                            bool& optionsOpen, Clock& clipboardClock, std::int32_t clipboardEraseSeconds,
+                            bool& editorOpen, bool& exportOpen, bool& donateOpen) {
+    if (stage == 2 && app.hasFocus()) {
+        const int width = app.windowSize().x;
+        const bool down = app.leftButtonDown();
+
+        if (hits(pointerRect, toolHighlight) && down && debounced() && !generatorOpen) {
+            editorOpen = false;
+            optionsOpen = false;
+            exportOpen = false;
+            donateOpen = false;
+            generatorOpen = true;
+            debounceClock.restart();
+        }
+
+        if (generatorOpen) {
+            layOut(width);
+            generate(*app.services.random);
+            passwordText.setString(password);
+            centre(passwordText);
+
+            // Closing takes effect on the next frame; this one still runs as open.
+            if (hits(pointerRect, closeButton) && down) generatorOpen = false;
+
+            tintByHover(regenerateButton, pointerRect);
+            // The next frame's generation fills the emptied password again.
+            if (hits(pointerRect, regenerateButton) && down) password.clear();
+
+            tintByHover(copyButton, pointerRect);
+            if (hits(pointerRect, copyButton) && down) {
+                clipboardClock.restart();
+                // A refused copy still starts the countdown; the erase then empties whatever
+                // the clipboard holds.
+                (void)app.services.clipboard->setText(eightBit(password));
+                copyPending = true;
+            }
+
+            tintByHover(decreaseArrow, pointerRect);
+            tintByHover(increaseArrow, pointerRect);
+            if (hits(pointerRect, decreaseArrow) && down && debounced() && passwordLength > 0) {
+                debounceClock.restart();
+                --passwordLength;
+            }
+            if (hits(pointerRect, increaseArrow) && down && debounced() && passwordLength < maximumLength) {
+                debounceClock.restart();
+                ++passwordLength;
+            }
+
+            const struct {
+                sf::Sprite& box;
+                bool& option;
+            } boxes[] = {{numbersBox, includeNumbers}, {symbolsBox, includeSymbols}, {uppercaseBox, includeUppercase}};
+            for (const auto& b : boxes) {
+                if (hits(pointerRect, b.box) && down && debounced()) {
+                    b.option = !b.option;
+                    debounceClock.restart();
+                }
+                b.box.setTextureRect(b.option ? boxOnFrame : boxOffFrame);
+            }
+        } else {
+            park();
+        }
+
+        if (copyPending) {
+            countdownLabel.setPosition(static_cast<float>((width + 280) / 2 - 20), 5.f);
+            const float left = static_cast<float>(clipboardEraseSeconds) - clipboardClock.getElapsedTime().asSeconds();
+            countdownValue.setString(std::to_string(static_cast<std::int32_t>(left)) + " sec");
+            countdownValue.setPosition(countdownLabel.getPosition().x + countdownLabel.getLocalBounds().width / 2.f,
+                                       5.f);
+        } else {
+            countdownLabel.setPosition(parked, parked);
+            countdownValue.setPosition(parked, parked);
+        }
+    }
+
+    // The erase runs whatever the stage and focus. While the panel is open it empties the
+    // clipboard on every frame past the time, so nothing copied elsewhere lingers there.
+    if (clipboardClock.getElapsedTime() > sf::microseconds(static_cast<sf::Int64>(clipboardEraseSeconds) * 1000000)) {
+        // A refused erase clears the pending copy all the same; an open panel retries next frame.
+        if (generatorOpen || copyPending) (void)app.services.clipboard->clear();
+        copyPending = false;
+    }
+}
+
+void GeneratorPanel::draw(App& app, const sf::RectangleShape& pointerRect, std::int32_t stage) {
+    if (stage != 2 || !app.hasFocus()) return;
+    const float height = static_cast<float>(app.windowSize().y);
+    toolIcon.setPosition(5.f, height - 110.f);
+    toolCaption.setPosition(70.f, height - 95.f);
+    toolHighlight.setPosition(10.f, height - 108.f);
+
+    sf::RenderWindow& window = app.window;
+    if (hits(pointerRect, toolHighlight)) window.draw(toolHighlight);
+    const sf::Drawable* const items[] = {
+        &toolIcon,      &toolCaption,    &title,          &background,         &passwordText,
+        &regenerateButton, &copyButton,  &closeButton,    &sizeBackdrop,       &preferencesBackdrop,
+        &sizeHeading,   &sizePrompt,     &sizeValue,      &decreaseArrow,      &increaseArrow,
+        &numbersLabel,  &symbolsLabel,   &uppercaseLabel, &preferencesHeading, &numbersBox,
+        &symbolsBox,    &uppercaseBox,   &countdownLabel, &countdownValue,
+    };
+    for (const sf::Drawable* item : items) window.draw(*item);
+}

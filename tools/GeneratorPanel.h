@@ -1,0 +1,78 @@
+#pragma once
+#include <array>
+#include <cstdint>
+
+#include <SFML/Graphics.hpp>
+
+#include "platform/TimeSource.h"
+
+class App;
+class SecureRandom;
+
+// The password generator tool: the tool entry in the lower left corner, the panel with the
+// generated password, its size and character classes, copy to the clipboard, and the erase of
+// the clipboard once the set seconds after a copy have passed.
+class GeneratorPanel {
+public:
+    explicit GeneratorPanel(const TimeSource& time);
+
+    void update(App& app, std::int32_t stage, bool& generatorOpen, const sf::RectangleShape& pointerRect,
+                bool& optionsOpen, Clock& clipboardClock, std::int32_t clipboardEraseSeconds, bool& editorOpen,
+                bool& exportOpen, bool& donateOpen);
+    void draw(App& app, const sf::RectangleShape& pointerRect, std::int32_t stage);
+    // Fills password up to passwordLength characters; a longer password stays as it is.
+    void generate(SecureRandom& random);
+
+    // 0..25 lowercase, 26..51 uppercase, 52..61 digits (1 to 9, then 0), 62..74 symbols.
+    static constexpr char passwordAlphabet[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890!@#$%^&*()_+~";
+    static constexpr std::int32_t maximumLength = 60;
+
+    enum TextureIndex {
+        toolTexture = 0, highlightTexture, regenerateTexture, copyTexture, exitTexture, backdropTexture,
+        arrowTexture, checkboxTexture, textureCount
+    };
+
+    sf::Font font;
+    std::array<sf::Texture, textureCount> textures;
+    Clock debounceClock;
+
+    sf::Sprite toolIcon;
+    sf::Sprite toolHighlight;
+    sf::Sprite regenerateButton;
+    sf::Sprite copyButton;
+    sf::Sprite closeButton;
+    sf::Sprite sizeBackdrop;
+    sf::Sprite preferencesBackdrop;
+    sf::Sprite decreaseArrow;
+    sf::Sprite increaseArrow;
+    sf::Sprite numbersBox;
+    sf::Sprite symbolsBox;
+    sf::Sprite uppercaseBox;
+    sf::RectangleShape background;
+
+    sf::Text toolCaption;
+    sf::Text title;
+    sf::Text passwordText;
+    sf::Text sizeHeading;
+    sf::Text sizePrompt;
+    sf::Text sizeValue;
+    sf::Text preferencesHeading;
+    sf::Text numbersLabel;
+    sf::Text symbolsLabel;
+    sf::Text uppercaseLabel;
+    sf::Text countdownLabel;
+    sf::Text countdownValue;
+
+    sf::String password;
+    std::int32_t passwordLength = 32;
+    bool includeNumbers = true;
+    bool includeUppercase = true;
+    bool includeSymbols = true;
+    bool copyPending = false;
+
+private:
+    void layOut(int width);
+    void park();
+    [[nodiscard]] bool debounced() const;
+};
