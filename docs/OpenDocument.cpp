@@ -1,10 +1,10 @@
 #include "docs/OpenDocument.h"
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 
 #include "docs/DocumentCipher.h"
 #include "platform/DurableFile.h"
@@ -17,36 +17,44 @@ bool endsWith(const std::string& text, const std::string& ending) {
 
 bool isBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string::npos; }
 
-// The file's text with every line ended by a line feed; empty when it can't be opened.
-std::string readLines(const std::string& path) {
-    std::string text;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        text += line;
-        text += '\n';
-    }
-    return text;
-}
-
 bool readWhole(const std::string& path, std::string& content) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    content.clear();
+    char chunk[1 << 16];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) content.append(chunk, static_cast<std::size_t>(in.gcount()));
     return !in.bad();
+}
+
+// The file's text with every line ended by a line feed; empty when it can't be opened.
+std::string readLines(const std::string& path) {
+    std::string text;
+    if (!readWhole(path, text)) return {};
+    if (!text.empty() && text.back() != '\n') text += '\n';
+    return text;
 }
 
 // Vault documents are hex digits and line breaks. Anything else is a plain file opened by mistake,
 // and its words must not end up in the program's output.
+constexpr std::array<bool, 256> cipherTextCharacters = [] {
+    std::array<bool, 256> table{};
+    for (const char c : "0123456789ABCDEFabcdef \t\r\n") table[static_cast<unsigned char>(c)] = c != '\0';
+    return table;
+}();
+
 bool looksLikeCipherText(const std::string& text) {
-    return text.find_first_not_of("0123456789ABCDEFabcdef \t\r\n") == std::string::npos;
+    for (const char c : text) {
+        if (!cipherTextCharacters[static_cast<unsigned char>(c)]) return false;
+    }
+    return true;
 }
 
-std::string upToFirstZero(const std::string& text) { return text.substr(0, std::strlen(text.c_str())); }
+// The editor shows a text up to its first zero byte.
+std::size_t shownLength(const std::string& text) { return std::strlen(text.c_str()); }
 
 void reportError(const std::string& line) { std::cerr << line << '\n' << std::flush; }
 
-bool fits(const std::string& text) { return text.size() + 1 <= EditorBuffer::capacity; }
+bool fits(std::size_t length) { return length + 1 <= EditorBuffer::capacity; }
 
 void refuseTooLarge(const std::string& path, std::size_t length) {
     reportError("Error opening file: " + path + " holds " + std::to_string(length) +
@@ -134,7 +142,8 @@ void OpenDocument::save(std::string key, const unsigned char* iv, const EditorBu
         reportError("Error saving " + path + ": the text could not be encrypted");
         return;
     }
-    std::cout << hex << '\n' << std::flush;
+    hex += '\n';
+    std::cout << hex << std::flush;
 
     // A table is saved as a document beside it, under a name no other file has yet.
     const bool fromTable = endsWith(path, ".csv");
@@ -147,7 +156,7 @@ void OpenDocument::save(std::string key, const unsigned char* iv, const EditorBu
         return;
     }
     std::string tempPath;
-    if (!DurableFile::stage(target, hex + "\n", tempPath, error)) {
+    if (!DurableFile::stage(target, hex, tempPath, error)) {
         reportError("Error saving " + path + ": " + error);
         return;
     }
@@ -191,14 +200,14 @@ bool openEncryptedDocument(OpenDocument& doc, const std::string& path, std::stri
     // it is what is refused.
     std::string plaintext;
     static_cast<void>(DocumentCipher::decryptChecked(iv, text, plaintext, key));
-    const std::string shown = upToFirstZero(plaintext);
-    if (!fits(shown)) {
-        refuseTooLarge(path, shown.size());
+    const std::size_t length = shownLength(plaintext);
+    if (!fits(length)) {
+        refuseTooLarge(path, length);
         return false;
     }
     doc.path = path;
     std::cout << "Opening file: " << path << '\n' << std::flush;
-    return buffer.assign(shown);
+    return buffer.assign(plaintext);
 }
 
 bool openCsvDocument(OpenDocument& doc, const std::string& path, std::string /*key*/, EditorBuffer& buffer) {
@@ -213,12 +222,12 @@ bool openCsvDocument(OpenDocument& doc, const std::string& path, std::string /*k
             text += '\n' + std::string(line.size(), '_') + "\n\n";
         }
     }
-    const std::string shown = upToFirstZero(text);
-    if (!fits(shown)) {
-        refuseTooLarge(path, shown.size());
+    const std::size_t length = shownLength(text);
+    if (!fits(length)) {
+        refuseTooLarge(path, length);
         return false;
     }
     doc.path = path;
     std::cout << "Opening file: " << path << '\n' << std::flush;
-    return buffer.assign(shown);
+    return buffer.assign(text);
 }

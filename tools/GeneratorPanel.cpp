@@ -58,8 +58,8 @@ std::string eightBit(const sf::String& text) {
 GeneratorPanel::GeneratorPanel(const TimeSource& time) : debounceClock(time) {
     font.loadFromFile("src/Fonts/thick3.ttf");
     const char* const files[textureCount] = {
-        "src/Textures/passwordGen.png", "src/Textures/toolsSel.png",    "src/Textures/regenerate.png",
-        "src/Textures/copy.png",        "src/Textures/exitButton.png",  "src/Textures/optionsMenu.png",
+        "src/Textures/passwordGen.png", "src/Textures/toolsSel.png",   "src/Textures/regenerate.png",
+        "src/Textures/copy.png",        "src/Textures/exitButton.png", "src/Textures/optionsMenu.png",
         "src/Textures/arrow2.png",      "src/Textures/checkbox.png",
     };
     for (int i = 0; i < textureCount; ++i) textures[i].loadFromFile(files[i]);
@@ -248,12 +248,12 @@ void GeneratorPanel::draw(App& app, const sf::RectangleShape& pointerRect, std::
 
     sf::RenderWindow& window = app.window;
     if (hits(pointerRect, toolHighlight)) window.draw(toolHighlight);
+    // Parked items are drawn too, where they are parked.
     const sf::Drawable* const items[] = {
-        &toolIcon,      &toolCaption,    &title,          &background,         &passwordText,
-        &regenerateButton, &copyButton,  &closeButton,    &sizeBackdrop,       &preferencesBackdrop,
-        &sizeHeading,   &sizePrompt,     &sizeValue,      &decreaseArrow,      &increaseArrow,
-        &numbersLabel,  &symbolsLabel,   &uppercaseLabel, &preferencesHeading, &numbersBox,
-        &symbolsBox,    &uppercaseBox,   &countdownLabel, &countdownValue,
+        &toolIcon, &toolCaption, &title, &background, &passwordText, &regenerateButton, &copyButton, &closeButton,
+        &sizeBackdrop, &preferencesBackdrop, &sizeHeading, &sizePrompt, &sizeValue, &decreaseArrow, &increaseArrow,
+        &numbersLabel, &symbolsLabel, &uppercaseLabel, &preferencesHeading, &numbersBox, &symbolsBox, &uppercaseBox,
+        &countdownLabel, &countdownValue,
     };
     for (const sf::Drawable* item : items) window.draw(*item);
 }

@@ -215,9 +215,7 @@ public:
                              &errorName);
         // Not active means offline already, which is all that was asked.
         if (!reply && errorName != "org.freedesktop.NetworkManager.Device.NotActive") return code;
-        if (!profile.empty() && profile != "/") {
-            activeBeforeDisconnect[interfaceId] = profile;
-        }
+        if (!profile.empty() && profile != "/") activeBeforeDisconnect[interfaceId] = profile;
         return 0;
     }
 

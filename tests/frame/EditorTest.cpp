@@ -23,6 +23,12 @@ std::string encrypted(const std::string& plaintext) {
     return hex + "\n";
 }
 
+// The pointer goes through the view's float mapping, so positions match to within rounding.
+void expectNear(sf::Vector2f actual, sf::Vector2f expected) {
+    EXPECT_NEAR(actual.x, expected.x, 0.01f);
+    EXPECT_NEAR(actual.y, expected.y, 0.01f);
+}
+
 // Enough long lines that a click anywhere in the editor lands in the middle of the text.
 std::string longText() {
     std::string text;
@@ -40,7 +46,8 @@ protected:
         h.app->MasterKey = masterKey;
         open("notes.txt", "");
         h.advance(sf::seconds(1.f));
-        h.frame();
+        // The editor is enabled at the end of the first frame, once the options step has run.
+        h.frames(2);
         ASSERT_GT(panel().exitButton.getGlobalBounds().width, 0.f) << "textures missing";
         ASSERT_GT(panel().contextLabel.getGlobalBounds().width, 0.f) << "font missing";
     }
@@ -104,7 +111,8 @@ TEST_F(EditorTest, TypingAndBackspaceEditTheBuffer) {
     EXPECT_EQ(text(), "Hi there");
     h.tapKey(Key::Backspace);
     EXPECT_EQ(text(), "Hi ther");
-    h.type("\tx");
+    h.tapKey(Key::Tab);
+    h.type("x");
     EXPECT_EQ(text(), "Hi ther\tx") << "Tab is typed into the text";
 }
 
@@ -161,8 +169,9 @@ TEST_F(EditorTest, ControlArrowsZoomOncePerThirdOfASecond) {
     EXPECT_FLOAT_EQ(ImGui::GetIO().FontGlobalScale, panel().zoom);
     ImGuiWindow* window = shownEditor();
     ASSERT_NE(window, nullptr);
-    EXPECT_FLOAT_EQ(window->Pos.y, 35.f * panel().zoom - 5.f);
-    EXPECT_FLOAT_EQ(window->Size.y, 818.f - 35.f * panel().zoom);
+    // ImGui keeps windows on whole pixels.
+    EXPECT_NEAR(window->Pos.y, 35.f * panel().zoom - 5.f, 1.f);
+    EXPECT_NEAR(window->Size.y, 818.f - 35.f * panel().zoom, 1.f);
 }
 
 TEST_F(EditorTest, GeneratedPasswordReplacesTheQueuedSpaceAndGoesAtTheEnd) {
@@ -174,10 +183,10 @@ TEST_F(EditorTest, GeneratedPasswordReplacesTheQueuedSpaceAndGoesAtTheEnd) {
 
     const sf::Vector2f menuAt(700.f, 300.f);
     rightClickAt(menuAt);
-    EXPECT_EQ(panel().contextBox.getPosition(), menuAt);
+    expectNear(panel().contextBox.getPosition(), menuAt);
     const sf::Vector2f label = FrameHarness::centreOf(panel().contextLabel);
     h.moveTo(label);
-    EXPECT_EQ(panel().contextHighlight.getPosition(), menuAt) << "the label is highlighted under the pointer";
+    expectNear(panel().contextHighlight.getPosition(), menuAt);  // the label is highlighted under the pointer
 
     h.clickAt(label);
     EXPECT_EQ(panel().contextBox.getPosition(), parked);

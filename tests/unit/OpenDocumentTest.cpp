@@ -235,13 +235,14 @@ TEST_F(OpenDocumentTest, FailedSaveReportsAndLeavesNothingBehind) {
     struct Case {
         const char* name;
         std::string path;
+        std::string reported;
     };
     const Case cases[] = {
         // The staged file is written and checked; the final rename over a folder fails.
-        {"target is a folder", pathOf("folder-in-the-way")},
+        {"target is a folder", pathOf("folder-in-the-way"), "Error saving " + pathOf("folder-in-the-way") + ": "},
         // No temporary file can be created at all.
-        {"parent is a regular file", pathOf("plain-file") + "/doc.txt"},
-        {"nothing opened", ""},
+        {"parent is a regular file", pathOf("plain-file") + "/doc.txt", "Error saving " + pathOf("plain-file")},
+        {"nothing opened", "", "Error saving: no document is open\n"},
     };
     const std::vector<std::string> before = namesIn(dir);
     for (const Case& c : cases) {
@@ -249,7 +250,7 @@ TEST_F(OpenDocumentTest, FailedSaveReportsAndLeavesNothingBehind) {
         setText("text that can't be saved");
         save();
         EXPECT_FALSE(contains(stdoutText, "Saved at: ")) << c.name;
-        EXPECT_TRUE(contains(stderrText, "Error saving")) << c.name;
+        EXPECT_TRUE(contains(stderrText, c.reported)) << c.name << ": " << stderrText;
         EXPECT_EQ(namesIn(dir), before) << c.name;
         EXPECT_EQ(namesIn(dir / "folder-in-the-way"), std::vector<std::string>{"inside"}) << c.name;
         EXPECT_EQ(doc.path, c.path) << c.name;

@@ -49,7 +49,9 @@ protected:
             GTEST_SKIP() << skipReason;
         }
         ASSERT_EQ(setupError, "");
-        if (withNetworkManager) ASSERT_TRUE(bus->reset());
+        if (withNetworkManager) {
+            ASSERT_TRUE(bus->reset());
+        }
     }
 
     static inline std::unique_ptr<PrivateBus> bus;
@@ -93,6 +95,20 @@ TEST_F(WirelessServiceWithoutNetworkManagerTest, NetworkManagerStartingLaterIsFo
     EXPECT_TRUE(interfaces.empty());
     wireless->closeSession();
     bus->stopMock();
+    EXPECT_EQ(wireless->openSession(), WirelessError::ServiceNotRunning);
+}
+
+TEST_F(WirelessServiceWithoutNetworkManagerTest, ABusThatGoesAwayIsReportedAndNeverEndsTheProcess) {
+    auto doomed = std::make_unique<PrivateBus>();
+    std::string error;
+    ASSERT_TRUE(doomed->start(error)) << error;
+    SystemBusAddress pointAt(doomed->busAddress());
+    const auto wireless = makeSystemWirelessService();
+    ASSERT_EQ(wireless->openSession(), WirelessError::ServiceNotRunning);
+    doomed.reset();  // its daemon ends while the service holds a connection to it
+    for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(wireless->openSession(), WirelessError::NoSystemBus);
+
+    SystemBusAddress another(bus->busAddress());
     EXPECT_EQ(wireless->openSession(), WirelessError::ServiceNotRunning);
 }
 

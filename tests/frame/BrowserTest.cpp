@@ -1,0 +1,667 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "browser/DrivePanel.h"
+#include "docs/DocumentCipher.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using Key = sf::Keyboard::Key;
+const sf::Time frameStep = sf::seconds(1.f / 144.f);
+const std::string masterKey = "Vault-key-123456";
+const unsigned char zeroIv[16] = {};
+
+std::uint64_t gib(double amount) { return static_cast<std::uint64_t>(amount * 1073741824.0); }
+
+std::size_t occurrences(const std::string& text, const std::string& word) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++count;
+    return count;
+}
+
+sf::String utf8(const std::string& text) { return sf::String::fromUtf8(text.begin(), text.end()); }
+
+// Unlocked vault with two readable volumes and one whose sizes can't be read.
+class BrowserTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        h.drives.drives = {
+            {"/", "", gib(931.5), gib(465.75)},
+            {"/media/usb/", "Backup Disk", gib(1863.016), 0},
+            {"/mnt/cd/", "Disc", 0, 0, false, true},
+        };
+        h.directories.folders["/"] = {{"docs", true}, {"a.txt", false}, {"b.mp3", false}};
+        app().stage = 2;
+        app().MasterKey = masterKey;
+        rescan();
+        h.frames(1);
+    }
+
+    App& app() { return *h.app; }
+    DrivePanel& drives() { return *app().drivePanel; }
+    FileListPanel& list() { return app().fileListPanel; }
+
+    // The rescan request is served at the next event.
+    void rescan() {
+        app().rescanRequested = true;
+        h.advance(frameStep);
+        h.frame({FrameHarness::mouseMoveEvent(h.input.mouse.x, h.input.mouse.y)});
+    }
+
+    std::vector<std::string> names() {
+        std::vector<std::string> out;
+        for (const FileEntry& e : list().entries) out.push_back(e.name);
+        return out;
+    }
+
+    // One frame with the left button down after waiting; the button stays down.
+    void press(sf::Time wait = sf::seconds(0.35f)) {
+        h.input.buttons.insert(sf::Mouse::Left);
+        h.advance(wait);
+        h.frame();
+    }
+    void release() {
+        h.input.buttons.erase(sf::Mouse::Left);
+        h.advance(frameStep);
+        h.frame();
+    }
+    void clickAt(sf::Vector2f point) {
+        h.moveTo(point);
+        press();
+        release();
+    }
+
+    sf::Vector2f tileCentre(std::size_t i) { return FrameHarness::centreOf(app().driveTiles[i].hitRect); }
+    // Middle of row r's selection box (255 x 34 at (13, 367 + 36 r + scroll)).
+    sf::Vector2f rowPoint(std::size_t r) {
+        return {140.f, 367.f + 36.f * static_cast<float>(r) + static_cast<float>(app().fileScroll) + 17.f};
+    }
+
+    void chooseDrive(std::size_t i) {
+        h.moveTo(tileCentre(i));  // the draw puts the highlight on the hovered tile
+        press();
+        release();
+    }
+
+    void wheel(float delta, sf::Vector2f at) {
+        h.moveTo(at);
+        h.advance(frameStep);
+        h.frame({FrameHarness::wheelEvent(delta, static_cast<int>(at.x), static_cast<int>(at.y))});
+    }
+
+    // White text pixels in the area of row r's name.
+    bool rowTextDrawn(const sf::Image& image, std::size_t r) {
+        const int top = 377 + 36 * static_cast<int>(r) + app().fileScroll;
+        for (unsigned y = static_cast<unsigned>(std::max(top, 0)); y < static_cast<unsigned>(top + 22); ++y)
+            for (unsigned x = 70; x < 265; ++x) {
+                const sf::Color c = image.getPixel(x, y);
+                if (c.r > 200 && c.g > 200 && c.b > 200) return true;
+            }
+        return false;
+    }
+
+    FrameHarness h;
+};
+
+TEST_F(BrowserTest, ScanBuildsOneTilePerReadableVolumeAndReportsEveryRoot) {
+    StreamCapture out(std::cout);
+    rescan();
+    h.frames(1);
+    const std::string lines = out.text();
+    EXPECT_EQ(occurrences(lines, "Restarting disk scan...\n"), 1u);
+    for (const char* root : {"/", "/media/usb/", "/mnt/cd/"}) {
+        EXPECT_EQ(occurrences(lines, std::string("Found drive: ") + root + "\n"), 1u) << root;
+    }
+    // "/", "/media/usb/", "/mnt/cd/", each with a terminator, and the list's own.
+    EXPECT_EQ(occurrences(lines, "Drives buffer length: 24\n"), 1u) << lines;
+    EXPECT_EQ(occurrences(lines, "Drives found: 3\n"), 1u);
+
+    // The unreadable volume is left out everywhere.
+    ASSERT_EQ(drives().drives.size(), 2u);
+    EXPECT_EQ(app().driveTiles.size(), 2u);
+    EXPECT_EQ(drives().countText.getString(), "Drives: 2");
+    EXPECT_EQ(drives().drives[0].caption, "Local Disk (/)");
+    EXPECT_EQ(drives().drives[1].caption, "Backup Disk (/media/usb/)");
+    EXPECT_EQ(drives().drives[0].sizes, "Total Size: 931.500 GB\nFree Size: 465.750 GB\nUsed Size: 465.750 GB");
+    EXPECT_EQ(drives().drives[1].sizes, "Total Size: 1863.01 GB\nFree Size: 0.00000 GB\nUsed Size: 1863.01 GB");
+}
+
+TEST_F(BrowserTest, SizeFieldsAndCaptionSizes) {
+    const struct {
+        float gib;
+        const char* text;
+    } sizes[] = {{931.5f, "931.500"}, {1863.016f, "1863.01"}, {0.5f, "0.50000"}, {12345.75f, "12345.7"},
+                 {123456.7f, "123456."}, {0.f, "0.00000"}};
+    for (const auto& c : sizes) EXPECT_EQ(sizeField(c.gib), c.text) << c.gib;
+
+    // Caption "label (/)": the label plus four characters.
+    const struct {
+        std::string label;
+        unsigned characterSize;
+    } captions[] = {
+        {std::string(15, 'a'), 16},
+        {std::string(16, 'a'), 13},
+        {std::string(35, 'a'), 13},
+        {std::string(36, 'a'), 10},
+        // characters, not bytes: 15 two-byte letters still make 19 characters
+        {[] { std::string s; for (int i = 0; i < 15; ++i) s += "\xC3\xA9"; return s; }(), 16},
+    };
+    for (const auto& c : captions) {
+        SCOPED_TRACE(c.label);
+        h.drives.drives = {{"/", c.label, gib(10), gib(5)}};
+        rescan();
+        h.frames(1);
+        EXPECT_EQ(drives().labelText.getCharacterSize(), c.characterSize);
+    }
+}
+
+TEST_F(BrowserTest, UsageBarsGrowDuringTheFirstSecondOnly) {
+    rescan();  // the animation clock starts with the new panel
+    const auto barWidth = [this](std::size_t i) { return drives().drives[i].usageBar.getSize().x; };
+    const sf::Color barColour(26, 188, 156, 255);
+    const sf::Color background(49, 64, 70, 255);
+
+    h.frames(1, sf::seconds(0.5f));  // 0.5 s after the rescan frame
+    EXPECT_NEAR(barWidth(0), 135.f * 0.5f * 0.5f, 0.01f);
+    EXPECT_NEAR(barWidth(1), 135.f * 0.5f, 0.01f);
+    EXPECT_EQ(drives().drives[0].usageBar.getFillColor(), barColour);
+    EXPECT_EQ(app().driveTiles[1].rightCap.getFillColor(), background);
+
+    h.frames(1, sf::seconds(0.5f));  // exactly one second
+    EXPECT_NEAR(barWidth(0), 67.5f, 0.01f);
+    EXPECT_NEAR(barWidth(1), 135.f, 0.01f);
+    h.frames(3, sf::seconds(0.5f));
+    EXPECT_NEAR(barWidth(0), 67.5f, 0.01f);
+    EXPECT_NEAR(barWidth(1), 135.f, 0.01f);
+    // A full volume's bar reaches its right cap; a half-full one doesn't.
+    EXPECT_EQ(app().driveTiles[1].rightCap.getFillColor(), barColour);
+    EXPECT_EQ(app().driveTiles[0].rightCap.getFillColor(), background);
+    EXPECT_EQ(app().driveTiles[0].leftCap.getFillColor(), barColour);
+    EXPECT_EQ(app().driveTiles[1].hitRect.getPosition(), sf::Vector2f(10.f, 225.f));
+}
+
+TEST_F(BrowserTest, ChoosingADriveListsItsRootInTheSameFrame) {
+    app().fileScroll = -72;
+    h.moveTo(tileCentre(0));
+    press();
+    EXPECT_EQ(app().pathText, "/");
+    EXPECT_EQ(names(), (std::vector<std::string>{"docs", "a.txt", "b.mp3"}));
+    EXPECT_EQ(app().entryCount, 3);
+    EXPECT_FALSE(app().pathChanged);
+    EXPECT_FALSE(app().reloadListing);
+    EXPECT_EQ(app().fileScroll, 0);
+    EXPECT_EQ(list().counterText.getString(), "Files: 3");
+    release();
+    // The path field shows the new path once it handles an event.
+    h.frame({FrameHarness::mouseMoveEvent(0, 0)});
+    EXPECT_EQ(app().searchBar.barText.getString(), "/");
+
+    // Window of 815 pixels: list area 270 x 255 from y 380, counter at y 665.
+    EXPECT_EQ(list().viewport.getSize(), sf::Vector2f(270.f, 255.f));
+    EXPECT_EQ(list().viewport.getPosition(), sf::Vector2f(5.f, 380.f));
+    EXPECT_EQ(list().counterText.getPosition(), sf::Vector2f(10.f, 665.f));
+}
+
+TEST_F(BrowserTest, DriveChoiceIsDebouncedByTwoTenthsOfASecond) {
+    h.moveTo(tileCentre(0));
+    const std::size_t before = h.directories.requests.size();
+    h.input.buttons.insert(sf::Mouse::Left);
+    h.advance(sf::seconds(0.3f));
+    // Held for 0.7 s in steps of 0.1 s: chosen at 0, 0.3 and 0.6 s.
+    for (int i = 0; i < 7; ++i) {
+        if (i > 0) h.advance(sf::seconds(0.1f));
+        h.frame();
+    }
+    h.input.buttons.clear();
+    EXPECT_EQ(h.directories.requests.size() - before, 3u);
+}
+
+TEST_F(BrowserTest, DriveListScrollsByOneTilePerNotchAndClipsToItsViewport) {
+    const sf::Vector2f overDrives(140.f, 200.f);
+    wheel(1.f, overDrives);
+    EXPECT_EQ(app().driveScroll, 0);  // never above the first tile
+    wheel(-1.f, overDrives);
+    EXPECT_EQ(app().driveScroll, -24);
+    EXPECT_EQ(app().driveTiles[0].hitRect.getPosition().y, -15.f);
+    EXPECT_EQ(app().driveTiles[1].hitRect.getPosition().y, 105.f);
+
+    // Tile 0 lies above the viewport now: not clickable. Tile 1 took its place.
+    clickAt({140.f, 40.f});
+    EXPECT_EQ(app().pathText, "");
+    h.directories.folders["/media/usb/"] = {{"photo.png", false}};
+    clickAt(tileCentre(1));
+    EXPECT_EQ(app().pathText, "/media/usb/");
+
+    wheel(-1.f, overDrives);
+    wheel(-1.f, overDrives);
+    EXPECT_EQ(app().driveScroll, -72);  // no lower bound
+    wheel(1.f, overDrives);
+    EXPECT_EQ(app().driveScroll, -48);
+    wheel(-1.f, {600.f, 200.f});  // over neither list
+    EXPECT_EQ(app().driveScroll, -48);
+    EXPECT_EQ(app().fileScroll, 0);
+}
+
+TEST_F(BrowserTest, FileListScrollsByOneRowAndLeftControlDefersTheNotch) {
+    const sf::Vector2f overFiles(140.f, 450.f);
+    wheel(1.f, overFiles);
+    EXPECT_EQ(app().fileScroll, 0);
+    wheel(-1.f, overFiles);
+    wheel(-1.f, overFiles);
+    EXPECT_EQ(app().fileScroll, -72);
+    wheel(1.f, overFiles);
+    EXPECT_EQ(app().fileScroll, -36);
+    EXPECT_EQ(app().driveScroll, 0);
+
+    h.input.keys.insert(Key::LControl);
+    wheel(-1.f, overFiles);
+    EXPECT_EQ(app().fileScroll, -36);
+    h.advance(frameStep);
+    h.frame({FrameHarness::mouseMoveEvent(140, 450)});
+    EXPECT_EQ(app().fileScroll, -36);
+    h.input.keys.erase(Key::LControl);
+    h.advance(frameStep);
+    h.frame({FrameHarness::mouseMoveEvent(140, 450)});
+    EXPECT_EQ(app().fileScroll, -72);
+}
+
+TEST_F(BrowserTest, OnlyRowsWhoseBoxMeetsTheListAreaAreClickable) {
+    chooseDrive(0);
+    app().fileScroll = -36;  // row 0's box: 331..365, above the area; row 1's: 367..401, partly inside
+    clickAt({140.f, 350.f});
+    EXPECT_TRUE(h.shell.calls.empty());
+    clickAt({140.f, 370.f});
+    EXPECT_TRUE(h.shell.calls.empty());
+    EXPECT_EQ(app().docTitle, "a.txt");  // row 1 goes to the editor (unreadable: an empty document)
+    clickAt({140.f, 370.f + 36.f});
+    ASSERT_EQ(h.shell.calls.size(), 1u);
+    EXPECT_EQ(h.shell.calls[0].name, "b.mp3");
+}
+
+TEST_F(BrowserTest, ClassifiesEntriesAndPicksIcons) {
+    const IconSet& icons = app().iconSet;
+    const struct {
+        std::string name;
+        bool isDirectory;
+        const char* typeLabel;  // null: not listed
+        const sf::Texture* icon;
+    } cases[] = {
+        {".", true, nullptr, nullptr},
+        {"..", true, "Folder", &icons.up},
+        {"docs", true, "Folder", &icons.folder},
+        {"notes.txt", true, "Folder", &icons.text},  // a folder, once; the icon goes by the name
+        {"odd..", true, "Folder", &icons.folder},
+        {"song.mp3.lnk", false, "Shortcut", &icons.audio},
+        {"a.mp3", false, "Audio", &icons.audio},
+        {"a.wav", false, "Audio", &icons.audio},
+        {"p.png", false, "Image", &icons.image},
+        {"p.jpg", false, "Image", &icons.image},
+        {"setup.exe", false, "App", &icons.program},
+        {"notes.txt", false, "Txt", &icons.text},
+        {"page.html", false, "Txt", &icons.text},
+        {"style.css", false, "Txt", &icons.text},
+        {"clip.mp4.txt", false, "Txt", &icons.text},
+        {"list.csv", false, "Csv", &icons.table},
+        {"movie.mp4", false, "Video", &icons.video},
+        {"site.url", false, "Url", &icons.program},
+        {"Photo.JPG", false, nullptr, nullptr},
+        {"notes.TXT", false, nullptr, nullptr},
+        {"setup.EXE", false, nullptr, nullptr},
+        {"readme.md", false, nullptr, nullptr},
+        {"archive.zip", false, nullptr, nullptr},
+        {"a.txt.bak", false, nullptr, nullptr},
+        {"txt", false, nullptr, nullptr},
+        {"trailing.", false, nullptr, nullptr},
+        {"trailing..", false, nullptr, nullptr},
+    };
+    std::vector<DirectoryItem> items;
+    for (const auto& c : cases) items.push_back({c.name, c.isDirectory});
+    h.directories.folders["/"] = items;
+    chooseDrive(0);
+
+    std::size_t row = 0;
+    int counted = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + (c.isDirectory ? " (folder)" : ""));
+        if (c.typeLabel == nullptr) continue;
+        ASSERT_LT(row, list().entries.size());
+        const FileEntry& e = list().entries[row++];
+        EXPECT_EQ(e.name, c.name);
+        EXPECT_EQ(e.typeLabel, c.typeLabel);
+        EXPECT_EQ(e.icon.getTexture(), c.icon);
+        if (c.name != "..") ++counted;
+    }
+    EXPECT_EQ(row, list().entries.size());
+    EXPECT_EQ(app().entryCount, counted);
+}
+
+TEST_F(BrowserTest, FoldersAreEnteredAndDotDotIsAppended) {
+    h.directories.folders["/docs/"] = {{".", true}, {"..", true}, {"inner", true}, {"x.mp3", false}};
+    h.directories.folders["/docs/../"] = {{".", true}, {"..", true}, {"docs", true}};
+    chooseDrive(0);
+    app().editorOpen = true;
+
+    h.moveTo(rowPoint(0));
+    press();
+    // The new folder is listed in the next frame.
+    EXPECT_EQ(app().pathText, "/docs/");
+    EXPECT_TRUE(list().entries.empty());
+    EXPECT_EQ(app().entryCount, 0);
+    EXPECT_TRUE(app().pathChanged);
+    EXPECT_FALSE(app().editorOpen);
+    release();
+    EXPECT_EQ(names(), (std::vector<std::string>{"..", "inner", "x.mp3"}));
+    EXPECT_EQ(app().entryCount, 2);
+
+    clickAt(rowPoint(0));
+    EXPECT_EQ(app().pathText, "/docs/../");
+    EXPECT_EQ(names(), (std::vector<std::string>{"..", "docs"}));
+    EXPECT_EQ(app().entryCount, 1);
+}
+
+TEST_F(BrowserTest, AFolderThatCantBeListedIsRetriedEveryFrame) {
+    chooseDrive(0);
+    const int countBefore = app().entryCount;
+    app().pathText = "/gone/";
+    app().pathChanged = true;
+    const std::size_t before = h.directories.requests.size();
+    h.frames(3);
+    EXPECT_EQ(h.directories.requests.size() - before, 3u);
+    EXPECT_TRUE(app().pathChanged);
+    EXPECT_EQ(app().entryCount, countBefore);
+
+    h.directories.folders["/gone/"] = {{"back.txt", false}};
+    h.frames(1);
+    EXPECT_FALSE(app().pathChanged);
+    EXPECT_EQ(list().lastListedPath, "/gone/");
+    EXPECT_EQ(names().back(), "back.txt");
+
+    // A reload request keeps retrying as well, until the listing works.
+    h.directories.failing = true;
+    app().reloadListing = true;
+    h.frames(2);
+    EXPECT_TRUE(app().reloadListing);
+    h.directories.failing = false;
+    h.frames(1);
+    EXPECT_FALSE(app().reloadListing);
+
+    // A path-change request ends once the path is the listed one again.
+    app().pathText = "/gone-too/";
+    app().pathChanged = true;
+    h.frames(1);
+    app().pathText = "/gone/";
+    const std::size_t settled = h.directories.requests.size();
+    h.frames(3);
+    EXPECT_EQ(h.directories.requests.size(), settled);
+}
+
+TEST_F(BrowserTest, RowsAppearFiftyMillisecondsApart) {
+    std::vector<DirectoryItem> items;
+    for (int i = 0; i < 6; ++i) items.push_back({"song" + std::to_string(i) + ".mp3", false});
+    h.directories.folders["/"] = items;
+    h.moveTo(tileCentre(0));
+    press();
+    h.input.buttons.clear();
+    h.input.mouse = {900, 700};
+    h.frames(1);
+
+    const auto at = [this](sf::Int64 microseconds) {
+        h.advance(sf::microseconds(microseconds) - list().entries.front().appearClock.getElapsedTime());
+        return h.captureFrame();
+    };
+    sf::Image image = at(100000);  // row i shows once more than 0.05 i s have passed
+    EXPECT_TRUE(rowTextDrawn(image, 0));
+    EXPECT_TRUE(rowTextDrawn(image, 1));
+    EXPECT_FALSE(rowTextDrawn(image, 2));
+    image = at(100001);
+    EXPECT_TRUE(rowTextDrawn(image, 2));
+    EXPECT_FALSE(rowTextDrawn(image, 3));
+    image = at(300000);
+    EXPECT_TRUE(rowTextDrawn(image, 5));
+
+    // An accepted click hides every row; they come back one by one.
+    clickAt(rowPoint(1));
+    h.input.mouse = {900, 700};
+    image = at(1);
+    EXPECT_TRUE(rowTextDrawn(image, 0));
+    EXPECT_FALSE(rowTextDrawn(image, 1));
+    image = at(150001);
+    EXPECT_TRUE(rowTextDrawn(image, 3));
+    EXPECT_FALSE(rowTextDrawn(image, 4));
+}
+
+TEST_F(BrowserTest, RowClicksAreDebouncedByThreeTenthsOfASecond) {
+    chooseDrive(0);
+    StreamCapture out(std::cout);
+    h.moveTo(rowPoint(2));  // b.mp3
+    h.input.buttons.insert(sf::Mouse::Left);
+    h.advance(sf::seconds(0.4f));
+    // Held for a second in steps of 0.1 s: opened at 0, 0.4 and 0.8 s.
+    for (int i = 0; i < 10; ++i) {
+        if (i > 0) h.advance(sf::seconds(0.1f));
+        h.frame();
+    }
+    h.input.buttons.clear();
+    EXPECT_EQ(h.shell.calls.size(), 3u);
+    EXPECT_EQ(occurrences(out.text(), "Execution\n"), 3u);
+}
+
+TEST_F(BrowserTest, LongAndUndecodableNamesAreShownShortenedAndReplaced) {
+    std::string twentyAccents, twentyOneAccents;
+    for (int i = 0; i < 16; ++i) twentyAccents += "\xC3\xA9";
+    twentyOneAccents = twentyAccents + "\xC3\xA9";
+    std::string thirteenAccents;
+    for (int i = 0; i < 13; ++i) thirteenAccents += "\xC3\xA9";
+    const struct {
+        std::string name;
+        std::string shown;  // UTF-8
+    } cases[] = {
+        {"abcdefghijklmnop.txt", "abcdefghijklmnop.txt"},
+        {"abcdefghijklmnopq.txt", "abcdefghijklm..."},
+        {twentyAccents + ".txt", twentyAccents + ".txt"},
+        {twentyOneAccents + ".txt", thirteenAccents + "..."},
+        {"\xFF\xFE.txt", "\xEF\xBF\xBD\xEF\xBF\xBD.txt"},
+        {"a\xC3.txt", "a\xEF\xBF\xBD.txt"},
+        {"\xC0\xAF\xED\xA0\x80.txt", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.txt"},
+        {"\xF0\x9F\x94\x91 key.txt", "\xF0\x9F\x94\x91 key.txt"},
+    };
+    std::vector<DirectoryItem> items;
+    for (const auto& c : cases) items.push_back({c.name, false});
+    h.directories.folders["/"] = items;
+    chooseDrive(0);
+    ASSERT_EQ(list().entries.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(list().entries[i].name, cases[i].name);  // raw bytes kept for opening
+        EXPECT_EQ(list().entries[i].displayText.getString(), utf8(cases[i].shown));
+    }
+}
+
+TEST_F(BrowserTest, OpeningEntriesCallsTheEditorOrTheShell) {
+    const std::string root = h.sandbox.path().string() + "/";
+    std::string hex, big;
+    ASSERT_TRUE(DocumentCipher::encryptChecked(zeroIv, "secret text\n", hex, masterKey));
+    writeFile(root + "note.txt", hex);
+    writeFile(root + "table.csv", "a,b\nc,d\n");
+    hex.clear();
+    ASSERT_TRUE(DocumentCipher::encryptChecked(zeroIv, std::string(1000000, 'x'), hex, masterKey));
+    writeFile(root + "big.txt", hex);
+    h.drives.drives = {{root, "Sandbox", gib(1), gib(0.5)}};
+    h.directories.folders[root] = {
+        {"note.txt", false}, {"table.csv", false}, {"song.mp3", false}, {"tool.exe", false}, {"big.txt", false},
+    };
+    rescan();
+    h.frames(1);
+    chooseDrive(0);
+    ASSERT_EQ(list().entries.size(), 5u);
+
+    clickAt(rowPoint(0));
+    EXPECT_TRUE(app().editorOpen);
+    EXPECT_EQ(app().docTitle, "note.txt");
+    EXPECT_EQ(app().editorBuffer.text(), "secret text\n");
+    EXPECT_EQ(app().openDocument.path, root + "note.txt");
+    EXPECT_FALSE(app().pathChanged);
+
+    // Too large for the editor: nothing changes.
+    clickAt(rowPoint(4));
+    EXPECT_EQ(app().docTitle, "note.txt");
+    EXPECT_EQ(app().editorBuffer.text(), "secret text\n");
+
+    clickAt(rowPoint(1));
+    EXPECT_TRUE(app().editorOpen);
+    EXPECT_EQ(app().docTitle, "table.csv");
+    EXPECT_NE(app().editorBuffer.text().find("a,b"), std::string::npos);
+    EXPECT_TRUE(h.shell.calls.empty());
+
+    clickAt(rowPoint(2));
+    ASSERT_EQ(h.shell.calls.size(), 1u);
+    EXPECT_EQ(h.shell.calls[0].operation, "openWithAssociation");
+    EXPECT_EQ(h.shell.calls[0].directory, root);
+    EXPECT_EQ(h.shell.calls[0].name, "song.mp3");
+    EXPECT_FALSE(app().editorOpen);
+
+    app().editorOpen = true;
+    app().fileScroll = -36;
+    clickAt(rowPoint(3));
+    ASSERT_EQ(h.shell.calls.size(), 2u);
+    EXPECT_EQ(h.shell.calls[1].operation, "startProgram");
+    EXPECT_EQ(h.shell.calls[1].directory, root);
+    EXPECT_EQ(h.shell.calls[1].name, "tool.exe");
+    EXPECT_EQ(app().fileScroll, 0);
+    EXPECT_FALSE(app().editorOpen);
+}
+
+class PathFieldTest : public BrowserTest {
+protected:
+    void SetUp() override {
+        BrowserTest::SetUp();
+        clickAt(FrameHarness::centreOf(app().searchBar.barSprite));
+        ASSERT_TRUE(app().searchBar.active);
+    }
+    void withKeys(std::set<Key> keys, const std::vector<sf::Event>& events) {
+        h.input.keys = std::move(keys);
+        h.advance(frameStep);
+        h.frame(events);
+        h.input.keys.clear();
+    }
+    std::string shown() { return app().searchBar.barText.getString().toAnsiString(); }
+};
+
+TEST_F(PathFieldTest, TypingEditsThePathAndEmptiesTheList) {
+    EXPECT_EQ(app().searchBar.barSprite.getTexture(), &app().searchBar.focusedTexture);
+    chooseDrive(0);
+    clickAt(FrameHarness::centreOf(app().searchBar.barSprite));
+    ASSERT_FALSE(list().entries.empty());
+    h.type("docs");
+    EXPECT_EQ(app().pathText, "/docs");
+    EXPECT_TRUE(app().searchTyped);
+    EXPECT_TRUE(list().entries.empty());
+    EXPECT_EQ(app().entryCount, 0);
+    EXPECT_EQ(shown(), "/docs");
+
+    // One ordinary press: the key event removes a byte, its text event adds and removes one.
+    withKeys({Key::BackSpace}, {FrameHarness::keyEvent(Key::BackSpace), FrameHarness::textEvent(8)});
+    EXPECT_EQ(app().pathText, "/doc");
+    // Every event while Backspace is down removes one more byte, pointer moves included.
+    withKeys({Key::BackSpace}, {FrameHarness::mouseMoveEvent(1, 1), FrameHarness::mouseMoveEvent(2, 2)});
+    EXPECT_EQ(app().pathText, "/d");
+    EXPECT_FALSE(app().searchTyped);
+    withKeys({Key::BackSpace, Key::RShift}, {FrameHarness::keyEvent(Key::BackSpace)});
+    EXPECT_EQ(app().pathText, "/");
+    h.type("abc");
+    withKeys({Key::BackSpace, Key::LShift}, {FrameHarness::keyEvent(Key::BackSpace)});
+    EXPECT_EQ(app().pathText, "");
+    EXPECT_EQ(shown(), "Search");
+    withKeys({Key::BackSpace}, {FrameHarness::keyEvent(Key::BackSpace)});
+    EXPECT_EQ(app().pathText, "");
+}
+
+TEST_F(PathFieldTest, EnterListsTheTypedPathOnce) {
+    h.directories.folders["/docs/"] = {{"..", true}, {"n.txt", false}};
+    h.type("/docs/");
+    withKeys({Key::Enter}, {FrameHarness::keyEvent(Key::Enter), FrameHarness::textEvent(13)});
+    EXPECT_EQ(app().pathText, "/docs/");  // Enter's own text event is not typed
+    EXPECT_EQ(names(), (std::vector<std::string>{"..", "n.txt"}));
+    EXPECT_EQ(app().entryCount, 1);
+    EXPECT_FALSE(app().pathChanged);
+
+    // Unchanged path: no new listing.
+    const std::size_t requests = h.directories.requests.size();
+    withKeys({Key::Enter}, {FrameHarness::keyEvent(Key::Enter)});
+    EXPECT_EQ(h.directories.requests.size(), requests);
+
+    // Typed and deleted again: the list is emptied and Enter does not bring it back.
+    h.type("x");
+    withKeys({Key::BackSpace}, {FrameHarness::keyEvent(Key::BackSpace)});
+    withKeys({Key::Enter}, {FrameHarness::keyEvent(Key::Enter)});
+    EXPECT_TRUE(list().entries.empty());
+}
+
+TEST_F(PathFieldTest, ShowsTheFirstTwentyEightBytes) {
+    const struct {
+        std::string path, shown;
+    } cases[] = {
+        {std::string(28, 'a'), std::string(28, 'a')},
+        {std::string(29, 'b'), std::string(28, 'b')},
+        {"/home/\xFF/", "/home/\xEF\xBF\xBD/"},
+    };
+    for (const auto& c : cases) {
+        app().pathText = c.path;
+        h.advance(frameStep);
+        h.frame({FrameHarness::mouseMoveEvent(0, 0)});
+        EXPECT_EQ(app().searchBar.barText.getString(), utf8(c.shown)) << c.path;
+    }
+}
+
+TEST_F(PathFieldTest, AnInactiveFieldIgnoresTyping) {
+    clickAt({900.f, 500.f});
+    EXPECT_FALSE(app().searchBar.active);
+    EXPECT_EQ(app().searchBar.barSprite.getTexture(), &app().searchBar.unfocusedTexture);
+    h.type("abc");
+    withKeys({Key::Enter}, {FrameHarness::keyEvent(Key::Enter)});
+    EXPECT_EQ(app().pathText, "");
+    EXPECT_FALSE(app().pathChanged);
+    EXPECT_FALSE(app().searchTyped);
+}
+
+TEST_F(BrowserTest, EnterRescansOncePerEventPassAndNotWithTheEditorOpen) {
+    StreamCapture out(std::cout);
+    const int before = h.drives.scans;
+    h.input.keys.insert(Key::Enter);
+    h.advance(frameStep);
+    h.frame({FrameHarness::keyEvent(Key::Enter), FrameHarness::mouseMoveEvent(1, 1), FrameHarness::mouseMoveEvent(2, 2)});
+    EXPECT_EQ(h.drives.scans, before + 1);
+    h.advance(frameStep);
+    h.frame({FrameHarness::keyEvent(Key::Enter)});
+    EXPECT_EQ(h.drives.scans, before + 2);
+    h.frames(2);  // no events, no rescan
+    EXPECT_EQ(h.drives.scans, before + 2);
+    EXPECT_EQ(occurrences(out.text(), "Restarting disk scan...\n"), 2u);
+
+    app().editorOpen = true;
+    h.advance(frameStep);
+    h.frame({FrameHarness::keyEvent(Key::Enter)});
+    EXPECT_EQ(h.drives.scans, before + 2);
+    h.input.keys.clear();
+}
+
+TEST_F(BrowserTest, UnlockRequestRescansAtTheNextEventAndKeepsTheScroll) {
+    h.frames(12, sf::seconds(0.1f));  // the bar keeps its length from the last frame within a second
+    ASSERT_GT(drives().drives[0].usageBar.getSize().x, 60.f);
+    app().driveScroll = -24;
+    app().rescanRequested = true;
+    const int before = h.drives.scans;
+    h.frames(1);
+    EXPECT_EQ(h.drives.scans, before);
+    h.advance(frameStep);
+    h.frame({FrameHarness::mouseMoveEvent(5, 5)});
+    EXPECT_EQ(h.drives.scans, before + 1);
+    EXPECT_FALSE(app().rescanRequested);
+    EXPECT_EQ(app().driveScroll, -24);
+    EXPECT_LT(drives().drives[0].usageBar.getSize().x, 1.f);  // grows again from empty
+    EXPECT_EQ(app().driveTiles[0].hitRect.getPosition().y, -15.f);
+}
+
+}  // namespace
