@@ -22,6 +22,32 @@ const ImWchar editorGlyphRanges[] = {
     0,
 };
 
+// The editor and export windows in the vault's own colours instead of ImGui's default blue.
+void applyVaultStyle() {
+    ImGui::StyleColorsDark();
+    ImGuiStyle& style = ImGui::GetStyle();
+    style.WindowRounding = 0.f;
+    style.WindowBorderSize = 0.f;
+    style.FrameRounding = 3.f;
+    const auto rgb = [](int r, int g, int b, float a = 1.f) { return ImVec4(r / 255.f, g / 255.f, b / 255.f, a); };
+    ImVec4* c = style.Colors;
+    c[ImGuiCol_WindowBg] = rgb(38, 52, 57);
+    c[ImGuiCol_ChildBg] = rgb(38, 52, 57);
+    c[ImGuiCol_FrameBg] = rgb(31, 43, 48);
+    c[ImGuiCol_FrameBgHovered] = rgb(31, 43, 48);
+    c[ImGuiCol_FrameBgActive] = rgb(31, 43, 48);
+    c[ImGuiCol_TitleBg] = rgb(29, 44, 50);
+    c[ImGuiCol_TitleBgActive] = rgb(29, 44, 50);
+    c[ImGuiCol_TitleBgCollapsed] = rgb(29, 44, 50);
+    c[ImGuiCol_Text] = rgb(235, 240, 240);
+    c[ImGuiCol_TextSelectedBg] = rgb(26, 188, 156, 0.45f);
+    c[ImGuiCol_ScrollbarBg] = rgb(31, 43, 48);
+    c[ImGuiCol_ScrollbarGrab] = rgb(72, 96, 105);
+    c[ImGuiCol_ScrollbarGrabHovered] = rgb(26, 188, 156, 0.8f);
+    c[ImGuiCol_ScrollbarGrabActive] = rgb(26, 188, 156);
+    c[ImGuiCol_Border] = rgb(72, 96, 105);
+}
+
 }  // namespace
 
 App::App(const Services& services_, AppOptions options_)
@@ -40,6 +66,7 @@ App::App(const Services& services_, AppOptions options_)
         window.setIcon(windowIcon.getSize().x, windowIcon.getSize().y, windowIcon.getPixelsPtr());
     }
     imgui.init(window, sf::Vector2f(static_cast<float>(window.getSize().x), static_cast<float>(window.getSize().y)));
+    applyVaultStyle();
     imgui.addFont("src/Fonts/consolas.TTF", 25.f, editorGlyphRanges);
     imgui.updateFontTexture();
 

@@ -431,10 +431,11 @@ def program_file():
 
 
 def search_bar(focused):
-    # Drawn at 0.25: 240 x 30; the path text starts 5 px in from the left.
-    c = Canvas(960, 120, unit=4)
-    text_field(c, 240, 30, focused, radius=7)
-    c.fill(c.glyph(ICON["search"], (219, 8, 233, 22)), TEAL if focused else (136, 152, 158))
+    # Drawn at 0.25: 255 x 30; the path text starts 5 px in from the left and its 28 shown
+    # bytes end before the magnifier.
+    c = Canvas(1020, 120, unit=4)
+    text_field(c, 255, 30, focused, radius=7)
+    c.fill(c.glyph(ICON["search"], (237, 8, 251, 22)), TEAL if focused else (136, 152, 158))
     return c.finish()
 
 
@@ -581,8 +582,8 @@ PICTURES = {
     "image.png": (lambda: plain_glyph("picture", (92, 204, 124)), (200, 200)),
     "csv.png": (lambda: plain_glyph("table", TEAL), (200, 200)),
     "selectBox.png": (select_box, (1275, 170)),
-    "searchBar.png": (lambda: search_bar(True), (960, 120)),
-    "searchBar2.png": (lambda: search_bar(False), (960, 120)),
+    "searchBar.png": (lambda: search_bar(True), (1020, 120)),
+    "searchBar2.png": (lambda: search_bar(False), (1020, 120)),
     "passwordGen.png": (password_gen, (250, 250)),
     "donate.png": (donate, (250, 250)),
     "toolsSel.png": (tools_sel, (1300, 230)),

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake g++ make pkg-config libsfml-dev libimgui-dev libcrypto++-dev libglib2.0-dev
-          libx11-dev libgl-dev libfreetype-dev fonts-dejavu-core fonts-inconsolata xdg-utils)
+          libx11-dev libgl-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra fonts-inconsolata xdg-utils)
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-xkb-utils libgl1-mesa-dri
                imagemagick openssl xclip python3 python3-pil python3-dbusmock dbus)
@@ -25,7 +25,7 @@ if ((${#missing[@]})); then
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
 fi
 
-# The editor and the panels use a monospace font (Inconsolata) and a bold sans (DejaVu).
+# The editor and the panels use a monospace font (Inconsolata) and a bold sans (DejaVu Sans Condensed Bold).
 mkdir -p src/Fonts src/Saves
 link_font() {
     local target=$1 name=$2
@@ -35,4 +35,4 @@ link_font() {
 }
 link_font /usr/share/fonts/truetype/inconsolata/Inconsolata.otf consolas.ttf
 link_font /usr/share/fonts/truetype/inconsolata/Inconsolata.otf consolas.TTF
-link_font /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf thick3.ttf
+link_font /usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf thick3.ttf

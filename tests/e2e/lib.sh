@@ -137,3 +137,70 @@ e2e_wait_for() {
 e2e_expect_eq() {
     [[ "$1" == "$2" ]] || e2e_fail "${3:-value}: expected '$2', got '$1'"
 }
+
+# Window coordinates of the password screens (the window is 1480x815).
+E2E_W2=740
+E2E_H2=407
+
+# Creates the master password on the set-up screen of a first run.
+e2e_create_vault() {
+    e2e_click $((E2E_W2 + 150)) $((E2E_H2 - 80))
+    e2e_type "$1"
+    e2e_click $((E2E_W2 + 150)) $((E2E_H2 + 20))
+    e2e_type "$1"
+    e2e_hold Return
+    sleep 0.3
+    [[ "$(cat "$E2E_WORK/src/Saves/saveStage.txt" 2>/dev/null)" == "Stage: 1" ]] || e2e_fail "the vault was not created"
+}
+
+# Types the master password on the unlock screen and submits it.
+e2e_unlock() {
+    e2e_click $((E2E_W2 - 100)) $((E2E_H2 + 20))
+    e2e_type "$1"
+    e2e_hold Return
+    sleep 0.5
+}
+
+# Writes a vault document with openssl: AES-CBC, zero IV, key = the password's bytes, as one
+# line of uppercase hex.
+e2e_write_document() {
+    local file=$1 password=$2 text=$3
+    local bits=$((${#password} * 8))
+    printf '%s' "$text" | openssl enc -aes-$bits-cbc -K "$(printf '%s' "$password" | xxd -p -c 256)" \
+        -iv 00000000000000000000000000000000 | xxd -p -c 100000 | tr 'a-f' 'A-F' >"$file"
+}
+
+# Decrypts a vault document with openssl and prints its text.
+e2e_read_document() {
+    local file=$1 password=$2
+    local bits=$((${#password} * 8))
+    tr -d '\r\n' <"$file" | xxd -r -p | openssl enc -d -aes-$bits-cbc \
+        -K "$(printf '%s' "$password" | xxd -p -c 256)" -iv 00000000000000000000000000000000
+}
+
+# Row of a file-list entry: entries come in directory order without ".".
+e2e_row_of() {
+    local dir=$1 name=$2 row=0 entry
+    while IFS= read -r entry; do
+        [[ "$entry" == "." ]] && continue
+        if [[ "$entry" == "$name" ]]; then
+            echo "$row"
+            return 0
+        fi
+        row=$((row + 1))
+    done < <(ls -f -1 "$dir")
+    e2e_fail "$name is not in $dir"
+}
+
+# Number of distinct colours in a region of a screenshot: WxH+X+Y.
+e2e_colours() {
+    convert "$E2E_ARTIFACTS/$1.png" -crop "$2" +repage -format %k info:
+}
+
+# Lists a folder by typing it into the path field and pressing Enter.
+e2e_browse_to() {
+    e2e_click 140 67
+    e2e_type "$1"
+    e2e_hold Return
+    sleep 0.8
+}

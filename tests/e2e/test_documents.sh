@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Unlock, type a folder into the path field, open a vault document written with openssl,
+# see its text in the editor.
+source "$(dirname "$0")/lib.sh"
+e2e_init "$1" documents
+
+PASSWORD='Quiet#Harbor2026'
+DOCS="$E2E_WORK/docs"
+mkdir -p "$DOCS"
+e2e_write_document "$DOCS/letter.txt" "$PASSWORD" $'Dear reader,\nthe vault opened this letter.'
+printf 'a,b\nnote,c\n' >"$DOCS/table.csv"
+
+e2e_start
+e2e_create_vault "$PASSWORD"
+e2e_unlock "$PASSWORD"
+e2e_wait_for "$E2E_WORK/stdout.log" "Restarting disk scan..."
+
+e2e_browse_to "$DOCS/"
+e2e_screenshot listed
+row=$(e2e_row_of "$DOCS" letter.txt)
+e2e_click 120 $((377 + 36 * row + 10))
+e2e_wait_for "$E2E_WORK/stdout.log" "Opening file: $DOCS/letter.txt"
+sleep 0.5
+e2e_screenshot editor
+# The editor fills the area right of the side panel with the document's text.
+colours=$(e2e_colours editor 600x120+290+40)
+((colours > 20)) || e2e_fail "the editor shows no text ($colours colours)"
+if grep -qF "the vault opened this letter" "$E2E_WORK/stdout.log" "$E2E_WORK/stderr.log"; then
+    e2e_fail "document plaintext reached an output stream"
+fi
+e2e_close
+e2e_expect_eq "$E2E_STATUS" 0 "exit status"
+echo PASS
