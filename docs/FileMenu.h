@@ -10,7 +10,6 @@
 class App;
 class DrivePanel;
 class EditorBuffer;
-class EditorPanel;
 class FileListPanel;
 struct ImGuiIO;
 struct OpenDocument;
@@ -143,7 +142,7 @@ private:
 // The export pop-up (defined in Export.cpp): previews the editor's text and writes it beside the
 // shown folder's files as plain or encrypted text.
 void updateExportPopup(FileMenu& menu, std::int32_t stage, App& app, bool& exportOpen,
-                       const sf::RectangleShape& pointerRect, bool& generatorOpen, bool& optionsOpen,
-                       EditorPanel& editor, bool& editorOpen, const std::string& docTitle, ImGuiIO& io,
-                       const unsigned char* iv, OpenDocument& doc, const ListingReload& reload,
-                       const std::string& pathText, bool& donateOpen, const EditorBuffer& buffer);
+                       const sf::RectangleShape& pointerRect, bool& generatorOpen, bool& optionsOpen, bool& editorOpen,
+                       const std::string& docTitle, ImGuiIO& io, const unsigned char* iv, OpenDocument& doc,
+                       const ListingReload& reload, const std::string& pathText, bool& donateOpen,
+                       const EditorBuffer& buffer);

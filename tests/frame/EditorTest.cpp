@@ -2,11 +2,17 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "docs/DocumentCipher.h"
 #include "docs/EditorPanel.h"
 #include "docs/OpenDocument.h"
+#include "platform/SecureRandom.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -241,6 +247,67 @@ TEST_F(EditorTest, BackspaceInTheFrameOfTheSpaceLeavesTheUsersText) {
     h.input.keys.erase(Key::Backspace);
     h.frame({FrameHarness::keyEvent(Key::Backspace, false)});
     EXPECT_EQ(text(), "abc");
+}
+
+// The callback on its own, over small buffers whose size stands in for the editor's capacity.
+TEST_F(EditorTest, PasswordIsInsertedOnlyAfterTheQueuedSpaceAndOnlyIfItFits) {
+    struct Case {
+        const char* name;
+        std::string text;
+        int cursor;
+        int bufferSize;
+        std::string expected;
+    };
+    const std::string password = "abcdefghijklmnop  ";
+    const Case cases[] = {
+        {"space at the cursor", "ab cd", 3, 100, "abcd" + password},
+        {"just fits", "ab cd", 3, 5 + 18 + 2, "abcd" + password},
+        {"one byte short: space stays", "ab cd", 3, 5 + 18 + 1, "ab cd"},
+        {"no space before the cursor", "abcd", 2, 100, "abcd"},
+        {"cursor at the start", " abc", 0, 100, " abc"},
+    };
+    for (const Case& c : cases) {
+        std::vector<char> bytes(static_cast<std::size_t>(c.bufferSize), '\0');
+        std::copy(c.text.begin(), c.text.end(), bytes.begin());
+        ImGuiInputTextCallbackData data;
+        data.EventFlag = ImGuiInputTextFlags_CallbackEdit;
+        data.Flags = ImGuiInputTextFlags_AllowTabInput | ImGuiInputTextFlags_CallbackEdit;
+        data.Buf = bytes.data();
+        data.BufTextLen = static_cast<int>(c.text.size());
+        data.BufSize = c.bufferSize;
+        data.CursorPos = data.SelectionStart = data.SelectionEnd = c.cursor;
+        h.random.draws = 0;
+        h.random.bounds.clear();
+        panel().generateRequested = true;
+
+        panel().insertPassword(data);
+        EXPECT_EQ(std::string(data.Buf), c.expected) << c.name;
+        EXPECT_EQ(data.BufTextLen, static_cast<int>(c.expected.size())) << c.name;
+        EXPECT_EQ(data.BufDirty, c.expected != c.text) << c.name;
+        if (data.BufDirty) EXPECT_EQ(data.CursorPos, data.BufTextLen) << c.name;
+        EXPECT_FALSE(panel().generateRequested) << c.name;
+    }
+}
+
+TEST_F(EditorTest, UnreadableRandomSourceInsertsNothing) {
+    class FailingRandom final : public SecureRandom {
+    public:
+        std::uint32_t below(std::uint32_t) override { throw std::system_error(EIO, std::generic_category()); }
+    } failing;
+    EditorPanel editor(h.time, &failing);
+    char bytes[64] = "ab ";
+    ImGuiInputTextCallbackData data;
+    data.EventFlag = ImGuiInputTextFlags_CallbackEdit;
+    data.Buf = bytes;
+    data.BufTextLen = 3;
+    data.BufSize = sizeof bytes;
+    data.CursorPos = 3;
+    editor.generateRequested = true;
+    StreamCapture err(std::cerr);
+    editor.insertPassword(data);
+    EXPECT_STREQ(bytes, "ab ");
+    EXPECT_FALSE(data.BufDirty);
+    EXPECT_NE(err.text().find("Error generating password"), std::string::npos);
 }
 
 TEST_F(EditorTest, KeyHeldFollowsKeysAndFocus) {

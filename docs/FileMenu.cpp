@@ -1,0 +1,347 @@
+#include "docs/FileMenu.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+#include "Settings.h"
+#include "app/App.h"
+#include "app/Pointer.h"
+#include "browser/DrivePanel.h"
+#include "browser/FileListPanel.h"
+#include "docs/OpenDocument.h"
+
+namespace {
+
+const sf::Vector2f formParked(parkedCoordinate, parkedCoordinate);
+const sf::Vector2f dialogParked(999999.f, 99999.f);
+const sf::Vector2f toolTipParked(1e9f, 1e9f);
+const sf::Color textGreen(26, 188, 156, 255);
+const sf::Color iconDim(195, 195, 195, 255);
+const sf::Time toolTipDelay = sf::seconds(0.6f);
+const sf::Time reloadWindow = sf::seconds(0.1f);
+
+void setUpText(sf::Text& text, const sf::Font& font, const char* string, unsigned size, const sf::Color& colour) {
+    text.setFont(font);
+    text.setString(string);
+    text.setCharacterSize(size);
+    text.setFillColor(colour);
+}
+
+void setUpPanel(sf::RectangleShape& panel, const sf::Texture& texture) {
+    panel.setSize(sf::Vector2f(500.f, 350.f));
+    panel.setOrigin(150.f, 100.f);
+    panel.setTexture(&texture);
+}
+
+void setUpButton(sf::Sprite& button, const sf::Texture& texture) {
+    button.setTexture(texture);
+    button.setTextureRect(FileMenu::buttonFrame);
+    button.setScale(0.3f, 0.3f);
+}
+
+void showHover(sf::Sprite& button, const sf::RectangleShape& pointerRect) {
+    button.setTextureRect(hits(pointerRect, button) ? FileMenu::buttonHoverFrame : FileMenu::buttonFrame);
+}
+
+// A typed control character (Escape, Tab, the byte of a code point like U+0100) has no place in a
+// file name; the keys that edit the form are read as held keys instead.
+bool isControlByte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
+
+void reportError(const std::string& line) { std::cerr << line << '\n' << std::flush; }
+
+}  // namespace
+
+const char* const FileMenu::iconLabels[FileMenu::iconCount] = {
+    "<New File>", "<Delete File>", "<Save File>", "<Options>", "<Export File>", "<Report Issue>",
+};
+
+const sf::IntRect FileMenu::buttonFrame(0, 0, 520, 157);
+const sf::IntRect FileMenu::buttonHoverFrame(520, 0, 520, 157);
+const sf::IntRect FileMenu::boxEmptyFrame(0, 0, 174, 174);
+const sf::IntRect FileMenu::boxTickedFrame(174, 0, 174, 174);
+const sf::IntRect FileMenu::minusArrowFrame(0, 0, 174, 174);
+// The sheet's second arrow begins one pixel after the first one's frame ends.
+const sf::IntRect FileMenu::plusArrowFrame(175, 0, 174, 174);
+
+void ListingReload::request() const {
+    pathChanged = true;
+    reloadListing = true;
+    fileScroll = 0;
+    entryCount = 0;
+    fileList.clear(entryCount);
+    fileList.clickClock.restart();
+    drivePanel.clickClock.restart();
+}
+
+FileMenu::FileMenu(const TimeSource& time) : toolTipClock(time), buttonClock(time), reloadClock(time) {
+    const char* const files[textureCount] = {
+        "src/Textures/newFile.png",   "src/Textures/deleteFile.png", "src/Textures/saveFile.png",
+        "src/Textures/options.png",   "src/Textures/importFile.png", "src/Textures/attention.png",
+        "src/Textures/createFile.png", "src/Textures/passMenu2.png", "src/Textures/form2.png",
+        "src/Textures/exitButton.png", "src/Textures/checkbox.png",  "src/Textures/arrow2.png",
+        "src/Textures/optionsMenu.png",
+    };
+    for (int i = 0; i < textureCount; ++i) static_cast<void>(textures[i].loadFromFile(files[i]));
+    static_cast<void>(font.loadFromFile("src/Fonts/thick3.ttf"));
+
+    bar.setPosition(0.f, 0.f);
+    bar.setFillColor(sf::Color(29, 44, 50, 255));
+    const float iconX[iconCount] = {25.f, 60.f, 95.f, 166.f, 130.f, 200.f};
+    for (int i = 0; i < iconCount; ++i) {
+        // The icons' textures come first in the table, in icon order.
+        icons[i].setTexture(textures[i]);
+        icons[i].setScale(0.1f, 0.1f);
+        icons[i].setPosition(iconX[i], 6.f);
+        icons[i].setColor(iconDim);
+    }
+    setUpText(toolTip, font, "", 15, sf::Color(205, 255, 255, 255));
+    toolTip.setPosition(toolTipParked);
+
+    setUpPanel(formBackground, textures[panelTexture]);
+    formBackground.setPosition(formParked);
+    nameField.setTexture(textures[fieldTexture]);
+    nameField.setScale(0.18f, 0.2f);
+    setUpText(prompt, font, "", 25, sf::Color::White);
+    setUpButton(createButton, textures[buttonTexture]);
+    setUpText(createLabel, font, "Create File", 20, sf::Color::White);
+
+    setUpPanel(deleteBackground, textures[panelTexture]);
+    deleteBackground.setPosition(dialogParked);
+    setUpButton(deleteButton, textures[buttonTexture]);
+    setUpText(deleteLabel, font, "Delete File", 20, sf::Color::White);
+    setUpButton(keepButton, textures[buttonTexture]);
+    setUpText(keepLabel, font, "Keep File", 20, sf::Color::White);
+    setUpText(deleteTitle, font, "Delete the file: \n", 25, sf::Color::White);
+    setUpText(deleteFileName, font, "", 25, textGreen);
+
+    exportCloseButton.setTexture(textures[closeTexture]);
+    exportCloseButton.setScale(0.2f, 0.2f);
+    setUpText(exportTitle, font, "File export", 30, sf::Color::White);
+    exportNameBar.setSize(sf::Vector2f(700.f, 30.f));
+    exportNameBar.setFillColor(sf::Color(49, 64, 70, 255));
+    setUpText(exportNameCaption, font, "Export file: ", 20, sf::Color::White);
+    setUpText(exportFileName, font, "", 20, textGreen);
+    setUpText(exportModeCaptions, font, "Export as plain text\nExport as encrypted text", 20, sf::Color::White);
+    for (sf::Sprite* box : {&plainBox, &encryptedBox}) {
+        box->setTexture(textures[checkboxTexture]);
+        box->setScale(0.15f, 0.15f);
+    }
+    plainBox.setTextureRect(boxTickedFrame);
+    encryptedBox.setTextureRect(boxEmptyFrame);
+    setUpButton(exportButton, textures[buttonTexture]);
+    setUpText(exportButtonLabel, font, "Export File", 20, sf::Color::White);
+
+    optionsCloseButton.setTexture(textures[closeTexture]);
+    optionsCloseButton.setScale(0.2f, 0.2f);
+    setUpText(optionsTitle, font, "Options", 30, sf::Color::White);
+    for (sf::Sprite& panel : optionsPanels) panel.setTexture(textures[optionsPanelTexture]);
+    const sf::Color captionWhite(255, 255, 255, 200);
+    const sf::Color valueGreen(26, 188, 156, 200);
+    setUpText(lockHeading, font, "App lock", 30, sf::Color::White);
+    setUpText(lockCaption, font, "The app will auto lock after : ", 20, captionWhite);
+    setUpText(lockValue, font, "", 20, valueGreen);
+    setUpText(clipboardHeading, font, "Clipboard erase", 30, sf::Color::White);
+    setUpText(clipboardCaption, font, "The clipboard will clear after : ", 20, captionWhite);
+    setUpText(clipboardValue, font, "", 20, valueGreen);
+    for (sf::Sprite* arrow : {&lockMinus, &lockPlus, &clipboardMinus, &clipboardPlus}) {
+        arrow->setTexture(textures[arrowTexture]);
+        arrow->setScale(0.2f, 0.2f);
+    }
+    lockMinus.setTextureRect(minusArrowFrame);
+    clipboardMinus.setTextureRect(minusArrowFrame);
+    lockPlus.setTextureRect(plusArrowFrame);
+    clipboardPlus.setTextureRect(plusArrowFrame);
+
+    layOutForm(0, 0);
+    layOutDeleteDialog(0, 0);
+}
+
+void FileMenu::handleFormEvent(App& app, const sf::RectangleShape& pointerRect, const sf::Event& event) {
+    // A vault that locks with the form open must not collect the master password typed into the
+    // unlock screen as a file name (it would be shown, printed and written as a path).
+    if (!newFileFormOpen || app.stage != 2) return;
+
+    if (event.type == sf::Event::TextEntered) {
+        const bool backspace = app.keyPressed(sf::Keyboard::BackSpace);
+        const bool enter = app.keyPressed(sf::Keyboard::Enter);
+        const auto byte = static_cast<unsigned char>(event.text.unicode & 0xFF);
+        if (!backspace && !enter) {
+            if (!isControlByte(byte)) typedName.push_back(static_cast<char>(byte));
+        } else if (backspace && !enter && !typedName.empty()) {
+            typedName.pop_back();
+        }
+    }
+    showHover(createButton, pointerRect);
+    if (hits(pointerRect, createButton) && app.leftButtonDown() && !typedName.empty()) createRequested = true;
+    if (app.keyPressed(sf::Keyboard::Escape)) newFileFormOpen = false;
+}
+
+void FileMenu::layOutForm(int width, int height) {
+    formBackground.setPosition(newFileFormOpen ? sf::Vector2f(static_cast<float>(width / 2),
+                                                              static_cast<float>(height / 2 - 70))
+                                               : formParked);
+    const sf::Vector2f at = formBackground.getPosition();
+    nameField.setPosition(at - sf::Vector2f(110.f, 10.f));
+    prompt.setPosition(at - sf::Vector2f(80.f, 60.f));
+    prompt.setString("Name your file:\n\n" + typedName + "<");
+    createButton.setPosition(at + sf::Vector2f(20.f, 170.f));
+    createLabel.setPosition(createButton.getPosition() + sf::Vector2f(25.f, 10.f));
+}
+
+void FileMenu::updateNewFile(App& app, const sf::RectangleShape& pointerRect, const std::string& pathText,
+                             const ListingReload& reload, std::int32_t stage) {
+    if (stage != 2 || !app.hasFocus()) return;
+    if (!reload.drivePanel.drives.empty() && hits(pointerRect, icons[newFileIcon]) && app.leftButtonDown()) {
+        newFileFormOpen = true;
+    }
+    const sf::Vector2i size = app.windowSize();
+    layOutForm(size.x, size.y);
+    if (createRequested) createDocument(pathText, reload);
+}
+
+void FileMenu::createDocument(const std::string& pathText, const ListingReload& reload) {
+    // The document goes into the folder the browser shows, also when a typed path lacks its "/".
+    const std::string folder = pathText.empty() || pathText.back() == '/' ? pathText : pathText + "/";
+    const std::string path = folder + typedName + ".txt";
+    std::cout << path << '\n' << std::flush;
+
+    if (pathText.empty()) {
+        reportError("Error creating file: no folder is shown");
+    } else if (typedName.find('/') != std::string::npos) {
+        reportError("Error creating file: a file name can't contain \"/\"");
+    } else {
+        // Exclusive creation: an existing document of that name is never truncated.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            std::cout << "File created and written successfully at " << path << '\n' << std::flush;
+            reload.request();
+        } else if (errno == EEXIST) {
+            reportError("Error creating file: " + path + " already exists; it was left unchanged");
+        } else {
+            reportError("Error opening file for writing.");
+        }
+    }
+    newFileFormOpen = false;
+    createRequested = false;
+}
+
+void FileMenu::updateSave(App& app, const sf::RectangleShape& pointerRect, OpenDocument& doc, std::int32_t stage,
+                          const ListingReload& reload) {
+    if (stage != 2 || !app.hasFocus()) return;
+    const bool keys = app.keyPressed(sf::Keyboard::LControl) && app.keyPressed(sf::Keyboard::S);
+    if (keys || (hits(pointerRect, icons[saveIcon]) && app.leftButtonDown())) {
+        doc.saveRequested = true;
+        reloadClock.restart();
+    }
+    // The save runs at the start of the next frame's menu steps; the list is read again in each
+    // frame of the first tenth of a second after it, so the saved file's entry is fresh.
+    if (!doc.saveRequested && reloadClock.getElapsedTime() < reloadWindow) reload.request();
+}
+
+void FileMenu::layOutDeleteDialog(int width, int height) {
+    deleteBackground.setPosition(deleteDialogOpen ? sf::Vector2f(static_cast<float>(width / 2),
+                                                                 static_cast<float>(height / 2 - 70))
+                                                  : dialogParked);
+    const sf::Vector2f at = deleteBackground.getPosition();
+    deleteButton.setPosition(at + sf::Vector2f(-100.f, 170.f));
+    deleteLabel.setPosition(deleteButton.getPosition() + sf::Vector2f(23.f, 12.f));
+    keepButton.setPosition(at + sf::Vector2f(150.f, 170.f));
+    keepLabel.setPosition(keepButton.getPosition() + sf::Vector2f(28.f, 12.f));
+    deleteTitle.setPosition(at + sf::Vector2f(-100.f, -50.f));
+    deleteFileName.setPosition(at + sf::Vector2f(-100.f, -20.f));
+}
+
+void FileMenu::updateDelete(App& app, const sf::RectangleShape& pointerRect, OpenDocument& doc,
+                            const ListingReload& reload, bool& editorOpen, std::int32_t stage,
+                            const std::string& docTitle) {
+    const bool down = app.leftButtonDown();
+    const bool pressStarted = down && !deletePressWasDown;
+    deletePressWasDown = down;
+    if (stage != 2 || !app.hasFocus()) return;
+
+    if (hits(pointerRect, icons[deleteIcon]) && down) deleteDialogOpen = true;
+    if (deleteDialogOpen) {
+        showHover(deleteButton, pointerRect);
+        showHover(keepButton, pointerRect);
+        // One removal attempt per press: a failing one is reported once, not in every frame the
+        // button stays down.
+        if (hits(pointerRect, deleteButton) && pressStarted) deleteConfirmed = true;
+        if (hits(pointerRect, keepButton) && down) deleteDialogOpen = false;
+    }
+    const sf::Vector2i size = app.windowSize();
+    layOutDeleteDialog(size.x, size.y);
+    deleteFileName.setString("\"" + docTitle + "\" ?");
+
+    if (!deleteConfirmed) return;
+    deleteConfirmed = false;
+    // unlink, not remove: a path that names a folder is never taken away.
+    if (::unlink(doc.path.c_str()) != 0) {
+        const int failure = errno;
+        reportError(std::string("Error deleting file: ") + std::strerror(failure));
+        return;
+    }
+    std::cout << "File deleted successfully." << '\n' << std::flush;
+    const std::vector<DriveInfo>& drives = reload.drivePanel.drives;
+    doc.path = drives.empty() ? std::string() : drives.front().root;
+    reload.request();
+    deleteDialogOpen = false;
+    editorOpen = false;
+    layOutDeleteDialog(size.x, size.y);
+}
+
+void FileMenu::updateToolTips(App& app, const sf::RectangleShape& pointerRect, std::int32_t stage) {
+    if (stage != 2 || !app.hasFocus()) return;
+    int hovered = -1;
+    for (int i = 0; i < iconCount && hovered < 0; ++i) {
+        if (hits(pointerRect, icons[i])) hovered = i;
+    }
+    for (int i = 0; i < iconCount; ++i) icons[i].setColor(i == hovered ? sf::Color::White : iconDim);
+    if (hovered < 0) {
+        toolTipClock.restart();
+        toolTip.setPosition(toolTipParked);
+        return;
+    }
+    toolTip.setString(iconLabels[hovered]);
+    // Shown once the pointer has rested on the bar for a moment, then it follows the pointer.
+    toolTip.setPosition(toolTipClock.getElapsedTime() > toolTipDelay
+                            ? pointerRect.getPosition() + sf::Vector2f(0.f, 20.f)
+                            : toolTipParked);
+}
+
+void FileMenu::updateReportLink(App& app, const sf::RectangleShape& pointerRect) {
+    const bool down = app.leftButtonDown();
+    const bool pressStarted = down && !reportPressWasDown;
+    reportPressWasDown = down;
+    // Every opened page is a new browser tab, so a press opens one, however long it is held.
+    if (pressStarted && hits(pointerRect, icons[reportIcon])) {
+        app.services.shell->openWebPage(Settings::issueReportAddress);
+    }
+}
+
+void FileMenu::draw(App& app, std::int32_t stage) {
+    if (stage != 2 || !app.hasFocus()) return;
+    sf::RenderWindow& window = app.window;
+    bar.setSize(sf::Vector2f(static_cast<float>(app.windowSize().x), 30.f));
+
+    window.draw(bar);
+    for (const sf::Sprite& icon : icons) window.draw(icon);
+    for (const sf::Sprite& panel : optionsPanels) window.draw(panel);
+    const sf::Drawable* const items[] = {
+        &formBackground, &deleteBackground,
+        &nameField, &createButton, &exportButton, &deleteButton, &keepButton,
+        &prompt,
+        &createLabel, &deleteLabel, &keepLabel, &deleteTitle, &deleteFileName,
+        &toolTip,
+        &optionsTitle, &lockHeading, &lockCaption, &lockValue, &clipboardHeading, &clipboardCaption,
+        &clipboardValue, &lockMinus, &lockPlus, &clipboardMinus, &clipboardPlus, &optionsCloseButton,
+        &exportCloseButton,
+        &exportNameBar, &exportTitle, &exportNameCaption, &exportFileName, &exportModeCaptions, &exportButtonLabel,
+        &plainBox, &encryptedBox,
+    };
+    for (const sf::Drawable* item : items) window.draw(*item);
+}
