@@ -4,6 +4,7 @@
 
 #include "app/Pointer.h"
 #include "auth/LoginRecordStore.h"
+#include "docs/Options.h"
 #include "tools/WifiGuard.h"
 
 namespace {
@@ -71,7 +72,8 @@ App::App(const Services& services_, AppOptions options_)
     imgui.updateFontTexture();
 
     LoginRecordStore::readStage(stage);
-    // [preferences]
+    loadAutoLockMinutes(autoLockMinutes);
+    loadClipboardEraseSeconds(clipboardEraseSeconds);
     drivePanel = std::make_unique<DrivePanel>(time());
     drivePanel->scan(*services.drives, driveTiles);
 }
@@ -126,7 +128,7 @@ void App::handleEvent(const sf::Event& incoming) {
     setupScreen.handleEvent(*this, event, stage);
     unlockScreen.handleEvent(*this, event);
     searchBar.handleEvent(pathText, event, searchTyped, pathChanged, stage, *this);
-    // [New-File form event]
+    fileMenu.handleFormEvent(*this, PointerRect, event);
     if (event.type == sf::Event::MouseWheelScrolled) {
         if (event.mouseWheelScroll.delta > 0) wheelDirection = 1;
         if (event.mouseWheelScroll.delta < 0) wheelDirection = -1;
@@ -192,7 +194,8 @@ void App::updatePointerRects() {
 void App::update() {
     imgui.update(window, *services.input, sf::seconds(1.f / 144.f));
     updateSeparators();
-    // [auto-lock]
+    checkAutoLock(idleClock, stage, unlockScreen, keyActivity, pointerMoved, autoLockMinutes, adapterDisconnected,
+                  reconnectDone, guardArmed, guardDone);
     // The wireless service talks to NetworkManager over its own bus connection and needs no
     // per-thread initialisation, so nothing brackets the guard.
     WifiGuard::run(*services.wireless, stage, adapterDisconnected, reconnectDone, guardArmed, guardDone,
@@ -215,10 +218,19 @@ void App::update() {
     editorPanel.updateContextMenu(stage, PointerRect, ImGui::GetIO(), *this);
     if (hasFocus() && stage == 2) searchBar.updateFocus(ClickMarker);
     openDocument.save(MasterKey, DocumentIv, editorBuffer);
-    // [file menu, export, options]
-    // Until the options pop-up exists to do it, the editor is enabled exactly while options are closed.
-    editorPanel.editorEnabled = !optionsOpen;
-    // [report-issue link]
+    {
+        const ListingReload reload{pathChanged, reloadListing, fileScroll, entryCount, *drivePanel, fileListPanel};
+        fileMenu.updateNewFile(*this, PointerRect, pathText, reload, stage);
+        fileMenu.updateSave(*this, PointerRect, openDocument, stage, reload);
+        fileMenu.updateDelete(*this, PointerRect, openDocument, reload, editorOpen, stage, docTitle);
+        fileMenu.updateToolTips(*this, PointerRect, stage);
+        updateExportPopup(fileMenu, stage, *this, exportOpen, PointerRect, generatorOpen, optionsOpen, editorOpen,
+                          docTitle, ImGui::GetIO(), DocumentIv, openDocument, reload, pathText, donateOpen,
+                          editorBuffer);
+        updateOptionsPopup(fileMenu, *this, PointerRect, stage, editorPanel, autoLockMinutes, editorOpen, optionsOpen,
+                           generatorOpen, exportOpen, clipboardEraseSeconds);
+    }
+    fileMenu.updateReportLink(*this, PointerRect);
     generatorPanel.update(*this, stage, generatorOpen, PointerRect, optionsOpen, clipboardClock, clipboardEraseSeconds,
                           editorOpen, exportOpen, donateOpen);
     donatePanel.update(*this, stage, PointerRect, generatorOpen, optionsOpen, editorOpen, exportOpen, donateOpen);
@@ -238,7 +250,7 @@ void App::drawPanels() {
 
 void App::drawOverlays() {
     imgui.render(window);
-    // [file menu draw]
+    fileMenu.draw(*this, stage);
     generatorPanel.draw(*this, PointerRect, stage);
     if (stage == 2 && hasFocus()) donatePanel.draw(*this, PointerRect);
     if (stage == 2 && hasFocus()) editorPanel.draw(window, editorOpen);

@@ -13,6 +13,7 @@
 #include "browser/FileListPanel.h"
 #include "browser/SearchBar.h"
 #include "docs/EditorPanel.h"
+#include "docs/FileMenu.h"
 #include "docs/OpenDocument.h"
 #include "platform/Services.h"
 #include "platform/TimeSource.h"
@@ -83,7 +84,7 @@ public:
     IconSet iconSet;
     EditorPanel editorPanel{*services.time, services.random};
     SearchBar searchBar;
-    // [FileMenu member]
+    FileMenu fileMenu{*services.time};
     unsigned char DocumentIv[16] = {};
     std::int32_t disconnectFailures = 0;
     std::int32_t reconnectFailures = 0;

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "Settings.h"
 #include "app/App.h"
@@ -158,6 +160,8 @@ FileMenu::FileMenu(const TimeSource& time) : toolTipClock(time), buttonClock(tim
 
     layOutForm(0, 0);
     layOutDeleteDialog(0, 0);
+    parkExportPopup();
+    parkOptionsPopup();
 }
 
 void FileMenu::handleFormEvent(App& app, const sf::RectangleShape& pointerRect, const sf::Event& event) {
@@ -236,11 +240,20 @@ void FileMenu::updateSave(App& app, const sf::RectangleShape& pointerRect, OpenD
     const bool keys = app.keyPressed(sf::Keyboard::LControl) && app.keyPressed(sf::Keyboard::S);
     if (keys || (hits(pointerRect, icons[saveIcon]) && app.leftButtonDown())) {
         doc.saveRequested = true;
-        reloadClock.restart();
+        restartReloadClock();
     }
     // The save runs at the start of the next frame's menu steps; the list is read again in each
     // frame of the first tenth of a second after it, so the saved file's entry is fresh.
-    if (!doc.saveRequested && reloadClock.getElapsedTime() < reloadWindow) reload.request();
+    if (!doc.saveRequested && withinReloadWindow()) reload.request();
+}
+
+void FileMenu::restartReloadClock() {
+    reloadClock.restart();
+    reloadClockRestarted = true;
+}
+
+bool FileMenu::withinReloadWindow() const {
+    return reloadClockRestarted && reloadClock.getElapsedTime() < reloadWindow;
 }
 
 void FileMenu::layOutDeleteDialog(int width, int height) {

@@ -51,6 +51,9 @@ public:
     void updateReportLink(App& app, const sf::RectangleShape& pointerRect);
     // The bar, the icons, the form, the dialog and both pop-ups (hidden pieces sit off-screen).
     void draw(App& app, std::int32_t stage);
+    // Move every piece of a closed pop-up off-screen (Export.cpp, Options.cpp).
+    void parkExportPopup();
+    void parkOptionsPopup();
 
     enum Icon { newFileIcon = 0, deleteIcon, saveIcon, optionsIcon, exportIcon, reportIcon, iconCount };
     static const char* const iconLabels[iconCount];
@@ -129,6 +132,10 @@ public:
     // Restarted by a save request and after an export; the list is reloaded shortly after.
     Clock reloadClock;
 
+    void restartReloadClock();
+    // Less than 0.1 s since a save request or an export restarted the reload clock.
+    [[nodiscard]] bool withinReloadWindow() const;
+
 private:
     void createDocument(const std::string& pathText, const ListingReload& reload);
     void layOutForm(int width, int height);
@@ -137,6 +144,8 @@ private:
     // The left button as each action last saw it, so a press acts once, not on every frame it is held.
     bool deletePressWasDown = false;
     bool reportPressWasDown = false;
+    // The reload clock runs from the menu's construction; only a restart opens a window.
+    bool reloadClockRestarted = false;
 };
 
 // The export pop-up (defined in Export.cpp): previews the editor's text and writes it beside the

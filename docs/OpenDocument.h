@@ -36,6 +36,14 @@ struct OpenDocument {
 
     // Runs when a save was requested: encrypts the buffer's text under key and writes path.
     void save(std::string key, const unsigned char* iv, const EditorBuffer& buffer);
+
+    // The export writers (Export.cpp) act only while exportRequested is set, and clear it. They
+    // write folder/<fileName with "_Export" before its extension>, replacing that file whole;
+    // folder is only read. True when the file was written.
+    bool exportPlain(const std::string& folder, const std::string& plaintext, const std::string& fileName);
+    // The buffer's text encrypted under key, in the vault's document form.
+    bool exportEncrypted(const std::string& folder, std::string key, const unsigned char* iv,
+                         const std::string& fileName, const EditorBuffer& buffer);
 };
 
 // Opens a vault document: decrypts the file's hex text with key into buffer and sets doc.path.

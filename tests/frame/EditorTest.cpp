@@ -284,7 +284,9 @@ TEST_F(EditorTest, PasswordIsInsertedOnlyAfterTheQueuedSpaceAndOnlyIfItFits) {
         EXPECT_EQ(std::string(data.Buf), c.expected) << c.name;
         EXPECT_EQ(data.BufTextLen, static_cast<int>(c.expected.size())) << c.name;
         EXPECT_EQ(data.BufDirty, c.expected != c.text) << c.name;
-        if (data.BufDirty) EXPECT_EQ(data.CursorPos, data.BufTextLen) << c.name;
+        if (data.BufDirty) {
+            EXPECT_EQ(data.CursorPos, data.BufTextLen) << c.name;
+        }
         EXPECT_FALSE(panel().generateRequested) << c.name;
     }
 }
@@ -334,30 +336,31 @@ TEST_F(EditorTest, GeneratorClosesWhileTheEditorShows) {
     EXPECT_FALSE(app().generatorOpen);
 }
 
-TEST_F(EditorTest, EditorHidesOutsideTheUnlockedStageFocusAndWhileOptionsAreOpen) {
+TEST_F(EditorTest, EditorHidesOutsideTheUnlockedStageWithoutFocusAndWhileDisabled) {
     struct Case {
         const char* name;
         std::int32_t stage;
         bool focused;
-        bool optionsOpen;
+        bool enabled;
     };
     const Case cases[] = {
-        {"locked", 1, true, false},
-        {"unfocused", 2, false, false},
-        {"options open", 2, true, true},
+        {"locked", 1, true, true},
+        {"unfocused", 2, false, true},
+        // The options step sets the flag again later in the same frame, so it is cleared right
+        // before the frame, as an open options pop-up leaves it for the next one.
+        {"disabled", 2, true, false},
     };
     for (const Case& c : cases) {
         app().stage = c.stage;
         h.input.focused = c.focused;
-        app().optionsOpen = c.optionsOpen;
-        h.frames(2);
+        panel().editorEnabled = c.enabled;
+        h.frames(1);
         EXPECT_EQ(shownEditor(), nullptr) << c.name;
         EXPECT_TRUE(app().editorOpen) << c.name;
 
         app().stage = 2;
         h.input.focused = true;
-        app().optionsOpen = false;
-        h.frames(2);
+        h.frames(1);
         EXPECT_NE(shownEditor(), nullptr) << c.name;
     }
 }

@@ -1,0 +1,268 @@
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <string>
+
+#include "Settings.h"
+#include "docs/DocumentCipher.h"
+#include "docs/FileMenu.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const sf::Time frameStep = sf::seconds(1.f / 144.f);
+const sf::Vector2f parked(99999.f, 99999.f);
+const std::string documentText = "Plan A\nline two";
+
+std::size_t countOf(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// The unlocked vault showing the sandbox folder out/, with plan.txt's text in the editor buffer.
+class ExportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = h.sandbox.path() / "out";
+        fs::create_directories(folder);
+        app().stage = 2;
+        showFolder(folder.string() + "/");
+        app().docTitle = "plan.txt";
+        ASSERT_TRUE(app().editorBuffer.assign(documentText));
+        h.advance(sf::seconds(1.f));
+        h.frames(2);
+        ASSERT_GT(menu().exportButton.getGlobalBounds().width, 0.f) << "textures missing";
+    }
+
+    App& app() { return *h.app; }
+    FileMenu& menu() { return h.app->fileMenu; }
+
+    void showFolder(const std::string& path) {
+        app().pathText = path;
+        h.directories.folders[path] = {};
+    }
+
+    void openPopup() {
+        h.clickAt(FrameHarness::centreOf(menu().icons[FileMenu::exportIcon]));
+        ASSERT_TRUE(app().exportOpen);
+    }
+
+    // Opens the pop-up, picks the mode and presses "Export File" once the button may act again.
+    void exportAs(int mode) {
+        h.advance(sf::seconds(0.5f));
+        openPopup();
+        h.clickAt(FrameHarness::centreOf(mode == 0 ? menu().plainBox : menu().encryptedBox));
+        ASSERT_EQ(menu().exportMode, mode);
+        h.advance(sf::seconds(0.5f));
+        h.clickAt(FrameHarness::centreOf(menu().exportButton));
+    }
+
+    // The preview window if it was submitted in the last frame.
+    ImGuiWindow* shownPreview() {
+        ImGuiWindow* window = ImGui::FindWindowByName("###export");
+        return window != nullptr && window->Active ? window : nullptr;
+    }
+
+    FrameHarness h;
+    fs::path folder;
+};
+
+TEST_F(ExportTest, WritesBesideTheShownFolderUnderTheExportName) {
+    const std::string shown = folder.string() + "/";
+    const struct {
+        const char* label;
+        std::string pathText;
+        const char* docTitle;
+        int mode;
+        const char* exportName;  // null: nothing may be written
+    } cases[] = {
+        {"plain", shown, "plan.txt", 0, "plan_Export.txt"},
+        {"encrypted", shown, "plan.txt", 1, "plan_Export.txt"},
+        {"five-character extension", shown, "page.html", 0, "page_Export.html"},
+        {"table", shown, "list.csv", 1, "list_Export.csv"},
+        {"name without a dot", shown, "notes", 0, "notes_Export"},
+        {"folder text without its slash", folder.string(), "plan.txt", 0, "plan_Export.txt"},
+        {"no document opened yet", shown, "", 0, nullptr},
+        {"no folder shown", "", "plan.txt", 1, nullptr},
+        {"folder that is gone", shown + "gone/", "plan.txt", 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        showFolder(c.pathText);
+        app().docTitle = c.docTitle;
+        StreamCapture out(std::cout);
+        StreamCapture err(std::cerr);
+        exportAs(c.mode);
+
+        EXPECT_EQ(app().pathText, c.pathText) << "the folder text is never changed";
+        EXPECT_FALSE(app().openDocument.exportRequested);
+        if (c.exportName == nullptr) {
+            EXPECT_TRUE(fs::is_empty(folder));
+            EXPECT_EQ(out.text().find("Saved at: "), std::string::npos);
+            EXPECT_NE(err.text().find("Error exporting"), std::string::npos);
+            continue;
+        }
+        const fs::path written = folder / c.exportName;
+        if (!fs::is_regular_file(written)) {
+            ADD_FAILURE() << written << " was not written";
+            continue;
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
+            << "no temporary file is left";
+        EXPECT_NE(out.text().find("Saved at: " + written.string() + "\n"), std::string::npos) << out.text();
+        const std::string content = readFile(written);
+        if (c.mode == 0) {
+            EXPECT_EQ(content, documentText + "\n");
+            continue;
+        }
+        // The vault's document form, under the export key and no other.
+        ASSERT_FALSE(content.empty());
+        EXPECT_EQ(content.back(), '\n');
+        std::string plaintext;
+        EXPECT_TRUE(DocumentCipher::decryptChecked(app().DocumentIv, content, plaintext, Settings::exportKey));
+        EXPECT_EQ(plaintext, documentText);
+        std::string other;
+        EXPECT_FALSE(DocumentCipher::decryptChecked(app().DocumentIv, content, other, "another-key-16by"));
+    }
+}
+
+TEST_F(ExportTest, ASecondExportReplacesTheFirstWhole) {
+    writeFile(folder / "plan_Export.txt", "an older, longer export of the plan\n");
+    exportAs(0);
+    EXPECT_EQ(readFile(folder / "plan_Export.txt"), documentText + "\n");
+
+    // A second name for the first export keeps it: the new file was moved into place, never
+    // written over the old one.
+    fs::create_hard_link(folder / "plan_Export.txt", h.sandbox.path() / "first_export");
+    ASSERT_TRUE(app().editorBuffer.assign("v2"));
+    exportAs(0);
+    EXPECT_EQ(readFile(folder / "plan_Export.txt"), "v2\n");
+    EXPECT_EQ(readFile(h.sandbox.path() / "first_export"), documentText + "\n");
+}
+
+TEST_F(ExportTest, ExportClosesThePopupAndReloadsTheList) {
+    openPopup();
+    app().fileScroll = -36;
+    h.directories.requests.clear();
+    h.advance(sf::seconds(0.5f));
+    h.clickAt(FrameHarness::centreOf(menu().exportButton));
+    EXPECT_FALSE(app().exportOpen);
+    EXPECT_EQ(app().fileScroll, 0);
+    EXPECT_FALSE(h.directories.requests.empty());
+    h.frames(1);
+    EXPECT_EQ(menu().exportButton.getPosition(), parked);
+    EXPECT_EQ(shownPreview(), nullptr);
+}
+
+TEST_F(ExportTest, HeldExportButtonExportsAtMostOncePerDebounce) {
+    openPopup();
+    h.advance(sf::seconds(0.5f));
+    const sf::Vector2f button = FrameHarness::centreOf(menu().exportButton);
+    StreamCapture out(std::cout);
+    h.clickAt(button);
+    ASSERT_EQ(countOf(out.text(), "Saved at: "), 1u);
+
+    // Reopened after the list reload, but pressed again within 0.3 s of the export.
+    h.advance(sf::seconds(0.15f));
+    openPopup();
+    h.moveTo(button);
+    h.input.buttons.insert(sf::Mouse::Left);
+    h.frames(10, frameStep);
+    EXPECT_EQ(countOf(out.text(), "Saved at: "), 1u);
+    EXPECT_TRUE(app().exportOpen);
+    h.frames(1, sf::seconds(0.1f));
+    EXPECT_EQ(countOf(out.text(), "Saved at: "), 2u);
+    h.input.buttons.clear();
+}
+
+TEST_F(ExportTest, OpenPopupLaysOutItsPiecesAndPreviewsTheText) {
+    openPopup();
+    const struct {
+        const char* label;
+        const sf::Transformable& piece;
+        sf::Vector2f at;
+    } pieces[] = {
+        {"close button", menu().exportCloseButton, {1430.f, 40.f}},
+        {"title", menu().exportTitle, {740.f, 40.f}},
+        {"name bar", menu().exportNameBar, {300.f, 140.f}},
+        {"name caption", menu().exportNameCaption, {300.f, 140.f}},
+        {"mode captions", menu().exportModeCaptions, {300.f, 470.f}},
+        {"plain box", menu().plainBox, {580.f, 470.f}},
+        {"encrypted box", menu().encryptedBox, {580.f, 500.f}},
+        {"export button", menu().exportButton, {300.f, 710.f}},
+        {"button label", menu().exportButtonLabel, {320.f, 720.f}},
+    };
+    for (const auto& p : pieces) EXPECT_EQ(p.piece.getPosition(), p.at) << p.label;
+    // The file name follows the caption, at 410 or, where the caption is longer, just after it.
+    const sf::Text& caption = menu().exportNameCaption;
+    EXPECT_EQ(menu().exportFileName.getPosition().y, 140.f);
+    EXPECT_GE(menu().exportFileName.getPosition().x, 410.f);
+    EXPECT_GE(menu().exportFileName.getPosition().x, caption.findCharacterPos(caption.getString().getSize()).x);
+    EXPECT_EQ(menu().exportTitle.getString().toAnsiString(), "File export");
+    EXPECT_EQ(menu().exportFileName.getString().toAnsiString(), "plan.txt");
+    EXPECT_EQ(menu().plainBox.getTextureRect(), FileMenu::boxTickedFrame);
+    EXPECT_EQ(menu().encryptedBox.getTextureRect(), FileMenu::boxEmptyFrame);
+
+    ImGuiWindow* preview = shownPreview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_STREQ(preview->Name, "plan.txt###export");
+    EXPECT_EQ(preview->Pos.x, 300.f);
+    EXPECT_EQ(preview->Pos.y, 140.f);
+    EXPECT_EQ(preview->Size.x, 700.f);
+    EXPECT_EQ(preview->Size.y, 300.f);
+    EXPECT_EQ(ImGui::GetIO().FontGlobalScale, 1.f);
+
+    h.clickAt(FrameHarness::centreOf(menu().encryptedBox));
+    EXPECT_EQ(menu().plainBox.getTextureRect(), FileMenu::boxEmptyFrame);
+    EXPECT_EQ(menu().encryptedBox.getTextureRect(), FileMenu::boxTickedFrame);
+
+    h.clickAt(FrameHarness::centreOf(menu().exportCloseButton));
+    EXPECT_FALSE(app().exportOpen);
+    for (const auto& p : pieces) EXPECT_EQ(p.piece.getPosition(), parked) << p.label;
+    EXPECT_EQ(menu().exportFileName.getPosition(), parked);
+    // The mode stays for the rest of the run.
+    openPopup();
+    EXPECT_EQ(menu().exportMode, 1);
+}
+
+TEST_F(ExportTest, OpenPopupClosesTheOtherPanelsTheFormAndTheDialog) {
+    app().editorOpen = app().optionsOpen = app().generatorOpen = app().donateOpen = true;
+    menu().newFileFormOpen = menu().deleteDialogOpen = true;
+    openPopup();
+    EXPECT_FALSE(app().editorOpen);
+    EXPECT_FALSE(app().optionsOpen);
+    EXPECT_FALSE(app().generatorOpen);
+    EXPECT_FALSE(app().donateOpen);
+    EXPECT_FALSE(menu().newFileFormOpen);
+    EXPECT_FALSE(menu().deleteDialogOpen);
+
+    // They stay closed for as long as the pop-up is open.
+    app().editorOpen = true;
+    menu().newFileFormOpen = true;
+    h.frames(1);
+    EXPECT_FALSE(app().editorOpen);
+    EXPECT_FALSE(menu().newFileFormOpen);
+}
+
+TEST_F(ExportTest, PopupNeedsTheUnlockedFocusedVault) {
+    const struct {
+        const char* label;
+        std::int32_t stage;
+        bool focused;
+    } blocked[] = {{"locked", 1, true}, {"set-up", 0, true}, {"unfocused", 2, false}};
+    for (const auto& c : blocked) {
+        SCOPED_TRACE(c.label);
+        app().stage = c.stage;
+        h.input.focused = c.focused;
+        h.clickAt(FrameHarness::centreOf(menu().icons[FileMenu::exportIcon]));
+        EXPECT_FALSE(app().exportOpen);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,476 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+#include "Settings.h"
+#include "docs/DocumentCipher.h"
+#include "docs/FileMenu.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Key = sf::Keyboard::Key;
+
+const sf::Time frameStep = sf::seconds(1.f / 144.f);
+const sf::Vector2f toolTipParked(1e9f, 1e9f);
+const std::string masterKey = "FileMenu-key-16b";
+
+sf::Event buttonEvent(bool pressed, sf::Vector2f at) {
+    sf::Event e{};
+    e.type = pressed ? sf::Event::MouseButtonPressed : sf::Event::MouseButtonReleased;
+    e.mouseButton.button = sf::Mouse::Left;
+    e.mouseButton.x = static_cast<int>(at.x);
+    e.mouseButton.y = static_cast<int>(at.y);
+    return e;
+}
+
+std::size_t countOf(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// The unlocked vault with the browser showing the sandbox folder docs/.
+class FileMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = h.sandbox.path() / "docs";
+        fs::create_directories(folder);
+        app().stage = 2;
+        app().MasterKey = masterKey;
+        showFolder(folder.string() + "/");
+        h.advance(sf::seconds(1.f));
+        h.frames(2);
+        ASSERT_GT(menu().icons[0].getGlobalBounds().width, 0.f) << "textures missing";
+        ASSERT_GT(menu().createLabel.getGlobalBounds().width, 0.f) << "font missing";
+    }
+
+    App& app() { return *h.app; }
+    FileMenu& menu() { return h.app->fileMenu; }
+    sf::Vector2f iconCentre(int icon) { return FrameHarness::centreOf(menu().icons[icon]); }
+
+    // The browser shows path; the scripted lister answers for it.
+    void showFolder(const std::string& path) {
+        app().pathText = path;
+        h.directories.folders[path] = {};
+    }
+
+    // A press the way the window reports it: a button event in the frame the button goes down.
+    void press(sf::Vector2f point) {
+        h.moveTo(point);
+        h.input.buttons.insert(sf::Mouse::Left);
+        h.advance(frameStep);
+        h.frame({buttonEvent(true, point)});
+    }
+    void release() {
+        h.input.buttons.erase(sf::Mouse::Left);
+        h.advance(frameStep);
+        h.frame({buttonEvent(false, sf::Vector2f(h.input.mouse))});
+    }
+    void click(sf::Vector2f point) {
+        press(point);
+        release();
+    }
+
+    void openForm() {
+        click(iconCentre(FileMenu::newFileIcon));
+        ASSERT_TRUE(menu().newFileFormOpen);
+    }
+
+    // A text event with the given keys held, as the window delivers Backspace or Enter.
+    void typeWithKeyHeld(Key key, sf::Uint32 character) {
+        h.input.keys.insert(key);
+        h.advance(frameStep);
+        h.frame({FrameHarness::keyEvent(key), FrameHarness::textEvent(character)});
+        h.input.keys.erase(key);
+        h.advance(frameStep);
+        h.frame({FrameHarness::keyEvent(key, false)});
+    }
+
+    // Whether the last frame asked the file list to read its folder again.
+    bool reloadRequestedInLastFrame() const { return h.app->reloadListing && h.app->pathChanged; }
+
+    // A document of the vault, open in the editor.
+    fs::path openDocument(const std::string& name, const std::string& plaintext) {
+        const fs::path path = folder / name;
+        std::string hex;
+        EXPECT_TRUE(DocumentCipher::encryptChecked(app().DocumentIv, plaintext, hex, masterKey));
+        writeFile(path, hex + "\n");
+        app().openDocument.path = path.string();
+        app().docTitle = name;
+        EXPECT_TRUE(app().editorBuffer.assign(plaintext));
+        app().editorOpen = true;
+        return path;
+    }
+
+    FrameHarness h;
+    fs::path folder;
+};
+
+TEST_F(FileMenuTest, ToolBarIconsSitInTheirRowAndShowTheirLabelAfterAPause) {
+    const float expectedX[FileMenu::iconCount] = {25.f, 60.f, 95.f, 166.f, 130.f, 200.f};
+    for (int i = 0; i < FileMenu::iconCount; ++i) {
+        SCOPED_TRACE(FileMenu::iconLabels[i]);
+        EXPECT_EQ(menu().icons[i].getPosition(), sf::Vector2f(expectedX[i], 6.f));
+        EXPECT_FLOAT_EQ(menu().icons[i].getGlobalBounds().width, 20.f);
+
+        h.moveTo({400.f, 15.f});  // on the bar, off every icon: the pause starts again
+        h.moveTo(iconCentre(i));
+        // Hovered at full white, every other icon dimmed.
+        for (int j = 0; j < FileMenu::iconCount; ++j) {
+            EXPECT_EQ(menu().icons[j].getColor(), i == j ? sf::Color::White : sf::Color(195, 195, 195, 255));
+        }
+        EXPECT_EQ(menu().toolTip.getPosition(), toolTipParked);
+        h.advance(sf::seconds(0.59f));
+        h.frame();
+        EXPECT_EQ(menu().toolTip.getPosition(), toolTipParked) << "shown before 0.6 s";
+        h.advance(sf::seconds(0.02f));
+        h.frame();
+        EXPECT_EQ(menu().toolTip.getString().toAnsiString(), FileMenu::iconLabels[i]);
+        EXPECT_EQ(menu().toolTip.getPosition(), app().PointerRect.getPosition() + sf::Vector2f(0.f, 20.f));
+    }
+    EXPECT_STREQ(FileMenu::iconLabels[FileMenu::exportIcon], "<Export File>");
+    EXPECT_EQ(menu().toolTip.getFillColor(), sf::Color(205, 255, 255, 255));
+    EXPECT_EQ(menu().toolTip.getCharacterSize(), 15u);
+}
+
+TEST_F(FileMenuTest, ToolTipFollowsThePointerFromIconToIconAndHidesOffTheBar) {
+    h.moveTo(iconCentre(FileMenu::newFileIcon));
+    h.advance(sf::seconds(0.7f));
+    h.frame();
+    ASSERT_EQ(menu().toolTip.getString().toAnsiString(), "<New File>");
+
+    // Straight onto the next icon: no frame off the icons, so the label stays and follows.
+    const sf::Vector2f next = iconCentre(FileMenu::deleteIcon) + sf::Vector2f(3.f, 2.f);
+    h.moveTo(next);
+    EXPECT_EQ(menu().toolTip.getString().toAnsiString(), "<Delete File>");
+    EXPECT_EQ(menu().toolTip.getPosition(), app().PointerRect.getPosition() + sf::Vector2f(0.f, 20.f));
+    EXPECT_EQ(menu().icons[FileMenu::newFileIcon].getColor(), sf::Color(195, 195, 195, 255));
+
+    h.moveTo({700.f, 400.f});
+    EXPECT_EQ(menu().toolTip.getPosition(), toolTipParked);
+    for (const sf::Sprite& icon : menu().icons) EXPECT_EQ(icon.getColor(), sf::Color(195, 195, 195, 255));
+    // Back on an icon, the pause starts from the beginning.
+    h.moveTo(iconCentre(FileMenu::saveIcon));
+    h.advance(sf::seconds(0.3f));
+    h.frame();
+    EXPECT_EQ(menu().toolTip.getPosition(), toolTipParked);
+}
+
+TEST_F(FileMenuTest, FormTakesTypedNameAndKeepsItWhenClosed) {
+    openForm();
+    EXPECT_EQ(menu().formBackground.getPosition(), sf::Vector2f(740.f, 337.f));
+    EXPECT_EQ(menu().nameField.getPosition(), sf::Vector2f(630.f, 327.f));
+    EXPECT_EQ(menu().prompt.getPosition(), sf::Vector2f(660.f, 277.f));
+    EXPECT_EQ(menu().createButton.getPosition(), sf::Vector2f(760.f, 507.f));
+    EXPECT_EQ(menu().createLabel.getPosition(), sf::Vector2f(785.f, 517.f));
+
+    h.type("plan");
+    EXPECT_EQ(menu().typedName, "plan");
+    typeWithKeyHeld(Key::BackSpace, 8);
+    EXPECT_EQ(menu().typedName, "pla");
+    // A character typed while Backspace is held is not added; the last one goes.
+    typeWithKeyHeld(Key::BackSpace, 'x');
+    EXPECT_EQ(menu().typedName, "pl");
+    typeWithKeyHeld(Key::Enter, '\r');
+    EXPECT_EQ(menu().typedName, "pl");
+    // Control characters, and code points whose low byte is one, are no part of a name.
+    h.type(std::string("\t") + "n");
+    h.advance(frameStep);
+    h.frame({FrameHarness::textEvent(0x100), FrameHarness::textEvent(0x7F)});
+    EXPECT_EQ(menu().typedName, "pln");
+    h.frames(1);
+    EXPECT_EQ(menu().prompt.getString().toAnsiString(), "Name your file:\n\npln<");
+
+    // Escape closes the form; its own character does not end up in the name.
+    typeWithKeyHeld(Key::Escape, 0x1B);
+    EXPECT_FALSE(menu().newFileFormOpen);
+    EXPECT_EQ(menu().formBackground.getPosition(), sf::Vector2f(99999.f, 99999.f));
+    openForm();
+    EXPECT_EQ(menu().prompt.getString().toAnsiString(), "Name your file:\n\npln<");
+
+    // Backspace on an empty name leaves it empty, and an empty name creates nothing.
+    for (int i = 0; i < 4; ++i) typeWithKeyHeld(Key::BackSpace, 8);
+    EXPECT_EQ(menu().typedName, "");
+    click(FrameHarness::centreOf(menu().createButton));
+    EXPECT_TRUE(menu().newFileFormOpen);
+    EXPECT_TRUE(fs::is_empty(folder));
+}
+
+TEST_F(FileMenuTest, FormIgnoresTypingOnceTheVaultHasLocked) {
+    openForm();
+    h.type("note");
+    app().stage = 1;
+    h.type("master-password");
+    EXPECT_EQ(menu().typedName, "note");
+}
+
+TEST_F(FileMenuTest, FormNeedsADriveToOpen) {
+    app().drivePanel->drives.clear();
+    click(iconCentre(FileMenu::newFileIcon));
+    EXPECT_FALSE(menu().newFileFormOpen);
+}
+
+TEST_F(FileMenuTest, CreateMakesAnEmptyDocumentOnlyUnderAFreeName) {
+    fs::create_directories(folder / "sub");
+    writeFile(folder / "kept.txt", "KEEP");
+    const std::string shown = folder.string() + "/";
+    const struct {
+        const char* label;
+        std::string pathText;
+        const char* name;
+        fs::path created;      // empty: nothing may be created
+        const char* errorLine; // on standard error; null: none
+    } cases[] = {
+        {"free name", shown, "plan", folder / "plan.txt", nullptr},
+        {"folder text without its slash", folder.string(), "draft", folder / "draft.txt", nullptr},
+        {"taken name", shown, "kept", {}, "already exists"},
+        {"name with a slash", shown, "sub/evil", {}, "can't contain \"/\""},
+        {"missing folder", shown + "nowhere/", "plan", {}, "Error opening file for writing.\n"},
+        {"no folder shown", "", "plan", {}, "no folder is shown"},
+    };
+    std::error_code ignored;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        showFolder(c.pathText);
+        app().fileScroll = -72;
+        menu().typedName.clear();
+        openForm();
+        h.type(c.name);
+        h.directories.requests.clear();
+        StreamCapture out(std::cout);
+        StreamCapture err(std::cerr);
+        click(FrameHarness::centreOf(menu().createButton));
+
+        EXPECT_FALSE(menu().newFileFormOpen);
+        EXPECT_FALSE(menu().createRequested);
+        EXPECT_EQ(menu().typedName, c.name) << "the name is kept";
+        if (!c.created.empty()) {
+            EXPECT_TRUE(fs::is_regular_file(c.created));
+            EXPECT_EQ(fs::file_size(c.created, ignored), 0u);
+            EXPECT_NE(out.text().find(c.created.string() + "\nFile created and written successfully at " +
+                                      c.created.string() + "\n"),
+                      std::string::npos)
+                << out.text();
+            EXPECT_EQ(err.text(), "");
+            // The list reads the folder again, from its top.
+            EXPECT_EQ(app().fileScroll, 0);
+            EXPECT_FALSE(h.directories.requests.empty());
+        } else {
+            EXPECT_EQ(out.text().find("successfully"), std::string::npos);
+            EXPECT_NE(err.text().find(c.errorLine), std::string::npos) << err.text();
+            EXPECT_TRUE(h.directories.requests.empty()) << "no reload after a failed creation";
+            EXPECT_EQ(app().fileScroll, -72);
+        }
+    }
+    EXPECT_EQ(readFile(folder / "kept.txt"), "KEEP");
+    EXPECT_TRUE(fs::is_empty(folder / "sub"));
+    EXPECT_FALSE(fs::exists(h.sandbox.path() / "plan.txt"));
+}
+
+TEST_F(FileMenuTest, ListingReloadStartsTheBrowserClicksAfresh) {
+    openForm();
+    h.type("fresh");
+    h.advance(sf::seconds(5.f));
+    press(FrameHarness::centreOf(menu().createButton));
+    // Restarted in this frame: no drive or entry can be chosen by the same press.
+    EXPECT_LT(app().drivePanel->clickClock.getElapsedTime(), sf::seconds(0.01f));
+    EXPECT_LT(app().fileListPanel.clickClock.getElapsedTime(), sf::seconds(0.01f));
+    EXPECT_TRUE(reloadRequestedInLastFrame());
+    EXPECT_EQ(app().entryCount, 0);
+    release();
+}
+
+TEST_F(FileMenuTest, DeleteDialogKeepsOrRemovesTheOpenDocument) {
+    const fs::path doc = openDocument("gone.txt", "secret text");
+    click(iconCentre(FileMenu::deleteIcon));
+    ASSERT_TRUE(menu().deleteDialogOpen);
+    EXPECT_EQ(menu().deleteBackground.getPosition(), sf::Vector2f(740.f, 337.f));
+    EXPECT_EQ(menu().deleteButton.getPosition(), sf::Vector2f(640.f, 507.f));
+    EXPECT_EQ(menu().deleteLabel.getPosition(), sf::Vector2f(663.f, 519.f));
+    EXPECT_EQ(menu().keepButton.getPosition(), sf::Vector2f(890.f, 507.f));
+    EXPECT_EQ(menu().keepLabel.getPosition(), sf::Vector2f(918.f, 519.f));
+    EXPECT_EQ(menu().deleteTitle.getPosition(), sf::Vector2f(640.f, 287.f));
+    EXPECT_EQ(menu().deleteFileName.getString().toAnsiString(), "\"gone.txt\" ?");
+    // The dialog opens over the editor; it does not close it.
+    EXPECT_TRUE(app().editorOpen);
+
+    h.moveTo(FrameHarness::centreOf(menu().keepButton));
+    EXPECT_EQ(menu().keepButton.getTextureRect(), FileMenu::buttonHoverFrame);
+    EXPECT_EQ(menu().deleteButton.getTextureRect(), FileMenu::buttonFrame);
+    click(FrameHarness::centreOf(menu().keepButton));
+    EXPECT_FALSE(menu().deleteDialogOpen);
+    EXPECT_EQ(menu().deleteBackground.getPosition(), sf::Vector2f(999999.f, 99999.f));
+    EXPECT_TRUE(fs::exists(doc));
+
+    click(iconCentre(FileMenu::deleteIcon));
+    h.directories.requests.clear();
+    StreamCapture out(std::cout);
+    click(FrameHarness::centreOf(menu().deleteButton));
+    EXPECT_FALSE(fs::exists(doc));
+    EXPECT_NE(out.text().find("File deleted successfully.\n"), std::string::npos);
+    EXPECT_FALSE(menu().deleteDialogOpen);
+    EXPECT_FALSE(app().editorOpen);
+    EXPECT_EQ(app().openDocument.path, "/") << "the first drive's root";
+    EXPECT_FALSE(h.directories.requests.empty());
+    // The text stays in the buffer until another document is opened.
+    EXPECT_EQ(app().editorBuffer.text(), "secret text");
+}
+
+TEST_F(FileMenuTest, FailedDeleteKeepsTheDialogAndTriesOncePerClick) {
+    app().openDocument.path = (folder / "missing.txt").string();
+    fs::create_directories(folder / "folder.txt");
+    click(iconCentre(FileMenu::deleteIcon));
+    StreamCapture err(std::cerr);
+
+    // Held for many frames: one attempt.
+    press(FrameHarness::centreOf(menu().deleteButton));
+    h.frames(20, frameStep);
+    release();
+    EXPECT_EQ(err.text(), "Error deleting file: No such file or directory\n");
+    EXPECT_TRUE(menu().deleteDialogOpen);
+    click(FrameHarness::centreOf(menu().deleteButton));
+    EXPECT_EQ(countOf(err.text(), "Error deleting file: "), 2u);
+
+    // A path naming a folder is refused, not removed.
+    app().openDocument.path = (folder / "folder.txt").string();
+    err.clear();
+    click(FrameHarness::centreOf(menu().deleteButton));
+    EXPECT_EQ(countOf(err.text(), "Error deleting file: "), 1u);
+    EXPECT_TRUE(fs::is_directory(folder / "folder.txt"));
+    EXPECT_TRUE(menu().deleteDialogOpen);
+}
+
+TEST_F(FileMenuTest, HeldControlSRequestsASaveInEveryFrame) {
+    const fs::path doc = openDocument("plan.txt", "first");
+    StreamCapture out(std::cout);
+    const struct {
+        const char* label;
+        std::array<Key, 2> keys;
+        std::size_t saves;
+    } cases[] = {
+        {"left Control and S", {Key::LControl, Key::S}, 10},
+        {"right Control and S", {Key::RControl, Key::S}, 0},
+        {"S alone", {Key::S, Key::S}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        out.clear();
+        h.input.keys.insert(c.keys.begin(), c.keys.end());
+        h.frames(10, frameStep);
+        h.input.keys.clear();
+        h.frames(2, frameStep);
+        EXPECT_EQ(countOf(out.text(), "Saved at: " + doc.string() + "\n"), c.saves);
+    }
+    // The saved file holds the editor's text under the master key.
+    std::string plaintext;
+    ASSERT_TRUE(DocumentCipher::decryptChecked(app().DocumentIv, readFile(doc), plaintext, masterKey));
+    EXPECT_EQ(plaintext, "first");
+}
+
+TEST_F(FileMenuTest, SaveIconSavesAndTheListIsReadAgainForATenthOfASecond) {
+    const fs::path doc = openDocument("plan.txt", "first");
+    ASSERT_TRUE(app().editorBuffer.assign("second"));
+    h.advance(sf::seconds(1.f));
+    press(iconCentre(FileMenu::saveIcon));
+    EXPECT_TRUE(app().openDocument.saveRequested);
+    EXPECT_FALSE(reloadRequestedInLastFrame()) << "not while the save is still pending";
+    release();  // this frame's save runs first, then the list is asked for again
+    std::string plaintext;
+    ASSERT_TRUE(DocumentCipher::decryptChecked(app().DocumentIv, readFile(doc), plaintext, masterKey));
+    EXPECT_EQ(plaintext, "second");
+    EXPECT_TRUE(reloadRequestedInLastFrame());
+
+    // Each frame until 0.1 s after the request asks again; none after it.
+    h.frames(1, sf::seconds(0.099f) - frameStep);
+    EXPECT_TRUE(reloadRequestedInLastFrame());
+    h.frames(1, sf::seconds(0.002f));
+    EXPECT_FALSE(reloadRequestedInLastFrame());
+}
+
+TEST(FileMenuStart, NoReloadWindowBeforeTheFirstSave) {
+    FrameHarness h;
+    h.app->stage = 2;
+    h.app->fileScroll = -36;
+    h.frames(3, frameStep);  // within 0.1 s of start-up
+    EXPECT_EQ(h.app->fileScroll, -36);
+    EXPECT_FALSE(h.app->reloadListing);
+}
+
+TEST_F(FileMenuTest, MenuStepsNeedTheUnlockedFocusedVault) {
+    const struct {
+        const char* label;
+        std::int32_t stage;
+        bool focused;
+    } blocked[] = {{"locked", 1, true}, {"set-up", 0, true}, {"unfocused", 2, false}};
+    for (const auto& c : blocked) {
+        SCOPED_TRACE(c.label);
+        app().stage = c.stage;
+        h.input.focused = c.focused;
+        click(iconCentre(FileMenu::newFileIcon));
+        click(iconCentre(FileMenu::deleteIcon));
+        click(iconCentre(FileMenu::saveIcon));
+        EXPECT_FALSE(menu().newFileFormOpen);
+        EXPECT_FALSE(menu().deleteDialogOpen);
+        EXPECT_FALSE(app().openDocument.saveRequested);
+    }
+}
+
+TEST_F(FileMenuTest, ReportIconOpensTheIssueFormOncePerPressInEveryStage) {
+    const sf::Vector2f icon = iconCentre(FileMenu::reportIcon);
+    const struct {
+        const char* label;
+        std::int32_t stage;
+        bool focused;
+    } cases[] = {{"unlocked", 2, true}, {"locked", 1, true}, {"set-up", 0, true}, {"unfocused", 2, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        app().stage = c.stage;
+        h.input.focused = c.focused;
+        h.shell.calls.clear();
+        press(icon);
+        h.frames(30, frameStep);
+        release();
+        ASSERT_EQ(h.shell.calls.size(), 1u);
+        EXPECT_EQ(h.shell.calls[0].operation, "openWebPage");
+        EXPECT_EQ(h.shell.calls[0].name, Settings::issueReportAddress);
+        click(icon);
+        EXPECT_EQ(h.shell.calls.size(), 2u);
+
+        // A press that began elsewhere opens nothing when dragged onto the icon.
+        press({400.f, 600.f});
+        h.input.mouse = sf::Vector2i(icon);
+        h.frames(5, frameStep);
+        release();
+        EXPECT_EQ(h.shell.calls.size(), 2u);
+    }
+}
+
+TEST_F(FileMenuTest, DrawnBarFormAndDialogCoverTheWindow) {
+    const sf::Image bar = h.captureFrame();
+    EXPECT_EQ(bar.getPixel(700, 15), sf::Color(29, 44, 50, 255));
+    EXPECT_EQ(bar.getPixel(1470, 29), sf::Color(29, 44, 50, 255)) << "the bar spans the window";
+    std::size_t iconPixels = 0;
+    for (unsigned x = 25; x < 45; ++x) {
+        for (unsigned y = 6; y < 26; ++y) iconPixels += bar.getPixel(x, y) != sf::Color(29, 44, 50, 255) ? 1 : 0;
+    }
+    EXPECT_GT(iconPixels, 20u) << "the new-file icon sits on the bar";
+
+    const sf::Color beforeForm = bar.getPixel(700, 400);
+    openForm();
+    const sf::Image form = h.captureFrame();
+    EXPECT_NE(form.getPixel(700, 400), beforeForm);
+    // Escape, then the delete dialog in the same place.
+    typeWithKeyHeld(Key::Escape, 0x1B);
+    EXPECT_EQ(h.captureFrame().getPixel(700, 400), beforeForm);
+    click(iconCentre(FileMenu::deleteIcon));
+    EXPECT_NE(h.captureFrame().getPixel(700, 400), beforeForm);
+
+    // Nothing of the menu shows in the locked vault.
+    app().stage = 1;
+    EXPECT_NE(h.captureFrame().getPixel(700, 15), sf::Color(29, 44, 50, 255));
+}
+
+}  // namespace

@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+
+#include "docs/FileMenu.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const sf::Time frameStep = sf::seconds(1.f / 144.f);
+const sf::Vector2f parked(999999.f, 999999.f);
+
+// The unlocked vault with the tool bar in reach.
+class OptionsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app().stage = 2;
+        h.advance(sf::seconds(1.f));
+        h.frames(2);
+        ASSERT_GT(menu().lockPlus.getGlobalBounds().width, 0.f) << "textures missing";
+    }
+
+    App& app() { return *h.app; }
+    FileMenu& menu() { return h.app->fileMenu; }
+    fs::path saves() const { return h.sandbox.path() / "src" / "Saves"; }
+
+    void openPopup() {
+        h.clickAt(FrameHarness::centreOf(menu().icons[FileMenu::optionsIcon]));
+        ASSERT_TRUE(app().optionsOpen);
+    }
+
+    FrameHarness h;
+};
+
+TEST_F(OptionsTest, OpenPopupLaysOutBothGroupsAndShowsTheValues) {
+    openPopup();
+    const struct {
+        const char* label;
+        const sf::Transformable& piece;
+        sf::Vector2f at;
+    } pieces[] = {
+        {"close button", menu().optionsCloseButton, {1430.f, 40.f}},
+        {"title", menu().optionsTitle, {740.f, 40.f}},
+        {"lock panel", menu().optionsPanels[0], {300.f, 110.f}},
+        {"clipboard panel", menu().optionsPanels[1], {300.f, 285.f}},
+        {"lock heading", menu().lockHeading, {330.f, 130.f}},
+        {"lock caption", menu().lockCaption, {330.f, 170.f}},
+        {"lock value", menu().lockValue, {330.f, 195.f}},
+        {"lock minus", menu().lockMinus, {660.f, 170.f}},
+        {"lock plus", menu().lockPlus, {710.f, 170.f}},
+        {"clipboard heading", menu().clipboardHeading, {330.f, 305.f}},
+        {"clipboard caption", menu().clipboardCaption, {330.f, 345.f}},
+        {"clipboard value", menu().clipboardValue, {330.f, 370.f}},
+        {"clipboard minus", menu().clipboardMinus, {660.f, 345.f}},
+        {"clipboard plus", menu().clipboardPlus, {710.f, 345.f}},
+    };
+    for (const auto& p : pieces) EXPECT_EQ(p.piece.getPosition(), p.at) << p.label;
+    EXPECT_EQ(menu().lockValue.getString().toAnsiString(), "5 min");
+    EXPECT_EQ(menu().clipboardValue.getString().toAnsiString(), "10 sec");
+    EXPECT_EQ(menu().lockMinus.getTextureRect(), sf::IntRect(0, 0, 174, 174));
+    EXPECT_EQ(menu().lockPlus.getTextureRect(), sf::IntRect(175, 0, 174, 174));
+    EXPECT_FALSE(app().editorPanel.editorEnabled);
+
+    // The arrow under the pointer at full opacity, the others dimmed.
+    h.moveTo(FrameHarness::centreOf(menu().clipboardPlus));
+    for (const sf::Sprite* arrow : {&menu().lockMinus, &menu().lockPlus, &menu().clipboardMinus}) {
+        EXPECT_EQ(arrow->getColor().a, 200);
+    }
+    EXPECT_EQ(menu().clipboardPlus.getColor().a, 255);
+
+    h.clickAt(FrameHarness::centreOf(menu().optionsCloseButton));
+    EXPECT_FALSE(app().optionsOpen);
+    EXPECT_TRUE(app().editorPanel.editorEnabled);
+    for (const auto& p : pieces) EXPECT_EQ(p.piece.getPosition(), parked) << p.label;
+}
+
+TEST_F(OptionsTest, OpeningClosesExportGeneratorAndEditorButNotTheDonatePanel) {
+    app().exportOpen = app().generatorOpen = app().editorOpen = true;
+    menu().newFileFormOpen = menu().deleteDialogOpen = true;
+    openPopup();
+    EXPECT_FALSE(app().exportOpen);
+    EXPECT_FALSE(app().generatorOpen);
+    EXPECT_FALSE(app().editorOpen);
+    EXPECT_FALSE(menu().newFileFormOpen);
+    EXPECT_FALSE(menu().deleteDialogOpen);
+
+    h.clickAt(FrameHarness::centreOf(menu().optionsCloseButton));
+    ASSERT_FALSE(app().optionsOpen);
+    // The export pop-up and the generator close the donate panel themselves, so it is set alone.
+    app().donateOpen = true;
+    openPopup();
+    EXPECT_TRUE(app().donateOpen);
+}
+
+TEST_F(OptionsTest, ArrowsChangeTheValuesAndWriteTheirFiles) {
+    openPopup();
+    const fs::path lockFile = saves() / "AFKTimerPreferences.txt";
+    const fs::path clipboardFile = saves() / "ClipboardTimePreferences.txt";
+    const struct {
+        const char* label;
+        sf::Sprite& arrow;
+        std::int32_t& value;
+        std::int32_t before, after;
+        fs::path file;
+        const char* content;  // null: the file is not written
+    } cases[] = {
+        {"lock minus", menu().lockMinus, app().autoLockMinutes, 5, 4, lockFile, "App lock (min): 4\n"},
+        {"lock minus stops at 1", menu().lockMinus, app().autoLockMinutes, 1, 1, lockFile, nullptr},
+        {"lock plus", menu().lockPlus, app().autoLockMinutes, 5, 6, lockFile, "App lock (min): 6\n"},
+        {"lock plus has no bound", menu().lockPlus, app().autoLockMinutes, 1000, 1001, lockFile,
+         "App lock (min): 1001\n"},
+        {"lock plus stops at the int's end", menu().lockPlus, app().autoLockMinutes, INT_MAX, INT_MAX, lockFile,
+         nullptr},
+        {"clipboard minus", menu().clipboardMinus, app().clipboardEraseSeconds, 10, 9, clipboardFile,
+         "Clipboard erase time (sec): 9\n"},
+        {"clipboard minus stops at 1", menu().clipboardMinus, app().clipboardEraseSeconds, 1, 1, clipboardFile,
+         nullptr},
+        {"clipboard plus", menu().clipboardPlus, app().clipboardEraseSeconds, 120, 121, clipboardFile,
+         "Clipboard erase time (sec): 121\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove(c.file);
+        c.value = c.before;
+        h.advance(sf::seconds(0.5f));
+        h.clickAt(FrameHarness::centreOf(c.arrow));
+        EXPECT_EQ(c.value, c.after);
+        if (c.content != nullptr) {
+            EXPECT_EQ(readFile(c.file), c.content);
+        } else {
+            EXPECT_FALSE(fs::exists(c.file));
+        }
+        for (const fs::directory_entry& entry : fs::directory_iterator(saves())) {
+            EXPECT_NE(entry.path().filename().string()[0], '.') << "temporary file left: " << entry.path();
+        }
+    }
+    EXPECT_EQ(menu().clipboardValue.getString().toAnsiString(), "121 sec");
+}
+
+TEST_F(OptionsTest, HeldArrowStepsOncePerThreeTenthsOnTheSharedClock) {
+    openPopup();
+    h.advance(sf::seconds(0.5f));
+    h.moveTo(FrameHarness::centreOf(menu().lockPlus));
+    h.input.buttons.insert(sf::Mouse::Left);
+    // Frames 0.1 s apart: steps at 0, 0.4 and 0.8 s (0.3 s itself is not more than 0.3 s).
+    h.frames(1, sf::Time::Zero);
+    h.frames(8, sf::seconds(0.1f));
+    h.input.buttons.clear();
+    h.frames(1);
+    EXPECT_EQ(app().autoLockMinutes, 8);
+
+}
+
+TEST_F(OptionsTest, ExportButtonAndArrowsShareOneClock) {
+    // The lock plus arrow's middle while the pop-up is open.
+    const sf::Vector2f plus(727.f, 187.f);
+    h.clickAt(FrameHarness::centreOf(menu().icons[FileMenu::exportIcon]));
+    h.advance(sf::seconds(0.5f));
+    h.clickAt(FrameHarness::centreOf(menu().exportButton));
+    ASSERT_FALSE(app().exportOpen) << "the export ran and closed the pop-up";
+
+    openPopup();
+    h.clickAt(plus);
+    EXPECT_EQ(app().autoLockMinutes, 5) << "within 0.3 s of the export";
+    h.advance(sf::seconds(0.3f));
+    h.clickAt(plus);
+    EXPECT_EQ(app().autoLockMinutes, 6);
+}
+
+
+// Auto-lock: activity, idle limits and what locking empties.
+class AutoLockTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app().stage = 2;
+        // The pointer at rest long enough for the moved test to settle.
+        h.frames(6, sf::seconds(0.3f));
+        ASSERT_FALSE(app().pointerMoved);
+        app().idleClock.restart();
+    }
+
+    App& app() { return *h.app; }
+
+    FrameHarness h;
+};
+
+TEST_F(AutoLockTest, LocksOnTheFirstFrameAfterTheIdleMinutes) {
+    const struct {
+        std::int32_t minutes;
+        sf::Time stillOpenAt;  // idle time of a frame that must not lock
+    } cases[] = {
+        {1, sf::seconds(60.f)},
+        {2, sf::seconds(120.f)},
+        {0, sf::Time::Zero},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.minutes);
+        app().stage = 2;
+        app().autoLockMinutes = c.minutes;
+        app().idleClock.restart();
+        h.advance(c.stillOpenAt);
+        h.frame();
+        EXPECT_EQ(app().stage, 2) << "exactly the limit is not past it";
+        h.advance(frameStep);
+        h.frame();
+        EXPECT_EQ(app().stage, 1);
+    }
+}
+
+TEST_F(AutoLockTest, NegativeMinutesLockAtOnceAndHugeOnesNever) {
+    app().autoLockMinutes = INT_MAX;
+    h.advance(sf::seconds(400.f * 24 * 3600));
+    h.frame();
+    EXPECT_EQ(app().stage, 2) << "the limit must not wrap round";
+
+    app().autoLockMinutes = -1;
+    app().idleClock.restart();
+    h.frame();
+    EXPECT_EQ(app().stage, 1);
+}
+
+TEST_F(AutoLockTest, LockingEmptiesTheUnlockScreenAndResetsTheWirelessGuard) {
+    app().unlockScreen.typedPassword = "half-typed";
+    app().unlockScreen.maskedPassword = "**********";
+    app().adapterDisconnected = app().reconnectDone = app().guardDone = true;
+    app().autoLockMinutes = 1;
+    h.advance(sf::seconds(61.f));
+    h.frame();
+    ASSERT_EQ(app().stage, 1);
+    EXPECT_EQ(app().unlockScreen.typedPassword, "");
+    EXPECT_EQ(app().unlockScreen.maskedPassword, "");
+    EXPECT_EQ(app().unlockScreen.typedText.getString().toAnsiString(), "_");
+    EXPECT_FALSE(app().adapterDisconnected);
+    EXPECT_FALSE(app().reconnectDone);
+    EXPECT_FALSE(app().guardArmed);
+    EXPECT_FALSE(app().guardDone);
+}
+
+TEST_F(AutoLockTest, AHeldKeyOrAMovingPointerKeepsTheVaultOpen) {
+    app().autoLockMinutes = 1;
+    // A key held down: pressed once, never released.
+    h.advance(frameStep);
+    h.frame({FrameHarness::keyEvent(sf::Keyboard::A)});
+    for (int i = 0; i < 18; ++i) h.frames(1, sf::seconds(10.f));
+    EXPECT_EQ(app().stage, 2);
+    h.advance(frameStep);
+    h.frame({FrameHarness::keyEvent(sf::Keyboard::A, false)});
+    h.frames(1, sf::seconds(60.f));
+    EXPECT_EQ(app().stage, 2);
+    h.frames(1, sf::seconds(1.f));
+    EXPECT_EQ(app().stage, 1);
+
+    // The pointer nudged every 20 s, with a few ordinary frames after each nudge.
+    app().stage = 2;
+    app().idleClock.restart();
+    for (int i = 0; i < 9; ++i) {
+        h.advance(sf::seconds(20.f));
+        h.moveTo({300.f + static_cast<float>(i % 2) * 40.f, 600.f});
+        h.frames(3, frameStep);
+    }
+    EXPECT_EQ(app().stage, 2);
+    // At rest, it locks once a minute has passed without movement.
+    h.frames(200, sf::seconds(0.5f));
+    EXPECT_EQ(app().stage, 1);
+}
+
+TEST(Preferences, AreReadAtStartUpAfterTheStage) {
+    StreamCapture out(std::cout);
+    FrameHarness h([](const fs::path& root) {
+        writeFile(root / "src/Saves/saveStage.txt", "Stage: 1\n");
+        writeFile(root / "src/Saves/AFKTimerPreferences.txt", "App lock (min): 7\n");
+        writeFile(root / "src/Saves/ClipboardTimePreferences.txt", "Clipboard erase time (sec): 25\n");
+    });
+    EXPECT_EQ(h.app->stage, 1);
+    EXPECT_EQ(h.app->autoLockMinutes, 7);
+    EXPECT_EQ(h.app->clipboardEraseSeconds, 25);
+    EXPECT_NE(out.text().find("App lock (min): 7\nClipboard erase time (sec): 25\n"), std::string::npos);
+}
+
+}  // namespace
