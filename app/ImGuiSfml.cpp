@@ -190,8 +190,19 @@ void ImGuiSfml::processEvent(const sf::Event& event) {
     case sf::Event::KeyReleased: {
         const bool down = event.type == sf::Event::KeyPressed;
         const sf::Keyboard::Key code = event.key.code;
-        if (code >= 0 && code < static_cast<int>(sizeof(io.KeysDown) / sizeof(io.KeysDown[0])))
-            io.KeysDown[code] = down;
+        if (code >= 0 && code < sf::Keyboard::KeyCount) {
+            if (down) {
+                io.KeysDown[code] = true;
+                keyPressedSinceFrame[code] = true;
+                keyReleasePending[code] = false;
+                keyReleaseDue[code] = false;
+            } else if (keyPressedSinceFrame[code]) {
+                // Released before any frame saw it down: let the next frame see the press.
+                keyReleasePending[code] = true;
+            } else {
+                io.KeysDown[code] = false;
+            }
+        }
         // X11 reports the modifier state from before the event, so a modifier's own press or release
         // is taken from the key table instead of the event's flags.
         const auto modifier = [&](bool eventFlag, sf::Keyboard::Key left, sf::Keyboard::Key right) {
@@ -214,6 +225,9 @@ void ImGuiSfml::processEvent(const sf::Event& event) {
         // Keys and buttons released while another window has focus never reach us.
         io.AddFocusEvent(false);
         io.ClearInputKeys();
+        for (bool& pressed : keyPressedSinceFrame) pressed = false;
+        for (bool& pending : keyReleasePending) pending = false;
+        for (bool& due : keyReleaseDue) due = false;
         for (bool& pressed : mousePressedSinceFrame) pressed = false;
         for (bool& down : io.MouseDown) down = false;
         break;
@@ -224,6 +238,19 @@ void ImGuiSfml::processEvent(const sf::Event& event) {
         break;
     }
 }
+
+namespace {
+bool isModifier(sf::Keyboard::Key key) {
+    switch (key) {
+    case sf::Keyboard::LControl: case sf::Keyboard::RControl: case sf::Keyboard::LShift:
+    case sf::Keyboard::RShift: case sf::Keyboard::LAlt: case sf::Keyboard::RAlt:
+    case sf::Keyboard::LSystem: case sf::Keyboard::RSystem:
+        return true;
+    default:
+        return false;
+    }
+}
+}  // namespace
 
 void ImGuiSfml::update(sf::RenderWindow& window, const Input& input, sf::Time dt) {
     if (!context) return;
@@ -247,10 +274,31 @@ void ImGuiSfml::update(sf::RenderWindow& window, const Input& input, sf::Time dt
         mousePressedSinceFrame[i] = false;
     }
 
+    // Modifier flags must agree with the key table when the frame begins.
+    bool modifierReleased = false;
+    for (int key = 0; key < sf::Keyboard::KeyCount; ++key) {
+        if (!keyReleaseDue[key]) continue;
+        io.KeysDown[key] = false;
+        keyReleaseDue[key] = false;
+        modifierReleased = modifierReleased || isModifier(static_cast<sf::Keyboard::Key>(key));
+    }
+    if (modifierReleased) {
+        io.KeyCtrl = io.KeysDown[sf::Keyboard::LControl] || io.KeysDown[sf::Keyboard::RControl];
+        io.KeyShift = io.KeysDown[sf::Keyboard::LShift] || io.KeysDown[sf::Keyboard::RShift];
+        io.KeyAlt = io.KeysDown[sf::Keyboard::LAlt] || io.KeysDown[sf::Keyboard::RAlt];
+        io.KeySuper = io.KeysDown[sf::Keyboard::LSystem] || io.KeysDown[sf::Keyboard::RSystem];
+    }
+
     if (!fontTextureReady) updateFontTexture();  // a font was added since the last upload
     ImGui_ImplOpenGL2_NewFrame();
     ImGui::NewFrame();
     frameBegun = true;
+    // A key released before this frame saw it down stays down for this frame only.
+    for (int key = 0; key < sf::Keyboard::KeyCount; ++key) {
+        keyPressedSinceFrame[key] = false;
+        keyReleaseDue[key] = keyReleasePending[key];
+        keyReleasePending[key] = false;
+    }
 }
 
 void ImGuiSfml::render(sf::RenderWindow& window) {

@@ -3,6 +3,7 @@
 
 #include <SFML/System/Time.hpp>
 #include <SFML/System/Vector2.hpp>
+#include <SFML/Window/Keyboard.hpp>
 #include <imgui.h>
 
 namespace sf {
@@ -40,5 +41,9 @@ private:
     bool fontTextureReady = false;
     bool frameBegun = false;  // update began an ImGui frame that render has not ended yet
     bool mousePressedSinceFrame[3] = {false, false, false};
+    // A key pressed and released between two frames still counts as down for one frame.
+    bool keyPressedSinceFrame[sf::Keyboard::KeyCount] = {};
+    bool keyReleasePending[sf::Keyboard::KeyCount] = {};
+    bool keyReleaseDue[sf::Keyboard::KeyCount] = {};  // applied before the next frame begins
     std::string clipboardText;  // keeps the text ImGui reads alive until the next read
 };

@@ -232,6 +232,27 @@ TEST_F(ImGuiSfmlTextTest, BackspaceKeyRemovesTheLastCharacter) {
     EXPECT_STREQ(buffer, "");
 }
 
+// Synthetic and very fast typing presses and releases a key between two frames.
+TEST_F(ImGuiSfmlTextTest, KeyPressedAndReleasedBetweenFramesStillActs) {
+    send({textEvent('a')});
+    send({keyEvent(sf::Event::KeyPressed, sf::Keyboard::Enter), keyEvent(sf::Event::KeyReleased, sf::Keyboard::Enter)});
+    send({textEvent('b')});
+    EXPECT_STREQ(buffer, "a\nb");
+    // The key counts as released from the next frame on: no repeat.
+    send({});
+    send({});
+    EXPECT_STREQ(buffer, "a\nb");
+    EXPECT_FALSE(ImGui::GetIO().KeysDown[sf::Keyboard::Enter]);
+
+    // A quick Control tap does not leave Control held.
+    send({keyEvent(sf::Event::KeyPressed, sf::Keyboard::LControl, false),
+          keyEvent(sf::Event::KeyReleased, sf::Keyboard::LControl, true)});
+    send({});
+    EXPECT_FALSE(ImGui::GetIO().KeyCtrl);
+    send({textEvent('c')});
+    EXPECT_STREQ(buffer, "a\nbc");
+}
+
 TEST_F(ImGuiSfmlTextTest, ControlASelectsAllSoTypingReplacesIt) {
     send({textEvent('a'), textEvent('b'), textEvent('c')});
     ASSERT_STREQ(buffer, "abc");
@@ -261,7 +282,8 @@ TEST_F(ImGuiSfmlTest, ModifierFlagsFollowKeyEvents) {
     };
     const Case cases[] = {
         {"ctrl pressed alone", {press(K::LControl)}, true, false, false, false},
-        {"ctrl released", {press(K::RControl), release(K::RControl, true)}, false, false, false, false},
+        // Released before a frame saw it: held for that one frame (the next frame releases it).
+        {"ctrl tapped between frames", {press(K::RControl), release(K::RControl, true)}, true, false, false, false},
         {"one of two ctrls released", {press(K::LControl), press(K::RControl, true), release(K::LControl, true)},
          true, false, false, false},
         {"flags of another key", {press(K::B, true, true, true, true)}, true, true, true, true},
