@@ -432,10 +432,9 @@ def program_file():
 
 def search_bar(focused):
     # Drawn at 0.25: 255 x 30; the path text starts 5 px in from the left and its 28 shown
-    # bytes end before the magnifier.
+    # bytes take nearly the whole width, so the field carries no glyph.
     c = Canvas(1020, 120, unit=4)
     text_field(c, 255, 30, focused, radius=7)
-    c.fill(c.glyph(ICON["search"], (237, 8, 251, 22)), TEAL if focused else (136, 152, 158))
     return c.finish()
 
 

@@ -204,3 +204,15 @@ e2e_browse_to() {
     e2e_hold Return
     sleep 0.8
 }
+
+# Puts a stand-in for the desktop's opener first on PATH (pass E2E_PATH to e2e_start); each
+# request it gets is one line of $E2E_WORK/opened.log.
+e2e_stub_opener() {
+    mkdir -p "$E2E_WORK/bin"
+    cat >"$E2E_WORK/bin/xdg-open" <<STUB
+#!/bin/sh
+printf '%s\n' "\$*" >> "$E2E_WORK/opened.log"
+STUB
+    chmod +x "$E2E_WORK/bin/xdg-open"
+    E2E_PATH="$E2E_WORK/bin:$PATH"
+}

@@ -11,13 +11,9 @@ mkdir -p "$DOCS" "$E2E_WORK/bin"
 settings="$(dirname "$E2E_BINARY")/generated/Settings.h"
 EXPORT_KEY=$(sed -n 's/.*exportKey\[\] = R"lv(\(.*\))lv";/\1/p' "$settings")
 [[ ${#EXPORT_KEY} -eq 16 || ${#EXPORT_KEY} -eq 24 || ${#EXPORT_KEY} -eq 32 ]] || e2e_fail "export key not found in $settings"
-cat >"$E2E_WORK/bin/xdg-open" <<STUB
-#!/bin/sh
-printf '%s\n' "\$*" >> "$E2E_WORK/opened.log"
-STUB
-chmod +x "$E2E_WORK/bin/xdg-open"
+e2e_stub_opener
 
-e2e_start PATH="$E2E_WORK/bin:$PATH"
+e2e_start PATH="$E2E_PATH"
 e2e_create_vault "$PASSWORD"
 e2e_unlock "$PASSWORD"
 e2e_browse_to "$DOCS/"
@@ -89,7 +85,7 @@ e2e_expect_eq "$E2E_STATUS" 0 "exit status"
 
 # Restart: the options are read back; the report icon works on the unlock screen too.
 : >"$E2E_WORK/stdout.log"
-e2e_start PATH="$E2E_WORK/bin:$PATH"
+e2e_start PATH="$E2E_PATH"
 e2e_wait_for "$E2E_WORK/stdout.log" "App lock (min): 6"
 e2e_wait_for "$E2E_WORK/stdout.log" "Clipboard erase time (sec): 9"
 e2e_click 210 16

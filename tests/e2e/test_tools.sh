@@ -6,15 +6,9 @@ e2e_init "$1" tools
 
 PASSWORD='Tools&Checks#2026'
 PASSWORD=${PASSWORD:0:16}
-# A stand-in for the desktop's opener that records each request.
-mkdir -p "$E2E_WORK/bin"
-cat >"$E2E_WORK/bin/xdg-open" <<STUB
-#!/bin/sh
-printf '%s\n' "\$*" >> "$E2E_WORK/opened.log"
-STUB
-chmod +x "$E2E_WORK/bin/xdg-open"
+e2e_stub_opener
 
-e2e_start PATH="$E2E_WORK/bin:$PATH"
+e2e_start PATH="$E2E_PATH"
 e2e_create_vault "$PASSWORD"
 e2e_unlock "$PASSWORD"
 

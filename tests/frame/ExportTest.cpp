@@ -17,12 +17,6 @@ const sf::Time frameStep = sf::seconds(1.f / 144.f);
 const sf::Vector2f parked(99999.f, 99999.f);
 const std::string documentText = "Plan A\nline two";
 
-std::size_t countOf(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
-
 // The unlocked vault showing the sandbox folder out/, with plan.txt's text in the editor buffer.
 class ExportTest : public ::testing::Test {
 protected:

@@ -26,12 +26,6 @@ sf::Event buttonEvent(bool pressed, sf::Vector2f at) {
     return e;
 }
 
-std::size_t countOf(const std::string& text, const std::string& part) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-}
-
 // The unlocked vault with the browser showing the sandbox folder docs/.
 class FileMenuTest : public ::testing::Test {
 protected:

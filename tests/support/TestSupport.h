@@ -281,6 +281,9 @@ public:
     std::unique_ptr<App> app;
 };
 
+// How many times part occurs in text (overlapping occurrences count).
+std::size_t countOf(const std::string& text, const std::string& part);
+
 // Reads a whole file; empty when missing.
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& content);
