@@ -180,6 +180,21 @@ TEST_F(EditorTest, ControlArrowsZoomOncePerThirdOfASecond) {
     EXPECT_NEAR(window->Size.y, 818.f - 35.f * panel().zoom, 1.f);
 }
 
+// The zoom has no lower bound; at zero and below the editor must still draw and take typing.
+TEST_F(EditorTest, ZoomAtZeroAndBelowKeepsTheEditorWorking) {
+    focusField();
+    for (float zoom : {0.f, -0.005f, -1.f}) {
+        SCOPED_TRACE(zoom);
+        panel().zoom = zoom;
+        h.frames(2);
+        ASSERT_NE(shownEditor(), nullptr);
+        EXPECT_FLOAT_EQ(ImGui::GetIO().FontGlobalScale, zoom);
+    }
+    h.type("x");
+    h.frames(1);
+    EXPECT_NE(text().find('x'), std::string::npos);
+}
+
 TEST_F(EditorTest, GeneratedPasswordReplacesTheQueuedSpaceAndGoesAtTheEnd) {
     const std::string original = longText();
     open("long.txt", original);
