@@ -1,6 +1,8 @@
 #pragma once
 #include <SFML/Graphics/Rect.hpp>
 #include <SFML/Graphics/RectangleShape.hpp>
+#include <SFML/Graphics/Sprite.hpp>
+#include <SFML/Graphics/Text.hpp>
 
 // The pointer rectangles: 5x5, white 1-pixel outline, so the hit box is 7x7
 // (one pixel above/left of the position, six below/right).
@@ -16,3 +18,32 @@ template <class A, class B>
 
 // Position far off-screen for widgets that must not show or be hit.
 inline constexpr float parkedCoordinate = 99999.f;
+
+// Clicks are levels read every frame; this tells the frame in which a press began, for the
+// actions that must happen once per press however long the button is held.
+class PressEdge {
+public:
+    // Call once per frame with the button's state.
+    [[nodiscard]] bool started(bool down) {
+        const bool began = down && !wasDown;
+        wasDown = down;
+        return began;
+    }
+
+private:
+    bool wasDown = false;
+};
+
+// Hovered sprites are drawn at full white, the others dimmed.
+inline void tintByHover(sf::Sprite& sprite, const sf::RectangleShape& pointerRect) {
+    sprite.setColor(sf::Color(255, 255, 255, hits(pointerRect, sprite) ? 255 : 200));
+}
+
+// Font, string, size and fill of a panel text in one step.
+inline void setUpText(sf::Text& text, const sf::Font& font, const sf::String& string, unsigned size,
+                      const sf::Color& colour) {
+    text.setFont(font);
+    text.setString(string);
+    text.setCharacterSize(size);
+    text.setFillColor(colour);
+}

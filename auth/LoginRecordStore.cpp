@@ -1,8 +1,5 @@
 #include "auth/LoginRecordStore.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -14,6 +11,7 @@
 
 #include "Settings.h"
 #include "docs/DocumentCipher.h"
+#include "platform/DurableFile.h"
 
 namespace {
 
@@ -39,51 +37,13 @@ bool parseStageNumber(const std::string& text, std::int32_t& value) {
     return true;
 }
 
-void reportWriteFailure(const std::string& path, int error) {
-    std::cerr << "Error writing " << path << ": " << std::strerror(error) << std::endl;
-}
-
-bool writeAll(int fd, const std::string& content) {
-    const char* data = content.data();
-    std::size_t left = content.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Replaces path with content so that a reader sees either the old file or the whole new one:
-// a crash or a full disk half-way through must not leave a truncated login record behind.
+// Replaces path whole, so a crash or a full disk half-way through never leaves a truncated
+// login record behind.
 bool replaceFileAtomically(const std::string& path, const std::string& content) {
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        reportWriteFailure(path, errno);
-        return false;
-    }
-    int error = 0;
-    if (!writeAll(fd, content) || ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-    if (error != 0) {
-        ::unlink(temporary.c_str());
-        reportWriteFailure(path, error);
-        return false;
-    }
-    // Make the rename itself durable; failing that is no reason to report the write as failed.
-    const std::string directory = std::filesystem::path(path).parent_path().string();
-    const int dirFd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
-    return true;
+    std::string error;
+    if (DurableFile::write(path, content, error)) return true;
+    std::cerr << "Error writing " << path << ": " << error << std::endl;
+    return false;
 }
 
 std::string keyString(const std::array<unsigned char, 32>& key) {

@@ -44,10 +44,8 @@ bool exportTarget(const std::string& folder, const std::string& fileName, std::s
 
 // Replaces target whole, so an interrupted export never leaves half a file behind.
 bool writeExport(const std::string& target, const std::string& content) {
-    std::string tempPath;
     std::string error;
-    if (!DurableFile::stage(target, content, tempPath, error) || !DurableFile::replace(tempPath, target, error)) {
-        DurableFile::discard(tempPath);
+    if (!DurableFile::write(target, content, error)) {
         reportError("Error exporting " + target + ": " + error);
         return false;
     }

@@ -26,13 +26,6 @@ const sf::Color iconDim(195, 195, 195, 255);
 const sf::Time toolTipDelay = sf::seconds(0.6f);
 const sf::Time reloadWindow = sf::seconds(0.1f);
 
-void setUpText(sf::Text& text, const sf::Font& font, const char* string, unsigned size, const sf::Color& colour) {
-    text.setFont(font);
-    text.setString(string);
-    text.setCharacterSize(size);
-    text.setFillColor(colour);
-}
-
 void setUpPanel(sf::RectangleShape& panel, const sf::Texture& texture) {
     panel.setSize(sf::Vector2f(500.f, 350.f));
     panel.setOrigin(150.f, 100.f);
@@ -273,8 +266,7 @@ void FileMenu::updateDelete(App& app, const sf::RectangleShape& pointerRect, Ope
                             const ListingReload& reload, bool& editorOpen, std::int32_t stage,
                             const std::string& docTitle) {
     const bool down = app.leftButtonDown();
-    const bool pressStarted = down && !deletePressWasDown;
-    deletePressWasDown = down;
+    const bool pressStarted = deletePress.started(down);
     if (stage != 2 || !app.hasFocus()) return;
 
     if (hits(pointerRect, icons[deleteIcon]) && down) deleteDialogOpen = true;
@@ -328,8 +320,7 @@ void FileMenu::updateToolTips(App& app, const sf::RectangleShape& pointerRect, s
 
 void FileMenu::updateReportLink(App& app, const sf::RectangleShape& pointerRect) {
     const bool down = app.leftButtonDown();
-    const bool pressStarted = down && !reportPressWasDown;
-    reportPressWasDown = down;
+    const bool pressStarted = reportPress.started(down);
     // Every opened page is a new browser tab, so a press opens one, however long it is held.
     if (pressStarted && hits(pointerRect, icons[reportIcon])) {
         app.services.shell->openWebPage(Settings::issueReportAddress);

@@ -5,6 +5,7 @@
 
 #include <SFML/Graphics.hpp>
 
+#include "app/Pointer.h"
 #include "platform/TimeSource.h"
 
 class App;
@@ -141,9 +142,9 @@ private:
     void layOutForm(int width, int height);
     void layOutDeleteDialog(int width, int height);
 
-    // The left button as each action last saw it, so a press acts once, not on every frame it is held.
-    bool deletePressWasDown = false;
-    bool reportPressWasDown = false;
+    // A press acts once, not on every frame it is held.
+    PressEdge deletePress;
+    PressEdge reportPress;
     // The reload clock runs from the menu's construction; only a restart opens a window.
     bool reloadClockRestarted = false;
 };

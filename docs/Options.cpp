@@ -25,14 +25,8 @@ const sf::Vector2f parked(999999.f, 999999.f);
 const sf::Time arrowRepeat = sf::seconds(0.3f);
 
 bool savePreference(const char* file, const char* key, std::int32_t value) {
-    std::string tempPath;
     std::string error;
-    if (!DurableFile::stage(file, key + std::to_string(value) + "\n", tempPath, error) ||
-        !DurableFile::replace(tempPath, file, error)) {
-        DurableFile::discard(tempPath);
-        return false;
-    }
-    return true;
+    return DurableFile::write(file, key + std::to_string(value) + "\n", error);
 }
 
 // Leading white space, an optional sign, then digits up to the first non-digit ("7abc" is 7).
@@ -131,7 +125,7 @@ void updateOptionsPopup(FileMenu& menu, App& app, const sf::RectangleShape& poin
     exportOpen = false;
     placeOptionsPopup(menu, app.windowSize().x);
     for (sf::Sprite* arrow : {&menu.lockMinus, &menu.lockPlus, &menu.clipboardMinus, &menu.clipboardPlus}) {
-        arrow->setColor(sf::Color(255, 255, 255, hits(pointerRect, *arrow) ? 255 : 200));
+        tintByHover(*arrow, pointerRect);
     }
 
     // One shared clock: holding the button over any arrow changes one value once per 0.3 s.

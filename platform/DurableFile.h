@@ -22,4 +22,7 @@ enum class Placement { placed, targetExists, failed };
 // Removes a staged file that was not moved into place.
 void discard(const std::string& tempPath);
 
+// Stages content and moves it over target; on failure nothing new is left behind.
+[[nodiscard]] bool write(const std::string& target, const std::string& content, std::string& error);
+
 }  // namespace DurableFile

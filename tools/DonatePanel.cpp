@@ -52,19 +52,13 @@ DonatePanel::DonatePanel(const TimeSource& time) : debounceClock(time) {
         {heading, "Support the developer", 35, sf::Color(255, 255, 255, 255)},
         {body, bodyString, 20, sf::Color(255, 255, 255, 210)},
     };
-    for (const auto& t : texts) {
-        t.text.setFont(font);
-        t.text.setString(t.string);
-        t.text.setCharacterSize(t.size);
-        t.text.setFillColor(t.colour);
-    }
+    for (const auto& t : texts) setUpText(t.text, font, t.string, t.size, t.colour);
 }
 
 void DonatePanel::update(App& app, std::int32_t stage, const sf::RectangleShape& pointerRect, bool& generatorOpen,
                          bool& optionsOpen, bool& editorOpen, bool& exportOpen, bool& donateOpen) {
     const bool down = app.leftButtonDown();
-    const bool pressStarted = down && !leftWasDown;
-    leftWasDown = down;
+    const bool pressStarted = donatePress.started(down);
     if (stage != 2 || !app.hasFocus()) return;
 
     if (hits(pointerRect, toolHighlight) && down && debounceClock.getElapsedTime().asSeconds() > debounceSeconds &&

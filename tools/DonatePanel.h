@@ -4,6 +4,7 @@
 
 #include <SFML/Graphics.hpp>
 
+#include "app/Pointer.h"
 #include "platform/TimeSource.h"
 
 class App;
@@ -36,7 +37,6 @@ public:
     sf::Text heading;
     sf::Text body;
 
-    // The left button as the last update saw it: the page opens once per press, not on every
-    // frame the button stays down.
-    bool leftWasDown = false;
+    // The page opens once per press, not on every frame the button stays down.
+    PressEdge donatePress;
 };

@@ -32,18 +32,7 @@ bool rejected(std::uint32_t index, bool uppercase, bool numbers, bool symbols) {
     return false;
 }
 
-void setUpText(sf::Text& text, const sf::Font& font, const char* string, unsigned size, const sf::Color& colour) {
-    text.setFont(font);
-    text.setString(string);
-    text.setCharacterSize(size);
-    text.setFillColor(colour);
-}
-
 void centre(sf::Text& text) { text.setOrigin(text.getLocalBounds().width / 2.f, 0.f); }
-
-void tintByHover(sf::Sprite& sprite, const sf::RectangleShape& pointerRect) {
-    sprite.setColor(sf::Color(255, 255, 255, hits(pointerRect, sprite) ? 255 : 200));
-}
 
 // The clipboard takes 8-bit text; every generated character is ASCII.
 std::string eightBit(const sf::String& text) {

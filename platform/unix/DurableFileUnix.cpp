@@ -121,4 +121,11 @@ void discard(const std::string& tempPath) {
     if (!tempPath.empty()) ::unlink(tempPath.c_str());
 }
 
+bool write(const std::string& target, const std::string& content, std::string& error) {
+    std::string tempPath;
+    if (stage(target, content, tempPath, error) && replace(tempPath, target, error)) return true;
+    discard(tempPath);
+    return false;
+}
+
 }  // namespace DurableFile

@@ -122,15 +122,10 @@ TEST_F(DonateTest, OpeningIsDebouncedAndNeedsTheUnlockedFocusedVault) {
     h.clickAt(FrameHarness::centreOf(panel().closeButton));
     ASSERT_FALSE(app().donateOpen);
 
-    const struct {
-        const char* name;
-        std::int32_t stage;
-        bool focused;
-    } blocked[] = {{"locked", 1, true}, {"set-up", 0, true}, {"unfocused", 2, false}};
-    for (const auto& c : blocked) {
-        SCOPED_TRACE(c.name);
-        app().stage = c.stage;
-        h.input.focused = c.focused;
+    for (const ClosedGate& gate : closedGates) {
+        SCOPED_TRACE(gate.label);
+        app().stage = gate.stage;
+        h.input.focused = gate.focused;
         h.advance(sf::seconds(1.f));
         h.clickAt(entry);
         EXPECT_FALSE(app().donateOpen);

@@ -245,15 +245,10 @@ TEST_F(ExportTest, OpenPopupClosesTheOtherPanelsTheFormAndTheDialog) {
 }
 
 TEST_F(ExportTest, PopupNeedsTheUnlockedFocusedVault) {
-    const struct {
-        const char* label;
-        std::int32_t stage;
-        bool focused;
-    } blocked[] = {{"locked", 1, true}, {"set-up", 0, true}, {"unfocused", 2, false}};
-    for (const auto& c : blocked) {
-        SCOPED_TRACE(c.label);
-        app().stage = c.stage;
-        h.input.focused = c.focused;
+    for (const ClosedGate& gate : closedGates) {
+        SCOPED_TRACE(gate.label);
+        app().stage = gate.stage;
+        h.input.focused = gate.focused;
         h.clickAt(FrameHarness::centreOf(menu().icons[FileMenu::exportIcon]));
         EXPECT_FALSE(app().exportOpen);
     }

@@ -394,15 +394,10 @@ TEST(FileMenuStart, NoReloadWindowBeforeTheFirstSave) {
 }
 
 TEST_F(FileMenuTest, MenuStepsNeedTheUnlockedFocusedVault) {
-    const struct {
-        const char* label;
-        std::int32_t stage;
-        bool focused;
-    } blocked[] = {{"locked", 1, true}, {"set-up", 0, true}, {"unfocused", 2, false}};
-    for (const auto& c : blocked) {
-        SCOPED_TRACE(c.label);
-        app().stage = c.stage;
-        h.input.focused = c.focused;
+    for (const ClosedGate& gate : closedGates) {
+        SCOPED_TRACE(gate.label);
+        app().stage = gate.stage;
+        h.input.focused = gate.focused;
         click(iconCentre(FileMenu::newFileIcon));
         click(iconCentre(FileMenu::deleteIcon));
         click(iconCentre(FileMenu::saveIcon));

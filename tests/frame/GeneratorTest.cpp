@@ -138,15 +138,10 @@ TEST_F(GeneratorTest, OpeningIsDebouncedAndNeedsTheUnlockedFocusedVault) {
     EXPECT_EQ(text(panel().passwordText), shown) << "reopening shows the last password";
     h.clickAt(centre(panel().closeButton));
 
-    const struct {
-        const char* name;
-        std::int32_t stage;
-        bool focused;
-    } blocked[] = {{"locked", 1, true}, {"set-up", 0, true}, {"unfocused", 2, false}};
-    for (const auto& c : blocked) {
-        SCOPED_TRACE(c.name);
-        app().stage = c.stage;
-        h.input.focused = c.focused;
+    for (const ClosedGate& gate : closedGates) {
+        SCOPED_TRACE(gate.label);
+        app().stage = gate.stage;
+        h.input.focused = gate.focused;
         h.advance(sf::seconds(1.f));
         h.clickAt(entry);
         EXPECT_FALSE(app().generatorOpen);

@@ -281,6 +281,14 @@ public:
     std::unique_ptr<App> app;
 };
 
+// The situations in which the vault's panels must not act: not unlocked, or not focused.
+struct ClosedGate {
+    const char* label;
+    std::int32_t stage;
+    bool focused;
+};
+inline constexpr ClosedGate closedGates[] = {{"locked", 1, true}, {"set-up", 0, true}, {"unfocused", 2, false}};
+
 // How many times part occurs in text (overlapping occurrences count).
 std::size_t countOf(const std::string& text, const std::string& part);
 
