@@ -13,6 +13,8 @@ const sf::Vector2u initialWindowSize(1480, 815);
 constexpr sf::Uint32 windowStyle = sf::Style::Default;  // title bar + resize + close
 constexpr unsigned frameRateLimit = 144;
 const sf::Color clearColour(49, 64, 70, 200);
+// The status line sits on the tool bar, clear of its last icon.
+constexpr float statusLineX = 300.f;
 
 // Glyph ranges of the editor font; ImGui keeps the pointer, so the table has static lifetime.
 const ImWchar editorGlyphRanges[] = {
@@ -75,12 +77,16 @@ App::App(const Services& services_, AppOptions options_)
     loadAutoLockMinutes(autoLockMinutes);
     loadClipboardEraseSeconds(clipboardEraseSeconds);
     drivePanel = std::make_unique<DrivePanel>(time());
-    drivePanel->scan(*services.drives, driveTiles);
+    drivePanel->scan(*services.drives, driveTiles, driveSizeProbes);
 }
 
 App::~App() { shutdown(); }
 
-void App::shutdown() { imgui.shutdown(); }
+void App::shutdown() {
+    // A connection the guard took down and still owes is given back before the process ends.
+    WifiGuard::restoreOnExit(*services.wireless, wifiGuardState);
+    imgui.shutdown();
+}
 
 void App::createWindow(const sf::String& title, sf::Vector2u size) {
     window.create(sf::VideoMode(size.x, size.y, 32), title, windowStyle);
@@ -147,12 +153,14 @@ void App::handleEvent(const sf::Event& incoming) {
         }
         wheelDirection = 0;
     }
-    // rescanGuard allows one Enter rescan per event pass; the update pass clears it.
-    if ((drivePanel->stageCopy == 2 && !editorOpen && keyPressed(sf::Keyboard::Enter) && !rescanGuard && hasFocus()) ||
+    // rescanGuard allows one Enter rescan per event pass; the update pass clears it. A held Enter
+    // (and its key repeats) is one press: rescanning reloads every tile's textures and fonts.
+    const bool enterPressed = rescanEnterPress.started(keyPressed(sf::Keyboard::Enter));
+    if ((drivePanel->stageCopy == 2 && !editorOpen && enterPressed && !rescanGuard && hasFocus()) ||
         rescanRequested) {
         rescanRequested = false;
         rescanGuard = true;
-        rescanDrives(drivePanel, driveTiles, time(), *services.drives);
+        rescanDrives(drivePanel, driveTiles, time(), *services.drives, driveSizeProbes);
     }
 }
 
@@ -177,7 +185,15 @@ void App::updateSeparators() {
 }
 
 void App::updatePointerMoved() {
-    if (samplingClock.getElapsedTime().asSeconds() < 0.5f && hasFocus()) pointerSample = PointerRect.getPosition();
+    // Only movement over this window while it has focus is activity: the pointer crossing other
+    // programs' windows must not keep an unattended vault open. Both positions follow the pointer
+    // meanwhile, so getting focus back is not a movement by itself.
+    if (!hasFocus()) {
+        pointerSample = pointerSnapshot = PointerRect.getPosition();
+        pointerMoved = false;
+        return;
+    }
+    if (samplingClock.getElapsedTime().asSeconds() < 0.5f) pointerSample = PointerRect.getPosition();
     if (samplingClock.getElapsedTime().asSeconds() >= 0.5f) {
         pointerSnapshot = PointerRect.getPosition();
         samplingClock.restart();
@@ -198,8 +214,8 @@ void App::update() {
                   reconnectDone, guardArmed, guardDone);
     // The wireless service talks to NetworkManager over its own bus connection and needs no
     // per-thread initialisation, so nothing brackets the guard.
-    WifiGuard::run(*services.wireless, stage, adapterDisconnected, reconnectDone, guardArmed, guardDone,
-                   disconnectFailures, reconnectFailures);
+    WifiGuard::run(*services.wireless, wifiGuardState, stage, adapterDisconnected, reconnectDone, guardArmed,
+                   guardDone, disconnectFailures, reconnectFailures);
     updatePointerMoved();
     updatePointerRects();
     setupScreen.update(PointerRect, ClickMarker, *this, stage, MasterKey, DocumentIv);
@@ -214,10 +230,12 @@ void App::update() {
     }
     fileListPanel.update(*this, PointerRect, iconSet);
     keyActivity = editorPanel.keyHeld;
-    editorPanel.update(stage, editorOpen, ImGui::GetIO(), *this, docTitle, PointerRect, generatorOpen, editorBuffer);
+    editorPanel.update(stage, editorOpen, ImGui::GetIO(), *this, docTitle, PointerRect, generatorOpen, editorBuffer,
+                       fileMenu.newFileFormOpen || fileMenu.deleteDialogOpen);
     editorPanel.updateContextMenu(stage, PointerRect, ImGui::GetIO(), *this);
     if (hasFocus() && stage == 2) searchBar.updateFocus(ClickMarker);
-    openDocument.save(MasterKey, DocumentIv, editorBuffer);
+    const SaveOutcome saved = openDocument.save(MasterKey, DocumentIv, editorBuffer);
+    if (saved.attempted) status.report(saved.saved ? StatusLine::Tone::done : StatusLine::Tone::failed, saved.message);
     {
         const ListingReload reload{pathChanged, reloadListing, fileScroll, entryCount, *drivePanel, fileListPanel};
         fileMenu.updateNewFile(*this, PointerRect, pathText, reload, stage);
@@ -228,7 +246,7 @@ void App::update() {
                           docTitle, ImGui::GetIO(), DocumentIv, openDocument, reload, pathText, donateOpen,
                           editorBuffer);
         updateOptionsPopup(fileMenu, *this, PointerRect, stage, editorPanel, autoLockMinutes, editorOpen, optionsOpen,
-                           generatorOpen, exportOpen, clipboardEraseSeconds);
+                           generatorOpen, exportOpen, clipboardEraseSeconds, donateOpen);
     }
     fileMenu.updateReportLink(*this, PointerRect);
     generatorPanel.update(*this, stage, generatorOpen, PointerRect, optionsOpen, clipboardClock, clipboardEraseSeconds,
@@ -251,6 +269,7 @@ void App::drawPanels() {
 void App::drawOverlays() {
     imgui.render(window);
     fileMenu.draw(*this, stage);
+    if (stage == 2 && hasFocus()) status.draw(window, statusLineX);
     generatorPanel.draw(*this, PointerRect, stage);
     if (stage == 2 && hasFocus()) donatePanel.draw(*this, PointerRect);
     if (stage == 2 && hasFocus()) editorPanel.draw(window, editorOpen);

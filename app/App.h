@@ -7,6 +7,8 @@
 #include <SFML/Graphics.hpp>
 
 #include "app/ImGuiSfml.h"
+#include "app/Pointer.h"
+#include "app/StatusLine.h"
 #include "auth/SetupScreen.h"
 #include "auth/UnlockScreen.h"
 #include "browser/DrivePanel.h"
@@ -19,6 +21,7 @@
 #include "platform/TimeSource.h"
 #include "tools/DonatePanel.h"
 #include "tools/GeneratorPanel.h"
+#include "tools/WifiGuard.h"
 
 struct AppOptions {
     // The program limits itself to 144 frames per second; frame tests run unthrottled.
@@ -80,6 +83,8 @@ public:
     // The only panel on the heap: a rescan replaces it whole.
     std::unique_ptr<DrivePanel> drivePanel;
     std::vector<DriveTile> driveTiles;
+    // Size queries of volumes that stopped answering, kept across rescans.
+    DriveSizeProbes driveSizeProbes;
     FileListPanel fileListPanel{*services.time};
     IconSet iconSet;
     EditorPanel editorPanel{*services.time, services.random};
@@ -88,6 +93,7 @@ public:
     unsigned char DocumentIv[16] = {};
     std::int32_t disconnectFailures = 0;
     std::int32_t reconnectFailures = 0;
+    WifiGuardState wifiGuardState{*services.time};
     GeneratorPanel generatorPanel;
     DonatePanel donatePanel;
     std::int32_t stage = 0;
@@ -121,9 +127,13 @@ public:
     Clock idleClock;
     Clock clipboardClock;
     EditorBuffer editorBuffer;
+    // What became of the user's last action on a document, shown on the tool bar.
+    StatusLine status;
 
 private:
     sf::Vector2u createdSize;
+    // Enter in the browser rescans the drives once per press, not per event while it is held.
+    PressEdge rescanEnterPress;
 
     void createWindow(const sf::String& title, sf::Vector2u size);
     void recreateWindow();

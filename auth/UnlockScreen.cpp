@@ -54,6 +54,10 @@ void UnlockScreen::handleEvent(App& app, const sf::Event& event) {
 void UnlockScreen::update(App& app, const sf::RectangleShape& pointerRect, const sf::RectangleShape& clickMarker,
                           std::int32_t& stage, bool& rescanRequested, const unsigned char* iv,
                           std::string& masterKey, Clock& idleClock) {
+    // Followed in every stage and frame, so a key or button held from before (Enter that created
+    // the password, a click that was resting on "Advance" when the vault locked) is no new press.
+    const bool clickStarted = advancePress.started(app.leftButtonDown());
+    const bool enterStarted = enterPress.started(app.keyPressed(sf::Keyboard::Enter));
     if (stageCopy != 1 || !app.hasFocus()) return;
 
     const sf::Vector2i size = app.windowSize();
@@ -77,9 +81,8 @@ void UnlockScreen::update(App& app, const sf::RectangleShape& pointerRect, const
         advanceText.setPosition(cx - 30, cy + 100);
     }
 
-    // No debounce: the check repeats every frame while the last click lies on "Advance" or Enter
-    // is held, and success changes the stage, which ends it.
-    if (hits(clickMarker, advanceText) || app.keyPressed(sf::Keyboard::Enter)) {
+    // The click marker lands where the press began, in the frame it began.
+    if ((clickStarted && hits(clickMarker, advanceText)) || enterStarted) {
         if (LoginRecordStore::checkPassword(typedPassword, foundPassword, iv) && typedPassword == foundPassword) {
             idleClock.restart();
             masterKey = typedPassword;

@@ -4,6 +4,7 @@
 
 #include <SFML/Graphics.hpp>
 
+#include "app/Pointer.h"
 #include "platform/TimeSource.h"
 
 class App;
@@ -35,4 +36,10 @@ public:
     sf::Text typedText;
     std::string maskedPassword;
     std::string typedPassword;
+
+private:
+    // The check reads the record and decrypts it: it runs once per press of Advance or Enter,
+    // not on every frame the press lasts or the click marker rests on "Advance".
+    PressEdge advancePress;
+    PressEdge enterPress;
 };

@@ -32,11 +32,11 @@ public:
     bool list(const std::string& directory, std::vector<DirectoryItem>& out) override {
         const std::size_t count = std::stoul(directory.substr(1, directory.size() - 2));
         out.clear();
-        out.push_back({"..", true});
+        out.push_back({"..", ItemKind::Folder});
         for (std::size_t i = 0; i < count; ++i) {
             const char* endings[] = {".txt", ".mp3", ".png", ".csv", ""};
-            const bool folder = i % 5 == 4;
-            out.push_back({"entry number " + std::to_string(i) + endings[i % 5], folder});
+            const ItemKind kind = i % 5 == 4 ? ItemKind::Folder : ItemKind::File;
+            out.push_back({"entry number " + std::to_string(i) + endings[i % 5], kind});
         }
         return true;
     }

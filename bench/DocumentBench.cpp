@@ -85,8 +85,9 @@ void BM_OpenDocument(benchmark::State& state) {
     DiscardStdout quiet;
     OpenDocument doc;
     EditorBuffer buffer;
+    std::string whyNot;
     for (auto _ : state) {
-        if (!openEncryptedDocument(doc, path.string(), kKey, kZeroIv, buffer)) {
+        if (!openEncryptedDocument(doc, path.string(), kKey, kZeroIv, buffer, whyNot)) {
             state.SkipWithError("open refused the document");
             break;
         }
@@ -106,7 +107,8 @@ void BM_SaveDocument(benchmark::State& state) {
     DiscardStdout quiet;
     OpenDocument doc;
     EditorBuffer buffer;
-    if (!openEncryptedDocument(doc, path.string(), kKey, kZeroIv, buffer)) {
+    std::string whyNot;
+    if (!openEncryptedDocument(doc, path.string(), kKey, kZeroIv, buffer, whyNot)) {
         state.SkipWithError("open refused the document");
         return;
     }
@@ -131,8 +133,9 @@ void BM_OpenAndSaveDocument(benchmark::State& state) {
     DiscardStdout quiet;
     OpenDocument doc;
     EditorBuffer buffer;
+    std::string whyNot;
     for (auto _ : state) {
-        if (!openEncryptedDocument(doc, path.string(), kKey, kZeroIv, buffer)) {
+        if (!openEncryptedDocument(doc, path.string(), kKey, kZeroIv, buffer, whyNot)) {
             state.SkipWithError("open refused the document");
             break;
         }

@@ -5,14 +5,18 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <vector>
 
+#include "platform/TimeSource.h"
 #include "platform/WirelessService.h"
 #include "tests/support/NetworkManagerMock.h"
 #include "tools/WifiGuard.h"
 
-// The guard's step on the frames between the disconnect and the unlock: open a session, list
-// the interfaces, write the listing and "Invalid state.", close. Against NetworkManager with
-// one wireless device, against a bus without NetworkManager, and without any bus.
+// What the wireless guard costs a frame. While it must poll (the service fails, or lists no
+// wireless interface) one frame every few seconds runs a whole session: measured against
+// NetworkManager on a wired-only machine, against a bus without NetworkManager, and without
+// any bus. Every other frame, and every frame once the adapter is offline, asks the service
+// nothing: measured against NetworkManager with one Wi-Fi device the guard took down.
 namespace {
 
 // Swallows what the guard writes, so the terminal is not part of the measurement.
@@ -36,7 +40,68 @@ private:
     std::streambuf* err;
 };
 
-enum class Setup { NetworkManager, NoNetworkManager, NoBus };
+class Capture {
+public:
+    Capture() : out(std::cout.rdbuf(outText.rdbuf())), err(std::cerr.rdbuf(errText.rdbuf())) {}
+    ~Capture() {
+        std::cout.rdbuf(out);
+        std::cerr.rdbuf(err);
+    }
+    std::ostringstream outText, errText;
+
+private:
+    std::streambuf* out;
+    std::streambuf* err;
+};
+
+class BenchTime final : public TimeSource {
+public:
+    sf::Time now() const override { return current; }
+    sf::Time current;
+};
+
+// Forwards to the real service and counts the sessions the guard opens.
+class CountingWireless final : public WirelessService {
+public:
+    explicit CountingWireless(WirelessService& inner) : inner(inner) {}
+    std::uint32_t openSession() override {
+        ++sessions;
+        return inner.openSession();
+    }
+    std::uint32_t listInterfaces(std::vector<WirelessInterface>& interfaces) override {
+        return inner.listInterfaces(interfaces);
+    }
+    std::uint32_t disconnect(const std::string& id, DisconnectOutcome& outcome) override {
+        return inner.disconnect(id, outcome);
+    }
+    std::uint32_t listNetworks(const std::string& id, std::vector<WirelessNetwork>& networks) override {
+        return inner.listNetworks(id, networks);
+    }
+    std::uint32_t connect(const std::string& id, const WirelessNetwork& network) override {
+        return inner.connect(id, network);
+    }
+    void closeSession() override { inner.closeSession(); }
+    long sessions = 0;
+
+private:
+    WirelessService& inner;
+};
+
+// The guard with the App's flags.
+struct Guard {
+    explicit Guard(WirelessService& wireless) : wireless(wireless) {}
+    void frame(std::int32_t stage) {
+        WifiGuard::run(wireless, state, stage, adapterDisconnected, reconnectDone, guardArmed, guardDone,
+                       disconnectFailures, reconnectFailures);
+    }
+    WirelessService& wireless;
+    BenchTime time;
+    WifiGuardState state{time};
+    bool adapterDisconnected = false, reconnectDone = false, guardArmed = true, guardDone = false;
+    std::int32_t disconnectFailures = 0, reconnectFailures = 0;
+};
+
+enum class Setup { WiredOnly, NoNetworkManager, NoBus };
 
 // The daemons live for the whole benchmark run; they are started on first use.
 class Environment {
@@ -58,59 +123,105 @@ private:
         withManager = std::make_unique<nmmock::PrivateBus>();
         withoutManager = std::make_unique<nmmock::PrivateBus>();
         if (!withManager->start(error) || !withManager->startMock(error) || !withoutManager->start(error)) return;
-        if (withManager->addWifiDevice("wifi0", "wlan0").empty()) error = "cannot add the wireless device";
     }
 };
 
-void BM_WifiGuardListingFrame(benchmark::State& state) {
+void BM_WifiGuardRetrySession(benchmark::State& state) {
     const auto setup = static_cast<Setup>(state.range(0));
     Environment& env = Environment::get();
     if (!env.error.empty()) {
         state.SkipWithError(env.error.c_str());
         return;
     }
-    const std::string address = setup == Setup::NetworkManager     ? env.withManager->busAddress()
+    if (!env.withManager->reset() || env.withManager->addEthernetDevice("eth0", "enp3s0").empty()) {
+        state.SkipWithError("cannot set up the NetworkManager mock");
+        return;
+    }
+    const std::string address = setup == Setup::WiredOnly          ? env.withManager->busAddress()
                                 : setup == Setup::NoNetworkManager ? env.withoutManager->busAddress()
                                                                    : env.withManager->missingSocketAddress();
     nmmock::SystemBusAddress pointAt(address);
-    const auto wireless = makeSystemWirelessService();
-    bool adapterDisconnected = true, reconnectDone = false, guardArmed = true, guardDone = false;
-    std::int32_t disconnectFailures = 0, reconnectFailures = 0;
+    const auto real = makeSystemWirelessService();
+    CountingWireless wireless(*real);
+    Guard guard(wireless);
+    const sf::Time retry = sf::seconds(WifiGuardState::retrySeconds);
 
     // One checked frame first: the benchmark must measure the path it claims to.
     {
-        std::ostringstream out, err;
-        std::streambuf* savedOut = std::cout.rdbuf(out.rdbuf());
-        std::streambuf* savedErr = std::cerr.rdbuf(err.rdbuf());
-        WifiGuard::run(*wireless, 1, adapterDisconnected, reconnectDone, guardArmed, guardDone, disconnectFailures,
-                       reconnectFailures);
-        std::cout.rdbuf(savedOut);
-        std::cerr.rdbuf(savedErr);
-        const std::string expected = setup == Setup::NetworkManager     ? "Invalid state.\n"
+        Capture capture;
+        guard.frame(1);
+        const std::string expected = setup == Setup::WiredOnly          ? ""
                                      : setup == Setup::NoNetworkManager ? "Error opening WLAN handle: 2\n"
                                                                         : "Error opening WLAN handle: 1\n";
-        if (err.str() != expected ||
-            (setup == Setup::NetworkManager && out.str() != "Available network adapters:\n1. wlan0 (dbusmock)\n")) {
-            state.SkipWithError(("unexpected frame: " + out.str() + err.str()).c_str());
+        if (capture.errText.str() != expected ||
+            (setup == Setup::WiredOnly && capture.outText.str() != "Available network adapters:\n") ||
+            !guard.state.retryPending) {
+            state.SkipWithError(("unexpected frame: " + capture.outText.str() + capture.errText.str()).c_str());
             return;
         }
     }
 
     Silence silence;
+    const long before = wireless.sessions;
     for (auto _ : state) {
-        WifiGuard::run(*wireless, 1, adapterDisconnected, reconnectDone, guardArmed, guardDone, disconnectFailures,
-                       reconnectFailures);
+        guard.time.current += retry;  // due again: every frame measured is a retry
+        guard.frame(1);
     }
-    state.SetLabel(setup == Setup::NetworkManager     ? "NetworkManager, one Wi-Fi device"
+    if (wireless.sessions - before != static_cast<long>(state.iterations())) {
+        state.SkipWithError("not every frame measured opened a session");
+        return;
+    }
+    state.SetLabel(setup == Setup::WiredOnly          ? "NetworkManager, wired only"
                    : setup == Setup::NoNetworkManager ? "bus without NetworkManager"
                                                       : "no system bus");
 }
 
-BENCHMARK(BM_WifiGuardListingFrame)
-    ->Arg(static_cast<int>(Setup::NetworkManager))
+BENCHMARK(BM_WifiGuardRetrySession)
+    ->Arg(static_cast<int>(Setup::WiredOnly))
     ->Arg(static_cast<int>(Setup::NoNetworkManager))
     ->Arg(static_cast<int>(Setup::NoBus))
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
+
+// The frames between the disconnect and the unlock.
+void BM_WifiGuardOfflineFrame(benchmark::State& state) {
+    Environment& env = Environment::get();
+    if (!env.error.empty()) {
+        state.SkipWithError(env.error.c_str());
+        return;
+    }
+    nmmock::PrivateBus& bus = *env.withManager;
+    std::string device;
+    if (bus.reset()) device = bus.addWifiDevice("wifi0", "wlan0");
+    const std::string ap = device.empty() ? "" : bus.addAccessPoint(device, "ap0", "HomeNet", 60);
+    const std::string profile = ap.empty() ? "" : bus.addWifiConnection(device, "home", "HomeNet");
+    if (profile.empty() || bus.activate(device, profile, ap, "active0").empty() || !bus.addDisconnectMethod(device)) {
+        state.SkipWithError("cannot set up the NetworkManager mock");
+        return;
+    }
+    nmmock::SystemBusAddress pointAt(bus.busAddress());
+    const auto real = makeSystemWirelessService();
+    CountingWireless wireless(*real);
+    Guard guard(wireless);
+    {
+        Capture capture;
+        guard.frame(1);
+        if (!guard.adapterDisconnected || !guard.state.tookDown) {
+            state.SkipWithError(("unexpected frame: " + capture.outText.str() + capture.errText.str()).c_str());
+            return;
+        }
+    }
+
+    Silence silence;
+    const long before = wireless.sessions;
+    for (auto _ : state) {
+        guard.time.current += sf::microseconds(6944);
+        guard.frame(1);
+    }
+    if (wireless.sessions != before) state.SkipWithError("an offline frame asked the service");
+    state.SetLabel("NetworkManager, adapter taken down");
+}
+
+BENCHMARK(BM_WifiGuardOfflineFrame)->Unit(benchmark::kNanosecond)->UseRealTime();
 
 }  // namespace

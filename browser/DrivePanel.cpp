@@ -71,7 +71,7 @@ DrivePanel::DrivePanel(const TimeSource& time) : animationClock(time), clickCloc
     viewport.setPosition(10.f, 100.f);
 }
 
-void DrivePanel::scan(DriveSource& source, std::vector<DriveTile>& tiles) {
+void DrivePanel::scan(DriveSource& source, std::vector<DriveTile>& tiles, DriveSizeProbes& probes) {
     std::vector<std::string> roots;
     if (!source.roots(roots)) roots.clear();
 
@@ -89,15 +89,16 @@ void DrivePanel::scan(DriveSource& source, std::vector<DriveTile>& tiles) {
     for (const std::string& root : roots) listLength += root.size() + 1;
     std::cout << "Drives buffer length: " << listLength << std::endl;
 
+    const std::vector<VolumeSpace> spaces = readVolumeSpaces(source, roots, probes);
     drives.reserve(std::max<std::size_t>(10, roots.size()));
     tiles.reserve(std::max<std::size_t>(10, roots.size()));
     int found = 0;
     for (std::size_t i = 0; i < roots.size(); ++i) {
         ++found;
-        std::uint64_t totalBytes = 0, freeBytes = 0;
-        // A volume without readable sizes (an empty card reader, a stale network mount) is left
-        // out whole: the rows, the tiles, the drawing and the clicks all go one per drive.
-        if (!source.space(roots[i], totalBytes, freeBytes)) continue;
+        // A volume without readable sizes (an empty card reader, a share that does not answer)
+        // is left out whole: the rows, the tiles, the drawing and the clicks all go one per drive.
+        if (!spaces[i].read) continue;
+        const std::uint64_t totalBytes = spaces[i].totalBytes, freeBytes = spaces[i].freeBytes;
         DriveInfo drive;
         drive.root = roots[i];
         drive.label = labels[i];
@@ -196,11 +197,11 @@ void DrivePanel::draw(App& app, const std::vector<DriveTile>& tiles, const sf::R
 }
 
 void rescanDrives(std::unique_ptr<DrivePanel>& panel, std::vector<DriveTile>& tiles, const TimeSource& time,
-                  DriveSource& source) {
+                  DriveSource& source, DriveSizeProbes& probes) {
     std::cout << "Restarting disk scan..." << std::endl;
     panel.reset();
     auto fresh = std::make_unique<DrivePanel>(time);
     tiles.clear();
-    fresh->scan(source, tiles);
+    fresh->scan(source, tiles, probes);
     panel = std::move(fresh);
 }

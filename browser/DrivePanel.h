@@ -6,6 +6,7 @@
 
 #include <SFML/Graphics.hpp>
 
+#include "browser/DriveSizeProbe.h"
 #include "platform/DriveSource.h"
 #include "platform/TimeSource.h"
 
@@ -36,8 +37,9 @@ class DrivePanel {
 public:
     explicit DrivePanel(const TimeSource& time);
 
-    // Fills the panel and tiles (one per volume, in step) and writes the scan lines.
-    void scan(DriveSource& source, std::vector<DriveTile>& tiles);
+    // Fills the panel and tiles (one per volume, in step) and writes the scan lines. Sizes are
+    // read through probes, so a volume that does not answer is left out instead of blocking.
+    void scan(DriveSource& source, std::vector<DriveTile>& tiles, DriveSizeProbes& probes);
     void update(App& app, std::vector<DriveTile>& tiles, const sf::RectangleShape& pointerRect, bool& reloadListing,
                 bool& pathChanged, std::string& pathText, std::int32_t& entryCount, FileListPanel& fileList,
                 std::int32_t& fileScroll);
@@ -69,7 +71,7 @@ public:
 
 // Replaces the panel by a freshly built and scanned one; the tiles are rebuilt with it.
 void rescanDrives(std::unique_ptr<DrivePanel>& panel, std::vector<DriveTile>& tiles, const TimeSource& time,
-                  DriveSource& source);
+                  DriveSource& source, DriveSizeProbes& probes);
 
 // "%f" cut to seven characters: 931.5 -> "931.500", 0.5 -> "0.50000".
 [[nodiscard]] std::string sizeField(float gib);

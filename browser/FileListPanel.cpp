@@ -8,6 +8,7 @@
 #include "app/Pointer.h"
 #include "browser/DisplayText.h"
 #include "docs/OpenDocument.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -72,7 +73,8 @@ FileListPanel::FileListPanel(const TimeSource& time_) : clickClock(time_), time(
     viewport.setFillColor(sf::Color(255, 0, 0, 100));
 }
 
-void FileListPanel::appendEntry(const std::string& name, const char* typeLabel, const IconSet& icons) {
+void FileListPanel::appendEntry(const std::string& name, const char* typeLabel, IconRole iconRole,
+                                const IconSet& icons) {
     entries.emplace_back(name, typeLabel, *time);
     FileEntry& entry = entries.back();
 
@@ -88,7 +90,7 @@ void FileListPanel::appendEntry(const std::string& name, const char* typeLabel, 
     entry.selectBox.setScale(boxScale, boxScale);
 
     entry.icon = icons.prototype;
-    entry.icon.setTexture(icons.texture(iconRoleFor(name)), true);
+    entry.icon.setTexture(icons.texture(iconRole), true);
     entry.icon.setScale(iconScale, iconScale);
 }
 
@@ -98,18 +100,24 @@ void FileListPanel::refresh(App& app, const IconSet& icons) {
     if (!requested) return;
     // A path that can't be listed keeps the request standing, so it is tried again next frame.
     if (!app.services.directories->list(app.pathText, found)) return;
+    // Sorted once per listing; the rows keep this order until the next one.
+    sortListing(found);
 
     entries.reserve(entries.size() + found.size());
     for (const DirectoryItem& item : found) {
-        const Classification kind = classifyItem(item.name, item.isDirectory);
+        const Classification kind = classifyItem(item);
         if (kind.typeLabel == nullptr) continue;
-        appendEntry(item.name, kind.typeLabel, icons);
+        appendEntry(item.name, kind.typeLabel, kind.icon, icons);
         if (kind.counted) ++app.entryCount;
     }
     // An empty folder is listed too (a volume's root has no "." or ".."), so it is not retried.
     app.pathChanged = false;
     app.reloadListing = false;
+    // A folder typed without its final "/" is shown, and joined with its entries, as a folder.
+    app.pathText = Paths::asFolder(app.pathText);
     lastListedPath = app.pathText;
+    appearAtOnce = showNextListingAtOnce;
+    showNextListingAtOnce = false;
 }
 
 void FileListPanel::clear(std::int32_t& entryCount) {
@@ -125,7 +133,7 @@ bool FileListPanel::openEntry(App& app, std::size_t index) {
 
     if (is("Folder")) {
         // ".." is appended like any name; the path is not shortened.
-        app.pathText += name + "/";
+        app.pathText = Paths::asFolder(Paths::join(app.pathText, name));
         clear(app.entryCount);
         app.pathChanged = true;
         app.fileScroll = 0;
@@ -137,14 +145,19 @@ bool FileListPanel::openEntry(App& app, std::size_t index) {
         app.pathChanged = false;
         app.editorOpen = false;
     } else if (is("Txt") || is("Csv")) {
-        const std::string path = app.pathText + name;
-        // A document too large for the editor leaves the editor and its title as they were.
+        const std::string path = Paths::join(app.pathText, name);
+        // A file that is refused (not a document of this key, too large, not a regular file) leaves
+        // the editor and its title as they were; the status line says why.
+        std::string whyNot;
         const bool opened = is("Txt") ? openEncryptedDocument(app.openDocument, path, app.MasterKey, app.DocumentIv,
-                                                              app.editorBuffer)
-                                      : openCsvDocument(app.openDocument, path, app.MasterKey, app.editorBuffer);
+                                                              app.editorBuffer, whyNot)
+                                      : openCsvDocument(app.openDocument, path, app.MasterKey, app.editorBuffer, whyNot);
         if (opened) {
             app.docTitle = name;
             app.editorOpen = true;
+            app.status.done("Opened " + name);
+        } else {
+            app.status.failed("Not opened: " + whyNot);
         }
         app.pathChanged = false;
     } else if (is("App")) {
@@ -194,6 +207,7 @@ void FileListPanel::update(App& app, const sf::RectangleShape& pointerRect, cons
             clickClock.getElapsedTime() > clickDebounce) {
             clickClock.restart();
             for (FileEntry& each : entries) each.appearClock.restart();
+            appearAtOnce = false;
             std::cout << "Execution" << std::endl;
             if (openEntry(app, r)) break;
         }
@@ -218,7 +232,7 @@ void FileListPanel::draw(App& app, const sf::RectangleShape& pointerRect, std::i
             const FileEntry& entry = entries[r];
             if (!hits(entry.selectBox, viewport)) continue;
             if (hits(pointerRect, entry.selectBox)) app.window.draw(entry.selectBox);
-            if (shownFor > appearStepMicroseconds * static_cast<sf::Int64>(r)) {
+            if (appearAtOnce || shownFor > appearStepMicroseconds * static_cast<sf::Int64>(r)) {
                 app.window.draw(entry.displayText);
                 app.window.draw(entry.icon);
             }

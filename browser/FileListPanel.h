@@ -63,6 +63,8 @@ public:
     sf::Text counterText;
     sf::RectangleShape viewport;
     Clock clickClock;
+    // The next listing re-reads the folder that is shown (after a save): its rows appear at once.
+    bool showNextListingAtOnce = false;
 
 private:
     // Rows [first, last) whose selection box may meet the viewport; each still gets the exact
@@ -72,8 +74,9 @@ private:
     };
     [[nodiscard]] RowRange candidateRows(std::int32_t scroll) const;
     void placeRow(std::size_t row, std::int32_t scroll);
-    void appendEntry(const std::string& name, const char* typeLabel, const IconSet& icons);
+    void appendEntry(const std::string& name, const char* typeLabel, IconRole iconRole, const IconSet& icons);
 
     const TimeSource* time;
+    bool appearAtOnce = false;
     std::vector<DirectoryItem> found;  // reused by every listing
 };

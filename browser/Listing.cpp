@@ -1,5 +1,7 @@
 #include "browser/Listing.h"
 
+#include <algorithm>
+
 namespace {
 
 bool endsWith(const std::string& name, const char* ending) {
@@ -22,16 +24,20 @@ const Ending fileEndings[] = {
 
 }  // namespace
 
-Classification classifyItem(const std::string& name, bool isDirectory) {
-    if (isDirectory) {
+Classification classifyItem(const DirectoryItem& item) {
+    const std::string& name = item.name;
+    if (item.kind == ItemKind::Folder) {
         // Only the two navigation entries are special: folder names may well end in dots
         // here, and such a folder is an ordinary one.
         if (name == ".") return {};
-        return {"Folder", name != ".."};
+        return {"Folder", name != "..", iconRoleFor(name)};
     }
+    if (item.kind != ItemKind::File) return {};
     for (const Ending& e : fileEndings) {
-        if (endsWith(name, e.ending)) return {e.typeLabel, true};
+        if (endsWith(name, e.ending)) return {e.typeLabel, true, iconRoleFor(name)};
     }
+    // Its name says nothing about it, so neither may its icon.
+    if (item.executable) return {"App", true, IconRole::Program};
     return {};
 }
 
@@ -45,4 +51,45 @@ IconRole iconRoleFor(const std::string& name) {
     if (contains(name, ".mp4")) return IconRole::Video;
     if (contains(name, ".png") || contains(name, ".jpg")) return IconRole::Image;
     return IconRole::Folder;
+}
+
+namespace {
+
+int navigationRank(const std::string& name) {
+    if (name == ".") return 0;
+    if (name == "..") return 1;
+    return 2;
+}
+
+// Letters as capitals, every other byte as it is.
+std::string foldCase(const std::string& name) {
+    std::string folded(name);
+    for (char& c : folded) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - ('a' - 'A'));
+    }
+    return folded;
+}
+
+}  // namespace
+
+void sortListing(std::vector<DirectoryItem>& items) {
+    // Keys are made once per item, so each comparison is a plain byte comparison (std::string
+    // compares bytes as unsigned, so bytes of other scripts come after ASCII).
+    struct Key {
+        int rank;
+        std::string folded;
+        std::size_t index;
+    };
+    std::vector<Key> keys;
+    keys.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) keys.push_back({navigationRank(items[i].name), foldCase(items[i].name), i});
+    std::sort(keys.begin(), keys.end(), [&items](const Key& a, const Key& b) {
+        if (a.rank != b.rank) return a.rank < b.rank;
+        if (const int order = a.folded.compare(b.folded); order != 0) return order < 0;
+        return items[a.index].name < items[b.index].name;
+    });
+    std::vector<DirectoryItem> sorted;
+    sorted.reserve(items.capacity());
+    for (const Key& key : keys) sorted.push_back(std::move(items[key.index]));
+    items.swap(sorted);
 }

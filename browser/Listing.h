@@ -1,5 +1,8 @@
 #pragma once
 #include <string>
+#include <vector>
+
+#include "platform/DirectoryLister.h"
 
 // Which picture a row of the file list shows.
 enum class IconRole { Folder, Up, Audio, Program, Text, Table, Video, Image };
@@ -8,12 +11,20 @@ enum class IconRole { Folder, Up, Audio, Program, Text, Table, Video, Image };
 struct Classification {
     const char* typeLabel = nullptr;  // "Folder", "Txt", ...; null: not listed
     bool counted = false;             // counts towards "Files: "
+    IconRole icon = IconRole::Folder;
 };
 
 // Folders are listed as "Folder" whatever their name ("." is left out, ".." is listed but
-// not counted); files only when their name ends, case-sensitively, in a known ending.
-[[nodiscard]] Classification classifyItem(const std::string& name, bool isDirectory);
+// not counted). Regular files are listed when their name ends, case-sensitively, in a known
+// ending, or, without one, as "App" when they carry an execute bit (programs here have no
+// ending). Anything else (FIFOs, sockets, devices, broken links) is not listed.
+[[nodiscard]] Classification classifyItem(const DirectoryItem& item);
 
 // The icon goes by substrings anywhere in the name, so it can differ from the type:
 // song.mp3.lnk is a shortcut with the audio icon.
 [[nodiscard]] IconRole iconRoleFor(const std::string& name);
+
+// The order a listing is shown in: "." and ".." first, then by name without regard to ASCII
+// case (letters compared as capitals, as the case-insensitive file systems keep their
+// folders), byte order between names that differ in case only.
+void sortListing(std::vector<DirectoryItem>& items);

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "app/App.h"
 #include "app/Pointer.h"
@@ -47,13 +48,14 @@ EditorPanel::EditorPanel(const TimeSource& time, SecureRandom* random_) : zoomCl
 }
 
 void EditorPanel::update(std::int32_t stage, bool& editorOpen, ImGuiIO& io, App& app, const std::string& docTitle,
-                         const sf::RectangleShape& pointerRect, bool& generatorOpen, EditorBuffer& buffer) {
+                         const sf::RectangleShape& pointerRect, bool& generatorOpen, EditorBuffer& buffer,
+                         bool inputBlocked) {
     const bool spaceDelivered = spacePending;
     if (spacePending) {
         io.AddInputCharacter(' ');
         spacePending = false;
     }
-    showEditor(stage, editorOpen, io, app, docTitle, pointerRect, generatorOpen, buffer);
+    showEditor(stage, editorOpen, io, app, docTitle, pointerRect, generatorOpen, buffer, inputBlocked);
     // The request ends with the frame that delivered its space: a space that reached no text field
     // (editor hidden, field not active, text full) must not leave a request behind that would
     // capture a later keystroke of the user.
@@ -61,7 +63,8 @@ void EditorPanel::update(std::int32_t stage, bool& editorOpen, ImGuiIO& io, App&
 }
 
 void EditorPanel::showEditor(std::int32_t stage, bool& editorOpen, ImGuiIO& io, App& app, const std::string& docTitle,
-                             const sf::RectangleShape& pointerRect, bool& generatorOpen, EditorBuffer& buffer) {
+                             const sf::RectangleShape& pointerRect, bool& generatorOpen, EditorBuffer& buffer,
+                             bool inputBlocked) {
     if (stage != 2 || !editorOpen || !app.hasFocus() || !editorEnabled) return;
     generatorOpen = false;
 
@@ -96,11 +99,17 @@ void EditorPanel::showEditor(std::int32_t stage, bool& editorOpen, ImGuiIO& io, 
         // An active text field keeps its own copy of the text and writes it back over the buffer in
         // every frame; a field of a new ID for every opened text drops that copy, so the old
         // document can't overwrite the one just opened.
+        // The form over the editor is drawn by SFML, which ImGui knows nothing of: a click on the
+        // form's field would also activate the text field under it, and the name typed would land
+        // in the document too. While a form is open the field is let go and takes no input.
+        if (inputBlocked && ImGui::GetActiveID() != 0) ImGui::ClearActiveID();
+        ImGui::BeginDisabled(inputBlocked);
         ImGui::PushID(static_cast<int>(buffer.revision()));
         ImGui::InputTextMultiline("##input", buffer.data(), EditorBuffer::capacity, ImVec2(-1.f, -1.f),
                                   ImGuiInputTextFlags_AllowTabInput | ImGuiInputTextFlags_CallbackEdit,
                                   &insertGeneratedPassword);
         ImGui::PopID();
+        ImGui::EndDisabled();
     }
     ImGui::End();
 }

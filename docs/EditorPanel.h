@@ -27,8 +27,11 @@ public:
     EditorPanel(const EditorPanel&) = delete;
     EditorPanel& operator=(const EditorPanel&) = delete;
 
+    // inputBlocked: a form or dialog lies over the editor (New File, delete); the text stays in
+    // view but takes no click and no typing, which belong to the form.
     void update(std::int32_t stage, bool& editorOpen, ImGuiIO& io, App& app, const std::string& docTitle,
-                const sf::RectangleShape& pointerRect, bool& generatorOpen, EditorBuffer& buffer);
+                const sf::RectangleShape& pointerRect, bool& generatorOpen, EditorBuffer& buffer,
+                bool inputBlocked);
     void updateContextMenu(std::int32_t stage, const sf::RectangleShape& pointerRect, ImGuiIO& io, App& app);
     // The menu's box, highlight and label (parked off-screen while hidden), then the exit button
     // while the editor is open.
@@ -54,7 +57,8 @@ public:
 
 private:
     void showEditor(std::int32_t stage, bool& editorOpen, ImGuiIO& io, App& app, const std::string& docTitle,
-                    const sf::RectangleShape& pointerRect, bool& generatorOpen, EditorBuffer& buffer);
+                    const sf::RectangleShape& pointerRect, bool& generatorOpen, EditorBuffer& buffer,
+                    bool inputBlocked);
 
     // The menu's space waits for the next frame's text field: ImGui drops typed characters at the
     // end of the frame in which they were queued.

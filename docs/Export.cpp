@@ -11,6 +11,7 @@
 #include "docs/FileMenu.h"
 #include "docs/OpenDocument.h"
 #include "platform/DurableFile.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -36,9 +37,7 @@ bool exportTarget(const std::string& folder, const std::string& fileName, std::s
         reportError("Error exporting " + fileName + ": no folder is shown");
         return false;
     }
-    target = folder;
-    if (target.back() != '/') target += '/';
-    target += exportName(fileName);
+    target = Paths::join(folder, exportName(fileName));
     return true;
 }
 

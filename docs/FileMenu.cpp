@@ -15,6 +15,7 @@
 #include "browser/DrivePanel.h"
 #include "browser/FileListPanel.h"
 #include "docs/OpenDocument.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -70,6 +71,14 @@ void ListingReload::request() const {
     fileList.clear(entryCount);
     fileList.clickClock.restart();
     drivePanel.clickClock.restart();
+}
+
+void ListingReload::requestInPlace() const {
+    const std::int32_t scroll = fileScroll;
+    request();
+    fileScroll = scroll;
+    // The rows come back where they were, without the appearing animation of a new folder.
+    fileList.showNextListingAtOnce = true;
 }
 
 FileMenu::FileMenu(const TimeSource& time) : toolTipClock(time), buttonClock(time), reloadClock(time) {
@@ -197,30 +206,36 @@ void FileMenu::updateNewFile(App& app, const sf::RectangleShape& pointerRect, co
     }
     const sf::Vector2i size = app.windowSize();
     layOutForm(size.x, size.y);
-    if (createRequested) createDocument(pathText, reload);
+    if (createRequested) createDocument(pathText, reload, app.status);
 }
 
-void FileMenu::createDocument(const std::string& pathText, const ListingReload& reload) {
+void FileMenu::createDocument(const std::string& pathText, const ListingReload& reload, StatusLine& status) {
     // The document goes into the folder the browser shows, also when a typed path lacks its "/".
-    const std::string folder = pathText.empty() || pathText.back() == '/' ? pathText : pathText + "/";
-    const std::string path = folder + typedName + ".txt";
+    const std::string name = typedName + ".txt";
+    const std::string path = Paths::join(pathText, name);
     std::cout << path << '\n' << std::flush;
 
     if (pathText.empty()) {
         reportError("Error creating file: no folder is shown");
+        status.failed("Not created: no folder is shown");
     } else if (typedName.find('/') != std::string::npos) {
         reportError("Error creating file: a file name can't contain \"/\"");
+        status.failed("Not created: a file name can't contain \"/\"");
     } else {
         // Exclusive creation: an existing document of that name is never truncated.
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             ::close(fd);
             std::cout << "File created and written successfully at " << path << '\n' << std::flush;
+            status.done("Created " + name);
             reload.request();
         } else if (errno == EEXIST) {
             reportError("Error creating file: " + path + " already exists; it was left unchanged");
+            status.failed("Not created: " + name + " already exists");
         } else {
+            const int failure = errno;
             reportError("Error opening file for writing.");
+            status.failed("Not created: " + name + ": " + std::strerror(failure));
         }
     }
     newFileFormOpen = false;
@@ -229,15 +244,22 @@ void FileMenu::createDocument(const std::string& pathText, const ListingReload& 
 
 void FileMenu::updateSave(App& app, const sf::RectangleShape& pointerRect, OpenDocument& doc, std::int32_t stage,
                           const ListingReload& reload) {
-    if (stage != 2 || !app.hasFocus()) return;
     const bool keys = app.keyPressed(sf::Keyboard::LControl) && app.keyPressed(sf::Keyboard::S);
-    if (keys || (hits(pointerRect, icons[saveIcon]) && app.leftButtonDown())) {
+    const bool icon = hits(pointerRect, icons[saveIcon]) && app.leftButtonDown();
+    // A press of the chord or a click on the icon is one save, however long it is held: each save
+    // rewrites the file and reads the folder again.
+    const bool pressStarted = savePress.started(keys || icon);
+    if (stage != 2 || !app.hasFocus()) return;
+    if (pressStarted) {
         doc.saveRequested = true;
-        restartReloadClock();
+        reloadAfterSave = true;
     }
-    // The save runs at the start of the next frame's menu steps; the list is read again in each
-    // frame of the first tenth of a second after it, so the saved file's entry is fresh.
-    if (!doc.saveRequested && withinReloadWindow()) reload.request();
+    // The save runs at the start of the next frame's menu steps; then the list is read once more,
+    // where it stands, so the saved file's entry is fresh (a table's save adds a document).
+    if (!doc.saveRequested && reloadAfterSave) {
+        reloadAfterSave = false;
+        reload.requestInPlace();
+    }
 }
 
 void FileMenu::restartReloadClock() {
@@ -288,9 +310,12 @@ void FileMenu::updateDelete(App& app, const sf::RectangleShape& pointerRect, Ope
     if (::unlink(doc.path.c_str()) != 0) {
         const int failure = errno;
         reportError(std::string("Error deleting file: ") + std::strerror(failure));
+        app.status.failed("Not deleted: " + (doc.path.empty() ? std::string("no document is open")
+                                                              : Paths::fileName(doc.path) + ": " + std::strerror(failure)));
         return;
     }
     std::cout << "File deleted successfully." << '\n' << std::flush;
+    app.status.done("Deleted " + Paths::fileName(doc.path));
     const std::vector<DriveInfo>& drives = reload.drivePanel.drives;
     doc.path = drives.empty() ? std::string() : drives.front().root;
     reload.request();

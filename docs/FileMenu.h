@@ -12,6 +12,7 @@ class App;
 class DrivePanel;
 class EditorBuffer;
 class FileListPanel;
+class StatusLine;
 struct ImGuiIO;
 struct OpenDocument;
 
@@ -26,6 +27,8 @@ struct ListingReload {
     FileListPanel& fileList;
 
     void request() const;
+    // The same, keeping the list's scroll position (after a save, the folder is the same one).
+    void requestInPlace() const;
 };
 
 // The tool bar along the top of the unlocked vault with its tool tips, the New-File form, the
@@ -138,13 +141,16 @@ public:
     [[nodiscard]] bool withinReloadWindow() const;
 
 private:
-    void createDocument(const std::string& pathText, const ListingReload& reload);
+    void createDocument(const std::string& pathText, const ListingReload& reload, StatusLine& status);
     void layOutForm(int width, int height);
     void layOutDeleteDialog(int width, int height);
 
     // A press acts once, not on every frame it is held.
     PressEdge deletePress;
     PressEdge reportPress;
+    PressEdge savePress;
+    // A save was requested; the list is read again once it has run.
+    bool reloadAfterSave = false;
     // The reload clock runs from the menu's construction; only a restart opens a window.
     bool reloadClockRestarted = false;
 };

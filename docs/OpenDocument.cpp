@@ -3,11 +3,12 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include "docs/DocumentCipher.h"
 #include "platform/DurableFile.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -16,23 +17,6 @@ bool endsWith(const std::string& text, const std::string& ending) {
 }
 
 bool isBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string::npos; }
-
-bool readWhole(const std::string& path, std::string& content) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    content.clear();
-    char chunk[1 << 16];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) content.append(chunk, static_cast<std::size_t>(in.gcount()));
-    return !in.bad();
-}
-
-// The file's text with every line ended by a line feed; empty when it can't be opened.
-std::string readLines(const std::string& path) {
-    std::string text;
-    if (!readWhole(path, text)) return {};
-    if (!text.empty() && text.back() != '\n') text += '\n';
-    return text;
-}
 
 // Vault documents are hex digits and line breaks. Anything else is a plain file opened by mistake,
 // and its words must not end up in the program's output.
@@ -56,9 +40,29 @@ void reportError(const std::string& line) { std::cerr << line << '\n' << std::fl
 
 bool fits(std::size_t length) { return length + 1 <= EditorBuffer::capacity; }
 
-void refuseTooLarge(const std::string& path, std::size_t length) {
+void refuseTooLarge(const std::string& path, std::size_t length, std::string& whyNot) {
     reportError("Error opening file: " + path + " holds " + std::to_string(length) +
                 " characters, more than the editor can hold (" + std::to_string(EditorBuffer::capacity - 1) + ")");
+    whyNot = Paths::fileName(path) + " is larger than the editor can hold";
+}
+
+// A document file as the vault may read it: regular, and no larger than limit. Says why not in
+// words for the user.
+bool readDocumentFile(const std::string& path, std::size_t limit, std::string& content, std::string& whyNot) {
+    std::string error;
+    switch (DurableFile::readRegular(path, limit, content, error)) {
+        case DurableFile::ReadResult::read: return true;
+        case DurableFile::ReadResult::missing: whyNot = Paths::fileName(path) + " no longer exists"; break;
+        case DurableFile::ReadResult::notRegular:
+            whyNot = Paths::fileName(path) + " is not a regular file (a pipe, device or socket)";
+            break;
+        case DurableFile::ReadResult::tooLarge:
+            whyNot = Paths::fileName(path) + " is larger than the editor can hold";
+            break;
+        case DurableFile::ReadResult::failed: whyNot = error; break;
+    }
+    reportError("Error opening file: " + error);
+    return false;
 }
 
 // Writes to the file a link points at, so a linked document stays linked.
@@ -78,15 +82,15 @@ bool mayOverwrite(const std::string& target, const std::string& key, const unsig
     std::error_code ec;
     const fs::file_status status = fs::status(target, ec);
     if (!fs::exists(status) || !fs::is_regular_file(status)) return true;
-    std::string content;
-    if (!readWhole(target, content)) {
-        error = "cannot read " + target + " to check it before replacing it";
+    std::string content, readError;
+    if (DurableFile::readRegular(target, documentFileLimit, content, readError) != DurableFile::ReadResult::read) {
+        error = "cannot check " + target + " before replacing it: " + readError;
         return false;
     }
     if (isBlank(content)) return true;
     std::string plaintext;
     if (!DocumentCipher::decryptChecked(iv, content, plaintext, key)) {
-        error = target + " is not a document of this vault; it was left unchanged";
+        error = Paths::fileName(target) + " does not decrypt under the master password; the file was left unchanged";
         return false;
     }
     return true;
@@ -95,9 +99,9 @@ bool mayOverwrite(const std::string& target, const std::string& key, const unsig
 // The staged file must give back exactly the editor's text before it may replace anything.
 bool verifyStaged(const std::string& tempPath, const std::string& plaintext, const std::string& key,
                   const unsigned char* iv, std::string& error) {
-    std::string content;
-    if (!readWhole(tempPath, content)) {
-        error = "cannot read back " + tempPath;
+    std::string content, readError;
+    if (DurableFile::readRegular(tempPath, documentFileLimit, content, readError) != DurableFile::ReadResult::read) {
+        error = "cannot read back " + tempPath + ": " + readError;
         return false;
     }
     std::string readBack;
@@ -127,21 +131,26 @@ bool EditorBuffer::assign(const std::string& text) {
     return true;
 }
 
-void OpenDocument::save(std::string key, const unsigned char* iv, const EditorBuffer& buffer) {
-    if (!saveRequested) return;
+SaveOutcome OpenDocument::save(std::string key, const unsigned char* iv, const EditorBuffer& buffer) {
+    SaveOutcome outcome;
+    if (!saveRequested) return outcome;
     // Cleared whatever happens: a failed save is reported once, not retried in every frame.
     saveRequested = false;
+    outcome.attempted = true;
+    const auto refuse = [&](const std::string& reason) {
+        reportError("Error saving " + path + ": " + reason);
+        outcome.message = "Not saved: " + reason;
+        return outcome;
+    };
 
     if (path.empty()) {
         reportError("Error saving: no document is open");
-        return;
+        outcome.message = "Not saved: no document is open";
+        return outcome;
     }
     const std::string plaintext = buffer.text();
     std::string hex;
-    if (!DocumentCipher::encryptChecked(iv, plaintext, hex, key)) {
-        reportError("Error saving " + path + ": the text could not be encrypted");
-        return;
-    }
+    if (!DocumentCipher::encryptChecked(iv, plaintext, hex, key)) return refuse("the text could not be encrypted");
     hex += '\n';
     std::cout << hex << std::flush;
 
@@ -151,19 +160,12 @@ void OpenDocument::save(std::string key, const unsigned char* iv, const EditorBu
     const std::string target = fromTable ? csvSaveName(path, 1) : resolvedTarget(path);
 
     std::string error;
-    if (!fromTable && !mayOverwrite(target, key, iv, error)) {
-        reportError("Error saving " + path + ": " + error);
-        return;
-    }
+    if (!fromTable && !mayOverwrite(target, key, iv, error)) return refuse(error);
     std::string tempPath;
-    if (!DurableFile::stage(target, hex, tempPath, error)) {
-        reportError("Error saving " + path + ": " + error);
-        return;
-    }
+    if (!DurableFile::stage(target, hex, tempPath, error)) return refuse(error);
     if (!verifyStaged(tempPath, plaintext, key, iv, error)) {
         DurableFile::discard(tempPath);
-        reportError("Error saving " + path + ": " + error);
-        return;
+        return refuse(error);
     }
 
     std::string savedAt = path;
@@ -177,32 +179,39 @@ void OpenDocument::save(std::string key, const unsigned char* iv, const EditorBu
             }
             if (placement == DurableFile::Placement::failed) {
                 DurableFile::discard(tempPath);
-                reportError("Error saving " + path + ": " + error);
-                return;
+                return refuse(error);
             }
         }
         // Later saves go to the new document; the table itself is never written.
         path = savedAt;
     } else if (!DurableFile::replace(tempPath, target, error)) {
         DurableFile::discard(tempPath);
-        reportError("Error saving " + path + ": " + error);
-        return;
+        return refuse(error);
     }
     std::cout << "Saved at: " << savedAt << '\n' << std::flush;
+    outcome.saved = true;
+    outcome.message = "Saved " + Paths::fileName(savedAt);
+    return outcome;
 }
 
 bool openEncryptedDocument(OpenDocument& doc, const std::string& path, std::string key, const unsigned char* iv,
-                           EditorBuffer& buffer) {
-    const std::string text = readLines(path);
+                           EditorBuffer& buffer, std::string& whyNot) {
+    std::string text;
+    if (!readDocumentFile(path, documentFileLimit, text, whyNot)) return false;
+    if (!text.empty() && text.back() != '\n') text += '\n';
     if (looksLikeCipherText(text)) std::cout << text << '\n' << std::flush;
 
-    // A document that doesn't decrypt still opens with whatever the cipher produced; saving over
-    // it is what is refused.
+    // An empty file is a new, empty document. Anything else must decrypt under the key: the
+    // cipher's output for a wrong key or a plain file is not the file's content.
     std::string plaintext;
-    static_cast<void>(DocumentCipher::decryptChecked(iv, text, plaintext, key));
+    if (!isBlank(text) && !DocumentCipher::decryptChecked(iv, text, plaintext, key)) {
+        reportError("Error opening file: " + path + " does not decrypt under the master password");
+        whyNot = Paths::fileName(path) + " does not decrypt under the master password";
+        return false;
+    }
     const std::size_t length = shownLength(plaintext);
     if (!fits(length)) {
-        refuseTooLarge(path, length);
+        refuseTooLarge(path, length, whyNot);
         return false;
     }
     doc.path = path;
@@ -210,9 +219,13 @@ bool openEncryptedDocument(OpenDocument& doc, const std::string& path, std::stri
     return buffer.assign(plaintext);
 }
 
-bool openCsvDocument(OpenDocument& doc, const std::string& path, std::string /*key*/, EditorBuffer& buffer) {
+bool openCsvDocument(OpenDocument& doc, const std::string& path, std::string /*key*/, EditorBuffer& buffer,
+                     std::string& whyNot) {
+    // A table larger than the buffer can't fit it, underlined or not.
+    std::string raw;
+    if (!readDocumentFile(path, EditorBuffer::size, raw, whyNot)) return false;
     std::string text;
-    std::ifstream in(path);
+    std::istringstream in(raw);
     std::string line;
     while (std::getline(in, line)) {
         text += line;
@@ -224,7 +237,7 @@ bool openCsvDocument(OpenDocument& doc, const std::string& path, std::string /*k
     }
     const std::size_t length = shownLength(text);
     if (!fits(length)) {
-        refuseTooLarge(path, length);
+        refuseTooLarge(path, length, whyNot);
         return false;
     }
     doc.path = path;

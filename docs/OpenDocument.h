@@ -28,6 +28,13 @@ private:
     std::uint64_t assignments = 0;
 };
 
+// What became of a save request, in words for the user.
+struct SaveOutcome {
+    bool attempted = false;  // a save was requested in this frame
+    bool saved = false;
+    std::string message;
+};
+
 // The open document's path and the save and export requests.
 struct OpenDocument {
     bool saveRequested = false;
@@ -35,7 +42,7 @@ struct OpenDocument {
     std::string path;
 
     // Runs when a save was requested: encrypts the buffer's text under key and writes path.
-    void save(std::string key, const unsigned char* iv, const EditorBuffer& buffer);
+    SaveOutcome save(std::string key, const unsigned char* iv, const EditorBuffer& buffer);
 
     // The export writers (Export.cpp) act only while exportRequested is set, and clear it. They
     // write folder/<fileName with "_Export" before its extension>, replacing that file whole;
@@ -46,10 +53,17 @@ struct OpenDocument {
                          const std::string& fileName, const EditorBuffer& buffer);
 };
 
+// The largest vault document file: the hex text of the longest text the editor holds, with its
+// padding block and a line break.
+inline constexpr std::size_t documentFileLimit = 2 * (EditorBuffer::capacity + 16) + 2;
+
 // Opens a vault document: decrypts the file's hex text with key into buffer and sets doc.path.
-// Returns false, changing nothing, when the decrypted text does not fit the buffer.
+// Only a regular file (or a link to one) is read, and no more of it than a document can hold.
+// Returns false, changing nothing and saying why in whyNot, when the file can't be read, is not a
+// document of this key, or its text does not fit the buffer. An empty file is an empty document.
 [[nodiscard]] bool openEncryptedDocument(OpenDocument& doc, const std::string& path, std::string key,
-                                         const unsigned char* iv, EditorBuffer& buffer);
+                                         const unsigned char* iv, EditorBuffer& buffer, std::string& whyNot);
 // Opens a comma-separated file as plain text with its rows underlined. Returns false, changing
-// nothing, when the text does not fit the buffer.
-[[nodiscard]] bool openCsvDocument(OpenDocument& doc, const std::string& path, std::string key, EditorBuffer& buffer);
+// nothing and saying why, when the file can't be read or the text does not fit the buffer.
+[[nodiscard]] bool openCsvDocument(OpenDocument& doc, const std::string& path, std::string key, EditorBuffer& buffer,
+                                   std::string& whyNot);

@@ -102,7 +102,8 @@ void FileMenu::parkOptionsPopup() {
 
 void updateOptionsPopup(FileMenu& menu, App& app, const sf::RectangleShape& pointerRect, std::int32_t stage,
                         EditorPanel& editor, std::int32_t& autoLockMinutes, bool& editorOpen, bool& optionsOpen,
-                        bool& generatorOpen, bool& exportOpen, std::int32_t& clipboardEraseSeconds) {
+                        bool& generatorOpen, bool& exportOpen, std::int32_t& clipboardEraseSeconds,
+                        bool& donateOpen) {
     if (stage != 2 || !app.hasFocus()) return;
     const bool down = app.leftButtonDown();
     if (hits(pointerRect, menu.icons[FileMenu::optionsIcon]) && down) {
@@ -123,6 +124,8 @@ void updateOptionsPopup(FileMenu& menu, App& app, const sf::RectangleShape& poin
     editor.editorEnabled = false;
     editorOpen = false;
     exportOpen = false;
+    // The pop-up covers the same area as the donate panel; both drawn at once overlap.
+    donateOpen = false;
     placeOptionsPopup(menu, app.windowSize().x);
     for (sf::Sprite* arrow : {&menu.lockMinus, &menu.lockPlus, &menu.clipboardMinus, &menu.clipboardPlus}) {
         tintByHover(*arrow, pointerRect);

@@ -20,7 +20,8 @@ void checkAutoLock(Clock& idleClock, std::int32_t& stage, UnlockScreen& unlockSc
 // written to its preference file. Its drawables belong to the FileMenu.
 void updateOptionsPopup(FileMenu& menu, App& app, const sf::RectangleShape& pointerRect, std::int32_t stage,
                         EditorPanel& editor, std::int32_t& autoLockMinutes, bool& editorOpen, bool& optionsOpen,
-                        bool& generatorOpen, bool& exportOpen, std::int32_t& clipboardEraseSeconds);
+                        bool& generatorOpen, bool& exportOpen, std::int32_t& clipboardEraseSeconds,
+                        bool& donateOpen);
 
 // The preference files, one line "<key><value>" each, replaced whole on every change. The savers
 // return true when the file was written; a failure is not reported (the value holds for the run).

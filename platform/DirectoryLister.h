@@ -3,9 +3,14 @@
 #include <string>
 #include <vector>
 
+// What a directory item is once links are followed. Only folders and regular files can be
+// browsed or opened; FIFOs, sockets, devices and broken links are Other.
+enum class ItemKind { Folder, File, Other };
+
 struct DirectoryItem {
     std::string name;  // raw bytes as the file system holds them
-    bool isDirectory = false;
+    ItemKind kind = ItemKind::Other;
+    bool executable = false;  // a regular file with any execute bit set
 };
 
 // Enumerates one directory in the order the file system returns its entries.

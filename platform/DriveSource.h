@@ -13,6 +13,8 @@ public:
     // The volume's label, empty when it has none. False when the root is unknown.
     [[nodiscard]] virtual bool label(const std::string& root, std::string& out) = 0;
     // Capacity and all free bytes of the volume (not only those available to this user).
+    // Called on a helper thread, possibly while the other calls run and after the scan gave up
+    // waiting (it may block for good on a dead share): it must not touch what they change.
     [[nodiscard]] virtual bool space(const std::string& root, std::uint64_t& totalBytes, std::uint64_t& freeBytes) = 0;
 };
 

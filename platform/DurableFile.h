@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 
 // Replacing a whole file so that it ends up either completely new or untouched: the content goes
@@ -24,5 +25,13 @@ void discard(const std::string& tempPath);
 
 // Stages content and moves it over target; on failure nothing new is left behind.
 [[nodiscard]] bool write(const std::string& target, const std::string& content, std::string& error);
+
+enum class ReadResult { read, missing, notRegular, tooLarge, failed };
+// Reads a regular file whole (a link is followed to its file), never more than maxBytes + 1
+// bytes of it. Anything else that can carry a name (a FIFO, a socket, a device, a folder) is
+// refused without being read, so it can neither block the caller nor fill its memory. On any
+// result but read, content is left empty and error says why.
+[[nodiscard]] ReadResult readRegular(const std::string& path, std::size_t maxBytes, std::string& content,
+                                     std::string& error);
 
 }  // namespace DurableFile

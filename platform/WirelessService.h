@@ -19,6 +19,16 @@ struct WirelessNetwork {
     BssType bssType = BssType::Infrastructure;
 };
 
+// What a disconnect found on the interface.
+struct DisconnectOutcome {
+    // A connection was up (or coming up) and the disconnect took it down. False when the
+    // interface was already offline: nothing was taken down, so nothing is owed back.
+    bool wasConnected = false;
+    // The saved profile of that connection, as listNetworks would name it; empty name when
+    // the profile could not be read.
+    WirelessNetwork previous;
+};
+
 // The wireless part of the operating system as the adapter guard uses it, in the order it
 // uses it: open a session, list the interfaces, then either disconnect one or list its
 // networks and connect it to one of them, and close the session. Every operation returns 0
@@ -29,8 +39,8 @@ public:
     virtual ~WirelessService() = default;
     [[nodiscard]] virtual std::uint32_t openSession() = 0;
     [[nodiscard]] virtual std::uint32_t listInterfaces(std::vector<WirelessInterface>& interfaces) = 0;
-    // Takes the interface offline.
-    [[nodiscard]] virtual std::uint32_t disconnect(const std::string& interfaceId) = 0;
+    // Takes the interface offline and says what was up on it before.
+    [[nodiscard]] virtual std::uint32_t disconnect(const std::string& interfaceId, DisconnectOutcome& outcome) = 0;
     // Networks in range that have a saved profile, the one to prefer first.
     [[nodiscard]] virtual std::uint32_t listNetworks(const std::string& interfaceId,
                                                      std::vector<WirelessNetwork>& networks) = 0;
@@ -55,6 +65,8 @@ constexpr std::uint32_t OtherFailure = 10;       // any other bus error
 }  // namespace WirelessError
 
 // Disconnecting an interface that NetworkManager reports as not active counts as success:
-// it is offline, which is what was asked. The profile a disconnected interface was using is
-// remembered by the service and listed first by the next listNetworks for that interface.
+// it is offline, which is what was asked, and the outcome says it was not connected. The
+// profile a disconnected interface was using is remembered by the service and listed first by
+// the next listNetworks for that interface, so connecting by its name picks that very profile
+// even when another saved profile has the same name.
 std::unique_ptr<WirelessService> makeSystemWirelessService();

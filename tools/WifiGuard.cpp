@@ -1,79 +1,176 @@
 #include "tools/WifiGuard.h"
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
 
-void WifiGuard::run(WirelessService& wireless, std::int32_t stage, bool& adapterDisconnected, bool& reconnectDone,
-                    bool& guardArmed, bool& guardDone, std::int32_t& disconnectFailures,
+namespace {
+
+// A line about a lasting condition: written when it differs from the last one. An error also
+// forgets the last listing, so the listing after a recovery is written again.
+void problem(WifiGuardState& state, const std::string& line, bool isError = true) {
+    if (line == state.lastProblem) return;
+    state.lastProblem = line;
+    if (isError) state.lastListing.clear();
+    std::cerr << line << std::endl;
+}
+
+// A line about something the guard did: always written; a problem after it is news again.
+void progress(WifiGuardState& state, const std::string& line) {
+    state.lastProblem.clear();
+    std::cout << line << std::endl;
+}
+
+void listing(WifiGuardState& state, const std::vector<WirelessInterface>& interfaces) {
+    // A session that got this far is a success: the same error later is news again.
+    state.lastProblem.clear();
+    std::string text = "Available network adapters:\n";
+    for (std::size_t i = 0; i < interfaces.size(); ++i) {
+        text += std::to_string(i + 1) + ". " + interfaces[i].description + "\n";
+    }
+    if (text == state.lastListing) return;
+    state.lastListing = text;
+    std::cout << text << std::flush;
+}
+
+void retryLater(WifiGuardState& state) {
+    state.retryPending = true;
+    state.retryClock.restart();
+}
+
+enum class Reconnect { Connected, ListFailed, NotInRange, ConnectFailed };
+
+// Connects the interface the guard took down to the profile that was up on it before, if it
+// is in range; never to another one. Runs inside an open session.
+Reconnect reconnect(WirelessService& wireless, WifiGuardState& state, std::uint32_t& code) {
+    std::vector<WirelessNetwork> networks;
+    code = wireless.listNetworks(state.interfaceId, networks);
+    if (code != 0) return Reconnect::ListFailed;
+    const auto found = std::find_if(networks.begin(), networks.end(), [&](const WirelessNetwork& n) {
+        return !state.previous.profileName.empty() && n.profileName == state.previous.profileName &&
+               n.bssType == state.previous.bssType;
+    });
+    if (found == networks.end()) return Reconnect::NotInRange;
+    code = wireless.connect(state.interfaceId, *found);
+    if (code != 0) return Reconnect::ConnectFailed;
+    state.tookDown = false;
+    return Reconnect::Connected;
+}
+
+}  // namespace
+
+void WifiGuard::run(WirelessService& wireless, WifiGuardState& state, std::int32_t stage, bool& adapterDisconnected,
+                    bool& reconnectDone, bool& guardArmed, bool& guardDone, std::int32_t& disconnectFailures,
                     std::int32_t& reconnectFailures) {
     if (!guardArmed || guardDone) return;
 
+    // Frames on which no answer of the service could change anything ask it nothing.
+    if (stage < 2 && adapterDisconnected) {
+        problem(state, "Invalid state.", false);
+        return;
+    }
+    if (stage == 2 && !reconnectDone && !state.tookDown) {
+        // Nothing was taken down (the interface was offline already, or never reached), so
+        // nothing is owed: settled without a connect.
+        reconnectDone = true;
+        guardDone = true;
+        progress(state, "Done managing internet adapter");
+        return;
+    }
+    if (stage > 2 || (stage == 2 && reconnectDone)) {
+        problem(state, "Invalid state.", false);
+        return;
+    }
+    if (state.retryPending && state.retryClock.getElapsedTime().asSeconds() < WifiGuardState::retrySeconds) return;
+    state.retryPending = false;
+
     std::uint32_t code = wireless.openSession();
     if (code != 0) {
-        std::cerr << "Error opening WLAN handle: " << code << std::endl;
+        problem(state, "Error opening WLAN handle: " + std::to_string(code));
+        retryLater(state);
         return;
     }
     std::vector<WirelessInterface> interfaces;
     code = wireless.listInterfaces(interfaces);
     if (code != 0) {
-        std::cerr << "Error enumerating interfaces: " << code << std::endl;
+        problem(state, "Error enumerating interfaces: " + std::to_string(code));
         wireless.closeSession();
+        retryLater(state);
         return;
     }
-    std::cout << "Available network adapters:\n";
-    for (std::size_t i = 0; i < interfaces.size(); ++i) {
-        std::cout << i + 1 << ". " << interfaces[i].description << std::endl;
-    }
-
-    // With no interface at the counter's index there is nothing the guard may act on; it
-    // changes nothing and tries again next frame.
-    if (disconnectFailures < 0 || static_cast<std::size_t>(disconnectFailures) >= interfaces.size()) {
-        wireless.closeSession();
-        return;
-    }
-    const std::string& target = interfaces[static_cast<std::size_t>(disconnectFailures)].id;
+    listing(state, interfaces);
 
     if (stage < 2) {
-        if (!adapterDisconnected) {
-            code = wireless.disconnect(target);
-            if (code == 0) {
-                adapterDisconnected = true;
-                std::cout << "Successfully disconnected the adapter. isDisconnected = " << adapterDisconnected
-                          << std::endl;
-            } else {
-                std::cerr << "Failed to disconnect the adapter: " << code << std::endl;
-                ++disconnectFailures;
-                guardDone = true;
-            }
-        } else {
-            std::cerr << "Invalid state." << std::endl;
+        // With no interface at the counter's index there is nothing the guard may act on; a
+        // wireless adapter plugged in later is found by a later session.
+        if (disconnectFailures < 0 || static_cast<std::size_t>(disconnectFailures) >= interfaces.size()) {
+            wireless.closeSession();
+            retryLater(state);
+            return;
         }
-    } else if (stage == 2 && !reconnectDone) {
-        std::vector<WirelessNetwork> networks;
-        code = wireless.listNetworks(target, networks);
-        if (code != 0) {
-            std::cerr << "Error getting available network list: " << code << std::endl;
-            reconnectDone = true;
-        } else if (reconnectFailures < 0 || static_cast<std::size_t>(reconnectFailures) >= networks.size()) {
-            // The counter is 0 whenever the guard gets here, so this is the empty list.
-            std::cerr << "No available networks found to reconnect." << std::endl;
-            reconnectDone = true;
-        } else {
-            code = wireless.connect(target, networks[static_cast<std::size_t>(reconnectFailures)]);
-            if (code == 0) {
-                std::cout << "Successfully reconnected to the network." << std::endl;
-                reconnectDone = true;
-                guardDone = true;
-                std::cout << "Done managing internet adapter" << std::endl;
-            } else {
-                std::cerr << "Failed to reconnect to the network: " << code << std::endl;
-                ++reconnectFailures;
-                guardDone = true;
+        const std::string& target = interfaces[static_cast<std::size_t>(disconnectFailures)].id;
+        DisconnectOutcome outcome;
+        code = wireless.disconnect(target, outcome);
+        if (code == 0) {
+            adapterDisconnected = true;
+            if (outcome.wasConnected) {
+                state.tookDown = true;
+                state.interfaceId = target;
+                state.previous = outcome.previous;
             }
+            progress(state, "Successfully disconnected the adapter. isDisconnected = " +
+                                std::to_string(static_cast<int>(adapterDisconnected)));
+        } else {
+            problem(state, "Failed to disconnect the adapter: " + std::to_string(code));
+            ++disconnectFailures;
+            guardDone = true;
         }
-    } else {
-        std::cerr << "Invalid state." << std::endl;
+        wireless.closeSession();
+        return;
+    }
+
+    // Unlocked, with a connection the guard took down still owed.
+    switch (reconnect(wireless, state, code)) {
+    case Reconnect::Connected:
+        progress(state, "Successfully reconnected to the network.");
+        reconnectDone = true;
+        guardDone = true;
+        progress(state, "Done managing internet adapter");
+        break;
+    case Reconnect::ListFailed:
+        problem(state, "Error getting available network list: " + std::to_string(code));
+        reconnectDone = true;
+        break;
+    case Reconnect::NotInRange:
+        problem(state, "No available networks found to reconnect.");
+        reconnectDone = true;
+        break;
+    case Reconnect::ConnectFailed:
+        problem(state, "Failed to reconnect to the network: " + std::to_string(code));
+        ++reconnectFailures;
+        guardDone = true;
+        break;
+    }
+    wireless.closeSession();
+}
+
+void WifiGuard::restoreOnExit(WirelessService& wireless, WifiGuardState& state) {
+    if (state.exitHandled) return;
+    state.exitHandled = true;
+    if (!state.tookDown) return;
+
+    // The last chance: every failure is written, whatever was written before.
+    std::uint32_t code = wireless.openSession();
+    if (code != 0) {
+        std::cerr << "Error opening WLAN handle: " << code << std::endl;
+        return;
+    }
+    switch (reconnect(wireless, state, code)) {
+    case Reconnect::Connected: std::cout << "Successfully reconnected to the network." << std::endl; break;
+    case Reconnect::ListFailed: std::cerr << "Error getting available network list: " << code << std::endl; break;
+    case Reconnect::NotInRange: std::cerr << "No available networks found to reconnect." << std::endl; break;
+    case Reconnect::ConnectFailed: std::cerr << "Failed to reconnect to the network: " << code << std::endl; break;
     }
     wireless.closeSession();
 }

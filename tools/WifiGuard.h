@@ -1,14 +1,49 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
+#include "platform/TimeSource.h"
 #include "platform/WirelessService.h"
 
+// What the guard keeps beside the App's four flags and two counters: what it last wrote, when
+// it may ask a service that could not settle anything again, and what it owes the user.
+struct WifiGuardState {
+    // A session that settles nothing (the service fails, or lists no wireless interface) is
+    // tried again after this long, not on the next frame: the frame stalls while the service
+    // answers, and a missing service would otherwise be asked up to 144 times a second.
+    static constexpr float retrySeconds = 3.f;
+
+    explicit WifiGuardState(const TimeSource& time) : retryClock(time) {}
+
+    // Diagnostics are written when their condition starts or changes, not on every frame
+    // it lasts: the last error (or "Invalid state.") line and the last adapter listing.
+    std::string lastProblem;
+    std::string lastListing;
+
+    Clock retryClock;  // since the last session that settled nothing
+    bool retryPending = false;
+
+    // The guard took a live connection down and has not brought it back: the interface and
+    // the profile that was up on it. The auto-lock clears the four flags but not this, so
+    // the exit step still knows what is owed.
+    bool tookDown = false;
+    std::string interfaceId;
+    WirelessNetwork previous;
+
+    bool exitHandled = false;  // restoreOnExit has run
+};
+
 // Keeps the first wireless interface offline while the master password is created or typed,
-// and connects it once to the first listed network after the vault is first unlocked. Runs
-// once per frame; all of its state lives in the App's flags and counters.
+// and gives back what it took down: after the first unlock it reconnects the profile that
+// was up before, and if the window closes while that is still owed, it reconnects on exit.
+// Runs once per frame; frames on which nothing can change make no service call.
 class WifiGuard {
 public:
-    static void run(WirelessService& wireless, std::int32_t stage, bool& adapterDisconnected, bool& reconnectDone,
-                    bool& guardArmed, bool& guardDone, std::int32_t& disconnectFailures,
+    static void run(WirelessService& wireless, WifiGuardState& state, std::int32_t stage, bool& adapterDisconnected,
+                    bool& reconnectDone, bool& guardArmed, bool& guardDone, std::int32_t& disconnectFailures,
                     std::int32_t& reconnectFailures);
+
+    // The exit step: reconnects the interface if the guard took its connection down and has
+    // not brought it back, in any stage. Acts once, however often it is called.
+    static void restoreOnExit(WirelessService& wireless, WifiGuardState& state);
 };

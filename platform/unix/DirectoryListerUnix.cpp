@@ -24,6 +24,31 @@ bool isVolumeRoot(int directoryFd) {
     return self.st_dev != parent.st_dev || self.st_ino == parent.st_ino;
 }
 
+// Kind and execute bit, links followed: users link their documents and folders, while a link
+// to a device or a FIFO must not pass for a document. The type from readdir saves the stat for
+// folders; files need it for their mode, links and unknown types for what they lead to.
+void describe(int directoryFd, const dirent& found, DirectoryItem& item) {
+    if (found.d_type == DT_DIR) {
+        item.kind = ItemKind::Folder;
+        return;
+    }
+    if (found.d_type != DT_REG && found.d_type != DT_LNK && found.d_type != DT_UNKNOWN) {
+        item.kind = ItemKind::Other;
+        return;
+    }
+    struct stat info {};
+    if (::fstatat(directoryFd, found.d_name, &info, 0) != 0) {
+        item.kind = ItemKind::Other;  // a broken link, or gone since readdir
+    } else if (S_ISDIR(info.st_mode)) {
+        item.kind = ItemKind::Folder;
+    } else if (S_ISREG(info.st_mode)) {
+        item.kind = ItemKind::File;
+        item.executable = (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0;
+    } else {
+        item.kind = ItemKind::Other;
+    }
+}
+
 class PosixDirectoryLister final : public DirectoryLister {
 public:
     bool list(const std::string& directory, std::vector<DirectoryItem>& out) override {
@@ -45,13 +70,7 @@ public:
 
             DirectoryItem item;
             item.name = found->d_name;
-            if (found->d_type == DT_DIR) {
-                item.isDirectory = true;
-            } else if (found->d_type == DT_LNK || found->d_type == DT_UNKNOWN) {
-                // Follows links: a link to a folder is browsed like the folder.
-                struct stat info {};
-                item.isDirectory = ::fstatat(fd, found->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
-            }
+            describe(fd, *found, item);
             out.push_back(std::move(item));
         }
         ::closedir(dir);

@@ -148,14 +148,25 @@ bool MountTableDriveSource::roots(std::vector<std::string>& out) {
 
     sources.clear();
     // A later mount on the same point hides the earlier one; the visible one names the device.
-    for (const MountEntry& m : mounts) sources[m.mountPoint == "/" ? "/" : m.mountPoint + "/"] = m.source;
+    std::map<std::string, const MountEntry*> visible;
+    for (const MountEntry& m : mounts) {
+        const std::string root = m.mountPoint == "/" ? "/" : m.mountPoint + "/";
+        sources[root] = m.source;
+        visible[root] = &m;
+    }
 
     out.clear();
     for (const std::string& root : selectDriveRoots(mounts)) {
         // Containers bind single files (resolv.conf, hosts) from the host's disk; only
-        // directories can be browsed.
+        // directories can be browsed. Those binds come from a disk; anything else mounted is a
+        // folder, and is not looked at here: a share whose server is gone blocks stat for good.
+        const auto mount = visible.find(root);
+        const bool fromDisk = mount != visible.end() && mount->second->source.compare(0, 5, "/dev/") == 0 &&
+                              networkFileSystems.count(mount->second->fsType) == 0;
         struct stat info {};
-        if (root == "/" || (::stat(root.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) out.push_back(root);
+        if (root == "/" || !fromDisk || (::stat(root.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
+            out.push_back(root);
+        }
     }
     return true;
 }

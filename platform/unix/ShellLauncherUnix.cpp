@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Paths.h"
 #include "platform/ShellLauncher.h"
 
 extern char** environ;
@@ -16,7 +17,7 @@ namespace {
 
 // A relative path that begins with '-' would be read as an option by the opener.
 std::string joinPath(const std::string& directory, const std::string& name) {
-    std::string path = (directory.empty() || directory.back() == '/') ? directory + name : directory + "/" + name;
+    std::string path = Paths::join(directory, name);
     if (!path.empty() && path[0] == '-') path = "./" + path;
     return path;
 }

@@ -195,27 +195,40 @@ public:
         return 0;
     }
 
-    std::uint32_t disconnect(const std::string& interfaceId) override {
+    std::uint32_t disconnect(const std::string& interfaceId, DisconnectOutcome& outcome) override {
+        outcome = DisconnectOutcome{};
         if (!sessionOpen) return WirelessError::NoSession;
         std::uint32_t code = 0;
         Variant active = property(interfaceId, kDeviceInterface, "ActiveConnection", code);
         if (!active) return code;
-        std::string profile;
-        if (g_variant_is_of_type(active.get(), G_VARIANT_TYPE_OBJECT_PATH) &&
-            std::string(g_variant_get_string(active.get(), nullptr)) != "/") {
+        std::string activePath = "/";
+        std::string profilePath;
+        if (g_variant_is_of_type(active.get(), G_VARIANT_TYPE_OBJECT_PATH)) {
+            activePath = g_variant_get_string(active.get(), nullptr);
+        }
+        if (activePath != "/") {
             std::uint32_t ignored = 0;
-            Variant connection =
-                property(g_variant_get_string(active.get(), nullptr), kActiveInterface, "Connection", ignored);
+            Variant connection = property(activePath, kActiveInterface, "Connection", ignored);
             if (connection && g_variant_is_of_type(connection.get(), G_VARIANT_TYPE_OBJECT_PATH)) {
-                profile = g_variant_get_string(connection.get(), nullptr);
+                profilePath = g_variant_get_string(connection.get(), nullptr);
             }
         }
         std::string errorName;
         Variant reply = call(kBusName, interfaceId.c_str(), kDeviceInterface, "Disconnect", nullptr, "()", code,
                              &errorName);
-        // Not active means offline already, which is all that was asked.
-        if (!reply && errorName != "org.freedesktop.NetworkManager.Device.NotActive") return code;
-        if (!profile.empty() && profile != "/") activeBeforeDisconnect[interfaceId] = profile;
+        if (!reply) {
+            // Not active means offline already, which is all that was asked; nothing went down.
+            return errorName == "org.freedesktop.NetworkManager.Device.NotActive" ? 0 : code;
+        }
+        if (activePath == "/") return 0;
+        outcome.wasConnected = true;
+        if (profilePath.empty() || profilePath == "/") return 0;
+        activeBeforeDisconnect[interfaceId] = profilePath;
+        Profile profile;
+        BssType bss = BssType::Infrastructure;
+        if (readProfile(profilePath, profile) == 0 && profile.wifi && joinsAs(profile.mode, bss)) {
+            outcome.previous = {profile.id, bss};
+        }
         return 0;
     }
 
@@ -256,30 +269,18 @@ public:
         std::vector<Candidate> candidates;
         const auto remembered = activeBeforeDisconnect.find(interfaceId);
         for (const std::string& path : objectPaths(saved.get())) {
-            Variant reply = call(kBusName, path.c_str(), kConnectionInterface, "GetSettings", nullptr, "(a{sa{sv}})", code);
-            if (!reply) {
-                if (code == WirelessError::NoSuchObject) continue;  // deleted meanwhile
-                return code;
-            }
-            Variant settings(g_variant_get_child_value(reply.get(), 0));
-            Variant connection(g_variant_lookup_value(settings.get(), "connection", G_VARIANT_TYPE_VARDICT));
-            Variant wifi(g_variant_lookup_value(settings.get(), "802-11-wireless", G_VARIANT_TYPE_VARDICT));
-            if (!connection || !wifi || stringIn(connection.get(), "type") != "802-11-wireless") continue;
-            const std::string boundTo = stringIn(connection.get(), "interface-name");
-            if (!boundTo.empty() && boundTo != deviceName) continue;
-            const std::string mode = stringIn(wifi.get(), "mode");
-            BssType bss;
-            if (mode.empty() || mode == "infrastructure") {
-                bss = BssType::Infrastructure;
-            } else if (mode == "adhoc") {
-                bss = BssType::Independent;
-            } else {
-                continue;  // hotspot and mesh profiles make a network rather than join one
-            }
-            const auto signal = inRange.find(bytesIn(wifi.get(), "ssid"));
+            Profile profile;
+            code = readProfile(path, profile);
+            if (code == WirelessError::NoSuchObject) continue;  // deleted meanwhile
+            if (code != 0) return code;
+            if (!profile.wifi) continue;
+            if (!profile.boundTo.empty() && profile.boundTo != deviceName) continue;
+            BssType bss = BssType::Infrastructure;
+            if (!joinsAs(profile.mode, bss)) continue;
+            const auto signal = inRange.find(profile.ssid);
             if (signal == inRange.end()) continue;
             const bool preferred = remembered != activeBeforeDisconnect.end() && remembered->second == path;
-            candidates.push_back({{interfaceId, stringIn(connection.get(), "id"), bss, path}, signal->second, preferred});
+            candidates.push_back({{interfaceId, profile.id, bss, path}, signal->second, preferred});
         }
         std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
             if (a.preferred != b.preferred) return a.preferred;
@@ -318,6 +319,14 @@ private:
         bool wifi = false;
         std::string interfaceName;
         std::string description;
+    };
+    // The parts of a saved profile the guard needs.
+    struct Profile {
+        bool wifi = false;    // a wireless profile with its wireless settings
+        std::string id;       // the name the user knows it by
+        std::string boundTo;  // interface name it is limited to, or empty
+        std::string mode;     // infrastructure, adhoc, ap, mesh; empty means infrastructure
+        std::string ssid;
     };
     // A network handed out by listNetworks, with the profile object it stands for.
     struct Listed {
@@ -370,6 +379,37 @@ private:
             call(kBusName, path.c_str(), kPropertiesInterface, "GetAll", g_variant_new("(s)", interface), "(a{sv})", code);
         if (!reply) return nullptr;
         return Variant(g_variant_get_child_value(reply.get(), 0));
+    }
+
+    std::uint32_t readProfile(const std::string& path, Profile& profile) {
+        std::uint32_t code = 0;
+        Variant reply = call(kBusName, path.c_str(), kConnectionInterface, "GetSettings", nullptr, "(a{sa{sv}})", code);
+        if (!reply) return code;
+        Variant settings(g_variant_get_child_value(reply.get(), 0));
+        Variant connection(g_variant_lookup_value(settings.get(), "connection", G_VARIANT_TYPE_VARDICT));
+        Variant wifi(g_variant_lookup_value(settings.get(), "802-11-wireless", G_VARIANT_TYPE_VARDICT));
+        if (!connection) return 0;
+        profile.id = stringIn(connection.get(), "id");
+        profile.boundTo = stringIn(connection.get(), "interface-name");
+        profile.wifi = wifi && stringIn(connection.get(), "type") == "802-11-wireless";
+        if (wifi) {
+            profile.mode = stringIn(wifi.get(), "mode");
+            profile.ssid = bytesIn(wifi.get(), "ssid");
+        }
+        return 0;
+    }
+
+    // Hotspot and mesh profiles make a network rather than join one.
+    static bool joinsAs(const std::string& mode, BssType& bss) {
+        if (mode.empty() || mode == "infrastructure") {
+            bss = BssType::Infrastructure;
+            return true;
+        }
+        if (mode == "adhoc") {
+            bss = BssType::Independent;
+            return true;
+        }
+        return false;
     }
 
     std::uint32_t readDevice(const std::string& path, DeviceInfo& info) {

@@ -86,12 +86,19 @@ TEST(AppShell, PointerMovedTestOverHalfSecondPeriods) {
     h.frames(120, sf::seconds(0.01f));
     EXPECT_FALSE(app.pointerMoved);
 
-    // Unfocused: the sample freezes while the snapshot keeps following the pointer.
+    // Unfocused: the pointer moving over other windows is nobody's activity in this one, and
+    // getting focus back is no movement either.
     h.input.focused = false;
-    h.input.mouse = {500, 500};
-    h.frames(120, sf::seconds(0.01f));
-    expectNear(app.pointerSample, {101.f, 100.f});
-    expectNear(app.pointerSnapshot, {500.f, 500.f});
+    for (int i = 0; i < 12; ++i) {
+        h.input.mouse = {500 + 10 * i, 500};
+        h.frames(10, sf::seconds(0.01f));
+        EXPECT_FALSE(app.pointerMoved) << i;
+    }
+    h.input.focused = true;
+    h.frames(60, sf::seconds(0.01f));
+    EXPECT_FALSE(app.pointerMoved);
+    h.input.mouse = {300, 300};
+    h.frames(2, sf::seconds(0.01f));
     EXPECT_TRUE(app.pointerMoved);
 }
 

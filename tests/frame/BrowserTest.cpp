@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <map>
+#include <thread>
 
 #include "browser/DrivePanel.h"
 #include "docs/DocumentCipher.h"
@@ -23,6 +26,11 @@ std::size_t occurrences(const std::string& text, const std::string& word) {
 
 sf::String utf8(const std::string& text) { return sf::String::fromUtf8(text.begin(), text.end()); }
 
+DirectoryItem folder(std::string name) { return {std::move(name), ItemKind::Folder}; }
+DirectoryItem file(std::string name) { return {std::move(name), ItemKind::File}; }
+DirectoryItem program(std::string name) { return {std::move(name), ItemKind::File, true}; }
+DirectoryItem special(std::string name) { return {std::move(name), ItemKind::Other}; }
+
 // Unlocked vault with two readable volumes and one whose sizes can't be read.
 class BrowserTest : public ::testing::Test {
 protected:
@@ -32,7 +40,8 @@ protected:
             {"/media/usb/", "Backup Disk", gib(1863.016), 0},
             {"/mnt/cd/", "Disc", 0, 0, false, true},
         };
-        h.directories.folders["/"] = {{"docs", true}, {"a.txt", false}, {"b.mp3", false}};
+        // Shown sorted: a.txt, b.mp3, docs.
+        h.directories.folders["/"] = {file("b.mp3"), folder("docs"), file("a.txt")};
         app().stage = 2;
         app().MasterKey = masterKey;
         rescan();
@@ -187,7 +196,7 @@ TEST_F(BrowserTest, ChoosingADriveListsItsRootInTheSameFrame) {
     h.moveTo(tileCentre(0));
     press();
     EXPECT_EQ(app().pathText, "/");
-    EXPECT_EQ(names(), (std::vector<std::string>{"docs", "a.txt", "b.mp3"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"a.txt", "b.mp3", "docs"}));
     EXPECT_EQ(app().entryCount, 3);
     EXPECT_FALSE(app().pathChanged);
     EXPECT_FALSE(app().reloadListing);
@@ -230,7 +239,7 @@ TEST_F(BrowserTest, DriveListScrollsByOneTilePerNotchAndClipsToItsViewport) {
     // Tile 0 lies above the viewport now: not clickable. Tile 1 took its place.
     clickAt({140.f, 40.f});
     EXPECT_EQ(app().pathText, "");
-    h.directories.folders["/media/usb/"] = {{"photo.png", false}};
+    h.directories.folders["/media/usb/"] = {file("photo.png")};
     clickAt(tileCentre(1));
     EXPECT_EQ(app().pathText, "/media/usb/");
 
@@ -272,78 +281,130 @@ TEST_F(BrowserTest, OnlyRowsWhoseBoxMeetsTheListAreaAreClickable) {
     app().fileScroll = -36;  // row 0's box: 331..365, above the area; row 1's: 367..401, partly inside
     clickAt({140.f, 350.f});
     EXPECT_TRUE(h.shell.calls.empty());
+    EXPECT_EQ(app().docTitle, "");  // row 0 (a.txt) was not opened
     clickAt({140.f, 370.f});
-    EXPECT_TRUE(h.shell.calls.empty());
-    EXPECT_EQ(app().docTitle, "a.txt");  // row 1 goes to the editor (unreadable: an empty document)
-    clickAt({140.f, 370.f + 36.f});
     ASSERT_EQ(h.shell.calls.size(), 1u);
     EXPECT_EQ(h.shell.calls[0].name, "b.mp3");
+    clickAt({140.f, 370.f + 36.f});
+    EXPECT_EQ(app().pathText, "/docs/");
 }
 
 TEST_F(BrowserTest, ClassifiesEntriesAndPicksIcons) {
     const IconSet& icons = app().iconSet;
     const struct {
-        std::string name;
-        bool isDirectory;
+        DirectoryItem item;
         const char* typeLabel;  // null: not listed
         const sf::Texture* icon;
     } cases[] = {
-        {".", true, nullptr, nullptr},
-        {"..", true, "Folder", &icons.up},
-        {"docs", true, "Folder", &icons.folder},
-        {"notes.txt", true, "Folder", &icons.text},  // a folder, once; the icon goes by the name
-        {"odd..", true, "Folder", &icons.folder},
-        {"song.mp3.lnk", false, "Shortcut", &icons.audio},
-        {"a.mp3", false, "Audio", &icons.audio},
-        {"a.wav", false, "Audio", &icons.audio},
-        {"p.png", false, "Image", &icons.image},
-        {"p.jpg", false, "Image", &icons.image},
-        {"setup.exe", false, "App", &icons.program},
-        {"notes.txt", false, "Txt", &icons.text},
-        {"page.html", false, "Txt", &icons.text},
-        {"style.css", false, "Txt", &icons.text},
-        {"clip.mp4.txt", false, "Txt", &icons.text},
-        {"list.csv", false, "Csv", &icons.table},
-        {"movie.mp4", false, "Video", &icons.video},
-        {"site.url", false, "Url", &icons.program},
-        {"Photo.JPG", false, nullptr, nullptr},
-        {"notes.TXT", false, nullptr, nullptr},
-        {"setup.EXE", false, nullptr, nullptr},
-        {"readme.md", false, nullptr, nullptr},
-        {"archive.zip", false, nullptr, nullptr},
-        {"a.txt.bak", false, nullptr, nullptr},
-        {"txt", false, nullptr, nullptr},
-        {"trailing.", false, nullptr, nullptr},
-        {"trailing..", false, nullptr, nullptr},
+        {folder("."), nullptr, nullptr},
+        {folder(".."), "Folder", &icons.up},
+        {folder("docs"), "Folder", &icons.folder},
+        {folder("folder.txt"), "Folder", &icons.text},  // a folder, once; the icon goes by the name
+        {folder("odd.."), "Folder", &icons.folder},
+        {file("song.mp3.lnk"), "Shortcut", &icons.audio},
+        {file("a.mp3"), "Audio", &icons.audio},
+        {file("a.wav"), "Audio", &icons.audio},
+        {file("p.png"), "Image", &icons.image},
+        {file("p.jpg"), "Image", &icons.image},
+        {file("setup.exe"), "App", &icons.program},
+        {file("notes.txt"), "Txt", &icons.text},
+        {file("page.html"), "Txt", &icons.text},
+        {file("style.css"), "Txt", &icons.text},
+        {file("clip.mp4.txt"), "Txt", &icons.text},
+        {file("list.csv"), "Csv", &icons.table},
+        {file("movie.mp4"), "Video", &icons.video},
+        {file("site.url"), "Url", &icons.program},
+        {file("Photo.JPG"), nullptr, nullptr},
+        {file("notes.TXT"), nullptr, nullptr},
+        {file("setup.EXE"), nullptr, nullptr},
+        {file("readme.md"), nullptr, nullptr},
+        {file("archive.zip"), nullptr, nullptr},
+        {file("a.txt.bak"), nullptr, nullptr},
+        {file("txt"), nullptr, nullptr},
+        {file("trailing."), nullptr, nullptr},
+        {file("trailing.."), nullptr, nullptr},
+        // Programs carry no ending: an executable file without a listed one is "App", and its
+        // icon goes by that type, not by what its name happens to contain.
+        {program("tool"), "App", &icons.program},
+        {program("report.txt.sh"), "App", &icons.program},
+        {program("Install.EXE"), "App", &icons.program},
+        {program("run.exe"), "App", &icons.program},
+        {program("script.txt"), "Txt", &icons.text},  // a listed ending decides first
+        // Neither folders nor regular files (FIFOs, sockets, devices, broken links): never listed.
+        {special("pipe.txt"), nullptr, nullptr},
+        {special("zero.csv"), nullptr, nullptr},
+        {special("device"), nullptr, nullptr},
+        {[] { DirectoryItem i = special("broken.exe"); i.executable = true; return i; }(), nullptr, nullptr},
     };
     std::vector<DirectoryItem> items;
-    for (const auto& c : cases) items.push_back({c.name, c.isDirectory});
+    for (const auto& c : cases) items.push_back(c.item);
     h.directories.folders["/"] = items;
     chooseDrive(0);
 
-    std::size_t row = 0;
+    std::map<std::string, const FileEntry*> rows;
+    for (const FileEntry& e : list().entries) EXPECT_TRUE(rows.emplace(e.name, &e).second) << "twice: " << e.name;
+    std::size_t listed = 0;
     int counted = 0;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name + (c.isDirectory ? " (folder)" : ""));
-        if (c.typeLabel == nullptr) continue;
-        ASSERT_LT(row, list().entries.size());
-        const FileEntry& e = list().entries[row++];
-        EXPECT_EQ(e.name, c.name);
-        EXPECT_EQ(e.typeLabel, c.typeLabel);
-        EXPECT_EQ(e.icon.getTexture(), c.icon);
-        if (c.name != "..") ++counted;
+        SCOPED_TRACE(c.item.name);
+        const auto row = rows.find(c.item.name);
+        if (c.typeLabel == nullptr) {
+            EXPECT_EQ(row, rows.end());
+            continue;
+        }
+        ASSERT_NE(row, rows.end());
+        EXPECT_EQ(row->second->typeLabel, c.typeLabel);
+        EXPECT_EQ(row->second->icon.getTexture(), c.icon);
+        ++listed;
+        if (c.item.name != "..") ++counted;
     }
-    EXPECT_EQ(row, list().entries.size());
+    EXPECT_EQ(listed, list().entries.size());
     EXPECT_EQ(app().entryCount, counted);
 }
 
+// Rows come "." and ".." first, then by name without regard to case, whatever order the
+// system returns; "_" sorts after the letters, as capitals are compared.
+TEST_F(BrowserTest, RowsAreSortedAndAProgramWithoutEndingStarts) {
+    h.directories.folders["/bin/"] = {
+        program("zsh"), folder(".."), program("Awk"), folder("."), file("notes.txt"), folder("B-folder"),
+        folder("_private"), special("fifo.txt"), file("readme"), program("apt"), file("a.txt"),
+    };
+    app().pathText = "/bin/";
+    app().pathChanged = true;
+    h.frames(1);
+    const std::vector<std::string> sorted = {"..", "a.txt", "apt", "Awk", "B-folder", "notes.txt", "zsh", "_private"};
+    EXPECT_EQ(names(), sorted);
+    EXPECT_EQ(app().entryCount, 7);
+    h.frames(3);  // sorted once, when listed; the rows keep their order
+    EXPECT_EQ(names(), sorted);
+    EXPECT_EQ(h.directories.requests.back(), "/bin/");
+    const std::size_t requests = h.directories.requests.size();
+
+    // The drawn rows follow the list: row 2's text is apt's.
+    EXPECT_EQ(list().entries[2].displayText.getString(), "apt");
+    EXPECT_EQ(list().entries[2].displayText.getPosition().y, 377.f + 2 * 36.f);
+    EXPECT_EQ(list().entries[2].typeLabel, "App");
+    EXPECT_EQ(list().entries[2].icon.getTexture(), &app().iconSet.program);
+
+    app().editorOpen = true;
+    app().fileScroll = -36;
+    clickAt(rowPoint(2));
+    ASSERT_EQ(h.shell.calls.size(), 1u);
+    EXPECT_EQ(h.shell.calls[0].operation, "startProgram");
+    EXPECT_EQ(h.shell.calls[0].directory, "/bin/");
+    EXPECT_EQ(h.shell.calls[0].name, "apt");
+    EXPECT_EQ(app().fileScroll, 0);
+    EXPECT_FALSE(app().editorOpen);
+    EXPECT_EQ(h.directories.requests.size(), requests);  // starting a program lists nothing
+}
+
 TEST_F(BrowserTest, FoldersAreEnteredAndDotDotIsAppended) {
-    h.directories.folders["/docs/"] = {{".", true}, {"..", true}, {"inner", true}, {"x.mp3", false}};
-    h.directories.folders["/docs/../"] = {{".", true}, {"..", true}, {"docs", true}};
+    h.directories.folders["/docs/"] = {folder("."), folder(".."), folder("inner"), file("x.mp3")};
+    h.directories.folders["/docs/../"] = {folder("."), folder(".."), folder("docs")};
     chooseDrive(0);
     app().editorOpen = true;
 
-    h.moveTo(rowPoint(0));
+    h.moveTo(rowPoint(2));  // docs
     press();
     // The new folder is listed in the next frame.
     EXPECT_EQ(app().pathText, "/docs/");
@@ -372,7 +433,7 @@ TEST_F(BrowserTest, AFolderThatCantBeListedIsRetriedEveryFrame) {
     EXPECT_TRUE(app().pathChanged);
     EXPECT_EQ(app().entryCount, countBefore);
 
-    h.directories.folders["/gone/"] = {{"back.txt", false}};
+    h.directories.folders["/gone/"] = {file("back.txt")};
     h.frames(1);
     EXPECT_FALSE(app().pathChanged);
     EXPECT_EQ(list().lastListedPath, "/gone/");
@@ -399,7 +460,7 @@ TEST_F(BrowserTest, AFolderThatCantBeListedIsRetriedEveryFrame) {
 
 TEST_F(BrowserTest, RowsAppearFiftyMillisecondsApart) {
     std::vector<DirectoryItem> items;
-    for (int i = 0; i < 6; ++i) items.push_back({"song" + std::to_string(i) + ".mp3", false});
+    for (int i = 0; i < 6; ++i) items.push_back(file("song" + std::to_string(i) + ".mp3"));
     h.directories.folders["/"] = items;
     h.moveTo(tileCentre(0));
     press();
@@ -435,7 +496,7 @@ TEST_F(BrowserTest, RowsAppearFiftyMillisecondsApart) {
 TEST_F(BrowserTest, RowClicksAreDebouncedByThreeTenthsOfASecond) {
     chooseDrive(0);
     StreamCapture out(std::cout);
-    h.moveTo(rowPoint(2));  // b.mp3
+    h.moveTo(rowPoint(1));  // b.mp3
     h.input.buttons.insert(sf::Mouse::Left);
     h.advance(sf::seconds(0.4f));
     // Held for a second in steps of 0.1 s: opened at 0, 0.4 and 0.8 s.
@@ -468,14 +529,17 @@ TEST_F(BrowserTest, LongAndUndecodableNamesAreShownShortenedAndReplaced) {
         {"\xF0\x9F\x94\x91 key.txt", "\xF0\x9F\x94\x91 key.txt"},
     };
     std::vector<DirectoryItem> items;
-    for (const auto& c : cases) items.push_back({c.name, false});
+    for (const auto& c : cases) items.push_back(file(c.name));
     h.directories.folders["/"] = items;
     chooseDrive(0);
     ASSERT_EQ(list().entries.size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(list().entries[i].name, cases[i].name);  // raw bytes kept for opening
-        EXPECT_EQ(list().entries[i].displayText.getString(), utf8(cases[i].shown));
+        // Raw bytes are kept for opening.
+        const auto row = std::find_if(list().entries.begin(), list().entries.end(),
+                                      [&](const FileEntry& e) { return e.name == cases[i].name; });
+        ASSERT_NE(row, list().entries.end());
+        EXPECT_EQ(row->displayText.getString(), utf8(cases[i].shown));
     }
 }
 
@@ -490,14 +554,14 @@ TEST_F(BrowserTest, OpeningEntriesCallsTheEditorOrTheShell) {
     writeFile(root + "big.txt", hex);
     h.drives.drives = {{root, "Sandbox", gib(1), gib(0.5)}};
     h.directories.folders[root] = {
-        {"note.txt", false}, {"table.csv", false}, {"song.mp3", false}, {"tool.exe", false}, {"big.txt", false},
+        file("note.txt"), file("table.csv"), file("song.mp3"), file("tool.exe"), file("big.txt"),
     };
     rescan();
     h.frames(1);
     chooseDrive(0);
-    ASSERT_EQ(list().entries.size(), 5u);
+    ASSERT_EQ(names(), (std::vector<std::string>{"big.txt", "note.txt", "song.mp3", "table.csv", "tool.exe"}));
 
-    clickAt(rowPoint(0));
+    clickAt(rowPoint(1));
     EXPECT_TRUE(app().editorOpen);
     EXPECT_EQ(app().docTitle, "note.txt");
     EXPECT_EQ(app().editorBuffer.text(), "secret text\n");
@@ -505,11 +569,11 @@ TEST_F(BrowserTest, OpeningEntriesCallsTheEditorOrTheShell) {
     EXPECT_FALSE(app().pathChanged);
 
     // Too large for the editor: nothing changes.
-    clickAt(rowPoint(4));
+    clickAt(rowPoint(0));
     EXPECT_EQ(app().docTitle, "note.txt");
     EXPECT_EQ(app().editorBuffer.text(), "secret text\n");
 
-    clickAt(rowPoint(1));
+    clickAt(rowPoint(3));
     EXPECT_TRUE(app().editorOpen);
     EXPECT_EQ(app().docTitle, "table.csv");
     EXPECT_NE(app().editorBuffer.text().find("a,b"), std::string::npos);
@@ -524,7 +588,7 @@ TEST_F(BrowserTest, OpeningEntriesCallsTheEditorOrTheShell) {
 
     app().editorOpen = true;
     app().fileScroll = -36;
-    clickAt(rowPoint(3));
+    clickAt(rowPoint(4));
     ASSERT_EQ(h.shell.calls.size(), 2u);
     EXPECT_EQ(h.shell.calls[1].operation, "startProgram");
     EXPECT_EQ(h.shell.calls[1].directory, root);
@@ -579,7 +643,7 @@ TEST_F(PathFieldTest, TypingEditsThePathAndEmptiesTheList) {
 }
 
 TEST_F(PathFieldTest, EnterListsTheTypedPathOnce) {
-    h.directories.folders["/docs/"] = {{"..", true}, {"n.txt", false}};
+    h.directories.folders["/docs/"] = {folder(".."), file("n.txt")};
     h.type("/docs/");
     withKeys({Key::Enter}, {FrameHarness::keyEvent(Key::Enter), FrameHarness::textEvent(13)});
     EXPECT_EQ(app().pathText, "/docs/");  // Enter's own text event is not typed
@@ -626,21 +690,35 @@ TEST_F(PathFieldTest, AnInactiveFieldIgnoresTyping) {
     EXPECT_FALSE(app().searchTyped);
 }
 
-TEST_F(BrowserTest, EnterRescansOncePerEventPassAndNotWithTheEditorOpen) {
+TEST_F(BrowserTest, EnterRescansOncePerPressAndNotWithTheEditorOpen) {
     StreamCapture out(std::cout);
     const int before = h.drives.scans;
     h.input.keys.insert(Key::Enter);
     h.advance(frameStep);
     h.frame({FrameHarness::keyEvent(Key::Enter), FrameHarness::mouseMoveEvent(1, 1), FrameHarness::mouseMoveEvent(2, 2)});
     EXPECT_EQ(h.drives.scans, before + 1);
+    // Held: its key repeats and other events are the same press.
+    for (int i = 0; i < 5; ++i) {
+        h.advance(frameStep);
+        h.frame({FrameHarness::keyEvent(Key::Enter), FrameHarness::mouseMoveEvent(3, 3)});
+    }
+    EXPECT_EQ(h.drives.scans, before + 1);
+    h.input.keys.clear();
+    h.advance(frameStep);
+    h.frame({FrameHarness::keyEvent(Key::Enter, false)});
+    h.input.keys.insert(Key::Enter);
     h.advance(frameStep);
     h.frame({FrameHarness::keyEvent(Key::Enter)});
-    EXPECT_EQ(h.drives.scans, before + 2);
+    EXPECT_EQ(h.drives.scans, before + 2) << "a new press rescans again";
     h.frames(2);  // no events, no rescan
     EXPECT_EQ(h.drives.scans, before + 2);
     EXPECT_EQ(occurrences(out.text(), "Restarting disk scan...\n"), 2u);
 
     app().editorOpen = true;
+    h.input.keys.clear();
+    h.advance(frameStep);
+    h.frame({FrameHarness::keyEvent(Key::Enter, false)});
+    h.input.keys.insert(Key::Enter);
     h.advance(frameStep);
     h.frame({FrameHarness::keyEvent(Key::Enter)});
     EXPECT_EQ(h.drives.scans, before + 2);
@@ -662,6 +740,84 @@ TEST_F(BrowserTest, UnlockRequestRescansAtTheNextEventAndKeepsTheScroll) {
     EXPECT_EQ(app().driveScroll, -24);
     EXPECT_LT(drives().drives[0].usageBar.getSize().x, 1.f);  // grows again from empty
     EXPECT_EQ(app().driveTiles[0].hitRect.getPosition().y, -15.f);
+}
+
+// A share whose server is gone blocks its size query for good. Start-up and rescans go on
+// without it; it is reported once, and a later rescan neither waits for it nor asks again
+// while its first query is still stuck.
+class StuckDriveTest : public ::testing::Test {
+protected:
+    StreamCapture errors{std::cerr};
+    FrameHarness h{[this](const std::filesystem::path&) {
+        h.drives.drives = {
+            {"/", "", gib(100), gib(40)},
+            {"/mnt/share/", "Share", gib(10), gib(5), false, false, true},
+            {"/media/usb/", "Stick", gib(8), gib(2)},
+        };
+    }};
+
+    App& app() { return *h.app; }
+    std::vector<std::string> shownRoots() {
+        std::vector<std::string> roots;
+        for (const DriveInfo& d : app().drivePanel->drives) roots.push_back(d.root);
+        return roots;
+    }
+    void rescan() {
+        app().rescanRequested = true;
+        h.advance(frameStep);
+        h.frame({FrameHarness::mouseMoveEvent(0, 0)});
+    }
+    // The helper threads answer once released; waits for that with a generous deadline.
+    bool answersWithin(const std::string& root, std::chrono::seconds deadline) {
+        const auto until = std::chrono::steady_clock::now() + deadline;
+        while (app().driveSizeProbes.stuck(root)) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+};
+
+TEST_F(StuckDriveTest, AVolumeThatDoesNotAnswerIsLeftOutAndNotWaitedForAgain) {
+    // Start-up finished (the App exists) without the share.
+    app().stage = 2;
+    EXPECT_EQ(shownRoots(), (std::vector<std::string>{"/", "/media/usb/"}));
+    EXPECT_EQ(app().driveTiles.size(), 2u);
+    EXPECT_EQ(app().drivePanel->countText.getString(), "Drives: 2");
+    EXPECT_EQ(countOf(errors.text(), "Drive not answering, left out: /mnt/share/\n"), 1u);
+    EXPECT_EQ(countOf(errors.text(), "not answering"), 1u);
+    EXPECT_EQ(h.drives.spaceCallsFor("/mnt/share/"), 1);
+    EXPECT_TRUE(app().driveSizeProbes.stuck("/mnt/share/"));
+
+    // A second share stops answering; the first is still stuck and is skipped at once.
+    // Shorter than the program's, yet long enough for the healthy volumes' threads on a busy machine.
+    app().driveSizeProbes.wait = std::chrono::milliseconds(1000);
+    h.drives.drives.push_back({"/mnt/nas/", "NAS", gib(20), gib(1), false, false, true});
+    rescan();
+    EXPECT_EQ(shownRoots(), (std::vector<std::string>{"/", "/media/usb/"}));
+    EXPECT_EQ(h.drives.spaceCallsFor("/mnt/share/"), 1);
+    EXPECT_EQ(h.drives.spaceCallsFor("/mnt/nas/"), 1);
+    EXPECT_EQ(countOf(errors.text(), "Drive not answering, left out: /mnt/nas/\n"), 1u);
+    EXPECT_EQ(countOf(errors.text(), "not answering"), 2u);
+
+    // Still stuck: no new query, no new line.
+    rescan();
+    rescan();
+    EXPECT_EQ(h.drives.spaceCallsFor("/mnt/share/"), 1);
+    EXPECT_EQ(h.drives.spaceCallsFor("/mnt/nas/"), 1);
+    EXPECT_EQ(countOf(errors.text(), "not answering"), 2u);
+    EXPECT_EQ(h.drives.spaceCallsFor("/"), 4);
+
+    // The servers come back: the next rescan asks again and shows both.
+    h.drives.release();
+    ASSERT_TRUE(answersWithin("/mnt/share/", std::chrono::seconds(10)));
+    ASSERT_TRUE(answersWithin("/mnt/nas/", std::chrono::seconds(10)));
+    rescan();
+    EXPECT_EQ(shownRoots(), (std::vector<std::string>{"/", "/mnt/share/", "/media/usb/", "/mnt/nas/"}));
+    EXPECT_EQ(app().driveTiles.size(), 4u);
+    EXPECT_EQ(h.drives.spaceCallsFor("/mnt/share/"), 2);
+    EXPECT_EQ(countOf(errors.text(), "not answering"), 2u);
+    EXPECT_TRUE(app().driveSizeProbes.unanswered.empty());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "docs/DocumentCipher.h"
 #include "docs/EditorPanel.h"
+#include "docs/FileMenu.h"
 #include "docs/OpenDocument.h"
 #include "platform/SecureRandom.h"
 #include "support/TestSupport.h"
@@ -63,8 +64,9 @@ protected:
         const std::filesystem::path path = h.sandbox.path() / name;
         writeFile(path, encrypted(plaintext));
         StreamCapture out(std::cout);
+        std::string whyNot;
         ASSERT_TRUE(openEncryptedDocument(app().openDocument, path.string(), masterKey, app().DocumentIv,
-                                          app().editorBuffer));
+                                          app().editorBuffer, whyNot));
         app().docTitle = name;
         app().editorOpen = true;
     }
@@ -381,3 +383,65 @@ TEST_F(EditorTest, EditorHidesOutsideTheUnlockedStageWithoutFocusAndWhileDisable
 }
 
 }  // namespace
+
+// The New-File form and the delete dialog are drawn over the editor by the window, not by the
+// editor's toolkit: clicks and typing meant for them must not reach the text under them.
+class EditorUnderFormTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        open("note.txt", "alpha");
+        app().pathText = h.sandbox.path().string() + "/";
+        h.frames(2);
+    }
+    FileMenu& menu() { return app().fileMenu; }
+};
+
+TEST_F(EditorUnderFormTest, TheNewFileFormTakesTheClickAndTheName) {
+    focusField();
+    h.clickAt(FrameHarness::centreOf(menu().icons[FileMenu::newFileIcon]));
+    ASSERT_TRUE(menu().newFileFormOpen);
+    h.frames(1);
+    EXPECT_EQ(ImGui::GetActiveID(), 0u) << "the editor's field lets go while the form is open";
+    // The form's field lies over the editor's text.
+    h.clickAt(FrameHarness::centreOf(menu().nameField));
+    EXPECT_EQ(ImGui::GetActiveID(), 0u);
+    h.type("fresh");
+    EXPECT_EQ(menu().typedName, "fresh");
+    EXPECT_EQ(text(), "alpha");
+
+    // The form reads its button as events come in.
+    StreamCapture out(std::cout);
+    h.moveTo(FrameHarness::centreOf(menu().createButton));
+    h.input.buttons.insert(sf::Mouse::Left);
+    h.frame({FrameHarness::mouseMoveEvent(h.input.mouse.x, h.input.mouse.y)});
+    h.input.buttons.erase(sf::Mouse::Left);
+    h.frames(1);
+    ASSERT_FALSE(menu().newFileFormOpen);
+    EXPECT_TRUE(std::filesystem::exists(h.sandbox.path() / "fresh.txt"));
+    EXPECT_EQ(text(), "alpha");
+
+    // Saved afterwards, the open document holds its own text only.
+    app().openDocument.saveRequested = true;
+    h.frames(1);
+    std::string saved;
+    ASSERT_TRUE(DocumentCipher::decryptChecked(app().DocumentIv, readFile(h.sandbox.path() / "note.txt"), saved,
+                                               masterKey));
+    EXPECT_EQ(saved, "alpha");
+    // With the form gone the editor takes clicks and typing again.
+    focusField();
+    h.type("!");
+    EXPECT_NE(text().find('!'), std::string::npos);
+}
+
+TEST_F(EditorUnderFormTest, TheDeleteDialogKeepsTypingOutOfTheDocument) {
+    focusField();
+    h.clickAt(FrameHarness::centreOf(menu().icons[FileMenu::deleteIcon]));
+    ASSERT_TRUE(menu().deleteDialogOpen);
+    h.clickAt({900.f, 500.f});
+    h.type("zz");
+    EXPECT_EQ(text(), "alpha");
+    EXPECT_EQ(ImGui::GetActiveID(), 0u);
+    h.clickAt(FrameHarness::centreOf(menu().keepButton));
+    EXPECT_FALSE(menu().deleteDialogOpen);
+}

@@ -7,6 +7,7 @@
 #include "Settings.h"
 #include "docs/DocumentCipher.h"
 #include "docs/FileMenu.h"
+#include "platform/Paths.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -94,7 +95,8 @@ TEST_F(ExportTest, WritesBesideTheShownFolderUnderTheExportName) {
         StreamCapture err(std::cerr);
         exportAs(c.mode);
 
-        EXPECT_EQ(app().pathText, c.pathText) << "the folder text is never changed";
+        // The export leaves it alone; the listing after it gives a listed folder its "/".
+        EXPECT_EQ(app().pathText, Paths::asFolder(c.pathText)) << "the folder text is never changed";
         EXPECT_FALSE(app().openDocument.exportRequested);
         if (c.exportName == nullptr) {
             EXPECT_TRUE(fs::is_empty(folder));

@@ -337,51 +337,59 @@ TEST_F(FileMenuTest, FailedDeleteKeepsTheDialogAndTriesOncePerClick) {
     EXPECT_TRUE(menu().deleteDialogOpen);
 }
 
-TEST_F(FileMenuTest, HeldControlSRequestsASaveInEveryFrame) {
+TEST_F(FileMenuTest, ControlSSavesOncePerPressHoweverLongItIsHeld) {
     const fs::path doc = openDocument("plan.txt", "first");
     StreamCapture out(std::cout);
     const struct {
         const char* label;
         std::array<Key, 2> keys;
+        int presses;
         std::size_t saves;
     } cases[] = {
-        {"left Control and S", {Key::LControl, Key::S}, 10},
-        {"right Control and S", {Key::RControl, Key::S}, 0},
-        {"S alone", {Key::S, Key::S}, 0},
+        {"left Control and S held for 10 frames", {Key::LControl, Key::S}, 1, 1},
+        {"left Control and S pressed three times", {Key::LControl, Key::S}, 3, 3},
+        {"right Control and S", {Key::RControl, Key::S}, 1, 0},
+        {"S alone", {Key::S, Key::S}, 1, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         out.clear();
-        h.input.keys.insert(c.keys.begin(), c.keys.end());
-        h.frames(10, frameStep);
-        h.input.keys.clear();
-        h.frames(2, frameStep);
+        for (int i = 0; i < c.presses; ++i) {
+            h.input.keys.insert(c.keys.begin(), c.keys.end());
+            h.frames(10, frameStep);
+            h.input.keys.clear();
+            h.frames(2, frameStep);
+        }
         EXPECT_EQ(countOf(out.text(), "Saved at: " + doc.string() + "\n"), c.saves);
     }
-    // The saved file holds the editor's text under the master key.
+    // The saved file holds the editor's text under the master key, and the user is told.
     std::string plaintext;
     ASSERT_TRUE(DocumentCipher::decryptChecked(app().DocumentIv, readFile(doc), plaintext, masterKey));
     EXPECT_EQ(plaintext, "first");
+    EXPECT_EQ(app().status.message(), "Saved plan.txt");
+    EXPECT_EQ(app().status.tone(), StatusLine::Tone::done);
 }
 
-TEST_F(FileMenuTest, SaveIconSavesAndTheListIsReadAgainForATenthOfASecond) {
+TEST_F(FileMenuTest, SaveIconSavesOnceAndTheListIsReadAgainWhereItStands) {
     const fs::path doc = openDocument("plan.txt", "first");
+    h.directories.folders[folder.string() + "/"] = {{"a.txt", ItemKind::File}, {"b.txt", ItemKind::File}, {"plan.txt", ItemKind::File}};
     ASSERT_TRUE(app().editorBuffer.assign("second"));
+    app().fileScroll = -36;
     h.advance(sf::seconds(1.f));
+    StreamCapture out(std::cout);
+    const std::size_t listingsBefore = h.directories.requests.size();
     press(iconCentre(FileMenu::saveIcon));
     EXPECT_TRUE(app().openDocument.saveRequested);
-    EXPECT_FALSE(reloadRequestedInLastFrame()) << "not while the save is still pending";
-    release();  // this frame's save runs first, then the list is asked for again
+    h.frames(20, frameStep);  // held
+    release();
+    h.frames(20, frameStep);
+    EXPECT_EQ(countOf(out.text(), "Saved at: "), 1u);
     std::string plaintext;
     ASSERT_TRUE(DocumentCipher::decryptChecked(app().DocumentIv, readFile(doc), plaintext, masterKey));
     EXPECT_EQ(plaintext, "second");
-    EXPECT_TRUE(reloadRequestedInLastFrame());
-
-    // Each frame until 0.1 s after the request asks again; none after it.
-    h.frames(1, sf::seconds(0.099f) - frameStep);
-    EXPECT_TRUE(reloadRequestedInLastFrame());
-    h.frames(1, sf::seconds(0.002f));
-    EXPECT_FALSE(reloadRequestedInLastFrame());
+    EXPECT_EQ(h.directories.requests.size(), listingsBefore + 1) << "one reading of the folder after the save";
+    EXPECT_EQ(app().fileScroll, -36) << "the list stays where the user had scrolled it";
+    EXPECT_EQ(app().fileListPanel.entries.size(), 3u);
 }
 
 TEST(FileMenuStart, NoReloadWindowBeforeTheFirstSave) {

@@ -77,22 +77,16 @@ TEST_F(OptionsTest, OpenPopupLaysOutBothGroupsAndShowsTheValues) {
     for (const auto& p : pieces) EXPECT_EQ(p.piece.getPosition(), parked) << p.label;
 }
 
-TEST_F(OptionsTest, OpeningClosesExportGeneratorAndEditorButNotTheDonatePanel) {
-    app().exportOpen = app().generatorOpen = app().editorOpen = true;
+TEST_F(OptionsTest, OpeningClosesExportGeneratorDonateAndEditor) {
+    app().exportOpen = app().generatorOpen = app().editorOpen = app().donateOpen = true;
     menu().newFileFormOpen = menu().deleteDialogOpen = true;
     openPopup();
     EXPECT_FALSE(app().exportOpen);
     EXPECT_FALSE(app().generatorOpen);
     EXPECT_FALSE(app().editorOpen);
+    EXPECT_FALSE(app().donateOpen);
     EXPECT_FALSE(menu().newFileFormOpen);
     EXPECT_FALSE(menu().deleteDialogOpen);
-
-    h.clickAt(FrameHarness::centreOf(menu().optionsCloseButton));
-    ASSERT_FALSE(app().optionsOpen);
-    // The export pop-up and the generator close the donate panel themselves, so it is set alone.
-    app().donateOpen = true;
-    openPopup();
-    EXPECT_TRUE(app().donateOpen);
 }
 
 TEST_F(OptionsTest, ArrowsChangeTheValuesAndWriteTheirFiles) {
@@ -265,6 +259,23 @@ TEST_F(AutoLockTest, AHeldKeyOrAMovingPointerKeepsTheVaultOpen) {
     // At rest, it locks once a minute has passed without movement.
     h.frames(200, sf::seconds(0.5f));
     EXPECT_EQ(app().stage, 1);
+}
+
+TEST_F(AutoLockTest, BehindOtherWindowsNothingTheUserDoesElsewhereKeepsItOpen) {
+    app().autoLockMinutes = 1;
+    h.input.focused = false;
+    // Pointer moved once away (over another program), then moved about there; keys typed into
+    // the other program reach this window's event queue only as focus-less events.
+    h.moveTo({900.f, 500.f});
+    for (int i = 0; i < 5; ++i) {
+        h.advance(sf::seconds(10.f));
+        h.moveTo({100.f + static_cast<float>(i) * 50.f, 200.f});
+        h.frame({FrameHarness::keyEvent(sf::Keyboard::A)});
+        h.frames(3, frameStep);
+    }
+    EXPECT_EQ(app().stage, 2);
+    h.frames(30, sf::seconds(0.5f));
+    EXPECT_EQ(app().stage, 1) << "an unattended vault locks after its minutes, focused or not";
 }
 
 TEST(Preferences, AreReadAtStartUpAfterTheStage) {

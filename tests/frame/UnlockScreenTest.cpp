@@ -137,26 +137,53 @@ TEST_F(UnlockScreenWithoutRecordTest, NothingUnlocksWithoutARecord) {
     }
 }
 
-TEST_F(UnlockScreenTest, AClickOnAdvanceKeepsCheckingEveryFrameUntilTheUserClicksElsewhere) {
+TEST_F(UnlockScreenTest, TheRecordIsCheckedOncePerPressOfAdvanceOrEnter) {
     enterPassword("Wrong-pass-12345");
     StreamCapture out(std::cout);
     StreamCapture err(std::cerr);
-    h.clickAt(advanceCentre());
-    err.clear();
-    h.frames(5);
-    EXPECT_EQ(occurrences(err.text(), "StreamTransformationFilter"), 5u) << err.text();
+    const auto checks = [&] { return occurrences(err.text(), "StreamTransformationFilter"); };
 
-    // The marker left the field, so typing goes nowhere while the check repeats.
-    h.type("abc");
-    EXPECT_EQ(screen().typedPassword, "Wrong-pass-12345");
+    // A click on "Advance", and the marker resting there afterwards.
+    h.clickAt(advanceCentre());
+    h.frames(50);
+    EXPECT_EQ(checks(), 1u) << err.text();
+    // The button held down on it.
+    err.clear();
+    h.input.buttons.insert(sf::Mouse::Left);
+    h.frames(50);
+    h.input.buttons.erase(sf::Mouse::Left);
+    h.frames(2);
+    EXPECT_EQ(checks(), 1u);
+    // Enter held down, with its key repeats.
+    err.clear();
+    h.input.keys.insert(Key::Enter);
+    for (int i = 0; i < 20; ++i) {
+        h.advance(frameStep);
+        h.frame({FrameHarness::keyEvent(Key::Enter)});
+    }
+    h.input.keys.erase(Key::Enter);
+    h.frames(2);
+    EXPECT_EQ(checks(), 1u);
     expectStillLocked();
 
-    h.clickAt({5.f, 5.f});
-    err.clear();
-    h.frames(5);
-    EXPECT_TRUE(err.text().empty()) << err.text();
+    // The marker left the field, so typing goes nowhere.
+    h.type("abc");
+    EXPECT_EQ(screen().typedPassword, "Wrong-pass-12345");
     EXPECT_EQ(out.text().find("Wrong"), std::string::npos);
     EXPECT_EQ(err.text().find("Wrong"), std::string::npos);
+}
+
+TEST_F(UnlockScreenTest, AMarkerLeftOnAdvanceChecksNothingAfterAnAutoLock) {
+    enterPassword(storedPassword);
+    h.clickAt(advanceCentre());
+    ASSERT_EQ(h.app->stage, 2);
+    h.app->autoLockMinutes = 1;
+    h.frames(130, sf::seconds(0.5f));
+    ASSERT_EQ(h.app->stage, 1);
+    StreamCapture err(std::cerr);
+    h.frames(100);
+    EXPECT_EQ(occurrences(err.text(), "StreamTransformationFilter"), 0u) << err.text();
+    EXPECT_EQ(h.app->stage, 1);
 }
 
 TEST_F(UnlockScreenTest, TypingNeedsTheFieldAndHeldKeysFilterIt) {

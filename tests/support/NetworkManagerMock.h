@@ -273,6 +273,10 @@ public:
                              g_variant_new("(ssssuuuyu)", device.c_str(), name.c_str(), ssid.c_str(),
                                            "00:11:22:33:44:55", 2u, 2437u, 54000u, strength, 0x100u));
     }
+    // The access point goes out of range.
+    bool removeAccessPoint(const std::string& device, const std::string& ap) {
+        return callMock(kMockPath, "RemoveAccessPoint", g_variant_new("(ss)", device.c_str(), ap.c_str()));
+    }
     // A saved profile named after the SSID, for an access point already added to the device.
     std::string addWifiConnection(const std::string& device, const std::string& name, const std::string& ssid) {
         return callForString(kMockPath, kMockInterface, "AddWiFiConnection",

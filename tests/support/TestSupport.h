@@ -1,9 +1,11 @@
 #pragma once
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -78,14 +80,23 @@ public:
     bool available = true;
 };
 
-// Volumes as a test lists them. By default one root "/" of 100 GiB with 40 GiB free.
+// Volumes as a test lists them. By default one root "/" of 100 GiB with 40 GiB free. The
+// size query of a drive that blocks waits until release(), as on a share whose server is gone;
+// queries run on the scan's helper threads and copy their drive first, so change drives only
+// between scans.
 class ScriptedDrives final : public DriveSource {
 public:
     struct Drive {
         std::string root, label;
         std::uint64_t totalBytes = 0, freeBytes = 0;
-        bool labelFails = false, spaceFails = false;
+        bool labelFails = false, spaceFails = false, blocks = false;
     };
+    // No helper thread is left inside space() once the stand-in is gone.
+    ~ScriptedDrives() override {
+        release();
+        std::unique_lock<std::mutex> lock(mutex);
+        returned.wait(lock, [this] { return blocked == 0; });
+    }
     bool roots(std::vector<std::string>& out) override {
         ++scans;
         if (rootsFail) return false;
@@ -100,11 +111,33 @@ public:
         return true;
     }
     bool space(const std::string& root, std::uint64_t& totalBytes, std::uint64_t& freeBytes) override {
-        const Drive* d = find(root);
-        if (d == nullptr || d->spaceFails) return false;
-        totalBytes = d->totalBytes;
-        freeBytes = d->freeBytes;
+        std::unique_lock<std::mutex> lock(mutex);
+        ++spaceCalls[root];
+        const Drive* found = find(root);
+        if (found == nullptr) return false;
+        const Drive d = *found;
+        if (d.blocks) {
+            ++blocked;
+            released.wait(lock, [this] { return open; });
+            --blocked;
+            returned.notify_all();
+        }
+        if (d.spaceFails) return false;
+        totalBytes = d.totalBytes;
+        freeBytes = d.freeBytes;
         return true;
+    }
+    // Lets every blocked size query answer, and every later one at once.
+    void release() {
+        const std::lock_guard<std::mutex> lock(mutex);
+        open = true;
+        released.notify_all();
+    }
+    // Size queries asked for root so far, on any thread.
+    [[nodiscard]] int spaceCallsFor(const std::string& root) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const auto found = spaceCalls.find(root);
+        return found == spaceCalls.end() ? 0 : found->second;
     }
     std::vector<Drive> drives{{"/", "", 100ull << 30, 40ull << 30}};
     bool rootsFail = false;
@@ -116,6 +149,11 @@ private:
             if (d.root == root) return &d;
         return nullptr;
     }
+    std::mutex mutex;
+    std::condition_variable released, returned;
+    bool open = false;
+    int blocked = 0;
+    std::map<std::string, int> spaceCalls;
 };
 
 // Folders as a test lists them: directory -> items. A directory not in the map, or any
@@ -163,6 +201,8 @@ public:
 
 // Wireless interfaces and networks as a test script sets them; records every call in order.
 // By default a session opens and finds no interface, so the guard writes only its header.
+// The interface the calls name is up on the active profile until a disconnect succeeds, and
+// up again on the network of a connect that succeeds.
 class ScriptedWireless final : public WirelessService {
 public:
     std::uint32_t openSession() override {
@@ -175,9 +215,13 @@ public:
         if (listResult == 0) out = interfaces;
         return listResult;
     }
-    std::uint32_t disconnect(const std::string& interfaceId) override {
+    std::uint32_t disconnect(const std::string& interfaceId, DisconnectOutcome& outcome) override {
         calls.push_back("disconnect " + interfaceId);
-        return disconnectResult;
+        outcome = DisconnectOutcome{};
+        if (disconnectResult != 0) return disconnectResult;
+        if (connected) outcome = {true, active};
+        connected = false;
+        return 0;
     }
     std::uint32_t listNetworks(const std::string& interfaceId, std::vector<WirelessNetwork>& out) override {
         calls.push_back("networks " + interfaceId);
@@ -188,12 +232,18 @@ public:
     std::uint32_t connect(const std::string& interfaceId, const WirelessNetwork& network) override {
         calls.push_back("connect " + interfaceId + " '" + network.profileName + "' bss " +
                         std::to_string(static_cast<int>(network.bssType)));
+        if (connectResult == 0) {
+            connected = true;
+            active = network;
+        }
         return connectResult;
     }
     void closeSession() override { calls.push_back("close"); }
 
     std::vector<WirelessInterface> interfaces;
     std::vector<WirelessNetwork> networks;
+    bool connected = true;
+    WirelessNetwork active{"HomeNet", BssType::Infrastructure};
     std::uint32_t openResult = 0, listResult = 0, disconnectResult = 0, networksResult = 0, connectResult = 0;
     std::vector<std::string> calls;
 };

@@ -1,22 +1,37 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
 
+#include "browser/Listing.h"
 #include "platform/DirectoryLister.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::map<std::string, bool> asMap(const std::vector<DirectoryItem>& items) {
-    std::map<std::string, bool> byName;
+// What the lister says of one item: its kind, and "x" for an executable file.
+std::string describe(const DirectoryItem& item) {
+    switch (item.kind) {
+        case ItemKind::Folder: return "folder";
+        case ItemKind::File: return item.executable ? "file x" : "file";
+        case ItemKind::Other: return "other";
+    }
+    return "?";
+}
+
+std::map<std::string, std::string> asMap(const std::vector<DirectoryItem>& items) {
+    std::map<std::string, std::string> byName;
     for (const DirectoryItem& item : items) {
-        EXPECT_TRUE(byName.emplace(item.name, item.isDirectory).second) << "listed twice: " << item.name;
+        EXPECT_TRUE(byName.emplace(item.name, describe(item)).second) << "listed twice: " << item.name;
     }
     return byName;
 }
@@ -55,11 +70,62 @@ TEST_F(DirectoryListerTest, ListsRawNamesAndFollowsLinksToFolders) {
     std::vector<DirectoryItem> items;
     ASSERT_TRUE(lister->list(dir(root), items));
 
-    std::map<std::string, bool> expected = {
-        {".", true},           {"..", true},         {"folder", true},       {"notes.txt", true},
-        {"link to folder", true}, {"link to file.txt", false}, {"broken link", false},
+    std::map<std::string, std::string> expected = {
+        {".", "folder"},          {"..", "folder"},           {"folder", "folder"}, {"notes.txt", "folder"},
+        {"link to folder", "folder"}, {"link to file.txt", "file"}, {"broken link", "other"},
     };
-    for (const std::string& name : files) expected[name] = false;
+    for (const std::string& name : files) expected[name] = "file";
+    EXPECT_EQ(asMap(items), expected);
+}
+
+// Everything but folders and regular files (links followed) is Other, whatever its name, so
+// the file list never offers a FIFO or a device as a document.
+TEST_F(DirectoryListerTest, TellsSpecialFilesAndProgramsFromDocuments) {
+    ASSERT_EQ(::mkfifo((root / "pipe.txt").c_str(), 0600), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = (root / "socket.txt").string();
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    touch("document.txt");
+    touch("program");
+    fs::permissions(root / "program", fs::perms::owner_exec, fs::perm_options::add);
+    touch("others may run it");
+    fs::permissions(root / "others may run it", fs::perms::others_exec, fs::perm_options::add);
+    touch("plain");
+    fs::create_symlink("/dev/null", root / "null.txt");
+    fs::create_symlink("/dev/zero", root / "zero.csv");
+    fs::create_symlink(root / "pipe.txt", root / "link to pipe.txt");
+    fs::create_symlink(root / "gone.txt", root / "broken.txt");
+    fs::create_symlink(root / "document.txt", root / "link to document.txt");
+    fs::create_symlink(root / "program", root / "link to program");
+    fs::create_directory(root / "folder.txt");
+
+    std::vector<DirectoryItem> items;
+    const bool listed = lister->list(dir(root), items);
+    ::close(sock);
+    ASSERT_TRUE(listed);
+
+    const std::map<std::string, std::string> expected = {
+        {".", "folder"},
+        {"..", "folder"},
+        {"pipe.txt", "other"},
+        {"socket.txt", "other"},
+        {"document.txt", "file"},
+        {"program", "file x"},
+        {"others may run it", "file x"},
+        {"plain", "file"},
+        {"null.txt", "other"},
+        {"zero.csv", "other"},
+        {"link to pipe.txt", "other"},
+        {"broken.txt", "other"},
+        {"link to document.txt", "file"},
+        {"link to program", "file x"},
+        {"folder.txt", "folder"},
+    };
     EXPECT_EQ(asMap(items), expected);
 }
 
@@ -93,7 +159,7 @@ TEST_F(DirectoryListerTest, FailsForWhatCantBeListed) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<DirectoryItem> items{{"left over", false}};
+        std::vector<DirectoryItem> items{{"left over", ItemKind::File}};
         EXPECT_EQ(lister->list(c.path, items), !c.fails);
         if (c.fails) {
             EXPECT_TRUE(items.empty());
@@ -117,9 +183,36 @@ TEST_F(DirectoryListerTest, VolumeRootsHaveNoDotEntries) {
         SCOPED_TRACE(c.name);
         std::vector<DirectoryItem> items;
         ASSERT_TRUE(lister->list(c.path, items));
-        const std::map<std::string, bool> byName = asMap(items);
+        const std::map<std::string, std::string> byName = asMap(items);
         EXPECT_EQ(byName.count("."), c.dotEntries ? 1u : 0u);
         EXPECT_EQ(byName.count(".."), c.dotEntries ? 1u : 0u);
+    }
+}
+
+// Native order: "." and "..", then names without regard to case, capitals and small letters
+// alike, so "_" (after "Z") sorts after every letter; bytes of other scripts come last.
+TEST(SortListingTest, DotEntriesFirstThenNamesIgnoringCase) {
+    const struct {
+        const char* name;
+        std::vector<std::string> in, out;
+    } cases[] = {
+        {"mixed",
+         {"B", "..", "a", "\xC3\xA9t\xC3\xA9", "A", "_x", ".", "Zeta", "\x80", "-dash", ".hidden", "b"},
+         {".", "..", "-dash", ".hidden", "A", "a", "B", "b", "Zeta", "_x", "\x80", "\xC3\xA9t\xC3\xA9"}},
+        {"prefixes and digits", {"ab", "A", "a10", "a2", "AB", "aB"}, {"A", "a10", "a2", "AB", "aB", "ab"}},
+        {"no dot entries (a volume's root)", {"zz", "Y"}, {"Y", "zz"}},
+        {"dot entries only", {"..", "."}, {".", ".."}},
+        {"names that sort before the dot", {" x", "..", "!", "."}, {".", "..", " x", "!"}},
+        {"empty", {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<DirectoryItem> items;
+        for (const std::string& name : c.in) items.push_back({name, ItemKind::File});
+        sortListing(items);
+        std::vector<std::string> names;
+        for (const DirectoryItem& item : items) names.push_back(item.name);
+        EXPECT_EQ(names, c.out);
     }
 }
 

@@ -142,8 +142,11 @@ TEST_F(FakeDevices, LabelsComeFromTheLinkThatResolvesToTheDevice) {
 }
 
 TEST_F(FakeDevices, SourceReadsItsTableAndLabelsItsRoots) {
-    // Mount points inside the temp folder; "file" stands for a file bound into a container.
-    // Sources outside /dev only pass the mount rules as shares, hence the share types.
+    // Mount points inside the temp folder; "file" stands for a file bound into a container from
+    // a disk, "gone" for a disk mount point that no longer exists. Sources outside /dev only pass
+    // the mount rules as shares, hence the share types. Shares are never looked at (a dead
+    // server blocks stat for good), so the missing "share" is kept: its sizes can't be read, and
+    // the drive panel leaves it out then.
     fs::create_directories(root / "mnt" / "backup");
     fs::create_directories(root / "mnt" / "plain");
     writeText(root / "mnt" / "file", "");
@@ -152,13 +155,14 @@ TEST_F(FakeDevices, SourceReadsItsTableAndLabelsItsRoots) {
               "1 0 254:0 / / rw - ext4 " + base + "/dev/sdz3 rw\n"
               "2 1 8:1 / " + base + "/mnt/backup rw - nfs4 " + base + "/dev/sdz1 rw\n"
               "3 1 8:2 / " + base + "/mnt/plain rw - cifs " + base + "/dev/sdz2 rw\n"
-              "4 1 254:0 /etc/hosts " + base + "/mnt/file rw - nfs4 " + base + "/dev/sdz3 rw\n"
-              "5 1 0:30 / " + base + "/mnt/gone rw - nfs4 " + base + "/dev/sdz3 rw\n");
+              "4 1 254:0 /etc/hosts " + base + "/mnt/file rw - ext4 /dev/vda1 rw\n"
+              "5 1 254:0 / " + base + "/mnt/gone rw - ext4 /dev/vda2 rw\n"
+              "6 1 0:30 / " + base + "/mnt/share rw - nfs4 server:/export rw\n");
     MountTableDriveSource source((root / "mountinfo").string(), byLabel().string());
 
     std::vector<std::string> roots;
     ASSERT_TRUE(source.roots(roots));
-    const std::vector<std::string> expected = {"/", base + "/mnt/backup/", base + "/mnt/plain/"};
+    const std::vector<std::string> expected = {"/", base + "/mnt/backup/", base + "/mnt/plain/", base + "/mnt/share/"};
     EXPECT_EQ(roots, expected);
 
     std::string label = "stale";

@@ -1,11 +1,14 @@
 #include "docs/OpenDocument.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -45,6 +48,19 @@ std::vector<std::string> namesIn(const fs::path& folder) {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// A FIFO opened for reading waits for a writer: the open runs beside the test, and a writer
+// comes along to end it if it blocks, so a failure can't hang the suite.
+template <class Open>
+bool withinDeadline(Open open, const std::string& fifo) {
+    auto opening = std::async(std::launch::async, open);
+    if (opening.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ADD_FAILURE() << "the open blocked";
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+    }
+    return opening.get();
+}
+
 class OpenDocumentTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -66,8 +82,9 @@ protected:
         StreamCapture out(std::cout);
         StreamCapture err(std::cerr);
         doc.saveRequested = true;
-        doc.save(key, zeroIv, buffer);
+        outcome = doc.save(key, zeroIv, buffer);
         EXPECT_FALSE(doc.saveRequested);
+        EXPECT_TRUE(outcome.attempted);
         stdoutText = out.text();
         stderrText = err.text();
     }
@@ -75,7 +92,8 @@ protected:
     bool openDocument(const std::string& path, const std::string& key = masterKey) {
         StreamCapture out(std::cout);
         StreamCapture err(std::cerr);
-        const bool opened = openEncryptedDocument(doc, path, key, zeroIv, buffer);
+        whyNot.clear();
+        const bool opened = openEncryptedDocument(doc, path, key, zeroIv, buffer, whyNot);
         stdoutText = out.text();
         stderrText = err.text();
         return opened;
@@ -84,7 +102,8 @@ protected:
     bool openTable(const std::string& path) {
         StreamCapture out(std::cout);
         StreamCapture err(std::cerr);
-        const bool opened = openCsvDocument(doc, path, masterKey, buffer);
+        whyNot.clear();
+        const bool opened = openCsvDocument(doc, path, masterKey, buffer, whyNot);
         stdoutText = out.text();
         stderrText = err.text();
         return opened;
@@ -95,6 +114,8 @@ protected:
     EditorBuffer buffer;
     std::string stdoutText;
     std::string stderrText;
+    SaveOutcome outcome;
+    std::string whyNot;
 };
 
 TEST_F(OpenDocumentTest, DocumentOpensEditsAndSavesBack) {
@@ -154,13 +175,102 @@ TEST_F(OpenDocumentTest, TableRowsAreUnderlined) {
     }
 }
 
-TEST_F(OpenDocumentTest, OpeningAPlainFileDoesNotPrintItsWords) {
-    const std::string path = pathOf("diary.txt");
-    writeFile(path, "my secret words\n");
-    ASSERT_TRUE(openDocument(path));
-    EXPECT_FALSE(contains(stdoutText, "secret"));
-    EXPECT_TRUE(contains(stdoutText, "Opening file: " + path));
-    EXPECT_NE(stderrText, "") << "the cipher reports why it could not decrypt";
+TEST_F(OpenDocumentTest, AFileThatDoesNotDecryptIsNotOpenedAndItsWordsAreNotPrinted) {
+    const std::string previous = pathOf("previous.txt");
+    writeFile(previous, encrypted("earlier document"));
+    ASSERT_TRUE(openDocument(previous));
+
+    std::string damaged = encrypted("bank codes");
+    damaged.erase(damaged.size() - 3, 2);
+    const struct {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"plain text file", "my secret words\n"},
+        {"document of another key", encrypted("their secrets", otherKey)},
+        {"damaged document", damaged},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = pathOf("diary.txt");
+        writeFile(path, c.content);
+        EXPECT_FALSE(openDocument(path));
+        EXPECT_EQ(whyNot, "diary.txt does not decrypt under the master password");
+        EXPECT_FALSE(contains(stdoutText, "secret"));
+        EXPECT_FALSE(contains(stdoutText, "Opening file: "));
+        EXPECT_TRUE(contains(stderrText, "does not decrypt")) << stderrText;
+        EXPECT_EQ(buffer.text(), "earlier document") << "the editor keeps what it showed";
+        EXPECT_EQ(doc.path, previous);
+    }
+}
+
+TEST_F(OpenDocumentTest, OnlyRegularFilesOfADocumentsSizeAreReadAndLinksToThemAreFollowed) {
+    const std::string previous = pathOf("previous.txt");
+    writeFile(previous, encrypted("earlier document"));
+    ASSERT_TRUE(openDocument(previous));
+
+    ASSERT_EQ(mkfifo(pathOf("pipe.txt").c_str(), 0600), 0);
+    fs::create_symlink(pathOf("pipe.txt"), pathOf("to-pipe.txt"));
+    fs::create_symlink("/dev/zero", pathOf("zero.txt"));
+    fs::create_symlink("/dev/urandom", pathOf("random.txt"));
+    fs::create_symlink(pathOf("nowhere"), pathOf("broken.txt"));
+    fs::create_directory(pathOf("folder.txt"));
+    // One byte more than the longest document file the editor's text can make.
+    writeFile(pathOf("huge.txt"), std::string(documentFileLimit + 1, 'A'));
+    const struct {
+        const char* name;
+        const char* why;
+    } refused[] = {
+        {"pipe.txt", "pipe.txt is not a regular file (a pipe, device or socket)"},
+        {"to-pipe.txt", "to-pipe.txt is not a regular file (a pipe, device or socket)"},
+        {"zero.txt", "zero.txt is not a regular file (a pipe, device or socket)"},
+        {"random.txt", "random.txt is not a regular file (a pipe, device or socket)"},
+        {"folder.txt", "folder.txt is not a regular file (a pipe, device or socket)"},
+        {"broken.txt", "broken.txt no longer exists"},
+        {"missing.txt", "missing.txt no longer exists"},
+        {"huge.txt", "huge.txt is larger than the editor can hold"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const std::string path = pathOf(c.name);
+        EXPECT_FALSE(withinDeadline([&] { return openDocument(path); }, pathOf("pipe.txt")));
+        EXPECT_EQ(whyNot, c.why);
+        EXPECT_TRUE(contains(stderrText, "Error opening file: ")) << stderrText;
+        EXPECT_FALSE(contains(stdoutText, "Opening file: "));
+        EXPECT_EQ(buffer.text(), "earlier document");
+        EXPECT_EQ(doc.path, previous);
+    }
+
+    // A link to a document opens it, and a save goes to the linked file.
+    writeFile(pathOf("real.txt"), encrypted("linked text"));
+    fs::create_symlink(pathOf("real.txt"), pathOf("link.txt"));
+    ASSERT_TRUE(openDocument(pathOf("link.txt")));
+    EXPECT_EQ(buffer.text(), "linked text");
+    setText("changed through the link");
+    save();
+    EXPECT_TRUE(fs::is_symlink(pathOf("link.txt")));
+    EXPECT_EQ(decryptedFile(pathOf("real.txt")), "changed through the link");
+
+    // The largest document the editor can hold still opens.
+    setText(std::string(EditorBuffer::capacity - 1, 'x'));
+    save();
+    ASSERT_TRUE(outcome.saved) << outcome.message;
+    EXPECT_LE(fs::file_size(pathOf("real.txt")), documentFileLimit);
+    ASSERT_TRUE(buffer.assign("something else"));
+    ASSERT_TRUE(openDocument(pathOf("link.txt")));
+    EXPECT_EQ(buffer.text().size(), EditorBuffer::capacity - 1);
+}
+
+TEST_F(OpenDocumentTest, TablesThatAreNotRegularFilesAreRefused) {
+    ASSERT_EQ(mkfifo(pathOf("pipe.csv").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", pathOf("zero.csv"));
+    for (const char* name : {"pipe.csv", "zero.csv"}) {
+        SCOPED_TRACE(name);
+        const std::string path = pathOf(name);
+        EXPECT_FALSE(withinDeadline([&] { return openTable(path); }, pathOf("pipe.csv")));
+        EXPECT_TRUE(contains(whyNot, "is not a regular file")) << whyNot;
+        EXPECT_TRUE(doc.path.empty());
+    }
 }
 
 TEST_F(OpenDocumentTest, SaveNeverOverwritesAFileThatIsNotADocumentOfThisVault) {
@@ -183,10 +293,15 @@ TEST_F(OpenDocumentTest, SaveNeverOverwritesAFileThatIsNotADocumentOfThisVault) 
     }
     for (const Case& c : cases) {
         const std::string path = pathOf("kept.txt");
+        // Opening it is refused; the path may still be the open document's when the file was
+        // replaced after it was opened.
         writeFile(path, c.content);
-        ASSERT_TRUE(openDocument(path)) << c.name;
+        doc.path = path;
         setText("replacement text");
         save();
+        EXPECT_FALSE(outcome.saved) << c.name;
+        EXPECT_EQ(outcome.message, "Not saved: kept.txt does not decrypt under the master password; the file was "
+                                   "left unchanged") << c.name;
         EXPECT_EQ(readFile(path), c.content) << c.name;
         EXPECT_TRUE(contains(stderrText, "Error saving " + path)) << c.name;
         EXPECT_EQ(stderrText.back(), '\n') << c.name;

@@ -17,7 +17,12 @@ using Calls = std::vector<std::string>;
 const std::string kListing = "Available network adapters:\n1. wlp2s0 (iwlwifi)\n2. wlan1 (ath9k)\n";
 const std::string kDisconnected = "Successfully disconnected the adapter. isDisconnected = 1\n";
 const std::string kReconnected = "Successfully reconnected to the network.\nDone managing internet adapter\n";
-const Calls kListOnly = {"open", "interfaces", "close"};
+const std::string kDone = "Done managing internet adapter\n";
+const Calls kDisconnect = {"open", "interfaces", "disconnect /dev/wifi0", "close"};
+const Calls kReconnectHome = {"open", "interfaces", "networks /dev/wifi0", "connect /dev/wifi0 'HomeNet' bss 1",
+                              "close"};
+const Calls kExitReconnectHome = {"open", "networks /dev/wifi0", "connect /dev/wifi0 'HomeNet' bss 1", "close"};
+const sf::Time kFrame = sf::seconds(1.f / 144.f);
 
 struct Flags {
     bool adapterDisconnected = false;
@@ -32,6 +37,8 @@ struct Flags {
                guardArmed == o.guardArmed && guardDone == o.guardDone && disconnectFailures == o.disconnectFailures &&
                reconnectFailures == o.reconnectFailures;
     }
+    // What the auto-lock does to them.
+    void autoLock() { adapterDisconnected = reconnectDone = guardArmed = guardDone = false; }
 };
 
 std::ostream& operator<<(std::ostream& os, const Flags& f) {
@@ -45,65 +52,121 @@ struct Frame {
     Calls calls;
 };
 
+// Everything several frames wrote and called, and how many sessions they opened.
+struct Span {
+    std::string out, err;
+    Calls calls;
+    int sessions = 0;
+
+    void add(const Frame& f) {
+        out += f.out;
+        err += f.err;
+        calls.insert(calls.end(), f.calls.begin(), f.calls.end());
+        for (const std::string& c : f.calls) sessions += c == "open" ? 1 : 0;
+    }
+};
+
 class WifiGuardTest : public ::testing::Test {
 protected:
     void SetUp() override {
         wireless.interfaces = {{"/dev/wifi0", "wlp2s0 (iwlwifi)"}, {"/dev/wifi1", "wlan1 (ath9k)"}};
-        wireless.networks = {{"HomeNet", BssType::Infrastructure}, {"Workshop", BssType::Independent}};
+        // The strongest network in range first; the one the user was on comes later.
+        wireless.networks = {{"CafeHotspot", BssType::Infrastructure},
+                             {"HomeNet", BssType::Independent},
+                             {"HomeNet", BssType::Infrastructure},
+                             {"Workshop", BssType::Independent}};
     }
 
-    // One frame's guard step with what it wrote and the calls it made.
+    // A new run of the program, with the interface up on HomeNet again.
+    void restart() {
+        flags = Flags{};
+        state = WifiGuardState(time);
+        wireless.connected = true;
+        wireless.active = {"HomeNet", BssType::Infrastructure};
+    }
+
+    // One frame's guard step, one frame time after the last, with what it wrote and called.
     Frame frame(std::int32_t stage) {
+        time.advance(kFrame);
         wireless.calls.clear();
         StreamCapture out(std::cout);
         StreamCapture err(std::cerr);
-        WifiGuard::run(wireless, stage, flags.adapterDisconnected, flags.reconnectDone, flags.guardArmed,
+        WifiGuard::run(wireless, state, stage, flags.adapterDisconnected, flags.reconnectDone, flags.guardArmed,
                        flags.guardDone, flags.disconnectFailures, flags.reconnectFailures);
         return {out.text(), err.text(), wireless.calls};
     }
 
-    // The same frame n times; every one must match the first.
-    void expectSilentFrames(int n, std::int32_t stage) {
+    // Frames at 144 per second for the given time.
+    Span run(std::int32_t stage, float seconds) {
+        Span span;
+        const int n = static_cast<int>(seconds * 144.f);
         for (int i = 0; i < n; ++i) {
-            const Frame f = frame(stage);
-            EXPECT_TRUE(f.calls.empty()) << "stage " << stage;
-            EXPECT_EQ(f.out + f.err, "") << "stage " << stage;
+            span.add(frame(stage));
         }
+        return span;
     }
-    void expectInvalidStateFrames(int n, std::int32_t stage) {
-        for (int i = 0; i < n; ++i) {
-            const Frame f = frame(stage);
-            EXPECT_EQ(f.calls, kListOnly) << "stage " << stage;
-            EXPECT_EQ(f.out, kListing);
-            EXPECT_EQ(f.err, "Invalid state.\n");
+
+    // Frames until one asks the service (at most the given time).
+    Span untilSession(std::int32_t stage, float maxSeconds = WifiGuardState::retrySeconds + 0.1f) {
+        Span span;
+        const int n = static_cast<int>(maxSeconds * 144.f);
+        for (int i = 0; i < n && span.sessions == 0; ++i) {
+            span.add(frame(stage));
         }
+        return span;
+    }
+
+    // The App's exit step.
+    Frame quit() {
+        wireless.calls.clear();
+        StreamCapture out(std::cout);
+        StreamCapture err(std::cerr);
+        WifiGuard::restoreOnExit(wireless, state);
+        return {out.text(), err.text(), wireless.calls};
+    }
+
+    // Frames on which nothing can change: no call at all, and nothing written.
+    void expectSilentFrames(int n, std::int32_t stage) {
+        const Span s = run(stage, static_cast<float>(n) / 144.f);
+        EXPECT_TRUE(s.calls.empty()) << "stage " << stage;
+        EXPECT_EQ(s.out + s.err, "") << "stage " << stage;
+    }
+    // The same, except that the first of them says "Invalid state." once.
+    void expectInvalidStateOnce(std::int32_t stage) {
+        const Span s = run(stage, 2.f);
+        EXPECT_TRUE(s.calls.empty()) << "stage " << stage;
+        EXPECT_EQ(s.out, "") << "stage " << stage;
+        EXPECT_EQ(s.err, "Invalid state.\n") << "stage " << stage;
     }
 
     ScriptedWireless wireless;
+    ManualTime time;
+    WifiGuardState state{time};
     Flags flags;
 };
 
-TEST_F(WifiGuardTest, PasswordStagesDisconnectOnceAndTheFirstUnlockReconnectsOnce) {
+TEST_F(WifiGuardTest, PasswordStagesDisconnectOnceAndTheFirstUnlockReconnectsThePreviousProfile) {
     for (const std::int32_t startStage : {0, 1, -1}) {
         SCOPED_TRACE("start stage " + std::to_string(startStage));
-        flags = Flags{};
+        restart();
 
         Frame f = frame(startStage);
-        EXPECT_EQ(f.calls, (Calls{"open", "interfaces", "disconnect /dev/wifi0", "close"}));
+        EXPECT_EQ(f.calls, kDisconnect);
         EXPECT_EQ(f.out, kListing + kDisconnected);
         EXPECT_EQ(f.err, "");
         Flags expected;
         expected.adapterDisconnected = true;
         EXPECT_EQ(flags, expected);
 
-        expectInvalidStateFrames(3, startStage);
-        if (startStage == 0) expectInvalidStateFrames(2, 1);  // the password was created: locked
+        // Nothing can change before the unlock: no call, and the state is said once.
+        expectInvalidStateOnce(startStage);
+        if (startStage == 0) expectSilentFrames(100, 1);  // the password was created: locked
         EXPECT_EQ(flags, expected);
 
+        // Not the strongest network, nor the same name of another kind: the profile that was up.
         f = frame(2);
-        EXPECT_EQ(f.calls, (Calls{"open", "interfaces", "networks /dev/wifi0", "connect /dev/wifi0 'HomeNet' bss 1",
-                                  "close"}));
-        EXPECT_EQ(f.out, kListing + kReconnected);
+        EXPECT_EQ(f.calls, kReconnectHome);
+        EXPECT_EQ(f.out, kReconnected) << "the listing has not changed since it was written";
         EXPECT_EQ(f.err, "");
         expected.reconnectDone = true;
         expected.guardDone = true;
@@ -112,51 +175,59 @@ TEST_F(WifiGuardTest, PasswordStagesDisconnectOnceAndTheFirstUnlockReconnectsOnc
         expectSilentFrames(3, 2);
         expectSilentFrames(2, 1);
         EXPECT_EQ(flags, expected);
+        EXPECT_EQ(quit().calls, Calls{}) << "nothing is owed any more";
     }
 }
 
-// What the first unlocked frame does after the disconnect, and the frames after it.
+// What the first unlocked frame does after the guard took a connection down, and the frames
+// after it.
 TEST_F(WifiGuardTest, UnlockOutcomes) {
     struct Case {
         const char* name;
+        const char* previousName;  // the profile that was up
+        BssType previousBss;
         std::uint32_t networksResult;
         std::vector<WirelessNetwork> networks;
         std::uint32_t connectResult;
-        Calls calls;
+        Calls tail;
         std::string out, err;
         bool reconnectDone, guardDone;
         std::int32_t reconnectFailures;
+        bool stillOwed;
     };
-    const Calls listed = {"open", "interfaces", "networks /dev/wifi0"};
-    auto with = [&](Calls tail) {
-        Calls all = listed;
-        all.insert(all.end(), tail.begin(), tail.end());
-        return all;
-    };
+    const std::vector<WirelessNetwork> inRange = {{"CafeHotspot", BssType::Infrastructure},
+                                                  {"Workshop", BssType::Independent},
+                                                  {"HomeNet", BssType::Infrastructure}};
     const Case cases[] = {
-        {"connect accepted for an independent network", 0, {{"Workshop", BssType::Independent}}, 0,
-         with({"connect /dev/wifi0 'Workshop' bss 2", "close"}), kListing + kReconnected, "", true, true, 0},
-        {"connect refused", 0, {{"HomeNet", BssType::Infrastructure}, {"Other", BssType::Infrastructure}}, 1203,
-         with({"connect /dev/wifi0 'HomeNet' bss 1", "close"}), kListing, "Failed to reconnect to the network: 1203\n",
-         false, true, 1},
-        {"empty profile name passed unchanged", 0, {{"", BssType::Infrastructure}}, 6,
-         with({"connect /dev/wifi0 '' bss 1", "close"}), kListing, "Failed to reconnect to the network: 6\n", false, true,
-         1},
-        {"no network in range", 0, {}, 0, with({"close"}), kListing, "No available networks found to reconnect.\n", true,
-         false, 0},
-        {"network list unreadable", 4, {{"HomeNet", BssType::Infrastructure}}, 0, with({"close"}), kListing,
-         "Error getting available network list: 4\n", true, false, 0},
+        {"the independent network that was up", "Workshop", BssType::Independent, 0, inRange, 0,
+         {"connect /dev/wifi0 'Workshop' bss 2", "close"}, kReconnected, "", true, true, 0, false},
+        {"connect refused", "HomeNet", BssType::Infrastructure, 0, inRange, 1203,
+         {"connect /dev/wifi0 'HomeNet' bss 1", "close"}, "", "Failed to reconnect to the network: 1203\n", false,
+         true, 1, true},
+        {"previous network out of range, others in range", "HomeNet", BssType::Infrastructure, 0,
+         {{"CafeHotspot", BssType::Infrastructure}, {"HomeNet", BssType::Independent}}, 0, {"close"}, "",
+         "No available networks found to reconnect.\n", true, false, 0, true},
+        {"previous profile unreadable", "", BssType::Infrastructure, 0, {{"", BssType::Infrastructure}}, 0,
+         {"close"}, "", "No available networks found to reconnect.\n", true, false, 0, true},
+        {"no network in range", "HomeNet", BssType::Infrastructure, 0, {}, 0, {"close"}, "",
+         "No available networks found to reconnect.\n", true, false, 0, true},
+        {"network list unreadable", "HomeNet", BssType::Infrastructure, 4, inRange, 0, {"close"}, "",
+         "Error getting available network list: 4\n", true, false, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        flags = Flags{};
-        flags.adapterDisconnected = true;
+        restart();
+        wireless.connected = true;
+        wireless.active = {c.previousName, c.previousBss};
+        ASSERT_EQ(frame(1).out, kListing + kDisconnected);
         wireless.networks = c.networks;
         wireless.networksResult = c.networksResult;
         wireless.connectResult = c.connectResult;
 
         const Frame f = frame(2);
-        EXPECT_EQ(f.calls, c.calls);
+        Calls calls = {"open", "interfaces", "networks /dev/wifi0"};
+        calls.insert(calls.end(), c.tail.begin(), c.tail.end());
+        EXPECT_EQ(f.calls, calls);
         EXPECT_EQ(f.out, c.out);
         EXPECT_EQ(f.err, c.err);
         Flags expected;
@@ -165,15 +236,15 @@ TEST_F(WifiGuardTest, UnlockOutcomes) {
         expected.guardDone = c.guardDone;
         expected.reconnectFailures = c.reconnectFailures;
         EXPECT_EQ(flags, expected);
+        EXPECT_EQ(state.tookDown, c.stillOwed);
 
-        // A settled but unfinished reconnect keeps listing until the auto-lock; a finished
-        // guard makes no call at all, in any stage.
+        // Settled either way: no further call in any stage; an unfinished guard says so once.
         if (c.guardDone) {
-            expectSilentFrames(2, 2);
-            expectSilentFrames(1, 1);
+            expectSilentFrames(20, 2);
         } else {
-            expectInvalidStateFrames(3, 2);
+            expectInvalidStateOnce(2);
         }
+        expectSilentFrames(5, 1);
         EXPECT_EQ(flags, expected);
     }
 }
@@ -181,7 +252,7 @@ TEST_F(WifiGuardTest, UnlockOutcomes) {
 TEST_F(WifiGuardTest, AFailedDisconnectEndsTheGuardBeforeAnyReconnect) {
     wireless.disconnectResult = 1168;
     Frame f = frame(1);
-    EXPECT_EQ(f.calls, (Calls{"open", "interfaces", "disconnect /dev/wifi0", "close"}));
+    EXPECT_EQ(f.calls, kDisconnect);
     EXPECT_EQ(f.out, kListing);
     EXPECT_EQ(f.err, "Failed to disconnect the adapter: 1168\n");
     Flags expected;
@@ -193,65 +264,153 @@ TEST_F(WifiGuardTest, AFailedDisconnectEndsTheGuardBeforeAnyReconnect) {
     expectSilentFrames(2, 1);
     expectSilentFrames(2, 2);  // the interface it did not take offline is not reconnected
     EXPECT_EQ(flags, expected);
+    EXPECT_EQ(quit().calls, Calls{});
 }
 
-// Failures before the interface is known: reported every frame, no flag changes, and the guard
-// goes on as soon as the service works again.
-TEST_F(WifiGuardTest, OpenAndEnumerationFailuresRepeatEachFrameAndChangeNothing) {
+// A service that fails before the interface is known: its line is written once, not per
+// frame; it is asked again every few seconds, not every frame; a changed code is news; and
+// the guard goes on as soon as the service works again.
+TEST_F(WifiGuardTest, AFailingServiceIsReportedOnceAndRetriedEveryFewSeconds) {
     struct Case {
         const char* name;
-        std::uint32_t openResult, listResult;
+        std::uint32_t* result;
         Calls calls;
-        std::string err;
+        std::string line;  // without its code
     };
     const Case cases[] = {
-        {"open fails: nothing to close", 2, 0, {"open"}, "Error opening WLAN handle: 2\n"},
-        {"listing fails: the session is closed", 0, 4, {"open", "interfaces", "close"},
-         "Error enumerating interfaces: 4\n"},
+        {"open fails: nothing to close", &wireless.openResult, {"open"}, "Error opening WLAN handle: "},
+        {"listing fails: the session is closed", &wireless.listResult, {"open", "interfaces", "close"},
+         "Error enumerating interfaces: "},
+    };
+    for (const Case& c : cases) {
+        for (const std::int32_t stage : {0, 1}) {
+            SCOPED_TRACE(std::string(c.name) + ", stage " + std::to_string(stage));
+            restart();
+            *c.result = 1;
+
+            Frame f = frame(stage);
+            EXPECT_EQ(f.calls, c.calls);
+            EXPECT_EQ(f.out, "");
+            EXPECT_EQ(f.err, c.line + "1\n");
+
+            const Span half = run(stage, WifiGuardState::retrySeconds - 0.1f);
+            EXPECT_EQ(half.sessions, 0);
+            EXPECT_EQ(half.out + half.err, "");
+
+            const Span minute = run(stage, 60.f);
+            EXPECT_LE(minute.sessions, static_cast<int>(60.f / WifiGuardState::retrySeconds) + 1);
+            EXPECT_GE(minute.sessions, static_cast<int>(60.f / WifiGuardState::retrySeconds) - 1);
+            EXPECT_EQ(minute.out + minute.err, "") << "the same code is not written again";
+            EXPECT_EQ(flags, Flags{});
+
+            // Another code is written once; the first one again after it is news again.
+            *c.result = 5;
+            EXPECT_EQ(untilSession(stage).err, c.line + "5\n");
+            *c.result = 1;
+            EXPECT_EQ(untilSession(stage).err, c.line + "1\n");
+
+            *c.result = 0;
+            const Span recovered = untilSession(stage);
+            EXPECT_EQ(recovered.out, kListing + kDisconnected);
+            EXPECT_EQ(recovered.err, "");
+            EXPECT_TRUE(flags.adapterDisconnected);
+            EXPECT_TRUE(state.tookDown);
+        }
+    }
+
+    // After a working session the same failure is written again.
+    restart();
+    wireless.interfaces.clear();
+    wireless.openResult = 1;
+    EXPECT_EQ(run(1, 1.f).err, "Error opening WLAN handle: 1\n");
+    wireless.openResult = 0;
+    EXPECT_EQ(untilSession(1).out, "Available network adapters:\n");
+    wireless.openResult = 1;
+    EXPECT_EQ(untilSession(1).err, "Error opening WLAN handle: 1\n");
+}
+
+TEST_F(WifiGuardTest, AReconnectThatCannotStartYetIsRetriedEveryFewSeconds) {
+    ASSERT_EQ(frame(1).out, kListing + kDisconnected);
+    wireless.openResult = 2;
+    const Span unlocked = run(2, 30.f);
+    EXPECT_EQ(unlocked.err, "Error opening WLAN handle: 2\n");
+    EXPECT_LE(unlocked.sessions, static_cast<int>(30.f / WifiGuardState::retrySeconds) + 1);
+    EXPECT_FALSE(flags.reconnectDone);
+
+    wireless.openResult = 0;
+    const Span back = untilSession(2);
+    EXPECT_EQ(back.calls, kReconnectHome);
+    EXPECT_EQ(back.out, kListing + kReconnected) << "the listing after an error is news";
+    EXPECT_TRUE(flags.guardDone);
+}
+
+// A machine without a wireless interface: nothing to act on. The listing is written once,
+// the service is asked again every few seconds, and an adapter plugged in later is found.
+TEST_F(WifiGuardTest, NoWirelessInterfaceListsOnceAndFindsOnePluggedInLater) {
+    wireless.interfaces.clear();
+    for (const std::int32_t stage : {0, 1}) {
+        SCOPED_TRACE("stage " + std::to_string(stage));
+        restart();
+        const Span s = run(stage, 30.f);
+        EXPECT_EQ(s.out, "Available network adapters:\n");
+        EXPECT_EQ(s.err, "");
+        EXPECT_LE(s.sessions, static_cast<int>(30.f / WifiGuardState::retrySeconds) + 1);
+        EXPECT_GE(s.sessions, static_cast<int>(30.f / WifiGuardState::retrySeconds) - 1);
+        EXPECT_EQ(flags, Flags{});
+    }
+
+    wireless.interfaces = {{"/dev/wifi0", "wlp2s0 (iwlwifi)"}};
+    const Span plugged = untilSession(1);
+    EXPECT_EQ(plugged.out, "Available network adapters:\n1. wlp2s0 (iwlwifi)\n" + kDisconnected);
+    EXPECT_TRUE(flags.adapterDisconnected);
+}
+
+// The guard took nothing down: the interface was offline already, the service never answered
+// before the unlock, or there is no wireless interface. The unlock then connects nothing,
+// claims no reconnect, and makes no call; the exit owes nothing.
+TEST_F(WifiGuardTest, NothingTakenDownMeansNoConnectAtUnlockOrExit) {
+    struct Case {
+        const char* name;
+        bool connected;
+        std::uint32_t openResult;
+        std::vector<WirelessInterface> interfaces;
+        std::string lockedOut, lockedErr;
+    };
+    const std::vector<WirelessInterface> one = {{"/dev/wifi0", "wlp2s0 (iwlwifi)"}};
+    const std::string listed = "Available network adapters:\n1. wlp2s0 (iwlwifi)\n";
+    const Case cases[] = {
+        {"offline before the disconnect", false, 0, one, listed + kDisconnected, "Invalid state.\n"},
+        {"service missing until the unlock", true, 1, one, "", "Error opening WLAN handle: 1\n"},
+        {"wired only", true, 0, {}, "Available network adapters:\n", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        flags = Flags{};
+        restart();
+        wireless.connected = c.connected;
         wireless.openResult = c.openResult;
-        wireless.listResult = c.listResult;
-        for (const std::int32_t stage : {0, 1, 1, 2, 3}) {
-            const Frame f = frame(stage);
-            EXPECT_EQ(f.calls, c.calls);
-            EXPECT_EQ(f.out, "");
-            EXPECT_EQ(f.err, c.err);
-        }
-        EXPECT_EQ(flags, Flags{});
+        wireless.interfaces = c.interfaces;
+        const Span locked = run(1, 10.f);
+        EXPECT_EQ(locked.out, c.lockedOut);
+        EXPECT_EQ(locked.err, c.lockedErr);
+        EXPECT_FALSE(state.tookDown);
 
-        wireless.openResult = wireless.listResult = 0;
-        const Frame recovered = frame(1);
-        EXPECT_EQ(recovered.out, kListing + kDisconnected);
-        EXPECT_TRUE(flags.adapterDisconnected);
-    }
-}
-
-TEST_F(WifiGuardTest, NoInterfaceListedMeansNoActionInAnyStage) {
-    wireless.interfaces.clear();
-    struct Case {
-        std::int32_t stage;
-        bool adapterDisconnected, reconnectDone;
-    };
-    const Case cases[] = {{0, false, false}, {1, false, false}, {1, true, false}, {2, true, false},
-                          {2, true, true},   {3, true, false}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE("stage " + std::to_string(c.stage));
-        flags = Flags{};
-        flags.adapterDisconnected = c.adapterDisconnected;
-        flags.reconnectDone = c.reconnectDone;
-        const Flags before = flags;
-        const Frame f = frame(c.stage);
-        EXPECT_EQ(f.calls, kListOnly);
-        EXPECT_EQ(f.out, "Available network adapters:\n");
+        wireless.openResult = 0;
+        wireless.interfaces = one;
+        const Frame f = frame(2);
+        EXPECT_EQ(f.calls, Calls{});
+        EXPECT_EQ(f.out, kDone);
         EXPECT_EQ(f.err, "");
-        EXPECT_EQ(flags, before);
+        EXPECT_TRUE(flags.reconnectDone);
+        EXPECT_TRUE(flags.guardDone);
+        expectSilentFrames(20, 2);
+
+        const Frame atExit = quit();
+        EXPECT_EQ(atExit.calls, Calls{});
+        EXPECT_EQ(atExit.out + atExit.err, "");
     }
 }
 
-TEST_F(WifiGuardTest, NothingToDoListsAndReportsInvalidState) {
+TEST_F(WifiGuardTest, WhenNothingCanChangeNoCallIsMadeAndTheStateIsSaidOnce) {
     struct Case {
         const char* name;
         std::int32_t stage;
@@ -262,15 +421,80 @@ TEST_F(WifiGuardTest, NothingToDoListsAndReportsInvalidState) {
         {"largest stage", std::numeric_limits<std::int32_t>::max(), true, false},
         {"unlocked, reconnect settled", 2, true, true},
         {"unlocked, settled without a disconnect", 2, false, true},
+        {"locked, disconnected", 1, true, false},
+        {"set-up, disconnected", 0, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        flags = Flags{};
+        restart();
         flags.adapterDisconnected = c.adapterDisconnected;
         flags.reconnectDone = c.reconnectDone;
         const Flags before = flags;
-        expectInvalidStateFrames(2, c.stage);
+        expectInvalidStateOnce(c.stage);
         EXPECT_EQ(flags, before);
+    }
+}
+
+// Quitting while the guard still owes the connection it took down brings it back, in any
+// stage; a failed exit says why on the error stream.
+TEST_F(WifiGuardTest, ExitReconnectsWhatTheGuardStillOwes) {
+    struct Case {
+        const char* name;
+        std::vector<std::int32_t> stages;  // one second of frames in each
+        bool autoLockAfter;
+        std::uint32_t connectAtUnlock;
+        std::uint32_t openAtExit, networksAtExit, connectAtExit;
+        std::vector<WirelessNetwork> networksAtExitList;
+        Calls calls;
+        std::string out, err;
+    };
+    const std::vector<WirelessNetwork> home = {{"CafeHotspot", BssType::Infrastructure},
+                                               {"HomeNet", BssType::Infrastructure}};
+    const std::string back = "Successfully reconnected to the network.\n";
+    const Case cases[] = {
+        {"quit in set-up", {0}, false, 0, 0, 0, 0, home, kExitReconnectHome, back, ""},
+        {"quit after set-up, locked", {0, 1}, false, 0, 0, 0, 0, home, kExitReconnectHome, back, ""},
+        {"auto-lock before the guard saw the unlock", {1}, true, 0, 0, 0, 0, home, kExitReconnectHome, back, ""},
+        {"after a refused reconnect and an auto-lock", {1, 2}, true, 1203, 0, 0, 0, home, kExitReconnectHome, back,
+         ""},
+        {"service gone at exit", {1}, false, 0, 1, 0, 0, home, {"open"}, "", "Error opening WLAN handle: 1\n"},
+        {"network list unreadable at exit", {1}, false, 0, 0, 4, 0, home, {"open", "networks /dev/wifi0", "close"},
+         "", "Error getting available network list: 4\n"},
+        {"previous network gone at exit", {1}, false, 0, 0, 0, 0, {{"CafeHotspot", BssType::Infrastructure}},
+         {"open", "networks /dev/wifi0", "close"}, "", "No available networks found to reconnect.\n"},
+        {"connect refused at exit", {1}, false, 0, 0, 0, 7, home, kExitReconnectHome, "",
+         "Failed to reconnect to the network: 7\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        restart();
+        wireless = ScriptedWireless{};
+        wireless.interfaces = {{"/dev/wifi0", "wlp2s0 (iwlwifi)"}};
+        wireless.networks = home;
+        wireless.connectResult = c.connectAtUnlock;
+        for (const std::int32_t stage : c.stages) run(stage, 1.f);
+        ASSERT_TRUE(state.tookDown);
+        if (c.autoLockAfter) {
+            flags.autoLock();
+            run(1, 10.f);
+            ASSERT_TRUE(state.tookDown) << "the auto-lock leaves what is owed";
+        }
+
+        wireless.openResult = c.openAtExit;
+        wireless.networksResult = c.networksAtExit;
+        wireless.connectResult = c.connectAtExit;
+        wireless.networks = c.networksAtExitList;
+        const Frame f = quit();
+        EXPECT_EQ(f.calls, c.calls);
+        EXPECT_EQ(f.out, c.out);
+        EXPECT_EQ(f.err, c.err);
+
+        // The App's destructor calls the exit step again: it acts once.
+        wireless.openResult = wireless.networksResult = wireless.connectResult = 0;
+        wireless.networks = home;
+        const Frame again = quit();
+        EXPECT_EQ(again.calls, Calls{});
+        EXPECT_EQ(again.out + again.err, "");
     }
 }
 
@@ -278,10 +502,9 @@ TEST_F(WifiGuardTest, TheAutoLockDisarmsTheGuardForTheRestOfTheRun) {
     ASSERT_EQ(frame(1).out, kListing + kDisconnected);
     wireless.networks.clear();
     ASSERT_EQ(frame(2).err, "No available networks found to reconnect.\n");
-    expectInvalidStateFrames(2, 2);
+    expectInvalidStateOnce(2);
 
-    // The auto-lock clears all four flags and returns to the locked stage.
-    flags.adapterDisconnected = flags.reconnectDone = flags.guardArmed = flags.guardDone = false;
+    flags.autoLock();
     const Flags locked = flags;
     wireless.networks = {{"HomeNet", BssType::Infrastructure}};
     expectSilentFrames(3, 1);  // the adapter stays connected while the password is typed again

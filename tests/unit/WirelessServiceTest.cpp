@@ -139,7 +139,7 @@ TEST_F(WirelessServiceTest, ListsWifiDevicesOnlyWithInterfaceAndDriver) {
     wireless->closeSession();
 }
 
-TEST_F(WirelessServiceTest, DisconnectReachesTheDeviceAndAnInactiveDeviceCountsAsOffline) {
+TEST_F(WirelessServiceTest, DisconnectReachesTheDeviceAndAnInactiveDeviceCountsAsOfflineButNotTakenDown) {
     const std::string device = bus->addWifiDevice("wifi0", "wlan0");
     const std::string ap = bus->addAccessPoint(device, "ap0", "HomeNet", 60);
     const std::string profile = bus->addWifiConnection(device, "home", "HomeNet");
@@ -148,14 +148,22 @@ TEST_F(WirelessServiceTest, DisconnectReachesTheDeviceAndAnInactiveDeviceCountsA
 
     const auto wireless = makeSystemWirelessService();
     ASSERT_EQ(wireless->openSession(), 0u);
-    EXPECT_EQ(wireless->disconnect(device), 0u);
+    DisconnectOutcome outcome;
+    EXPECT_EQ(wireless->disconnect(device, outcome), 0u);
     EXPECT_EQ(bus->callsOf(device, "Disconnect").size(), 1u);
     EXPECT_EQ(bus->stringProperty(device, kDeviceInterface, "ActiveConnection"), "/");
+    EXPECT_TRUE(outcome.wasConnected);
+    EXPECT_EQ(outcome.previous.profileName, "HomeNet");
+    EXPECT_EQ(outcome.previous.bssType, BssType::Infrastructure);
 
-    EXPECT_EQ(wireless->disconnect(device), 0u);  // NetworkManager: "not active"
+    EXPECT_EQ(wireless->disconnect(device, outcome), 0u);  // NetworkManager: "not active"
     EXPECT_EQ(bus->callsOf(device, "Disconnect").size(), 2u);
+    EXPECT_FALSE(outcome.wasConnected);
+    EXPECT_EQ(outcome.previous.profileName, "");
     wireless->closeSession();
-    EXPECT_EQ(wireless->disconnect(device), WirelessError::NoSession);
+    outcome.wasConnected = true;
+    EXPECT_EQ(wireless->disconnect(device, outcome), WirelessError::NoSession);
+    EXPECT_FALSE(outcome.wasConnected);
     EXPECT_EQ(bus->callsOf(device, "Disconnect").size(), 2u);
 }
 
@@ -178,14 +186,18 @@ TEST_F(WirelessServiceTest, RefusedDisconnectsMapToStableCodes) {
         const std::string device = bus->addWifiDevice("wifi" + std::to_string(n++), "wlan0");
         ASSERT_TRUE(bus->addDisconnectMethod(device, c.errorName));
         ASSERT_EQ(wireless->openSession(), 0u);
-        EXPECT_EQ(wireless->disconnect(device), c.code);
+        DisconnectOutcome outcome;
+        EXPECT_EQ(wireless->disconnect(device, outcome), c.code);
+        EXPECT_FALSE(outcome.wasConnected);
         EXPECT_EQ(bus->callsOf(device, "Disconnect").size(), 1u);
         wireless->closeSession();
     }
     // A device that went away (no such object on the bus).
     ASSERT_EQ(wireless->openSession(), 0u);
-    EXPECT_EQ(wireless->disconnect("/org/freedesktop/NetworkManager/Devices/gone"), WirelessError::NoSuchObject);
-    EXPECT_EQ(wireless->disconnect("not a path"), WirelessError::NoSuchObject);
+    DisconnectOutcome outcome;
+    EXPECT_EQ(wireless->disconnect("/org/freedesktop/NetworkManager/Devices/gone", outcome),
+              WirelessError::NoSuchObject);
+    EXPECT_EQ(wireless->disconnect("not a path", outcome), WirelessError::NoSuchObject);
     wireless->closeSession();
 }
 
@@ -236,7 +248,8 @@ TEST_F(WirelessNetworksTest, SavedProfilesInRangeStrongestFirstUnlessOneWasInUse
     EXPECT_EQ(names(before), (std::vector<std::string>{"CafeHotspot", "HomeNet"}));
     for (const WirelessNetwork& n : before) EXPECT_EQ(n.bssType, BssType::Infrastructure);
 
-    ASSERT_EQ(wireless->disconnect(device), 0u);
+    DisconnectOutcome outcome;
+    ASSERT_EQ(wireless->disconnect(device, outcome), 0u);
     wireless->closeSession();
 
     // A later session (the unlock comes many frames later) still knows the user's network.
@@ -254,7 +267,8 @@ TEST_F(WirelessNetworksTest, SavedProfilesInRangeStrongestFirstUnlessOneWasInUse
 TEST_F(WirelessNetworksTest, ConnectActivatesTheListedProfileOnTheDevice) {
     const auto wireless = makeSystemWirelessService();
     ASSERT_EQ(wireless->openSession(), 0u);
-    ASSERT_EQ(wireless->disconnect(device), 0u);
+    DisconnectOutcome outcome;
+    ASSERT_EQ(wireless->disconnect(device, outcome), 0u);
     const std::vector<WirelessNetwork> networks = networksOf(*wireless);
     ASSERT_FALSE(networks.empty());
 
@@ -285,28 +299,99 @@ TEST_F(WirelessNetworksTest, NetworkListOfADeviceThatWentAwayIsAnError) {
     wireless->closeSession();
 }
 
-TEST_F(WirelessNetworksTest, TheGuardTakesTheUsersNetworkDownAndBringsItBack) {
-    const auto wireless = makeSystemWirelessService();
+// The guard with the App's flags and its state over the real service, frame by frame.
+struct GuardOnService {
+    explicit GuardOnService(WirelessService& wireless) : wireless(wireless) {}
+    void frame(std::int32_t stage) {
+        time.advance(sf::seconds(1.f / 144.f));
+        WifiGuard::run(wireless, state, stage, adapterDisconnected, reconnectDone, guardArmed, guardDone,
+                       disconnectFailures, reconnectFailures);
+    }
+    void quit() { WifiGuard::restoreOnExit(wireless, state); }
+
+    WirelessService& wireless;
+    ManualTime time;
+    WifiGuardState state{time};
     bool adapterDisconnected = false, reconnectDone = false, guardArmed = true, guardDone = false;
     std::int32_t disconnectFailures = 0, reconnectFailures = 0;
+};
+
+const std::string kListing = "Available network adapters:\n1. wlan0 (dbusmock)\n";
+const std::string kDisconnected = "Successfully disconnected the adapter. isDisconnected = 1\n";
+
+TEST_F(WirelessNetworksTest, TheGuardTakesTheUsersNetworkDownAndBringsItBack) {
+    const auto wireless = makeSystemWirelessService();
+    GuardOnService guard(*wireless);
     StreamCapture out(std::cout);
     StreamCapture err(std::cerr);
-    auto frame = [&](std::int32_t stage) {
-        WifiGuard::run(*wireless, stage, adapterDisconnected, reconnectDone, guardArmed, guardDone,
-                       disconnectFailures, reconnectFailures);
-    };
-    frame(1);
-    frame(1);
+    guard.frame(1);
+    guard.frame(1);
     EXPECT_EQ(bus->stringProperty(device, kDeviceInterface, "ActiveConnection"), "/");
-    frame(2);
-    frame(2);
-    const std::string listing = "Available network adapters:\n1. wlan0 (dbusmock)\n";
-    EXPECT_EQ(out.text(), listing + "Successfully disconnected the adapter. isDisconnected = 1\n" + listing + listing +
+    guard.frame(2);
+    guard.frame(2);
+    guard.quit();
+    EXPECT_EQ(out.text(), kListing + kDisconnected +
                               "Successfully reconnected to the network.\nDone managing internet adapter\n");
     EXPECT_EQ(err.text(), "Invalid state.\n");
     EXPECT_EQ(bus->callsOf(device, "Disconnect").size(), 1u);
+    // The user's weak network, not the strong café hotspot; once.
     EXPECT_EQ(bus->callsOf(nmmock::kManagerPath, "ActivateConnection"), (std::vector<Args>{{home, device, "/"}}));
-    EXPECT_TRUE(guardDone);
+    EXPECT_NE(bus->stringProperty(device, kDeviceInterface, "ActiveConnection"), "/");
+    EXPECT_TRUE(guard.guardDone);
+}
+
+TEST_F(WirelessNetworksTest, ADeviceThatWasNotActiveIsLeftAloneAtUnlockAndExit) {
+    {  // The user had turned the connection off before the vault started.
+        const auto before = makeSystemWirelessService();
+        ASSERT_EQ(before->openSession(), 0u);
+        DisconnectOutcome outcome;
+        ASSERT_EQ(before->disconnect(device, outcome), 0u);
+        before->closeSession();
+    }
+    const auto wireless = makeSystemWirelessService();
+    GuardOnService guard(*wireless);
+    StreamCapture out(std::cout);
+    StreamCapture err(std::cerr);
+    guard.frame(1);
+    guard.frame(1);
+    guard.frame(2);
+    guard.frame(2);
+    guard.quit();
+    EXPECT_EQ(out.text(), kListing + kDisconnected + "Done managing internet adapter\n");
+    EXPECT_EQ(err.text(), "Invalid state.\n");
+    EXPECT_EQ(bus->callsOf(device, "Disconnect").size(), 2u);
+    EXPECT_TRUE(bus->callsOf(nmmock::kManagerPath, "ActivateConnection").empty());
+    EXPECT_EQ(bus->stringProperty(device, kDeviceInterface, "ActiveConnection"), "/");
+}
+
+TEST_F(WirelessNetworksTest, QuittingWhileLockedBringsThePreviousConnectionBack) {
+    const auto wireless = makeSystemWirelessService();
+    GuardOnService guard(*wireless);
+    StreamCapture out(std::cout);
+    StreamCapture err(std::cerr);
+    for (int i = 0; i < 50; ++i) guard.frame(1);
+    ASSERT_EQ(bus->stringProperty(device, kDeviceInterface, "ActiveConnection"), "/");
+    guard.quit();
+    guard.quit();  // the App's destructor runs the exit step again
+    EXPECT_EQ(out.text(), kListing + kDisconnected + "Successfully reconnected to the network.\n");
+    EXPECT_EQ(err.text(), "Invalid state.\n");
+    EXPECT_EQ(bus->callsOf(nmmock::kManagerPath, "ActivateConnection"), (std::vector<Args>{{home, device, "/"}}));
+    EXPECT_NE(bus->stringProperty(device, kDeviceInterface, "ActiveConnection"), "/");
+}
+
+TEST_F(WirelessNetworksTest, APreviousNetworkOutOfRangeIsNotReplacedByAnother) {
+    const auto wireless = makeSystemWirelessService();
+    GuardOnService guard(*wireless);
+    StreamCapture out(std::cout);
+    StreamCapture err(std::cerr);
+    guard.frame(1);
+    ASSERT_TRUE(bus->removeAccessPoint(device, homeAp));  // the user walked away from home
+    guard.frame(2);
+    guard.quit();
+    EXPECT_EQ(out.text(), kListing + kDisconnected);
+    EXPECT_EQ(err.text(), "No available networks found to reconnect.\nNo available networks found to reconnect.\n");
+    EXPECT_TRUE(bus->callsOf(nmmock::kManagerPath, "ActivateConnection").empty());
+    EXPECT_EQ(bus->stringProperty(device, kDeviceInterface, "ActiveConnection"), "/");
 }
 
 }  // namespace

@@ -1,0 +1,19 @@
+#pragma once
+#include <string>
+
+// Path syntax of the file system the browser shows: every place that builds a path from a
+// folder and a name goes through here, so a folder typed with or without its final separator
+// gives the same result.
+namespace Paths {
+
+// folder + name with exactly the separator between them that the folder lacks. An empty folder
+// gives name unchanged.
+[[nodiscard]] std::string join(const std::string& folder, const std::string& name);
+
+// The folder's path ending in the separator (unchanged when it already does, or is empty).
+[[nodiscard]] std::string asFolder(const std::string& folder);
+
+// The last component of a path: what follows the last separator.
+[[nodiscard]] std::string fileName(const std::string& path);
+
+}  // namespace Paths
