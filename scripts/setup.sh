@@ -8,7 +8,8 @@ packages=(cmake g++ make pkg-config libsfml-dev libimgui-dev libcrypto++-dev lib
           libx11-dev libgl-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra fonts-inconsolata xdg-utils)
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-xkb-utils libgl1-mesa-dri
-               imagemagick openssl xxd xclip python3 python3-pil python3-dbusmock dbus)
+               imagemagick openssl xxd xclip python3 python3-pil python3-dbusmock dbus
+               libxdamage-dev x11-utils)
 fi
 
 missing=()

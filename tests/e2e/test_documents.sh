@@ -13,14 +13,11 @@ printf 'a,b\nnote,c\n' >"$DOCS/table.csv"
 e2e_start
 e2e_create_vault "$PASSWORD"
 e2e_unlock "$PASSWORD"
-e2e_wait_for "$E2E_WORK/stdout.log" "Restarting disk scan..."
 
 e2e_browse_to "$DOCS/"
 e2e_screenshot listed
-row=$(e2e_row_of "$DOCS" letter.txt)
-e2e_click 120 $((377 + 36 * row + 10))
+e2e_click_row "$DOCS" letter.txt
 e2e_wait_for "$E2E_WORK/stdout.log" "Opening file: $DOCS/letter.txt"
-sleep 0.5
 e2e_screenshot editor
 # The editor fills the area right of the side panel with the document's text.
 colours=$(e2e_colours editor 600x120+290+40)
@@ -28,10 +25,9 @@ colours=$(e2e_colours editor 600x120+290+40)
 
 # Edit at the end of the text and save with Ctrl+S.
 e2e_click 900 500
-xdotool key --delay 60 ctrl+End
-xdotool key --delay 60 Return
+e2e_key ctrl+End Return
 e2e_type 'Signed, the editor.'
-e2e_hold ctrl+s 0.3
+e2e_hold ctrl+s
 e2e_wait_for "$E2E_WORK/stdout.log" "Saved at: $DOCS/letter.txt"
 e2e_screenshot edited
 e2e_expect_eq "$(e2e_read_document "$DOCS/letter.txt" "$PASSWORD")" \
@@ -42,10 +38,9 @@ if grep -qF "the vault opened this letter" "$E2E_WORK/stdout.log" "$E2E_WORK/std
 fi
 
 # The comma-separated file opens as underlined text and its first save writes table.txt.
-row=$(e2e_row_of "$DOCS" table.csv)
-e2e_click 120 $((377 + 36 * row + 10))
+e2e_click_row "$DOCS" table.csv
 e2e_wait_for "$E2E_WORK/stdout.log" "Opening file: $DOCS/table.csv"
-e2e_hold ctrl+s 0.2
+e2e_hold ctrl+s
 e2e_wait_for "$E2E_WORK/stdout.log" "Saved at: $DOCS/table.txt"
 e2e_expect_eq "$(cat "$DOCS/table.csv")" $'a,b\nnote,c' "comma-separated file untouched"
 e2e_expect_eq "$(e2e_read_document "$DOCS/table.txt" "$PASSWORD")" \

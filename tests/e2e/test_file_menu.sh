@@ -29,27 +29,25 @@ e2e_wait_for "$E2E_WORK/stdout.log" "File created and written successfully at $D
 # A second document of the same name must not replace it.
 echo "keep me" >"$DOCS/taken.txt"
 e2e_click 35 16
-for _ in 1 2 3 4; do e2e_hold BackSpace 0.1; done
+for _ in 1 2 3 4; do e2e_hold BackSpace; done
 e2e_type taken
 e2e_click 838 530
-sleep 0.3
+e2e_wait_for "$E2E_WORK/stdout.log" "$DOCS/taken.txt"
+e2e_frames
 e2e_expect_eq "$(cat "$DOCS/taken.txt")" "keep me" "existing file after New File with its name"
 
 # Open it, type, Ctrl+S.
-sleep 0.5
-row=$(e2e_row_of "$DOCS" plan.txt)
-e2e_click 120 $((377 + 36 * row + 10))
+e2e_click_row "$DOCS" plan.txt
 e2e_wait_for "$E2E_WORK/stdout.log" "Opening file: $DOCS/plan.txt"
 e2e_click 900 400
 e2e_type 'Meeting at noon'
-e2e_hold ctrl+s 0.3
+e2e_hold ctrl+s
 e2e_wait_for "$E2E_WORK/stdout.log" "Saved at: $DOCS/plan.txt"
 e2e_screenshot saved
 e2e_expect_eq "$(e2e_read_document "$DOCS/plan.txt" "$PASSWORD")" "Meeting at noon" "saved document"
 
 # Export, plain (the default mode).
 e2e_click 140 16
-sleep 0.3
 e2e_screenshot export_popup
 e2e_click 378 733
 e2e_wait_for "$E2E_WORK/stdout.log" "Saved at: $DOCS/plan_Export.txt"
@@ -59,7 +57,7 @@ e2e_expect_eq "$(cat "$DOCS/plan_Export.txt")" "Meeting at noon" "plain export"
 e2e_click 140 16
 e2e_click 593 513
 e2e_click 378 733
-sleep 0.5
+e2e_wait_for "$E2E_WORK/stdout.log" "Saved at: $DOCS/plan_Export.txt" 2
 e2e_expect_eq "$(e2e_read_document "$DOCS/plan_Export.txt" "$EXPORT_KEY")" "Meeting at noon" "encrypted export"
 if e2e_read_document "$DOCS/plan_Export.txt" "$PASSWORD" >/dev/null 2>&1; then
     e2e_fail "the encrypted export opens with the master password"
@@ -67,17 +65,16 @@ fi
 
 # Options: one more lock minute, one clipboard second less.
 e2e_click 176 16
-sleep 0.3
 e2e_click 727 187
 e2e_click 677 362
 e2e_screenshot options
-e2e_expect_eq "$(cat "$E2E_WORK/src/Saves/AFKTimerPreferences.txt")" "App lock (min): 6" "lock preference"
-e2e_expect_eq "$(cat "$E2E_WORK/src/Saves/ClipboardTimePreferences.txt")" "Clipboard erase time (sec): 9" \
-    "clipboard preference"
+e2e_wait_content "$E2E_WORK/src/Saves/AFKTimerPreferences.txt" "App lock (min): 6"
+e2e_wait_content "$E2E_WORK/src/Saves/ClipboardTimePreferences.txt" "Clipboard erase time (sec): 9"
 
 # Report issue: one page per click.
 e2e_click 210 16
-sleep 0.5
+e2e_wait_for "$E2E_WORK/opened.log" "://" 1
+e2e_quiet
 e2e_expect_eq "$(wc -l <"$E2E_WORK/opened.log")" 1 "report pages after one click"
 
 e2e_close
@@ -89,7 +86,8 @@ e2e_start PATH="$E2E_PATH"
 e2e_wait_for "$E2E_WORK/stdout.log" "App lock (min): 6"
 e2e_wait_for "$E2E_WORK/stdout.log" "Clipboard erase time (sec): 9"
 e2e_click 210 16
-sleep 0.5
+e2e_wait_for "$E2E_WORK/opened.log" "://" 2
+e2e_quiet
 e2e_expect_eq "$(wc -l <"$E2E_WORK/opened.log")" 2 "report pages after a click on the unlock screen"
 e2e_close
 e2e_expect_eq "$E2E_STATUS" 0 "exit status"

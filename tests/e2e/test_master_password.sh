@@ -19,10 +19,9 @@ e2e_type "$PASSWORD"
 e2e_click $((W2 + 451)) $((H2 - 70))      # eye: show the password
 e2e_screenshot setup_typed
 e2e_hold Return
-sleep 0.5
+e2e_wait_content "$E2E_WORK/src/Saves/saveStage.txt" "Stage: 1"
 e2e_screenshot unlock_after_setup
 
-e2e_expect_eq "$(cat "$E2E_WORK/src/Saves/saveStage.txt")" "Stage: 1" "stage file"
 record=$(cat "$E2E_WORK/src/Saves/loginInfo.txt")
 [[ "$record" =~ ^[0-9A-F]{64}$ ]] || e2e_fail "login record is not 64 hex digits: $record"
 if grep -qF "$PASSWORD" "$E2E_WORK/stdout.log" "$E2E_WORK/stderr.log" "$E2E_WORK/src/Saves/"*; then
@@ -33,21 +32,20 @@ e2e_expect_eq "$E2E_STATUS" 0 "exit status"
 
 # Restart: locked.
 e2e_start
-sleep 0.3
 e2e_screenshot unlock_screen
 locked_pixel=$(e2e_pixel unlock_screen 100 364)
 
 e2e_click $((W2 - 100)) $((H2 + 20))      # the field
 e2e_type 'Lark-vane_2026!Y'
 e2e_hold Return
-sleep 0.4
 e2e_screenshot wrong_password
 e2e_expect_eq "$(e2e_pixel wrong_password 100 364)" "$locked_pixel" "screen after a wrong password"
 
-for _ in $(seq 1 16); do e2e_hold BackSpace 0.1; done
+for _ in $(seq 1 16); do e2e_hold BackSpace; done
 e2e_type "$PASSWORD"
+scans=$(e2e_count "$E2E_WORK/stdout.log" "Restarting disk scan...")
 e2e_hold Return
-sleep 0.6
+e2e_wait_for "$E2E_WORK/stdout.log" "Restarting disk scan..." $((scans + 1))
 e2e_screenshot unlocked
 IFS=, read -r r g b <<<"$(e2e_pixel unlocked 100 364)"
 ((r > 150 && g > 150 && b > 150)) || e2e_fail "the unlocked vault's separator is not drawn (pixel $r,$g,$b)"
