@@ -9,7 +9,8 @@ packages=(cmake g++ make pkg-config libsfml-dev libimgui-dev libcrypto++-dev lib
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-xkb-utils libgl1-mesa-dri
                imagemagick openssl xxd xclip python3 python3-pil python3-dbusmock dbus
-               libxdamage-dev x11-utils)
+               libxdamage-dev x11-utils
+               clang libclang-rt-14-dev)
 fi
 
 missing=()
