@@ -9,9 +9,15 @@
 #include <iostream>
 #include <sstream>
 
+#include <cryptopp/hmac.h>
+#include <cryptopp/misc.h>
+#include <cryptopp/scrypt.h>
+#include <cryptopp/sha.h>
+
 #include "Settings.h"
 #include "docs/DocumentCipher.h"
 #include "platform/DurableFile.h"
+#include "platform/SecureRandom.h"
 
 namespace {
 
@@ -23,6 +29,18 @@ constexpr std::size_t passwordKeyBytes = 8;
 
 static_assert(sizeof(Settings::recordAlphabet) - 1 == 128, "the record alphabet is four tables of 37+37+37+17");
 static_assert(4 * (fillerLength - 1) < sizeof(Settings::recordAlphabet) - 1, "filler stays inside the alphabet");
+
+// New form, one line: "LV2 N=<n> r=<r> p=<p> salt=<32 hex> check=<64 hex>". No old-form record
+// can start with "LV": the old form is hexadecimal digits only.
+constexpr const char* formFamily = "LV";
+constexpr const char* formTag = "LV2";
+constexpr const char* checkLabel = "login record check";
+// An old-form record is 96 digits; this leaves room for one wrapped by hand and bounds what a
+// hostile file can make the check read.
+constexpr std::size_t recordReadLimit = 64 * 1024;
+
+// Live TestCostScope objects; tests only.
+int testCostScopes = 0;
 
 // A decimal number as strtol reads it (white space, sign, digits). Anything else, or a value
 // outside 32 bits, is no number: the caller skips the line instead of failing.
@@ -37,11 +55,11 @@ bool parseStageNumber(const std::string& text, std::int32_t& value) {
     return true;
 }
 
-// Replaces path whole, so a crash or a full disk half-way through never leaves a truncated
-// login record behind.
-bool replaceFileAtomically(const std::string& path, const std::string& content) {
+// Replaces path whole through io, so a crash or a full disk half-way through never leaves a
+// truncated login record behind.
+bool replaceFileAtomically(const std::string& path, const std::string& content, DurableIo& io) {
     std::string error;
-    if (DurableFile::write(path, content, error)) return true;
+    if (DurableFile::write(path, content, error, io)) return true;
     std::cerr << "Error writing " << path << ": " << error << std::endl;
     return false;
 }
@@ -50,54 +68,109 @@ std::string keyString(const std::array<unsigned char, 32>& key) {
     return std::string(reinterpret_cast<const char*>(key.data()), key.size());
 }
 
-}  // namespace
-
-void LoginRecordStore::readStage(std::int32_t& stage) {
-    std::ifstream in(stagePath);
-    if (!in) return;
-    std::string line;
-    while (std::getline(in, line)) {
-        const std::size_t at = line.find(stagePrefix);
-        if (at == std::string::npos) continue;
-        std::int32_t value = 0;
-        if (parseStageNumber(line.substr(at + std::strlen(stagePrefix)), value)) stage = value;
-    }
-    // The unlocked stage is never restored: a restart always asks for the password.
-    if (stage == 2) stage = 1;
+std::string costFields(const LoginRecordStore::Cost& cost) {
+    return "N=" + std::to_string(cost.n) + " r=" + std::to_string(cost.r) + " p=" + std::to_string(cost.p);
 }
 
-bool LoginRecordStore::writeRecord(std::int32_t stage, std::string password, const unsigned char* iv) {
-    const std::string plaintext = std::string("\n") + passwordPrefix + password;
-    std::string hex;
-    std::string cipher;
-    DocumentCipher::encrypt(iv, plaintext, hex, cipher, keyString(deriveRecordKey(password)));
-    if (hex.empty()) {
-        std::cerr << "Error writing " << recordPath << ": the login record could not be encrypted" << std::endl;
+std::string upperHex(const unsigned char* bytes, std::size_t length) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(2 * length);
+    for (std::size_t i = 0; i < length; ++i) {
+        out.push_back(digits[bytes[i] >> 4]);
+        out.push_back(digits[bytes[i] & 0x0F]);
+    }
+    return out;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// Exactly 2 * length hexadecimal digits, nothing else.
+bool decodeHexField(const std::string& text, unsigned char* out, std::size_t length) {
+    if (text.size() != 2 * length) return false;
+    for (std::size_t i = 0; i < length; ++i) {
+        const int high = hexValue(text[2 * i]);
+        const int low = hexValue(text[2 * i + 1]);
+        if (high < 0 || low < 0) return false;
+        out[i] = static_cast<unsigned char>(high << 4 | low);
+    }
+    return true;
+}
+
+struct NewFormRecord {
+    std::string salt;
+    LoginRecordStore::Key check{};
+};
+
+// Strict: the tag, the cost this build accepts (a record can't ask for more work or memory),
+// fixed-length fields and at most one line break at the end.
+bool parseNewForm(std::string text, NewFormRecord& record) {
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    const std::string head = std::string(formTag) + " " + costFields(LoginRecordStore::activeCost()) + " salt=";
+    const std::string checkHead = " check=";
+    const std::size_t saltDigits = 2 * LoginRecordStore::saltBytes;
+    const std::size_t checkDigits = 2 * record.check.size();
+    if (text.size() != head.size() + saltDigits + checkHead.size() + checkDigits) return false;
+    if (text.compare(0, head.size(), head) != 0) return false;
+    if (text.compare(head.size() + saltDigits, checkHead.size(), checkHead) != 0) return false;
+
+    unsigned char salt[LoginRecordStore::saltBytes];
+    if (!decodeHexField(text.substr(head.size(), saltDigits), salt, sizeof salt)) return false;
+    if (!decodeHexField(text.substr(head.size() + saltDigits + checkHead.size()), record.check.data(),
+                        record.check.size()))
+        return false;
+    record.salt.assign(reinterpret_cast<const char*>(salt), sizeof salt);
+    return true;
+}
+
+// Builds a new-form record line for password. False, with the reason on standard error, when no
+// salt or key could be had.
+bool formatNewForm(const std::string& password, SecureRandom& random, std::string& line) {
+    try {
+        unsigned char salt[LoginRecordStore::saltBytes];
+        for (unsigned char& byte : salt) byte = static_cast<unsigned char>(random.below(256));
+        const LoginRecordStore::Cost cost = LoginRecordStore::activeCost();
+        const LoginRecordStore::Key check = LoginRecordStore::checkValueOf(LoginRecordStore::deriveRecordKey(
+            password, std::string(reinterpret_cast<const char*>(salt), sizeof salt), cost));
+        line = std::string(formTag) + " " + costFields(cost) + " salt=" + upperHex(salt, sizeof salt) +
+               " check=" + upperHex(check.data(), check.size()) + "\n";
+        return true;
+    } catch (const std::exception& e) {
+        std::cerr << "Error writing " << LoginRecordStore::recordPath << ": " << e.what() << std::endl;
         return false;
     }
-
-    std::error_code ignored;
-    std::filesystem::create_directories(savesDirectory, ignored);
-
-    // The stage file is written only after the record: a stage of 1 without a record would
-    // lock the vault for good, while no stage file brings the set-up screen back next time.
-    if (!replaceFileAtomically(recordPath, hex + "\n")) return false;
-    std::ostringstream stageLine;
-    stageLine << stagePrefix << stage << "\n";
-    return replaceFileAtomically(stagePath, stageLine.str());
 }
 
-bool LoginRecordStore::checkPassword(const std::string& typed, std::string& found, const unsigned char* iv) {
-    std::string record;
-    {
-        std::ifstream in(recordPath);
-        std::string line;
-        while (std::getline(in, line)) record += line + "\n";
+// The record file as it is; false, reported, when something other than a missing file stops
+// the read. A missing file reads as empty, which checks as a damaged old-form record.
+bool readRecordText(std::string& text) {
+    std::string error;
+    switch (DurableFile::readRegular(LoginRecordStore::recordPath, recordReadLimit, text, error)) {
+        case DurableFile::ReadResult::read:
+        case DurableFile::ReadResult::missing:
+            return true;
+        default:
+            std::cerr << "Login record not read: " << error << std::endl;
+            return false;
     }
+}
 
+bool isNewForm(const std::string& text) { return text.compare(0, std::strlen(formFamily), formFamily) == 0; }
+
+// The old form: the whole text's hexadecimal digits decrypted under the legacy key; the last
+// "Password: " line is the stored password.
+bool findLegacyPassword(const std::string& text, const std::string& typed, const unsigned char* iv,
+                        std::string& found) {
     std::string plaintext;
     // A failed decryption means no stored password, whatever partial bytes it left behind.
-    if (!DocumentCipher::decryptChecked(iv, record, plaintext, keyString(deriveRecordKey(typed)))) return false;
+    if (!DocumentCipher::decryptChecked(iv, text, plaintext, keyString(LoginRecordStore::deriveLegacyRecordKey(typed))))
+        return false;
 
     bool any = false;
     std::string stored;
@@ -117,8 +190,100 @@ bool LoginRecordStore::checkPassword(const std::string& typed, std::string& foun
     return any;
 }
 
-std::array<unsigned char, 32> LoginRecordStore::deriveRecordKey(const std::string& password) {
-    std::array<unsigned char, 32> key{};
+}  // namespace
+
+void LoginRecordStore::readStage(std::int32_t& stage) {
+    std::ifstream in(stagePath);
+    if (!in) return;
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::size_t at = line.find(stagePrefix);
+        if (at == std::string::npos) continue;
+        std::int32_t value = 0;
+        if (parseStageNumber(line.substr(at + std::strlen(stagePrefix)), value)) stage = value;
+    }
+    // The unlocked stage is never restored: a restart always asks for the password.
+    if (stage == 2) stage = 1;
+}
+
+bool LoginRecordStore::writeRecord(std::int32_t stage, std::string password, SecureRandom& random,
+                                   DurableIo& io) {
+    std::string line;
+    if (!formatNewForm(password, random, line)) return false;
+
+    std::error_code ignored;
+    std::filesystem::create_directories(savesDirectory, ignored);
+
+    // The stage file is written only after the record: a stage of 1 without a record would
+    // lock the vault for good, while no stage file brings the set-up screen back next time.
+    if (!replaceFileAtomically(recordPath, line, io)) return false;
+    std::ostringstream stageLine;
+    stageLine << stagePrefix << stage << "\n";
+    return replaceFileAtomically(stagePath, stageLine.str(), io);
+}
+
+bool LoginRecordStore::checkPassword(const std::string& typed, std::string& found, const unsigned char* iv) {
+    std::string text;
+    if (!readRecordText(text)) return false;
+    if (!isNewForm(text)) return findLegacyPassword(text, typed, iv, found);
+
+    NewFormRecord record;
+    if (!parseNewForm(text, record)) {
+        std::cerr << "Login record " << recordPath << " is damaged or was written at another cost" << std::endl;
+        return false;
+    }
+    try {
+        const Key check = checkValueOf(deriveRecordKey(typed, record.salt, activeCost()));
+        if (!CryptoPP::VerifyBufsEqual(check.data(), record.check.data(), check.size())) {
+            // One line per failed attempt, as an old-form record's failed decryption gives.
+            std::cerr << "Login record: the typed password does not match" << std::endl;
+            return false;
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "Login record not checked: " << e.what() << std::endl;
+        return false;
+    }
+    found = typed;
+    return true;
+}
+
+bool LoginRecordStore::migrateLegacyRecord(const std::string& password, const unsigned char* iv,
+                                           SecureRandom& random, DurableIo& io) {
+    std::string text;
+    if (!readRecordText(text) || isNewForm(text)) return false;
+    std::string stored;
+    if (!findLegacyPassword(text, password, iv, stored) || stored != password) return false;
+    std::string line;
+    if (!formatNewForm(password, random, line)) return false;
+    // Only the record changes: the stage file already says a password exists.
+    return replaceFileAtomically(recordPath, line, io);
+}
+
+LoginRecordStore::Key LoginRecordStore::deriveRecordKey(const std::string& password, const std::string& salt,
+                                                        const Cost& cost) {
+    Key key{};
+    CryptoPP::Scrypt scrypt;
+    scrypt.DeriveKey(key.data(), key.size(), reinterpret_cast<const CryptoPP::byte*>(password.data()),
+                     password.size(), reinterpret_cast<const CryptoPP::byte*>(salt.data()), salt.size(), cost.n,
+                     cost.r, cost.p);
+    return key;
+}
+
+LoginRecordStore::Key LoginRecordStore::checkValueOf(const Key& recordKey) {
+    // A one-way image of the key, so the record never holds the key itself.
+    Key check{};
+    CryptoPP::HMAC<CryptoPP::SHA256> mac(recordKey.data(), recordKey.size());
+    mac.CalculateDigest(check.data(), reinterpret_cast<const CryptoPP::byte*>(checkLabel), std::strlen(checkLabel));
+    return check;
+}
+
+LoginRecordStore::TestCostScope::TestCostScope() { ++testCostScopes; }
+LoginRecordStore::TestCostScope::~TestCostScope() { --testCostScopes; }
+
+LoginRecordStore::Cost LoginRecordStore::activeCost() { return testCostScopes > 0 ? testCost : standardCost; }
+
+LoginRecordStore::Key LoginRecordStore::deriveLegacyRecordKey(const std::string& password) {
+    Key key{};
     for (std::size_t i = 0; i < fillerLength; ++i) key[i] = static_cast<unsigned char>(Settings::recordAlphabet[4 * i]);
     for (std::size_t i = 0; i < passwordKeyBytes; ++i) {
         key[fillerLength + i] = i < password.size() ? static_cast<unsigned char>(password[i]) : 0;

@@ -3,18 +3,65 @@
 #include <cstdint>
 #include <string>
 
-// The stage file and the encrypted login record under src/Saves.
+#include "platform/DurableIo.h"
+
+class SecureRandom;
+
+// The stage file and the login record under src/Saves. The record lets the unlock screen
+// recognise the master password: it holds a random salt and a check value of a key derived from
+// the whole password by scrypt, never the password itself. Records of the old form (the password
+// encrypted under a key built from its first eight bytes) are still read, and replaced by the
+// new form at the first unlock that proves the password.
 class LoginRecordStore {
 public:
     static constexpr const char* stagePath = "src/Saves/saveStage.txt";
     static constexpr const char* recordPath = "src/Saves/loginInfo.txt";
 
+    // scrypt's cost parameters: N (a power of two), r and p.
+    struct Cost {
+        std::uint64_t n;
+        std::uint32_t r;
+        std::uint32_t p;
+    };
+    // What this build writes and accepts: about a quarter second and 32 MiB per derivation.
+    static constexpr Cost standardCost{std::uint64_t{1} << 15, 8, 1};
+    static constexpr std::size_t saltBytes = 16;
+    using Key = std::array<unsigned char, 32>;
+
     // Reads the stage file into stage; a missing file leaves it unchanged; 2 reads back as 1.
     static void readStage(std::int32_t& stage);
-    // Writes the login record and the stage file, each atomically. A failed write is reported
-    // on standard error; returns false then.
-    static bool writeRecord(std::int32_t stage, std::string password, const unsigned char* iv);
-    // True when the record yielded a stored password (put into found; untouched otherwise).
+    // Writes a new-form record for password, with a fresh salt from random, then the stage file,
+    // each atomically. A failed write is reported on standard error; returns false then.
+    static bool writeRecord(std::int32_t stage, std::string password, SecureRandom& random,
+                            DurableIo& io = systemDurableIo());
+    // True when the record confirms a stored password, put into found (untouched otherwise). A
+    // new-form record confirms only the typed password itself; an old-form one yields whatever
+    // password it holds once the first eight typed bytes are right, for the caller to compare.
     [[nodiscard]] static bool checkPassword(const std::string& typed, std::string& found, const unsigned char* iv);
-    [[nodiscard]] static std::array<unsigned char, 32> deriveRecordKey(const std::string& password);
+    // Replaces an old-form record that holds password by a new-form one, leaving the stage file
+    // alone. True when it did; a record already in the new form, or for another password, is
+    // left as it is. A failed write keeps the old record and is reported on standard error.
+    static bool migrateLegacyRecord(const std::string& password, const unsigned char* iv, SecureRandom& random,
+                                    DurableIo& io = systemDurableIo());
+
+    // The new form's key: scrypt over the whole password.
+    [[nodiscard]] static Key deriveRecordKey(const std::string& password, const std::string& salt, const Cost& cost);
+    // What a new-form record stores of that key.
+    [[nodiscard]] static Key checkValueOf(const Key& recordKey);
+    // The old form's key: build constants and the password's first eight bytes.
+    [[nodiscard]] static Key deriveLegacyRecordKey(const std::string& password);
+
+    // Test hook: while one exists, records are written and accepted at testCost instead of
+    // standardCost, and at that cost only, so test cases don't pay a quarter second per check.
+    // The program never makes one, and no record's content can switch it on.
+    class TestCostScope {
+    public:
+        TestCostScope();
+        ~TestCostScope();
+        TestCostScope(const TestCostScope&) = delete;
+        TestCostScope& operator=(const TestCostScope&) = delete;
+    };
+    static constexpr Cost testCost{std::uint64_t{1} << 10, 8, 1};
+    // The cost writeRecord uses now and the only one checkPassword accepts.
+    [[nodiscard]] static Cost activeCost();
 };

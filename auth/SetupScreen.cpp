@@ -51,8 +51,11 @@ void typeInto(App& app, const sf::Event& event, std::string& typed, std::string&
     const bool backspace = app.keyPressed(sf::Keyboard::BackSpace);
     const bool space = app.keyPressed(sf::Keyboard::Space);
     const bool enter = app.keyPressed(sf::Keyboard::Enter);
-    if (!backspace && !space && !enter) {
-        typed.push_back(static_cast<char>(event.text.unicode & 0xFF));
+    const auto byte = static_cast<unsigned char>(event.text.unicode & 0xFF);
+    // A key repeat of Enter or Backspace handled after the key went up is no character.
+    const bool control = (byte < 0x20 && byte != '\t') || byte == 0x7F;
+    if (!backspace && !space && !enter && !control) {
+        typed.push_back(static_cast<char>(byte));
         masked.push_back('*');
     } else if (backspace && !space && !enter && !typed.empty()) {
         typed.pop_back();
@@ -123,7 +126,8 @@ void SetupScreen::handleEvent(App& app, const sf::Event& event, std::int32_t sta
 }
 
 void SetupScreen::update(const sf::RectangleShape& pointerRect, const sf::RectangleShape& clickMarker, App& app,
-                         std::int32_t& stage, std::string& masterKey, const unsigned char* iv) {
+                         std::int32_t& stage, std::string& masterKey,
+                         const unsigned char* /*iv: the login record is salted instead*/) {
     if (stage != 0 || !app.hasFocus()) return;
 
     const sf::Vector2i size = app.windowSize();
@@ -163,7 +167,8 @@ void SetupScreen::update(const sf::RectangleShape& pointerRect, const sf::Rectan
             stage = 1;
             masterKey = typedPassword;
             // A failed write is reported by the store; the vault stays created for this run.
-            static_cast<void>(LoginRecordStore::writeRecord(1, typedPassword, iv));
+            static_cast<void>(LoginRecordStore::writeRecord(1, typedPassword, *app.services.random,
+                                                                *app.services.durableIo));
         }
     }
 

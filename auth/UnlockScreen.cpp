@@ -40,8 +40,13 @@ void UnlockScreen::handleEvent(App& app, const sf::Event& event) {
     if (event.type == sf::Event::TextEntered) {
         const bool backspace = app.keyPressed(sf::Keyboard::BackSpace);
         const bool enter = app.keyPressed(sf::Keyboard::Enter);
-        if (!backspace && !enter) {
-            typedPassword.push_back(static_cast<char>(event.text.unicode & 0xFF));
+        const auto byte = static_cast<unsigned char>(event.text.unicode & 0xFF);
+        // Held keys are read when the event is handled, which can be after the key went up: the
+        // control characters of Enter, Backspace or Tab (a key repeat queued behind a slow frame)
+        // are never part of a password.
+        const bool control = (byte < 0x20 && byte != '\t') || byte == 0x7F;
+        if (!backspace && !enter && !control) {
+            typedPassword.push_back(static_cast<char>(byte));
             maskedPassword.push_back('*');
         } else if (backspace && !enter && !typedPassword.empty()) {
             typedPassword.pop_back();
@@ -84,6 +89,10 @@ void UnlockScreen::update(App& app, const sf::RectangleShape& pointerRect, const
     // The click marker lands where the press began, in the frame it began.
     if ((clickStarted && hits(clickMarker, advanceText)) || enterStarted) {
         if (LoginRecordStore::checkPassword(typedPassword, foundPassword, iv) && typedPassword == foundPassword) {
+            // An old-form record gives the password away for its first eight bytes: now that the
+            // password is proven, replace it. A failed rewrite is reported and changes nothing here.
+            static_cast<void>(LoginRecordStore::migrateLegacyRecord(typedPassword, iv, *app.services.random,
+                                                                         *app.services.durableIo));
             idleClock.restart();
             masterKey = typedPassword;
             rescanRequested = true;

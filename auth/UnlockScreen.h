@@ -38,7 +38,7 @@ public:
     std::string typedPassword;
 
 private:
-    // The check reads the record and decrypts it: it runs once per press of Advance or Enter,
+    // The check reads the record and derives its key: it runs once per press of Advance or Enter,
     // not on every frame the press lasts or the click marker rests on "Advance".
     PressEdge advancePress;
     PressEdge enterPress;

@@ -27,29 +27,43 @@ std::string exportName(const std::string& fileName) {
     return fileName.substr(0, dot) + "_Export" + fileName.substr(dot);
 }
 
-// The export file's path, built on a copy: the browser's folder text is never touched.
-bool exportTarget(const std::string& folder, const std::string& fileName, std::string& target) {
+// The export file's path, built on a copy: the browser's folder text is never touched. Says why
+// not in whyNot.
+bool exportTarget(const std::string& folder, const std::string& fileName, std::string& target, std::string& whyNot) {
     if (fileName.empty()) {
-        reportError("Error exporting: no document is open");
+        whyNot = "no document is open";
+        reportError("Error exporting: " + whyNot);
         return false;
     }
     if (folder.empty()) {
-        reportError("Error exporting " + fileName + ": no folder is shown");
+        whyNot = "no folder is shown";
+        reportError("Error exporting " + fileName + ": " + whyNot);
         return false;
     }
     target = Paths::join(folder, exportName(fileName));
     return true;
 }
 
+SaveOutcome notExported(const std::string& reason) {
+    SaveOutcome outcome;
+    outcome.attempted = true;
+    outcome.message = "Not exported: " + reason;
+    return outcome;
+}
+
 // Replaces target whole, so an interrupted export never leaves half a file behind.
-bool writeExport(const std::string& target, const std::string& content) {
+SaveOutcome writeExport(const std::string& target, const std::string& content, DurableIo& io) {
     std::string error;
-    if (!DurableFile::write(target, content, error)) {
+    if (!DurableFile::write(target, content, error, io)) {
         reportError("Error exporting " + target + ": " + error);
-        return false;
+        return notExported(error);
     }
     std::cout << "Saved at: " << target << '\n' << std::flush;
-    return true;
+    SaveOutcome outcome;
+    outcome.attempted = true;
+    outcome.saved = true;
+    outcome.message = "Exported " + Paths::fileName(target);
+    return outcome;
 }
 
 void placeExportPopup(FileMenu& menu, int width) {
@@ -85,28 +99,29 @@ void showPreview(const std::string& docTitle, ImGuiIO& io, const EditorBuffer& b
 
 }  // namespace
 
-bool OpenDocument::exportPlain(const std::string& folder, const std::string& plaintext, const std::string& fileName) {
-    if (!exportRequested) return false;
+SaveOutcome OpenDocument::exportPlain(const std::string& folder, const std::string& plaintext,
+                                     const std::string& fileName, DurableIo& io) {
+    if (!exportRequested) return {};
     exportRequested = false;
-    std::string target;
-    if (!exportTarget(folder, fileName, target)) return false;
-    return writeExport(target, plaintext + "\n");
+    std::string target, whyNot;
+    if (!exportTarget(folder, fileName, target, whyNot)) return notExported(whyNot);
+    return writeExport(target, plaintext + "\n", io);
 }
 
-bool OpenDocument::exportEncrypted(const std::string& folder, std::string key, const unsigned char* iv,
-                                   const std::string& fileName, const EditorBuffer& buffer) {
-    if (!exportRequested) return false;
+SaveOutcome OpenDocument::exportEncrypted(const std::string& folder, std::string key, const unsigned char* iv,
+                                          const std::string& fileName, const EditorBuffer& buffer, DurableIo& io) {
+    if (!exportRequested) return {};
     exportRequested = false;
-    std::string target;
-    if (!exportTarget(folder, fileName, target)) return false;
+    std::string target, whyNot;
+    if (!exportTarget(folder, fileName, target, whyNot)) return notExported(whyNot);
     std::string hex;
     // A key the cipher refuses gives no text at all; an export file holding only a line break
     // would pass for an empty document.
     if (!DocumentCipher::encryptChecked(iv, buffer.text(), hex, std::move(key))) {
         reportError("Error exporting " + target + ": the text could not be encrypted");
-        return false;
+        return notExported("the text could not be encrypted");
     }
-    return writeExport(target, hex + "\n");
+    return writeExport(target, hex + "\n", io);
 }
 
 void FileMenu::parkExportPopup() {
@@ -155,10 +170,12 @@ void updateExportPopup(FileMenu& menu, std::int32_t stage, App& app, bool& expor
     if (overButton && down && menu.buttonClock.getElapsedTime() > exportRepeat) {
         menu.buttonClock.restart();
         doc.exportRequested = true;
-        if (menu.exportMode == 0) {
-            doc.exportPlain(pathText, buffer.text(), docTitle);
-        } else {
-            doc.exportEncrypted(pathText, Settings::exportKey, iv, docTitle, buffer);
+        DurableIo& files = *app.services.durableIo;
+        const SaveOutcome exported =
+            menu.exportMode == 0 ? doc.exportPlain(pathText, buffer.text(), docTitle, files)
+                                 : doc.exportEncrypted(pathText, Settings::exportKey, iv, docTitle, buffer, files);
+        if (exported.attempted) {
+            app.status.report(exported.saved ? StatusLine::Tone::done : StatusLine::Tone::failed, exported.message);
         }
         menu.restartReloadClock();
     }

@@ -112,6 +112,9 @@ bool verifyStaged(const std::string& tempPath, const std::string& plaintext, con
     return true;
 }
 
+// A table saved as a document looks for a free name among this many.
+constexpr int tableNameAttempts = 1000;
+
 // "list.csv" -> "list.txt", "list (2).txt", "list (3).txt", ...
 std::string csvSaveName(const std::string& csvPath, int attempt) {
     const std::string stem = csvPath.substr(0, csvPath.size() - 4);
@@ -131,7 +134,7 @@ bool EditorBuffer::assign(const std::string& text) {
     return true;
 }
 
-SaveOutcome OpenDocument::save(std::string key, const unsigned char* iv, const EditorBuffer& buffer) {
+SaveOutcome OpenDocument::save(std::string key, const unsigned char* iv, const EditorBuffer& buffer, DurableIo& io) {
     SaveOutcome outcome;
     if (!saveRequested) return outcome;
     // Cleared whatever happens: a failed save is reported once, not retried in every frame.
@@ -162,31 +165,40 @@ SaveOutcome OpenDocument::save(std::string key, const unsigned char* iv, const E
     std::string error;
     if (!fromTable && !mayOverwrite(target, key, iv, error)) return refuse(error);
     std::string tempPath;
-    if (!DurableFile::stage(target, hex, tempPath, error)) return refuse(error);
+    if (!DurableFile::stage(target, hex, tempPath, error, io)) return refuse(error);
     if (!verifyStaged(tempPath, plaintext, key, iv, error)) {
-        DurableFile::discard(tempPath);
+        DurableFile::discard(tempPath, io);
         return refuse(error);
     }
 
     std::string savedAt = path;
+    DurableFile::Placement placement = DurableFile::Placement::failed;
     if (fromTable) {
-        for (int attempt = 1;; ++attempt) {
+        for (int attempt = 1; attempt <= tableNameAttempts; ++attempt) {
             const std::string candidate = csvSaveName(path, attempt);
-            const DurableFile::Placement placement = DurableFile::placeNew(tempPath, candidate, error);
-            if (placement == DurableFile::Placement::placed) {
-                savedAt = candidate;
-                break;
-            }
-            if (placement == DurableFile::Placement::failed) {
-                DurableFile::discard(tempPath);
-                return refuse(error);
-            }
+            placement = DurableFile::placeNew(tempPath, candidate, error, io);
+            if (placement == DurableFile::Placement::targetExists) continue;
+            savedAt = candidate;
+            break;
         }
-        // Later saves go to the new document; the table itself is never written.
-        path = savedAt;
-    } else if (!DurableFile::replace(tempPath, target, error)) {
-        DurableFile::discard(tempPath);
+        if (placement == DurableFile::Placement::targetExists) {
+            error = "no free name for a document beside " + Paths::fileName(path);
+            placement = DurableFile::Placement::failed;
+        }
+    } else {
+        placement = DurableFile::replace(tempPath, target, error, io);
+    }
+    if (placement == DurableFile::Placement::failed) {
+        DurableFile::discard(tempPath, io);
         return refuse(error);
+    }
+    // Later saves go to the new document; the table itself is never written.
+    if (fromTable) path = savedAt;
+    if (placement == DurableFile::Placement::placedUnflushed) {
+        // The new text shows, but a power failure may still bring the old one back.
+        reportError("Error saving " + savedAt + ": " + error);
+        outcome.message = "Not saved safely: " + error;
+        return outcome;
     }
     std::cout << "Saved at: " << savedAt << '\n' << std::flush;
     outcome.saved = true;

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/DurableIo.h"
+
 // The one process-wide text buffer the editor edits: 1,000,000 bytes, NUL-terminated text.
 class EditorBuffer {
 public:
@@ -28,9 +30,9 @@ private:
     std::uint64_t assignments = 0;
 };
 
-// What became of a save request, in words for the user.
+// What became of a save or export request, in words for the user.
 struct SaveOutcome {
-    bool attempted = false;  // a save was requested in this frame
+    bool attempted = false;  // a request was made in this frame
     bool saved = false;
     std::string message;
 };
@@ -41,16 +43,21 @@ struct OpenDocument {
     bool exportRequested = false;
     std::string path;
 
-    // Runs when a save was requested: encrypts the buffer's text under key and writes path.
-    SaveOutcome save(std::string key, const unsigned char* iv, const EditorBuffer& buffer);
+    // Runs when a save was requested: encrypts the buffer's text under key and writes path
+    // through io. On any failure the file keeps its old text and no temporary file is left;
+    // the one exception is a folder that can't be flushed after the new file is in place.
+    SaveOutcome save(std::string key, const unsigned char* iv, const EditorBuffer& buffer,
+                     DurableIo& io = systemDurableIo());
 
     // The export writers (Export.cpp) act only while exportRequested is set, and clear it. They
     // write folder/<fileName with "_Export" before its extension>, replacing that file whole;
-    // folder is only read. True when the file was written.
-    bool exportPlain(const std::string& folder, const std::string& plaintext, const std::string& fileName);
+    // folder is only read.
+    SaveOutcome exportPlain(const std::string& folder, const std::string& plaintext, const std::string& fileName,
+                            DurableIo& io = systemDurableIo());
     // The buffer's text encrypted under key, in the vault's document form.
-    bool exportEncrypted(const std::string& folder, std::string key, const unsigned char* iv,
-                         const std::string& fileName, const EditorBuffer& buffer);
+    SaveOutcome exportEncrypted(const std::string& folder, std::string key, const unsigned char* iv,
+                                const std::string& fileName, const EditorBuffer& buffer,
+                                DurableIo& io = systemDurableIo());
 };
 
 // The largest vault document file: the hex text of the longest text the editor holds, with its

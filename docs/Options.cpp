@@ -24,9 +24,11 @@ constexpr char clipboardKey[] = "Clipboard erase time (sec): ";
 const sf::Vector2f parked(999999.f, 999999.f);
 const sf::Time arrowRepeat = sf::seconds(0.3f);
 
-bool savePreference(const char* file, const char* key, std::int32_t value) {
-    std::string error;
-    return DurableFile::write(file, key + std::to_string(value) + "\n", error);
+// The new value holds for the run even when it can't be written; the user is told why.
+bool savePreference(const char* file, const char* key, std::int32_t value, std::string& whyNot, DurableIo& io) {
+    if (DurableFile::write(file, key + std::to_string(value) + "\n", whyNot, io)) return true;
+    std::cerr << "Error writing " << file << ": " << whyNot << '\n' << std::flush;
+    return false;
 }
 
 // Leading white space, an optional sign, then digits up to the first non-digit ("7abc" is 7).
@@ -137,28 +139,49 @@ void updateOptionsPopup(FileMenu& menu, App& app, const sf::RectangleShape& poin
         menu.buttonClock.restart();
         return true;
     };
+    DurableIo& files = *app.services.durableIo;
+    const auto tell = [&app](bool stored, const char* what, const std::string& whyNot) {
+        if (stored) {
+            app.status.done(std::string("Saved the ") + what);
+        } else {
+            app.status.failed(std::string("Not saved: the ") + what + " holds for this run only; " + whyNot);
+        }
+    };
+    std::string whyNot;
     if (clicked(menu.lockMinus) && autoLockMinutes > 1) {
         --autoLockMinutes;
-        saveAutoLockMinutes(autoLockMinutes);
+        tell(saveAutoLockMinutes(autoLockMinutes, whyNot, files), "auto-lock time", whyNot);
     }
     // No upper limit but the int's own.
     if (clicked(menu.lockPlus) && autoLockMinutes < INT_MAX) {
         ++autoLockMinutes;
-        saveAutoLockMinutes(autoLockMinutes);
+        tell(saveAutoLockMinutes(autoLockMinutes, whyNot, files), "auto-lock time", whyNot);
     }
     if (clicked(menu.clipboardMinus) && clipboardEraseSeconds > 1) {
         --clipboardEraseSeconds;
-        saveClipboardEraseSeconds(clipboardEraseSeconds);
+        tell(saveClipboardEraseSeconds(clipboardEraseSeconds, whyNot, files), "clipboard erase time", whyNot);
     }
     if (clicked(menu.clipboardPlus) && clipboardEraseSeconds < INT_MAX) {
         ++clipboardEraseSeconds;
-        saveClipboardEraseSeconds(clipboardEraseSeconds);
+        tell(saveClipboardEraseSeconds(clipboardEraseSeconds, whyNot, files), "clipboard erase time", whyNot);
     }
     menu.lockValue.setString(std::to_string(autoLockMinutes) + " min");
     menu.clipboardValue.setString(std::to_string(clipboardEraseSeconds) + " sec");
 }
 
-bool saveAutoLockMinutes(std::int32_t minutes) { return savePreference(lockFile, lockKey, minutes); }
-bool saveClipboardEraseSeconds(std::int32_t seconds) { return savePreference(clipboardFile, clipboardKey, seconds); }
+bool saveAutoLockMinutes(std::int32_t minutes, std::string& whyNot, DurableIo& io) {
+    return savePreference(lockFile, lockKey, minutes, whyNot, io);
+}
+bool saveClipboardEraseSeconds(std::int32_t seconds, std::string& whyNot, DurableIo& io) {
+    return savePreference(clipboardFile, clipboardKey, seconds, whyNot, io);
+}
+bool saveAutoLockMinutes(std::int32_t minutes) {
+    std::string whyNot;
+    return saveAutoLockMinutes(minutes, whyNot);
+}
+bool saveClipboardEraseSeconds(std::int32_t seconds) {
+    std::string whyNot;
+    return saveClipboardEraseSeconds(seconds, whyNot);
+}
 void loadAutoLockMinutes(std::int32_t& minutes) { loadPreference(lockFile, lockKey, minutes); }
 void loadClipboardEraseSeconds(std::int32_t& seconds) { loadPreference(clipboardFile, clipboardKey, seconds); }

@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include <SFML/Graphics/RectangleShape.hpp>
 
+#include "platform/DurableIo.h"
 #include "platform/TimeSource.h"
 
 class App;
@@ -23,8 +25,11 @@ void updateOptionsPopup(FileMenu& menu, App& app, const sf::RectangleShape& poin
                         bool& generatorOpen, bool& exportOpen, std::int32_t& clipboardEraseSeconds,
                         bool& donateOpen);
 
-// The preference files, one line "<key><value>" each, replaced whole on every change. The savers
-// return true when the file was written; a failure is not reported (the value holds for the run).
+// The preference files, one line "<key><value>" each, replaced whole through io on every change.
+// The savers return true when the file was written; a failure keeps the old file, is reported on
+// standard error and says why in whyNot (the value holds for the run).
+bool saveAutoLockMinutes(std::int32_t minutes, std::string& whyNot, DurableIo& io = systemDurableIo());
+bool saveClipboardEraseSeconds(std::int32_t seconds, std::string& whyNot, DurableIo& io = systemDurableIo());
 bool saveAutoLockMinutes(std::int32_t minutes);
 bool saveClipboardEraseSeconds(std::int32_t seconds);
 // Read at start-up: every line holding the key sets the value from the number after it (a later

@@ -2,29 +2,51 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/DurableIo.h"
+
 // Replacing a whole file so that it ends up either completely new or untouched: the content goes
 // to a temporary file in the target's folder first and only a finished, flushed file is moved
-// into place. Failures come back as a line of text naming the file and the reason.
+// into place. Failures come back as a line of text naming the file and the reason. Every step
+// goes through io, the system's calls unless a test passes its own.
 namespace DurableFile {
 
-// Creates a temporary file beside target, writes content and flushes it to the disk. An existing
-// target's permission bits are carried over. On failure nothing is left behind.
+// Creates a temporary file beside target, writes content and flushes it to the disk. The
+// temporary file's name is hidden and ends in six random characters (".notes.txt.a1B2c3"), so no
+// listing takes it for a document. Temporary files of the same target that an interrupted
+// earlier write left behind are removed first. An existing target's read and write permission
+// bits are carried over. On failure nothing is left behind.
 [[nodiscard]] bool stage(const std::string& target, const std::string& content, std::string& tempPath,
-                         std::string& error);
+                         std::string& error, DurableIo& io = systemDurableIo());
 
-// Renames the staged file over target, replacing what is there, and flushes the folder.
-[[nodiscard]] bool replace(const std::string& tempPath, const std::string& target, std::string& error);
+enum class Placement {
+    placed,
+    // Moved into place, but the folder could not be flushed: the new content shows, yet may not
+    // survive a power failure. error says why.
+    placedUnflushed,
+    targetExists,
+    failed,
+};
 
-enum class Placement { placed, targetExists, failed };
+// Renames the staged file over target, replacing what is there, and flushes the folder. Never
+// gives targetExists.
+[[nodiscard]] Placement replace(const std::string& tempPath, const std::string& target, std::string& error,
+                                DurableIo& io = systemDurableIo());
+
 // Moves the staged file to target only while no file of that name exists; the test and the move
 // are one step, so a file that appears in between is never replaced.
-[[nodiscard]] Placement placeNew(const std::string& tempPath, const std::string& target, std::string& error);
+[[nodiscard]] Placement placeNew(const std::string& tempPath, const std::string& target, std::string& error,
+                                 DurableIo& io = systemDurableIo());
 
 // Removes a staged file that was not moved into place.
-void discard(const std::string& tempPath);
+void discard(const std::string& tempPath, DurableIo& io = systemDurableIo());
 
-// Stages content and moves it over target; on failure nothing new is left behind.
-[[nodiscard]] bool write(const std::string& target, const std::string& content, std::string& error);
+// Stages content and moves it over target; on failure nothing new is left behind, except that a
+// file moved into place whose folder could not be flushed stays (false, with the reason).
+[[nodiscard]] bool write(const std::string& target, const std::string& content, std::string& error,
+                         DurableIo& io = systemDurableIo());
+
+// Whether name (without its folder) is one of the temporary names stage gives target's files.
+[[nodiscard]] bool isTemporaryNameOf(const std::string& name, const std::string& target);
 
 enum class ReadResult { read, missing, notRegular, tooLarge, failed };
 // Reads a regular file whole (a link is followed to its file), never more than maxBytes + 1

@@ -6,7 +6,9 @@ SystemServices::SystemServices()
       drives(makeSystemDriveSource()),
       directories(makeSystemDirectoryLister()),
       random(makeSystemSecureRandom()),
-      wireless(makeSystemWirelessService()) {}
+      wireless(makeSystemWirelessService()) {
+    ignoreFileSizeSignal();
+}
 
 Services SystemServices::services() {
     Services s;
@@ -19,5 +21,6 @@ Services SystemServices::services() {
     s.directories = directories.get();
     s.random = random.get();
     s.wireless = wireless.get();
+    s.durableIo = &systemDurableIo();
     return s;
 }

@@ -4,6 +4,7 @@
 #include "platform/Clipboard.h"
 #include "platform/DirectoryLister.h"
 #include "platform/DriveSource.h"
+#include "platform/DurableIo.h"
 #include "platform/Input.h"
 #include "platform/KeyboardLayout.h"
 #include "platform/SecureRandom.h"
@@ -23,9 +24,13 @@ struct Services {
     DirectoryLister* directories = nullptr;
     SecureRandom* random = nullptr;
     WirelessService* wireless = nullptr;
+    // Every save, export and preference write goes through it. The system's calls unless a test
+    // swaps in one that fails on purpose.
+    DurableIo* durableIo = &systemDurableIo();
 };
 
-// Owns the real implementations.
+// Owns the real implementations. Building it sets what the process needs before anything is
+// written: a write past the file-size limit fails instead of ending the vault.
 class SystemServices {
 public:
     SystemServices();

@@ -20,3 +20,22 @@ if [[ "${LARKVANE_SKIP_SANITIZE:-0}" != 1 ]]; then
     export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     "${xvfb[@]}" ctest --test-dir build-asan --output-on-failure -L 'unit|frame'
 fi
+
+# Fault injection: every durable write failing at each of its steps through a failing stand-in,
+# on a full tmpfs, a read-only mount and under a file-size limit (the mounts need root, as in CI;
+# skipped with the reason otherwise), and a save killed at 200 random moments. Prints the fault
+# table. The sanitizer build runs the table once more, without the timing-bound kill test.
+build/tests/fault_tests
+if [[ "${LARKVANE_SKIP_SANITIZE:-0}" != 1 ]]; then
+    cmake --build build-asan -j2 --target fault_tests >/dev/null
+    build-asan/tests/fault_tests --gtest_filter='DurableWriteFaults.*'
+fi
+
+# Fuzzing, part of the sanitizer pass: each libFuzzer target (clang, ASan + UBSan) runs from its
+# seed corpus for LARKVANE_FUZZ_SECONDS (default 30); a crash or a broken property fails the run.
+# Set LARKVANE_SKIP_FUZZ=1 to skip it. Longer campaigns: scripts/fuzz.sh TARGET SECONDS.
+if [[ "${LARKVANE_SKIP_SANITIZE:-0}" == 1 || "${LARKVANE_SKIP_FUZZ:-0}" == 1 ]]; then
+    echo "Fuzzing skipped: LARKVANE_SKIP_SANITIZE or LARKVANE_SKIP_FUZZ is 1"
+else
+    scripts/fuzz.sh all "${LARKVANE_FUZZ_SECONDS:-30}"
+fi

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -5,15 +6,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "platform/DurableFile.h"
 
 namespace DurableFile {
 namespace {
+
+// "." + name + "." + six random characters must stay within a file name's 255 bytes.
+constexpr std::size_t longestNamePart = 255 - 8;
+constexpr std::size_t randomPart = 6;
 
 std::string folderOf(const std::string& path) {
     const std::size_t slash = path.find_last_of('/');
@@ -22,16 +25,31 @@ std::string folderOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
+std::string nameOf(const std::string& path) {
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The temporary names of target's files start with this, then the random part.
+std::string temporaryStem(const std::string& target) {
+    return "." + nameOf(target).substr(0, longestNamePart) + ".";
+}
+
 std::string reason(const std::string& what, const std::string& path, int error) {
     return what + " " + path + ": " + std::strerror(error);
 }
 
-bool writeAll(int fd, const std::string& content) {
+bool writeAll(DurableIo& io, int fd, const std::string& content) {
     std::size_t written = 0;
     while (written < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+        const long n = io.write(fd, content.data() + written, content.size() - written);
         if (n < 0) {
             if (errno == EINTR) continue;
+            return false;
+        }
+        // A regular file never takes nothing; looping on it would never end.
+        if (n == 0) {
+            errno = EIO;
             return false;
         }
         written += static_cast<std::size_t>(n);
@@ -39,94 +57,108 @@ bool writeAll(int fd, const std::string& content) {
     return true;
 }
 
-// A rename is only durable once the folder's entry is on the disk too. Best effort: some file
-// systems refuse to sync a folder, and the file itself is already safe by then.
-void syncFolder(const std::string& path) {
-    const int fd = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    static_cast<void>(::fsync(fd));
-    ::close(fd);
+// What an interrupted earlier write of target left: regular files of this user under one of
+// target's own temporary names. Nothing else is touched, whatever its name.
+void removeStaleTemporaries(const std::string& target, DurableIo& io) {
+    DIR* const listing = ::opendir(folderOf(target).c_str());
+    if (listing == nullptr) return;
+    const std::string prefix = target.substr(0, target.size() - nameOf(target).size());
+    while (const dirent* found = ::readdir(listing)) {
+        const std::string name = found->d_name;
+        if (!isTemporaryNameOf(name, target)) continue;
+        struct stat info {};
+        if (::fstatat(::dirfd(listing), found->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
+        static_cast<void>(io.remove(prefix + name));
+    }
+    ::closedir(listing);
+}
+
+Placement afterMove(const std::string& target, std::string& error, DurableIo& io) {
+    if (io.flushFolder(folderOf(target)) == 0) return Placement::placed;
+    error = target + " is in place, but its folder can't be flushed to the disk: " + std::strerror(errno);
+    return Placement::placedUnflushed;
 }
 
 }  // namespace
 
-bool stage(const std::string& target, const std::string& content, std::string& tempPath, std::string& error) {
-    tempPath.clear();
-    const std::size_t slash = target.find_last_of('/');
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    // Hidden and not ending in a document's extension, so the file list never shows it.
-    std::string pattern = folder + "." + name + ".XXXXXX";
-    std::vector<char> templateBytes(pattern.begin(), pattern.end());
-    templateBytes.push_back('\0');
+bool isTemporaryNameOf(const std::string& name, const std::string& target) {
+    const std::string stem = temporaryStem(target);
+    if (name.size() != stem.size() + randomPart || name.compare(0, stem.size(), stem) != 0) return false;
+    return std::all_of(name.end() - randomPart, name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
 
-    const int fd = ::mkostemp(templateBytes.data(), O_CLOEXEC);
+bool stage(const std::string& target, const std::string& content, std::string& tempPath, std::string& error,
+           DurableIo& io) {
+    tempPath.clear();
+    removeStaleTemporaries(target, io);
+    const std::size_t slash = target.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    std::string created = folder + temporaryStem(target) + std::string(randomPart, 'X');
+
+    const int fd = io.createTemporary(created);
     if (fd < 0) {
         error = reason("cannot create a temporary file for", target, errno);
         return false;
     }
-    const std::string created(templateBytes.data());
 
+    // Read and write bits only: a temporary file left by a crash must never pass for a program.
     struct stat existing {};
     if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
-        static_cast<void>(::fchmod(fd, existing.st_mode & 07777));
+        static_cast<void>(io.setMode(fd, existing.st_mode & 0666));
     }
 
-    if (!writeAll(fd, content)) {
-        error = reason("cannot write", created, errno);
-    } else if (::fsync(fd) != 0) {
-        error = reason("cannot flush", created, errno);
-    } else if (::close(fd) != 0) {
-        error = reason("cannot close", created, errno);
-        ::unlink(created.c_str());
+    if (!writeAll(io, fd, content)) {
+        error = reason("cannot write", target, errno);
+    } else if (io.flush(fd) != 0) {
+        error = reason("cannot flush", target, errno);
+    } else if (io.close(fd) != 0) {
+        // The descriptor is gone either way; closing it again could close another file's.
+        error = reason("cannot close", target, errno);
+        static_cast<void>(io.remove(created));
         return false;
     } else {
         tempPath = created;
         return true;
     }
-    ::close(fd);
-    ::unlink(created.c_str());
+    const int failure = errno;
+    static_cast<void>(io.close(fd));
+    static_cast<void>(io.remove(created));
+    errno = failure;
     return false;
 }
 
-bool replace(const std::string& tempPath, const std::string& target, std::string& error) {
-    if (std::rename(tempPath.c_str(), target.c_str()) != 0) {
+Placement replace(const std::string& tempPath, const std::string& target, std::string& error, DurableIo& io) {
+    if (io.rename(tempPath, target) != 0) {
         error = reason("cannot replace", target, errno);
-        return false;
+        return Placement::failed;
     }
-    syncFolder(target);
-    return true;
+    return afterMove(target, error, io);
 }
 
-Placement placeNew(const std::string& tempPath, const std::string& target, std::string& error) {
-    int failure = 0;
-    if (::renameat2(AT_FDCWD, tempPath.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-        syncFolder(target);
-        return Placement::placed;
-    }
-    failure = errno;
-    // File systems without the no-replace rename still create a hard link only under a free name.
-    if (failure == EINVAL || failure == ENOSYS) {
-        if (::link(tempPath.c_str(), target.c_str()) == 0) {
-            ::unlink(tempPath.c_str());
-            syncFolder(target);
-            return Placement::placed;
-        }
-        failure = errno;
-    }
-    if (failure == EEXIST) return Placement::targetExists;
-    error = reason("cannot create", target, failure);
+Placement placeNew(const std::string& tempPath, const std::string& target, std::string& error, DurableIo& io) {
+    if (io.renameNoReplace(tempPath, target) == 0) return afterMove(target, error, io);
+    if (errno == EEXIST) return Placement::targetExists;
+    error = reason("cannot create", target, errno);
     return Placement::failed;
 }
 
-void discard(const std::string& tempPath) {
-    if (!tempPath.empty()) ::unlink(tempPath.c_str());
+void discard(const std::string& tempPath, DurableIo& io) {
+    if (!tempPath.empty()) static_cast<void>(io.remove(tempPath));
 }
 
-bool write(const std::string& target, const std::string& content, std::string& error) {
+bool write(const std::string& target, const std::string& content, std::string& error, DurableIo& io) {
     std::string tempPath;
-    if (stage(target, content, tempPath, error) && replace(tempPath, target, error)) return true;
-    discard(tempPath);
+    if (!stage(target, content, tempPath, error, io)) return false;
+    switch (replace(tempPath, target, error, io)) {
+        case Placement::placed: return true;
+        case Placement::placedUnflushed: return false;
+        case Placement::targetExists:
+        case Placement::failed: break;
+    }
+    discard(tempPath, io);
     return false;
 }
 

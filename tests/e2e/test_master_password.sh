@@ -23,7 +23,8 @@ e2e_wait_content "$E2E_WORK/src/Saves/saveStage.txt" "Stage: 1"
 e2e_screenshot unlock_after_setup
 
 record=$(cat "$E2E_WORK/src/Saves/loginInfo.txt")
-[[ "$record" =~ ^[0-9A-F]{64}$ ]] || e2e_fail "login record is not 64 hex digits: $record"
+[[ "$record" =~ ^LV2\ N=32768\ r=8\ p=1\ salt=[0-9A-F]{32}\ check=[0-9A-F]{64}$ ]] ||
+    e2e_fail "login record is not in the salted form: $record"
 if grep -qF "$PASSWORD" "$E2E_WORK/stdout.log" "$E2E_WORK/stderr.log" "$E2E_WORK/src/Saves/"*; then
     e2e_fail "the password appeared in an output stream or file"
 fi

@@ -53,6 +53,7 @@ protected:
         h.input.keys.erase(Key::Enter);
     }
 
+    LoginRecordStore::TestCostScope cheap;
     FrameHarness h;
 };
 
@@ -64,6 +65,7 @@ TEST(SetupScreenLengthTest, AcceptsMatchingEntriesOfSixteenTwentyFourOrThirtyTwo
     } cases[] = {{15, false}, {16, true}, {24, true}, {32, true}, {33, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.length);
+        LoginRecordStore::TestCostScope cheap;
         FrameHarness run;
         run.frame();
         const std::string password = passwordOfLength(c.length);
@@ -135,7 +137,12 @@ TEST_F(SetupScreenTest, CreatingWithEnterRunsTheUnlockSubmitInTheSameFrameAndItF
     EXPECT_EQ(h.app->MasterKey, password);
     EXPECT_FALSE(h.app->rescanRequested);
     // The unlock screen checked its empty field against the new record in that frame.
-    EXPECT_NE(err.text().find("StreamTransformationFilter"), std::string::npos) << err.text();
+    EXPECT_NE(err.text().find("Login record: the typed password does not match"), std::string::npos) << err.text();
+    // The record's salt came from the App's secure generator: sixteen draws below 256.
+    EXPECT_EQ(h.random.bounds, std::vector<std::uint32_t>(16, 256));
+    EXPECT_EQ(readFile(h.sandbox.path() / "src" / "Saves" / "loginInfo.txt").rfind(
+                  "LV2 N=1024 r=8 p=1 salt=000102030405060708090A0B0C0D0E0F check=", 0),
+              0u);
     EXPECT_EQ(err.text().find(password), std::string::npos);
     EXPECT_EQ(out.text().find(password), std::string::npos);
 }

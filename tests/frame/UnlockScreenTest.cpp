@@ -1,6 +1,11 @@
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include "auth/LoginRecordStore.h"
+#include "docs/DocumentCipher.h"
 #include "auth/UnlockScreen.h"
 #include "support/TestSupport.h"
 
@@ -11,22 +16,38 @@ const sf::Time frameStep = sf::seconds(1.f / 144.f);
 const std::string storedPassword = "Stored-pass-1234";
 const unsigned char zeroIv[16] = {};
 
+const char* const failedCheck = "Login record: the typed password does not match";
+
+// A record as builds before the salted form wrote it.
+std::string legacyRecord(const std::string& password) {
+    const auto key = LoginRecordStore::deriveLegacyRecordKey(password);
+    std::string hex;
+    std::string cipher;
+    DocumentCipher::encrypt(zeroIv, "\nPassword: " + password, hex, cipher,
+                            std::string(reinterpret_cast<const char*>(key.data()), key.size()));
+    return hex + "\n";
+}
+
 std::size_t occurrences(const std::string& text, const std::string& word) {
     std::size_t count = 0;
     for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++count;
     return count;
 }
 
-// Starts locked, with a login record for storedPassword (or none).
+enum class Record { none, current, legacy };
+
+// Starts locked, with a login record for storedPassword in the given form (or none).
 class UnlockScreenTest : public ::testing::Test {
 protected:
-    explicit UnlockScreenTest(bool withRecord = true)
-        : h([withRecord](const std::filesystem::path& root) {
-              if (withRecord) {
-                  ASSERT_TRUE(LoginRecordStore::writeRecord(1, storedPassword, zeroIv));
-              } else {
-                  writeFile(root / "src" / "Saves" / "saveStage.txt", "Stage: 1\n");
+    explicit UnlockScreenTest(Record record = Record::current)
+        : h([record](const std::filesystem::path& root) {
+              if (record == Record::current) {
+                  ScriptedRandom salt;
+                  ASSERT_TRUE(LoginRecordStore::writeRecord(1, storedPassword, salt));
+                  return;
               }
+              writeFile(root / "src" / "Saves" / "saveStage.txt", "Stage: 1\n");
+              if (record == Record::legacy) writeFile(root / "src" / "Saves" / "loginInfo.txt", legacyRecord(storedPassword));
           }) {}
 
     void SetUp() override {
@@ -62,15 +83,46 @@ protected:
         EXPECT_FALSE(h.app->rescanRequested);
     }
 
+    std::filesystem::path recordFile() const { return h.sandbox.path() / "src" / "Saves" / "loginInfo.txt"; }
+
+    LoginRecordStore::TestCostScope cheap;  // before h: the record is written while h is built
     FrameHarness h;
 };
 
 class UnlockScreenWithoutRecordTest : public UnlockScreenTest {
 protected:
-    UnlockScreenWithoutRecordTest() : UnlockScreenTest(false) {}
+    UnlockScreenWithoutRecordTest() : UnlockScreenTest(Record::none) {}
+};
+
+class UnlockScreenOldRecordTest : public UnlockScreenTest {
+protected:
+    UnlockScreenOldRecordTest() : UnlockScreenTest(Record::legacy) {}
+};
+
+// Limits the size of files this process may write, so a write fails half-way.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &saved);
+        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = saved;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved{};
+    void (*previousHandler)(int) = nullptr;
 };
 
 TEST_F(UnlockScreenTest, RightPasswordUnlocksWithEnter) {
+    const std::string record = readFile(recordFile());
     enterPassword(storedPassword);
     h.advance(sf::seconds(120.f));
     ASSERT_GT(h.app->idleClock.getElapsedTime(), sf::seconds(100.f));
@@ -81,8 +133,9 @@ TEST_F(UnlockScreenTest, RightPasswordUnlocksWithEnter) {
     EXPECT_TRUE(h.app->rescanRequested);
     EXPECT_LT(h.app->idleClock.getElapsedTime(), sf::seconds(1.f));
     EXPECT_EQ(screen().foundPassword, storedPassword);
-    // The stage file is not touched by unlocking.
+    // Neither file is touched by unlocking: the record is already in the new form.
     EXPECT_EQ(readFile(h.sandbox.path() / "src" / "Saves" / "saveStage.txt"), "Stage: 1\n");
+    EXPECT_EQ(readFile(recordFile()), record);
 }
 
 TEST_F(UnlockScreenTest, RightPasswordUnlocksWithAClickOnAdvance) {
@@ -100,17 +153,17 @@ TEST_F(UnlockScreenTest, RightPasswordUnlocksWithAClickOnAdvance) {
 }
 
 TEST_F(UnlockScreenTest, OtherPasswordsAreRejected) {
+    // Whatever part of it is right, only the whole password checks.
     const struct {
         const char* name;
         std::string typed;
-        bool decrypts;  // same first eight bytes: the record opens, the comparison fails
     } cases[] = {
-        {"empty", "", false},
-        {"wrong", "Wrong-pass-12345", false},
-        {"first eight bytes right, rest wrong", "Stored-pXXXXXXXX", true},
-        {"right plus one more byte", storedPassword + "5", true},
-        {"right but one byte short", storedPassword.substr(0, 15), true},
-        {"with a space", "Stored-pass 1234", true},
+        {"empty", ""},
+        {"wrong", "Wrong-pass-12345"},
+        {"first eight bytes right, rest wrong", "Stored-pXXXXXXXX"},
+        {"right plus one more byte", storedPassword + "5"},
+        {"right but one byte short", storedPassword.substr(0, 15)},
+        {"with a space", "Stored-pass 1234"},
     };
     StreamCapture out(std::cout);
     StreamCapture err(std::cerr);
@@ -121,8 +174,9 @@ TEST_F(UnlockScreenTest, OtherPasswordsAreRejected) {
         EXPECT_EQ(screen().typedPassword, c.typed);
         holdEnterForOneFrame();
         expectStillLocked();
-        EXPECT_EQ(screen().foundPassword, c.decrypts ? storedPassword : "");
+        EXPECT_EQ(screen().foundPassword, "");
     }
+    EXPECT_EQ(occurrences(err.text(), failedCheck), std::size(cases)) << err.text();
     EXPECT_EQ(out.text().find("Stored"), std::string::npos);
     EXPECT_EQ(err.text().find("Stored"), std::string::npos);
     EXPECT_EQ(err.text().find("Wrong"), std::string::npos);
@@ -141,7 +195,7 @@ TEST_F(UnlockScreenTest, TheRecordIsCheckedOncePerPressOfAdvanceOrEnter) {
     enterPassword("Wrong-pass-12345");
     StreamCapture out(std::cout);
     StreamCapture err(std::cerr);
-    const auto checks = [&] { return occurrences(err.text(), "StreamTransformationFilter"); };
+    const auto checks = [&] { return occurrences(err.text(), failedCheck); };
 
     // A click on "Advance", and the marker resting there afterwards.
     h.clickAt(advanceCentre());
@@ -182,8 +236,52 @@ TEST_F(UnlockScreenTest, AMarkerLeftOnAdvanceChecksNothingAfterAnAutoLock) {
     ASSERT_EQ(h.app->stage, 1);
     StreamCapture err(std::cerr);
     h.frames(100);
-    EXPECT_EQ(occurrences(err.text(), "StreamTransformationFilter"), 0u) << err.text();
+    EXPECT_EQ(occurrences(err.text(), failedCheck), 0u) << err.text();
     EXPECT_EQ(h.app->stage, 1);
+}
+
+TEST_F(UnlockScreenOldRecordTest, OldRecordUnlocksAndIsRewrittenInTheNewFormAtTheFirstUnlock) {
+    const std::string old = readFile(recordFile());
+    StreamCapture out(std::cout);
+    StreamCapture err(std::cerr);
+    // The old form still opens for the first eight bytes; the comparison rejects, nothing is rewritten.
+    enterPassword("Stored-pXXXXXXXX");
+    holdEnterForOneFrame();
+    expectStillLocked();
+    EXPECT_EQ(screen().foundPassword, storedPassword);
+    EXPECT_EQ(readFile(recordFile()), old);
+
+    enterPassword(storedPassword);
+    holdEnterForOneFrame();
+    EXPECT_EQ(h.app->stage, 2);
+    EXPECT_EQ(h.app->MasterKey, storedPassword);
+    const std::string rewritten = readFile(recordFile());
+    EXPECT_EQ(rewritten.rfind("LV2 N=1024 r=8 p=1 salt=", 0), 0u) << rewritten;
+    EXPECT_EQ(readFile(h.sandbox.path() / "src" / "Saves" / "saveStage.txt"), "Stage: 1\n");
+    std::string found;
+    EXPECT_TRUE(LoginRecordStore::checkPassword(storedPassword, found, zeroIv));
+    found.clear();
+    EXPECT_FALSE(LoginRecordStore::checkPassword("Stored-pXXXXXXXX", found, zeroIv));
+
+    EXPECT_EQ(out.text().find("Stored"), std::string::npos);
+    EXPECT_EQ(err.text().find("Stored"), std::string::npos);
+}
+
+TEST_F(UnlockScreenOldRecordTest, FailedRewriteStillUnlocksAndKeepsTheOldRecord) {
+    const std::string old = readFile(recordFile());
+    enterPassword(storedPassword);
+    StreamCapture out(std::cout);
+    StreamCapture err(std::cerr);
+    {
+        FileSizeLimit limit(16);
+        holdEnterForOneFrame();
+    }
+    EXPECT_EQ(h.app->stage, 2);
+    EXPECT_EQ(h.app->MasterKey, storedPassword);
+    EXPECT_NE(err.text().find("Error writing src/Saves/loginInfo.txt"), std::string::npos) << err.text();
+    EXPECT_EQ(readFile(recordFile()), old);
+    EXPECT_EQ(out.text().find("Stored"), std::string::npos);
+    EXPECT_EQ(err.text().find("Stored"), std::string::npos);
 }
 
 TEST_F(UnlockScreenTest, TypingNeedsTheFieldAndHeldKeysFilterIt) {
@@ -231,6 +329,20 @@ TEST_F(UnlockScreenTest, TypingNeedsTheFieldAndHeldKeysFilterIt) {
     h.type("q");
     EXPECT_TRUE(screen().typedPassword.empty());
     expectStillLocked();
+}
+
+}  // namespace
+
+namespace {
+
+// A slow frame can leave a key repeat of Enter or Backspace in the queue until after the key went
+// up; its character must not become part of the password.
+TEST_F(UnlockScreenTest, ControlCharactersHandledAfterTheirKeyWentUpAreNotTyped) {
+    enterPassword("abc");
+    h.frame({FrameHarness::textEvent('\r'), FrameHarness::textEvent('\b'), FrameHarness::textEvent(0x7F),
+             FrameHarness::textEvent('d')});
+    EXPECT_EQ(screen().typedPassword, "abcd");
+    EXPECT_EQ(screen().maskedPassword, "****");
 }
 
 }  // namespace

@@ -99,15 +99,20 @@ TEST_F(PreferenceFiles, SavesReplaceTheFileWholeAndLeaveNothingBehind) {
     EXPECT_EQ(minutes, 3);
 }
 
-TEST_F(PreferenceFiles, AFolderThatCanNotTakeTheFileFailsQuietly) {
+// The value holds for the run; the failure is one error line per file, and the reason.
+TEST_F(PreferenceFiles, AFolderThatCanNotTakeTheFileFailsAndSaysWhy) {
     fs::remove_all("src/Saves");
     StreamCapture out(std::cout);
     StreamCapture err(std::cerr);
-    EXPECT_FALSE(saveAutoLockMinutes(12));
+    std::string whyNot;
+    EXPECT_FALSE(saveAutoLockMinutes(12, whyNot));
+    EXPECT_NE(whyNot.find("No such file or directory"), std::string::npos) << whyNot;
     EXPECT_FALSE(saveClipboardEraseSeconds(12));
     EXPECT_FALSE(fs::exists("src/Saves"));
     EXPECT_EQ(out.text(), "");
-    EXPECT_EQ(err.text(), "");
+    EXPECT_EQ(countOf(err.text(), "\n"), 2u) << err.text();
+    EXPECT_EQ(err.text().rfind("Error writing src/Saves/AFKTimerPreferences.txt: ", 0), 0u) << err.text();
+    EXPECT_NE(err.text().find("Error writing src/Saves/ClipboardTimePreferences.txt: "), std::string::npos);
 }
 
 }  // namespace
