@@ -1,5 +1,7 @@
 #include "app/App.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <iostream>
 
 #include "app/Pointer.h"
@@ -11,7 +13,6 @@ namespace {
 
 const sf::Vector2u initialWindowSize(1480, 815);
 constexpr sf::Uint32 windowStyle = sf::Style::Default;  // title bar + resize + close
-constexpr unsigned frameRateLimit = 144;
 const sf::Color clearColour(49, 64, 70, 200);
 // The status line sits on the tool bar, clear of its last icon.
 constexpr float statusLineX = 300.f;
@@ -91,7 +92,8 @@ void App::shutdown() {
 void App::createWindow(const sf::String& title, sf::Vector2u size) {
     window.create(sf::VideoMode(size.x, size.y, 32), title, windowStyle);
     createdSize = window.getSize();
-    window.setFramerateLimit(options.limitFrameRate ? frameRateLimit : 0);
+    // The loop keeps to the frame rate itself (FramePacer): the window's limiter would sleep
+    // inside display, where input can't cut the wait short.
 }
 
 void App::recreateWindow() {
@@ -105,17 +107,81 @@ void App::recreateWindow() {
     }
 }
 
+void App::loopStep() {
+    waitForFrame();
+    LoopHost& host = loopHost();
+    const sf::Time start = time().now();
+    const sf::Time processorBefore = host.processorTime();
+    runFrame();
+    pacer.setLimited(options.limitFrameRate);
+    pacer.frameDone(pacingFacts(start, host.processorTime() - processorBefore));
+}
+
+void App::waitForFrame() {
+    LoopHost& host = loopHost();
+    for (;;) {
+        bool arrived = false;
+        sf::Event incoming{};
+        while (host.pollEvent(window, incoming)) {
+            waitingEvents.push_back(incoming);
+            arrived = true;
+        }
+        const sf::Time now = time().now();
+        if (arrived) pacer.inputArrived(now);
+        if (now >= pacer.due()) return;
+        host.waitForInput(window, pacer.due() - now);
+    }
+}
+
+FramePacer::Frame App::pacingFacts(sf::Time start, sf::Time cost) {
+    FramePacer::Frame facts;
+    facts.start = start;
+    facts.cost = cost;
+    facts.focused = hasFocus();
+    // Pointer and buttons count only for the focused window: another program's window may have
+    // them meanwhile; events still reach this window's queue when the pointer crosses it.
+    const bool pointerMoved = PointerRect.getPosition() != pacedPointer;
+    pacedPointer = PointerRect.getPosition();
+    facts.input = eventsHandled > 0 ||
+                  (facts.focused && (pointerMoved || editorPanel.keyHeld || buttonPressed(sf::Mouse::Left) ||
+                                     buttonPressed(sf::Mouse::Right) || buttonPressed(sf::Mouse::Middle)));
+    eventsHandled = 0;
+    // Only what the vault draws moves: its panels draw while unlocked and focused.
+    facts.animating = facts.focused && stage == 2 &&
+                      ((drivePanel->stageCopy == 2 && drivePanel->barsGrowing()) ||
+                       fileListPanel.rowsAppearing(fileScroll) || fileMenu.toolTipPending());
+    facts.nextClockChange = nextClockChange();
+    return facts;
+}
+
+sf::Time App::nextClockChange() const {
+    const sf::Time now = time().now();
+    sf::Time next = FramePacer::never;
+    if (stage == 2) {
+        const sf::Time lockAfter = sf::microseconds(std::int64_t{autoLockMinutes} * 60 * 1000000);
+        next = now + (lockAfter - idleClock.getElapsedTime()) + FramePacer::clockMargin;
+    }
+    const sf::Time untilClipboard =
+        generatorPanel.untilClockChange(clipboardClock, clipboardEraseSeconds, generatorOpen, stage == 2 && hasFocus());
+    if (untilClipboard != FramePacer::never) next = std::min(next, now + untilClipboard + FramePacer::clockMargin);
+    return next;
+}
+
 void App::runFrame() {
     processEvents();
     renderFrame();
 }
 
 void App::processEvents() {
+    // Events read while the loop waited come first, in the order they arrived.
+    for (const sf::Event& waited : waitingEvents) handleEvent(waited);
+    waitingEvents.clear();
     sf::Event pending{};
-    while (window.pollEvent(pending)) handleEvent(pending);
+    while (loopHost().pollEvent(window, pending)) handleEvent(pending);
 }
 
 void App::handleEvent(const sf::Event& incoming) {
+    ++eventsHandled;
     event = incoming;
     imgui.processEvent(event);
     if (event.type == sf::Event::Closed) window.close();
@@ -234,7 +300,7 @@ void App::update() {
                        fileMenu.newFileFormOpen || fileMenu.deleteDialogOpen);
     editorPanel.updateContextMenu(stage, PointerRect, ImGui::GetIO(), *this);
     if (hasFocus() && stage == 2) searchBar.updateFocus(ClickMarker);
-    const SaveOutcome saved = openDocument.save(MasterKey, DocumentIv, editorBuffer);
+    const SaveOutcome saved = openDocument.save(MasterKey, DocumentIv, editorBuffer, *services.durableIo);
     if (saved.attempted) status.report(saved.saved ? StatusLine::Tone::done : StatusLine::Tone::failed, saved.message);
     {
         const ListingReload reload{pathChanged, reloadListing, fileScroll, entryCount, *drivePanel, fileListPanel};

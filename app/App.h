@@ -6,6 +6,7 @@
 
 #include <SFML/Graphics.hpp>
 
+#include "app/FramePacing.h"
 #include "app/ImGuiSfml.h"
 #include "app/Pointer.h"
 #include "app/StatusLine.h"
@@ -24,8 +25,10 @@
 #include "tools/WifiGuard.h"
 
 struct AppOptions {
-    // The program limits itself to 144 frames per second; frame tests run unthrottled.
+    // The loop keeps to 144 frames per second; unlimited, its full-rate frames run back to back.
     bool limitFrameRate = true;
+    // What the loop waits with; null for the system's (real sleeps, the window's events).
+    LoopHost* loopHost = nullptr;
 };
 
 // The whole running vault: the window, every screen and panel, the stage, the key and the
@@ -38,6 +41,9 @@ public:
     App& operator=(const App&) = delete;
     ~App();
 
+    // One turn of the program's loop: waits until the next frame is due, reading the window's
+    // events meanwhile, runs the frame, and decides when the next one is due (FramePacer).
+    void loopStep();
     // One frame: the event pass, clear, the update pass, both draw passes, display.
     void runFrame();
     // The event pass over the window's pending events.
@@ -132,6 +138,12 @@ public:
 
 private:
     sf::Vector2u createdSize;
+    SystemLoopHost systemLoopHost;
+    FramePacer pacer;
+    // Events read while the loop waited; the next event pass handles them first.
+    std::vector<sf::Event> waitingEvents;
+    int eventsHandled = 0;  // since the last pacing decision
+    sf::Vector2f pacedPointer;  // the pointer at the last pacing decision
     // Enter in the browser rescans the drives once per press, not per event while it is held.
     PressEdge rescanEnterPress;
 
@@ -140,4 +152,10 @@ private:
     void updateSeparators();
     void updatePointerMoved();
     void updatePointerRects();
+    LoopHost& loopHost() { return options.loopHost != nullptr ? *options.loopHost : systemLoopHost; }
+    void waitForFrame();
+    // What the frame that began at start saw, for the pacing decision after it.
+    FramePacer::Frame pacingFacts(sf::Time start, sf::Time cost);
+    // The next moment after which a clock changes what the vault does or shows.
+    [[nodiscard]] sf::Time nextClockChange() const;
 };

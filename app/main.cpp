@@ -4,7 +4,7 @@
 int main() {
     SystemServices system;
     App app(system.services());
-    while (app.window.isOpen()) app.runFrame();
+    while (app.window.isOpen()) app.loopStep();
     app.shutdown();
     return 0;
 }

@@ -163,6 +163,11 @@ void DrivePanel::animate(App& app, std::vector<DriveTile>& tiles, std::int32_t d
     background.setSize(sf::Vector2f(280.f, static_cast<float>(app.window.getSize().y)));
 }
 
+bool DrivePanel::barsGrowing() const {
+    // animate grows the bars while the clock times the speed is at most one.
+    return speed > 0 && animationClock.getElapsedTime().asSeconds() * static_cast<float>(speed) <= 1.f;
+}
+
 void DrivePanel::draw(App& app, const std::vector<DriveTile>& tiles, const sf::RectangleShape& pointerRect,
                       std::int32_t driveScroll) {
     if (stageCopy != 2 || !app.hasFocus()) return;

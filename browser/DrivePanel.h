@@ -46,6 +46,8 @@ public:
     void animate(App& app, std::vector<DriveTile>& tiles, std::int32_t driveScroll);
     void draw(App& app, const std::vector<DriveTile>& tiles, const sf::RectangleShape& pointerRect,
               std::int32_t driveScroll);
+    // The usage bars are still growing: the first second after the panel was built.
+    [[nodiscard]] bool barsGrowing() const;
 
     sf::Texture driveIconTexture;
     sf::Texture highlightTexture;

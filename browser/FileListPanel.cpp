@@ -216,6 +216,15 @@ void FileListPanel::update(App& app, const sf::RectangleShape& pointerRect, cons
     counterText.setString("Files: " + std::to_string(app.entryCount));
 }
 
+bool FileListPanel::rowsAppearing(std::int32_t scroll) const {
+    if (entries.empty() || appearAtOnce) return false;
+    const RowRange rows = candidateRows(scroll);
+    if (rows.first >= rows.last) return false;
+    // draw shows row r once the first row's clock has run past r steps.
+    const sf::Int64 shownFor = entries.front().appearClock.getElapsedTime().asMicroseconds();
+    return shownFor <= appearStepMicroseconds * static_cast<sf::Int64>(rows.last - 1);
+}
+
 void FileListPanel::draw(App& app, const sf::RectangleShape& pointerRect, std::int32_t stage) {
     if (stage != 2 || !app.hasFocus()) return;
 

@@ -55,6 +55,8 @@ public:
     bool openEntry(App& app, std::size_t index);
     void update(App& app, const sf::RectangleShape& pointerRect, const IconSet& icons);
     void draw(App& app, const sf::RectangleShape& pointerRect, std::int32_t stage);
+    // Rows in view are still appearing one by one after a listing or an accepted click.
+    [[nodiscard]] bool rowsAppearing(std::int32_t scroll) const;
 
     sf::Font font;
     sf::Texture selectionTexture;

@@ -331,6 +331,7 @@ void FileMenu::updateToolTips(App& app, const sf::RectangleShape& pointerRect, s
         if (hits(pointerRect, icons[i])) hovered = i;
     }
     for (int i = 0; i < iconCount; ++i) icons[i].setColor(i == hovered ? sf::Color::White : iconDim);
+    iconHovered = hovered >= 0;
     if (hovered < 0) {
         toolTipClock.restart();
         toolTip.setPosition(toolTipParked);
@@ -342,6 +343,8 @@ void FileMenu::updateToolTips(App& app, const sf::RectangleShape& pointerRect, s
                             ? pointerRect.getPosition() + sf::Vector2f(0.f, 20.f)
                             : toolTipParked);
 }
+
+bool FileMenu::toolTipPending() const { return iconHovered && toolTipClock.getElapsedTime() <= toolTipDelay; }
 
 void FileMenu::updateReportLink(App& app, const sf::RectangleShape& pointerRect) {
     const bool down = app.leftButtonDown();

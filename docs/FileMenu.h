@@ -50,6 +50,8 @@ public:
     void updateDelete(App& app, const sf::RectangleShape& pointerRect, OpenDocument& doc, const ListingReload& reload,
                       bool& editorOpen, std::int32_t stage, const std::string& docTitle);
     void updateToolTips(App& app, const sf::RectangleShape& pointerRect, std::int32_t stage);
+    // The pointer rests on an icon and its tool tip is still waiting for its delay.
+    [[nodiscard]] bool toolTipPending() const;
     // The report-issue icon opens the issue form in every stage: the icon keeps its place even
     // where it is not drawn.
     void updateReportLink(App& app, const sf::RectangleShape& pointerRect);
@@ -153,6 +155,8 @@ private:
     bool reloadAfterSave = false;
     // The reload clock runs from the menu's construction; only a restart opens a window.
     bool reloadClockRestarted = false;
+    // The last tool-tip update found the pointer on an icon.
+    bool iconHovered = false;
 };
 
 // The export pop-up (defined in Export.cpp): previews the editor's text and writes it beside the

@@ -1,6 +1,8 @@
 #include "tools/GeneratorPanel.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <limits>
 #include <string>
 
 #include "app/App.h"
@@ -141,6 +143,22 @@ void GeneratorPanel::generate(SecureRandom& random) {
         if (rejected(index, includeUppercase, includeNumbers, includeSymbols)) continue;
         password += sf::String(static_cast<sf::Uint32>(passwordAlphabet[index]));
     }
+}
+
+sf::Time GeneratorPanel::untilClockChange(const Clock& clipboardClock, std::int32_t clipboardEraseSeconds,
+                                          bool generatorOpen, bool countdownShown) const {
+    const sf::Int64 second = 1000000;
+    const sf::Int64 elapsed = clipboardClock.getElapsedTime().asMicroseconds();
+    sf::Int64 until = std::numeric_limits<sf::Int64>::max();
+    // Erasing again on every frame past the time, while the panel is open, needs no wake-up.
+    const sf::Int64 erase = static_cast<sf::Int64>(clipboardEraseSeconds) * second;
+    if ((copyPending || generatorOpen) && elapsed <= erase) until = erase - elapsed;
+    // The seconds shown drop as the clock passes each whole second.
+    if (copyPending && countdownShown && elapsed >= 0) {
+        const sf::Int64 nextWhole = (elapsed + second - 1) / second * second;
+        until = std::min(until, nextWhole - elapsed);
+    }
+    return sf::microseconds(until);
 }
 
 void GeneratorPanel::update(App& app, std::int32_t stage, bool& generatorOpen, const sf::RectangleShape& pointerRect,

@@ -22,6 +22,11 @@ public:
     void draw(App& app, const sf::RectangleShape& pointerRect, std::int32_t stage);
     // Fills password up to passwordLength characters; a longer password stays as it is.
     void generate(SecureRandom& random);
+    // How long until the clipboard clock next changes what the panel does or shows: the erase,
+    // and while the countdown is shown, its next second. After that moment has passed, the next
+    // update acts on it. sf::Time's largest value when nothing is due.
+    [[nodiscard]] sf::Time untilClockChange(const Clock& clipboardClock, std::int32_t clipboardEraseSeconds,
+                                            bool generatorOpen, bool countdownShown) const;
 
     // 0..25 lowercase, 26..51 uppercase, 52..61 digits (1 to 9, then 0), 62..74 symbols.
     static constexpr char passwordAlphabet[] =

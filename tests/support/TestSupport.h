@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -278,6 +279,43 @@ private:
     std::ostream& stream;
     std::ostringstream buffer;
     std::streambuf* saved;
+};
+
+// The program loop's waits and window events as a test scripts them: an event arrives at its
+// time, and a wait moves the manual time on, to the next arrival if one comes first. Processor
+// time moves on by perRead at every read, so a frame (read before and after) costs that much.
+class ScriptedLoopHost final : public LoopHost {
+public:
+    explicit ScriptedLoopHost(ManualTime& time) : time(time) {}
+    bool pollEvent(sf::Window&, sf::Event& event) override {
+        if (arrivals.empty() || arrivals.front().at > time.now()) return false;
+        event = arrivals.front().event;
+        arrivals.erase(arrivals.begin());
+        return true;
+    }
+    void waitForInput(sf::Window&, sf::Time timeout) override {
+        sf::Time until = time.now() + timeout;
+        if (!arrivals.empty() && arrivals.front().at < until) until = std::max(arrivals.front().at, time.now());
+        time.current = until;
+    }
+    sf::Time processorTime() override { return processor += perRead; }
+    // Events arriving at the same time keep the order they were given in.
+    void arriveAt(sf::Time at, const sf::Event& event) {
+        auto later = arrivals.begin();
+        while (later != arrivals.end() && later->at <= at) ++later;
+        arrivals.insert(later, {at, event});
+    }
+
+    struct Arrival {
+        sf::Time at;
+        sf::Event event;
+    };
+    std::vector<Arrival> arrivals;
+    sf::Time processor;
+    sf::Time perRead;
+
+private:
+    ManualTime& time;
 };
 
 // Builds the real App in a real window (needs an X display) with scripted input, time and
