@@ -17,7 +17,7 @@ namespace {
 
 using fuzz::require;
 
-// The seed documents under corpus/document were made with openssl under this key and IV.
+// The seeds in corpus/document were encrypted with openssl, with this key and IV.
 const std::string kKey = "fuzz-key-16bytes";
 const unsigned char kIv[16] = {0x00, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77,
                                0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};

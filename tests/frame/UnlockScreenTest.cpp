@@ -1,8 +1,5 @@
-#include <sys/resource.h>
-
 #include <gtest/gtest.h>
 
-#include <csignal>
 
 #include "auth/LoginRecordStore.h"
 #include "docs/DocumentCipher.h"
@@ -17,16 +14,6 @@ const std::string storedPassword = "Stored-pass-1234";
 const unsigned char zeroIv[16] = {};
 
 const char* const failedCheck = "Login record: the typed password does not match";
-
-// A record as builds before the salted form wrote it.
-std::string legacyRecord(const std::string& password) {
-    const auto key = LoginRecordStore::deriveLegacyRecordKey(password);
-    std::string hex;
-    std::string cipher;
-    DocumentCipher::encrypt(zeroIv, "\nPassword: " + password, hex, cipher,
-                            std::string(reinterpret_cast<const char*>(key.data()), key.size()));
-    return hex + "\n";
-}
 
 std::size_t occurrences(const std::string& text, const std::string& word) {
     std::size_t count = 0;
@@ -47,7 +34,7 @@ protected:
                   return;
               }
               writeFile(root / "src" / "Saves" / "saveStage.txt", "Stage: 1\n");
-              if (record == Record::legacy) writeFile(root / "src" / "Saves" / "loginInfo.txt", legacyRecord(storedPassword));
+              if (record == Record::legacy) writeFile(root / "src" / "Saves" / "loginInfo.txt", legacyRecord(storedPassword, zeroIv));
           }) {}
 
     void SetUp() override {
@@ -97,28 +84,6 @@ protected:
 class UnlockScreenOldRecordTest : public UnlockScreenTest {
 protected:
     UnlockScreenOldRecordTest() : UnlockScreenTest(Record::legacy) {}
-};
-
-// Limits the size of files this process may write, so a write fails half-way.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved{};
-    void (*previousHandler)(int) = nullptr;
 };
 
 TEST_F(UnlockScreenTest, RightPasswordUnlocksWithEnter) {

@@ -1,9 +1,13 @@
 #include "support/TestSupport.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
+
+#include "auth/LoginRecordStore.h"
+#include "docs/DocumentCipher.h"
 
 namespace fs = std::filesystem;
 
@@ -158,4 +162,26 @@ std::string readFile(const fs::path& path) {
 void writeFile(const fs::path& path, const std::string& content) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << content;
+}
+
+std::string legacyRecord(const std::string& password, const unsigned char* iv) {
+    const auto key = LoginRecordStore::deriveLegacyRecordKey(password);
+    std::string hex;
+    std::string cipher;
+    DocumentCipher::encrypt(iv, "\nPassword: " + password, hex, cipher,
+                            std::string(reinterpret_cast<const char*>(key.data()), key.size()));
+    return hex + "\n";
+}
+
+FileSizeLimit::FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved);
+    previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <filesystem>
@@ -383,3 +385,20 @@ std::size_t countOf(const std::string& text, const std::string& part);
 // Reads a whole file; empty when missing.
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& content);
+
+// A login record in the form builds wrote before the salted one: "\nPassword: " and the password,
+// encrypted under the key derived from its first eight bytes.
+std::string legacyRecord(const std::string& password, const unsigned char* iv);
+
+// Limits the size of files this process may write, so a write fails half-way.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved{};
+    void (*previousHandler)(int) = nullptr;
+};

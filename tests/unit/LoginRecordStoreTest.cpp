@@ -1,4 +1,3 @@
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -6,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <csignal>
 #include <climits>
 #include <functional>
 #include <optional>
@@ -33,15 +31,6 @@ std::string hexOf(const std::string& bytes) {
     std::string out;
     DocumentCipher::hexEncode(bytes, out);
     return out;
-}
-
-// A record as builds before the salted form wrote it.
-std::string legacyRecord(const std::string& password, const unsigned char* iv) {
-    std::string hex;
-    std::string cipher;
-    DocumentCipher::encrypt(iv, "\nPassword: " + password, hex, cipher,
-                            keyString(LoginRecordStore::deriveLegacyRecordKey(password)));
-    return hex + "\n";
 }
 
 std::size_t occurrences(const std::string& text, const std::string& word) {
@@ -472,28 +461,6 @@ TEST_F(LoginRecordStoreTest, WriteIntoAnUnusablePlaceFailsAndReports) {
     std::sort(srcEntries.begin(), srcEntries.end());
     EXPECT_EQ(srcEntries, (std::vector<std::string>{"Fonts", "Saves", "Textures"}));
 }
-
-// Limits the size of files this process may write, so a write fails half-way.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved);
-        previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limited = saved;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved{};
-    void (*previousHandler)(int) = nullptr;
-};
 
 TEST_F(LoginRecordStoreTest, FailedWriteLeavesTheExistingRecordIntact) {
     const std::string first = "First-password-1";

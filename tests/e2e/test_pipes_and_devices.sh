@@ -3,7 +3,7 @@
 # row, so the rows of the real entries (sorted, a program without ending among them) open what
 # they show, and the vault keeps working: a document is edited and saved, the window closes.
 source "$(dirname "$0")/lib.sh"
-e2e_init "$1" special_files
+e2e_init "$1" pipes_and_devices
 
 PASSWORD='Special-Files#26'
 DIR="$E2E_WORK/mixed"
