@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # What the vault costs while nobody touches it, and how fast it runs while somebody does. The
-# built program runs under the current X display (start it under xvfb-run) and is driven into each
+# built program runs under the current X display (start it under scripts/with-display.sh) and is driven into each
 # state with xdotool (the end-to-end tests' helpers); in each state the script reads, over the
 # measuring period: the lines written to standard output and error (per minute), the CPU time
 # used (% of one core, from /proc/<pid>/stat), the frames presented (window repaints, counted by

@@ -35,9 +35,14 @@ e2e_init() {
     E2E_HELPER_PIDS=()
     E2E_LAST_INPUT=0
     trap e2e_cleanup EXIT
-    [[ -n "${DISPLAY:-}" ]] || e2e_fail "no X display (run under xvfb-run)"
+    [[ -n "${DISPLAY:-}" ]] || e2e_fail "no X display (run under scripts/with-display.sh)"
     [[ -x "${E2E_CLOSE_WINDOW:-}" ]] || e2e_fail "E2E_CLOSE_WINDOW does not name the close_window tool"
     [[ -x "${E2E_WAIT_FRAMES:-}" ]] || e2e_fail "E2E_WAIT_FRAMES does not name the wait_frames tool"
+    e2e_until "the X display $DISPLAY does not answer" e2e_display_answers
+}
+
+e2e_display_answers() {
+    xdotool getdisplaygeometry >/dev/null 2>&1
 }
 
 e2e_cleanup() {
