@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <iostream>
 
+#include "app/AutoLock.h"
 #include "app/Pointer.h"
 #include "auth/LoginRecordStore.h"
-#include "docs/Options.h"
+#include "documents/Options.h"
 #include "tools/WifiGuard.h"
 
 namespace {
@@ -62,9 +63,7 @@ App::App(const Services& services_, AppOptions options_)
       samplingClock(*services_.time),
       setupScreen(*services_.time),
       generatorPanel(*services_.time),
-      donatePanel(*services_.time),
-      idleClock(*services_.time),
-      clipboardClock(*services_.time) {
+      donatePanel(*services_.time) {
     createWindow("Larkvane v. 1.1 open", initialWindowSize);
     if (windowIcon.loadFromFile("src/Textures/icon.png")) {
         window.setIcon(windowIcon.getSize().x, windowIcon.getSize().y, windowIcon.getPixelsPtr());
@@ -74,8 +73,8 @@ App::App(const Services& services_, AppOptions options_)
     imgui.addFont("src/Fonts/consolas.TTF", 25.f, editorGlyphRanges);
     imgui.updateFontTexture();
 
-    LoginRecordStore::readStage(stage);
-    loadAutoLockMinutes(autoLockMinutes);
+    LoginRecordStore::readStage(session.stage);
+    loadAutoLockMinutes(session.autoLockMinutes);
     loadClipboardEraseSeconds(clipboardEraseSeconds);
     drivePanel = std::make_unique<DrivePanel>(time());
     drivePanel->scan(*services.drives, driveTiles, driveSizeProbes);
@@ -85,7 +84,7 @@ App::~App() { shutdown(); }
 
 void App::shutdown() {
     // A connection the guard took down and still owes is given back before the process ends.
-    WifiGuard::restoreOnExit(*services.wireless, wifiGuardState);
+    WifiGuard::restoreOnExit(*services.wireless, guard);
     imgui.shutdown();
 }
 
@@ -147,9 +146,9 @@ FramePacer::Frame App::pacingFacts(sf::Time start, sf::Time cost) {
                                      buttonPressed(sf::Mouse::Right) || buttonPressed(sf::Mouse::Middle)));
     eventsHandled = 0;
     // Only what the vault draws moves: its panels draw while unlocked and focused.
-    facts.animating = facts.focused && stage == 2 &&
+    facts.animating = facts.focused && session.stage == 2 &&
                       ((drivePanel->stageCopy == 2 && drivePanel->barsGrowing()) ||
-                       fileListPanel.rowsAppearing(fileScroll) || fileMenu.toolTipPending());
+                       fileListPanel.rowsAppearing(browser.fileScroll) || fileMenu.toolTipPending());
     facts.nextClockChange = nextClockChange();
     return facts;
 }
@@ -157,12 +156,13 @@ FramePacer::Frame App::pacingFacts(sf::Time start, sf::Time cost) {
 sf::Time App::nextClockChange() const {
     const sf::Time now = time().now();
     sf::Time next = FramePacer::never;
-    if (stage == 2) {
-        const sf::Time lockAfter = sf::microseconds(std::int64_t{autoLockMinutes} * 60 * 1000000);
-        next = now + (lockAfter - idleClock.getElapsedTime()) + FramePacer::clockMargin;
+    if (session.stage == 2) {
+        const sf::Time lockAfter = sf::microseconds(std::int64_t{session.autoLockMinutes} * 60 * 1000000);
+        next = now + (lockAfter - session.idleClock.getElapsedTime()) + FramePacer::clockMargin;
     }
-    const sf::Time untilClipboard =
-        generatorPanel.untilClockChange(clipboardClock, clipboardEraseSeconds, generatorOpen, stage == 2 && hasFocus());
+    const sf::Time untilClipboard = generatorPanel.untilClockChange(clipboardClock, clipboardEraseSeconds,
+                                                                    content.generatorOpen,
+                                                                    session.stage == 2 && hasFocus());
     if (untilClipboard != FramePacer::never) next = std::min(next, now + untilClipboard + FramePacer::clockMargin);
     return next;
 }
@@ -197,10 +197,12 @@ void App::handleEvent(const sf::Event& incoming) {
     } else if ((event.type == sf::Event::KeyReleased && hasFocus()) || !hasFocus()) {
         editorPanel.keyHeld = false;
     }
-    setupScreen.handleEvent(*this, event, stage);
-    unlockScreen.handleEvent(*this, event);
-    searchBar.handleEvent(pathText, event, searchTyped, pathChanged, stage, *this);
-    fileMenu.handleFormEvent(*this, PointerRect, event);
+    const Frame now = frame();
+    setupScreen.handleEvent(now, event, session.stage);
+    unlockScreen.handleEvent(now, event);
+    searchBar.handleEvent(now, event, session.stage, browser);
+    fileMenu.handleFormEvent(now, session.stage, event);
+    std::int32_t& wheelDirection = browser.wheelDirection;
     if (event.type == sf::Event::MouseWheelScrolled) {
         if (event.mouseWheelScroll.delta > 0) wheelDirection = 1;
         if (event.mouseWheelScroll.delta < 0) wheelDirection = -1;
@@ -210,6 +212,8 @@ void App::handleEvent(const sf::Event& incoming) {
     if (wheelDirection != 0 && !keyPressed(sf::Keyboard::LControl)) {
         const bool overDrives = hits(PointerRect, drivePanel->viewport);
         const bool overFiles = hits(PointerRect, fileListPanel.viewport);
+        std::int32_t& driveScroll = browser.driveScroll;
+        std::int32_t& fileScroll = browser.fileScroll;
         if (wheelDirection == 1) {
             if (overDrives && driveScroll < 0) driveScroll += 24;
             if (overFiles && fileScroll < 0) fileScroll += 36;
@@ -222,10 +226,10 @@ void App::handleEvent(const sf::Event& incoming) {
     // rescanGuard allows one Enter rescan per event pass; the update pass clears it. A held Enter
     // (and its key repeats) is one press: rescanning reloads every tile's textures and fonts.
     const bool enterPressed = rescanEnterPress.started(keyPressed(sf::Keyboard::Enter));
-    if ((drivePanel->stageCopy == 2 && !editorOpen && enterPressed && !rescanGuard && hasFocus()) ||
-        rescanRequested) {
-        rescanRequested = false;
-        rescanGuard = true;
+    if ((drivePanel->stageCopy == 2 && !content.editorOpen && enterPressed && !browser.rescanGuard && hasFocus()) ||
+        browser.rescanRequested) {
+        browser.rescanRequested = false;
+        browser.rescanGuard = true;
         rescanDrives(drivePanel, driveTiles, time(), *services.drives, driveSizeProbes);
     }
 }
@@ -256,7 +260,7 @@ void App::updatePointerMoved() {
     // meanwhile, so getting focus back is not a movement by itself.
     if (!hasFocus()) {
         pointerSample = pointerSnapshot = PointerRect.getPosition();
-        pointerMoved = false;
+        session.pointerMoved = false;
         return;
     }
     if (samplingClock.getElapsedTime().asSeconds() < 0.5f) pointerSample = PointerRect.getPosition();
@@ -265,7 +269,7 @@ void App::updatePointerMoved() {
         samplingClock.restart();
     }
     // != is true for unordered (NaN) coordinates as well.
-    pointerMoved = pointerSample.x != pointerSnapshot.x || pointerSample.y != pointerSnapshot.y;
+    session.pointerMoved = pointerSample.x != pointerSnapshot.x || pointerSample.y != pointerSnapshot.y;
 }
 
 void App::updatePointerRects() {
@@ -276,55 +280,53 @@ void App::updatePointerRects() {
 void App::update() {
     imgui.update(window, *services.input, sf::seconds(1.f / 144.f));
     updateSeparators();
-    checkAutoLock(idleClock, stage, unlockScreen, keyActivity, pointerMoved, autoLockMinutes, adapterDisconnected,
-                  reconnectDone, guardArmed, guardDone);
+    checkAutoLock(session, unlockScreen, guard);
     // The wireless service talks to NetworkManager over its own bus connection and needs no
     // per-thread initialisation, so nothing brackets the guard.
-    WifiGuard::run(*services.wireless, wifiGuardState, stage, adapterDisconnected, reconnectDone, guardArmed,
-                   guardDone, disconnectFailures, reconnectFailures);
+    WifiGuard::run(*services.wireless, guard, session.stage);
     updatePointerMoved();
     updatePointerRects();
-    setupScreen.update(PointerRect, ClickMarker, *this, stage, MasterKey, DocumentIv);
+    const Frame now = frame();
+    const std::int32_t& stage = session.stage;
+    setupScreen.update(now, session);
     unlockScreen.stageCopy = stage;
-    unlockScreen.update(*this, PointerRect, ClickMarker, stage, rescanRequested, DocumentIv, MasterKey, idleClock);
+    unlockScreen.update(now, session, browser.rescanRequested);
     drivePanel->stageCopy = stage;
     if (drivePanel->stageCopy == 2) {
-        drivePanel->update(*this, driveTiles, PointerRect, reloadListing, pathChanged, pathText, entryCount,
-                           fileListPanel, fileScroll);
-        drivePanel->animate(*this, driveTiles, driveScroll);
-        rescanGuard = false;
+        drivePanel->update(now, driveTiles, browser, fileListPanel);
+        drivePanel->animate(now, driveTiles, browser.driveScroll);
+        browser.rescanGuard = false;
     }
-    fileListPanel.update(*this, PointerRect, iconSet);
-    keyActivity = editorPanel.keyHeld;
-    editorPanel.update(stage, editorOpen, ImGui::GetIO(), *this, docTitle, PointerRect, generatorOpen, editorBuffer,
-                       fileMenu.newFileFormOpen || fileMenu.deleteDialogOpen);
-    editorPanel.updateContextMenu(stage, PointerRect, ImGui::GetIO(), *this);
+    fileListPanel.update(now, browser, OpenTargets{session, document, content.editorOpen, status}, iconSet);
+    session.keyActivity = editorPanel.keyHeld;
+    editorPanel.update(now, stage, content, document, fileMenu.newFileFormOpen || fileMenu.deleteDialogOpen);
+    editorPanel.updateContextMenu(now, stage);
     if (hasFocus() && stage == 2) searchBar.updateFocus(ClickMarker);
-    const SaveOutcome saved = openDocument.save(MasterKey, DocumentIv, editorBuffer, *services.durableIo);
+    const SaveOutcome saved =
+        document.openDocument.save(session.MasterKey, session.DocumentIv, document.editorBuffer, *services.durableIo);
     if (saved.attempted) status.report(saved.saved ? StatusLine::Tone::done : StatusLine::Tone::failed, saved.message);
     {
-        const ListingReload reload{pathChanged, reloadListing, fileScroll, entryCount, *drivePanel, fileListPanel};
-        fileMenu.updateNewFile(*this, PointerRect, pathText, reload, stage);
-        fileMenu.updateSave(*this, PointerRect, openDocument, stage, reload);
-        fileMenu.updateDelete(*this, PointerRect, openDocument, reload, editorOpen, stage, docTitle);
-        fileMenu.updateToolTips(*this, PointerRect, stage);
-        updateExportPopup(fileMenu, stage, *this, exportOpen, PointerRect, generatorOpen, optionsOpen, editorOpen,
-                          docTitle, ImGui::GetIO(), DocumentIv, openDocument, reload, pathText, donateOpen,
-                          editorBuffer);
-        updateOptionsPopup(fileMenu, *this, PointerRect, stage, editorPanel, autoLockMinutes, editorOpen, optionsOpen,
-                           generatorOpen, exportOpen, clipboardEraseSeconds, donateOpen);
+        const ListingReload reload = listingReload();
+        fileMenu.updateNewFile(now, stage, reload, status);
+        fileMenu.updateSave(now, stage, document.openDocument, reload);
+        fileMenu.updateDelete(now, stage, document.openDocument, document.docTitle, content.editorOpen, reload,
+                              status);
+        fileMenu.updateToolTips(now, stage);
+        exportPopup.update(now, fileMenu, content, document, session, reload, status);
+        optionsPopup.update(now, fileMenu, content, editorPanel, session, clipboardEraseSeconds, status);
     }
-    fileMenu.updateReportLink(*this, PointerRect);
-    generatorPanel.update(*this, stage, generatorOpen, PointerRect, optionsOpen, clipboardClock, clipboardEraseSeconds,
-                          editorOpen, exportOpen, donateOpen);
-    donatePanel.update(*this, stage, PointerRect, generatorOpen, optionsOpen, editorOpen, exportOpen, donateOpen);
+    fileMenu.updateReportLink(now);
+    generatorPanel.update(now, stage, content, clipboardClock, clipboardEraseSeconds);
+    donatePanel.update(now, stage, content);
 }
 
 void App::drawPanels() {
+    const Frame now = frame();
+    const std::int32_t stage = session.stage;
     if (stage == 0 && hasFocus()) setupScreen.draw(window);
     if (unlockScreen.stageCopy == 1 && hasFocus()) unlockScreen.draw(window);
-    drivePanel->draw(*this, driveTiles, PointerRect, driveScroll);
-    fileListPanel.draw(*this, PointerRect, stage);
+    drivePanel->draw(now, driveTiles, browser.driveScroll);
+    fileListPanel.draw(now, stage, browser.fileScroll);
     if (stage == 2 && hasFocus()) searchBar.draw(window);
     if (stage == 2 && hasFocus()) {
         window.draw(upperSeparator);
@@ -333,10 +335,19 @@ void App::drawPanels() {
 }
 
 void App::drawOverlays() {
+    const Frame now = frame();
+    const std::int32_t stage = session.stage;
     imgui.render(window);
-    fileMenu.draw(*this, stage);
-    if (stage == 2 && hasFocus()) status.draw(window, statusLineX);
-    generatorPanel.draw(*this, PointerRect, stage);
-    if (stage == 2 && hasFocus()) donatePanel.draw(*this, PointerRect);
-    if (stage == 2 && hasFocus()) editorPanel.draw(window, editorOpen);
+    if (stage == 2 && hasFocus()) {
+        // The options pop-up's panels lie under the menu's form and dialog, its other pieces over.
+        fileMenu.drawBar(window, windowSize().x);
+        optionsPopup.drawPanels(window);
+        fileMenu.drawForms(window);
+        optionsPopup.draw(window);
+        exportPopup.draw(window);
+        status.draw(window, statusLineX);
+    }
+    generatorPanel.draw(now, stage);
+    if (stage == 2 && hasFocus()) donatePanel.draw(now);
+    if (stage == 2 && hasFocus()) editorPanel.draw(window, content.editorOpen);
 }

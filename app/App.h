@@ -6,18 +6,25 @@
 
 #include <SFML/Graphics.hpp>
 
+#include "app/ContentPanels.h"
 #include "app/FramePacing.h"
+#include "app/Frame.h"
 #include "app/ImGuiSfml.h"
 #include "app/Pointer.h"
 #include "app/StatusLine.h"
+#include "auth/Session.h"
 #include "auth/SetupScreen.h"
 #include "auth/UnlockScreen.h"
+#include "browser/BrowserState.h"
+#include "browser/ListingReload.h"
 #include "browser/DrivePanel.h"
 #include "browser/FileListPanel.h"
 #include "browser/SearchBar.h"
-#include "docs/EditorPanel.h"
-#include "docs/FileMenu.h"
-#include "docs/OpenDocument.h"
+#include "documents/DocumentState.h"
+#include "documents/EditorPanel.h"
+#include "documents/ExportPopup.h"
+#include "documents/FileMenu.h"
+#include "documents/OptionsPopup.h"
 #include "platform/Services.h"
 #include "platform/TimeSource.h"
 #include "tools/DonatePanel.h"
@@ -31,9 +38,10 @@ struct AppOptions {
     LoopHost* loopHost = nullptr;
 };
 
-// The whole running vault: the window, every screen and panel, the stage, the key and the
-// flags through which the panels talk to each other. Members are public: every panel entry
-// point receives the App and references to the members it reads or changes.
+// The whole running vault: the window, every screen and panel, and the named state they share.
+// It calls the panels in a fixed order each frame; each receives the frame (window, input,
+// services, pointer) and the state it reads or changes, never the App. Members are public for
+// the tests.
 class App {
 public:
     explicit App(const Services& services, AppOptions options = {});
@@ -68,6 +76,8 @@ public:
     [[nodiscard]] sf::Vector2i windowSize() const {
         return sf::Vector2i(static_cast<int>(window.getSize().x), static_cast<int>(window.getSize().y));
     }
+    // What the panels see of this frame.
+    [[nodiscard]] Frame frame() { return Frame{window, services, PointerRect, ClickMarker}; }
 
     Services services;
     AppOptions options;
@@ -83,7 +93,18 @@ public:
     sf::Vector2f pointerSample;
     sf::Vector2f pointerSnapshot;
     Clock samplingClock;
-    OpenDocument openDocument;
+
+    Session session{*services.time};
+    BrowserState browser;
+    ContentPanels content;
+    GuardState guard{*services.time};
+    DocumentState document;
+    // What became of the user's last action on a document, shown on the tool bar.
+    StatusLine status;
+    // Since the generator's last copy; the clipboard is emptied clipboardEraseSeconds after it.
+    Clock clipboardClock{*services.time};
+    std::int32_t clipboardEraseSeconds = 10;
+
     SetupScreen setupScreen;
     UnlockScreen unlockScreen;
     // The only panel on the heap: a rescan replaces it whole.
@@ -96,45 +117,10 @@ public:
     EditorPanel editorPanel{*services.time, services.random};
     SearchBar searchBar;
     FileMenu fileMenu{*services.time};
-    unsigned char DocumentIv[16] = {};
-    std::int32_t disconnectFailures = 0;
-    std::int32_t reconnectFailures = 0;
-    WifiGuardState wifiGuardState{*services.time};
+    ExportPopup exportPopup{*services.time};
+    OptionsPopup optionsPopup;
     GeneratorPanel generatorPanel;
     DonatePanel donatePanel;
-    std::int32_t stage = 0;
-    std::int32_t driveScroll = 0;
-    std::int32_t fileScroll = 0;
-    std::int32_t wheelDirection = 0;
-    std::int32_t entryCount = 0;
-    std::int32_t autoLockMinutes = 5;
-    std::int32_t clipboardEraseSeconds = 10;
-
-    bool keyActivity = false;
-    bool pointerMoved = false;
-    bool reloadListing = false;
-    bool searchTyped = false;
-    bool pathChanged = false;
-    bool rescanRequested = false;
-    bool rescanGuard = false;
-    bool editorOpen = false;
-    bool adapterDisconnected = false;
-    bool reconnectDone = false;
-    bool guardArmed = true;
-    bool guardDone = false;
-    bool optionsOpen = false;
-    bool exportOpen = false;
-    bool generatorOpen = false;
-    bool donateOpen = false;
-
-    std::string MasterKey;
-    std::string pathText;
-    std::string docTitle;
-    Clock idleClock;
-    Clock clipboardClock;
-    EditorBuffer editorBuffer;
-    // What became of the user's last action on a document, shown on the tool bar.
-    StatusLine status;
 
 private:
     sf::Vector2u createdSize;
@@ -153,6 +139,8 @@ private:
     void updatePointerMoved();
     void updatePointerRects();
     LoopHost& loopHost() { return options.loopHost != nullptr ? *options.loopHost : systemLoopHost; }
+    // The file menu's actions read the shown folder again through this.
+    ListingReload listingReload() { return ListingReload{browser, *drivePanel, fileListPanel}; }
     void waitForFrame();
     // What the frame that began at start saw, for the pacing decision after it.
     FramePacer::Frame pacingFacts(sf::Time start, sf::Time cost);

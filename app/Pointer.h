@@ -16,8 +16,14 @@ template <class A, class B>
     return hits(a.getGlobalBounds(), b.getGlobalBounds());
 }
 
-// Position far off-screen for widgets that must not show or be hit.
-inline constexpr float parkedCoordinate = 99999.f;
+// Off-screen coordinates for widgets that must not show or be hit: far beyond any window. Each
+// widget keeps the one it has always been parked at.
+namespace Parked {
+inline constexpr float near = 99999.f;      // the New-File form, the editor, the export pop-up
+inline constexpr float far = 999999.f;      // the delete dialog, the options pop-up, the tools
+inline constexpr float farther = 9999999.f; // the donate panel's text and button
+inline constexpr float toolTip = 1e9f;
+}  // namespace Parked
 
 // Clicks are levels read every frame; this tells the frame in which a press began, for the
 // actions that must happen once per press however long the button is held.

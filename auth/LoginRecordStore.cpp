@@ -15,8 +15,9 @@
 #include <cryptopp/sha.h>
 
 #include "Settings.h"
-#include "docs/DocumentCipher.h"
+#include "crypto/DocumentCipher.h"
 #include "platform/DurableFile.h"
+#include "platform/KeyNumberFile.h"
 #include "platform/SecureRandom.h"
 
 namespace {
@@ -44,17 +45,6 @@ int testCostScopes = 0;
 
 // A decimal number as strtol reads it (white space, sign, digits). Anything else, or a value
 // outside 32 bits, is no number: the caller skips the line instead of failing.
-bool parseStageNumber(const std::string& text, std::int32_t& value) {
-    const char* begin = text.c_str();
-    char* end = nullptr;
-    errno = 0;
-    const long parsed = std::strtol(begin, &end, 10);
-    if (end == begin || errno == ERANGE) return false;
-    if (parsed < INT32_MIN || parsed > INT32_MAX) return false;
-    value = static_cast<std::int32_t>(parsed);
-    return true;
-}
-
 // Replaces path whole through io, so a crash or a full disk half-way through never leaves a
 // truncated login record behind.
 bool replaceFileAtomically(const std::string& path, const std::string& content, DurableIo& io) {
@@ -193,15 +183,8 @@ bool findLegacyPassword(const std::string& text, const std::string& typed, const
 }  // namespace
 
 void LoginRecordStore::readStage(std::int32_t& stage) {
-    std::ifstream in(stagePath);
-    if (!in) return;
-    std::string line;
-    while (std::getline(in, line)) {
-        const std::size_t at = line.find(stagePrefix);
-        if (at == std::string::npos) continue;
-        std::int32_t value = 0;
-        if (parseStageNumber(line.substr(at + std::strlen(stagePrefix)), value)) stage = value;
-    }
+    // A later line wins.
+    KeyNumberFile::read(stagePath, stagePrefix, [&stage](std::int32_t value) { stage = value; });
     // The unlocked stage is never restored: a restart always asks for the password.
     if (stage == 2) stage = 1;
 }

@@ -1,7 +1,8 @@
 #include "auth/SetupScreen.h"
 
-#include "app/App.h"
+#include "app/Frame.h"
 #include "app/Pointer.h"
+#include "auth/Session.h"
 #include "auth/LoginRecordStore.h"
 
 namespace {
@@ -46,11 +47,11 @@ sf::String latin1(const std::string& bytes) {
 
 // Typing into one field: a character typed while Space, Enter or Backspace is held is dropped;
 // Backspace alone removes the last byte.
-void typeInto(App& app, const sf::Event& event, std::string& typed, std::string& masked) {
+void typeInto(const Frame& frame, const sf::Event& event, std::string& typed, std::string& masked) {
     if (event.type != sf::Event::TextEntered) return;
-    const bool backspace = app.keyPressed(sf::Keyboard::BackSpace);
-    const bool space = app.keyPressed(sf::Keyboard::Space);
-    const bool enter = app.keyPressed(sf::Keyboard::Enter);
+    const bool backspace = frame.keyPressed(sf::Keyboard::BackSpace);
+    const bool space = frame.keyPressed(sf::Keyboard::Space);
+    const bool enter = frame.keyPressed(sf::Keyboard::Enter);
     const auto byte = static_cast<unsigned char>(event.text.unicode & 0xFF);
     // A key repeat of Enter or Backspace handled after the key went up is no character.
     const bool control = (byte < 0x20 && byte != '\t') || byte == 0x7F;
@@ -106,17 +107,17 @@ SetupScreen::SetupScreen(const TimeSource& time) : toggleClock(time) {
     }
 }
 
-void SetupScreen::handleEvent(App& app, const sf::Event& event, std::int32_t stage) {
-    if (stage != 0 || !app.hasFocus()) return;
+void SetupScreen::handleEvent(const Frame& frame, const sf::Event& event, std::int32_t stage) {
+    if (stage != 0 || !frame.hasFocus()) return;
 
     if (passwordActive) {
         sprites[passwordBox].setTexture(textures[activeFieldTexture]);
         sprites[confirmationBox].setTexture(textures[idleFieldTexture]);
-        typeInto(app, event, typedPassword, maskedPassword);
+        typeInto(frame, event, typedPassword, maskedPassword);
     } else if (confirmationActive) {
         sprites[confirmationBox].setTexture(textures[activeFieldTexture]);
         sprites[passwordBox].setTexture(textures[idleFieldTexture]);
-        typeInto(app, event, typedConfirmation, maskedConfirmation);
+        typeInto(frame, event, typedConfirmation, maskedConfirmation);
     }
 
     texts[passwordText].setString(sf::String("Enter Password: \n\n ") +
@@ -125,12 +126,12 @@ void SetupScreen::handleEvent(App& app, const sf::Event& event, std::int32_t sta
                                       latin1(hideConfirmation ? maskedConfirmation : typedConfirmation) + "_");
 }
 
-void SetupScreen::update(const sf::RectangleShape& pointerRect, const sf::RectangleShape& clickMarker, App& app,
-                         std::int32_t& stage, std::string& masterKey,
-                         const unsigned char* /*iv: the login record is salted instead*/) {
-    if (stage != 0 || !app.hasFocus()) return;
+void SetupScreen::update(const Frame& frame, Session& session) {
+    if (session.stage != 0 || !frame.hasFocus()) return;
+    const sf::RectangleShape& pointerRect = frame.pointerRect;
+    const sf::RectangleShape& clickMarker = frame.clickMarker;
 
-    const sf::Vector2i size = app.windowSize();
+    const sf::Vector2i size = frame.windowSize();
     const float cx = static_cast<float>(size.x / 2);
     const float cy = static_cast<float>(size.y / 2);
 
@@ -145,7 +146,7 @@ void SetupScreen::update(const sf::RectangleShape& pointerRect, const sf::Rectan
     sprites[confirmationEye].setPosition(cx + 440, cy + 15);
     texts[advanceText].setPosition(hits(pointerRect, texts[advanceText]) ? cx + 210 : cx + 230, cy + 80);
 
-    const bool buttonDown = app.leftButtonDown();
+    const bool buttonDown = frame.leftButtonDown();
     if (hits(clickMarker, sprites[passwordBox]) && buttonDown) {
         passwordActive = true;
         confirmationActive = false;
@@ -157,18 +158,18 @@ void SetupScreen::update(const sf::RectangleShape& pointerRect, const sf::Rectan
     strengthLabel = strengthLabelFor(strengthScore(typedPassword));
 
     std::string identifier;
-    const bool queried = app.services.keyboardLayout != nullptr && app.services.keyboardLayout->query(identifier);
+    const bool queried = frame.services.keyboardLayout != nullptr && frame.services.keyboardLayout->query(identifier);
     texts[strengthText].setString("Password power: " + strengthLabel + layoutLineFor(queried, identifier));
 
     texts[advanceText].setString(hits(pointerRect, texts[advanceText]) ? "> Advance <" : "Advance");
 
-    if ((hits(pointerRect, texts[advanceText]) && buttonDown) || app.keyPressed(sf::Keyboard::Enter)) {
+    if ((hits(pointerRect, texts[advanceText]) && buttonDown) || frame.keyPressed(sf::Keyboard::Enter)) {
         if (typedPassword == typedConfirmation && acceptableLength(typedPassword.size())) {
-            stage = 1;
-            masterKey = typedPassword;
+            session.stage = 1;
+            session.MasterKey = typedPassword;
             // A failed write is reported by the store; the vault stays created for this run.
-            static_cast<void>(LoginRecordStore::writeRecord(1, typedPassword, *app.services.random,
-                                                                *app.services.durableIo));
+            static_cast<void>(LoginRecordStore::writeRecord(1, typedPassword, *frame.services.random,
+                                                                *frame.services.durableIo));
         }
     }
 

@@ -7,16 +7,17 @@
 
 #include "platform/TimeSource.h"
 
-class App;
+struct Frame;
+struct Session;
 
 // First-run screen that creates the master password.
 class SetupScreen {
 public:
     explicit SetupScreen(const TimeSource& time);
 
-    void handleEvent(App& app, const sf::Event& event, std::int32_t stage);
-    void update(const sf::RectangleShape& pointerRect, const sf::RectangleShape& clickMarker, App& app,
-                std::int32_t& stage, std::string& masterKey, const unsigned char* iv);
+    void handleEvent(const Frame& frame, const sf::Event& event, std::int32_t stage);
+    // Creating the password writes the login record and moves the session to the locked stage.
+    void update(const Frame& frame, Session& session);
     // The five sprites, then the six texts.
     void draw(sf::RenderTarget& target) const;
 

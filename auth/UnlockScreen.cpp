@@ -1,6 +1,7 @@
 #include "auth/UnlockScreen.h"
 
-#include "app/App.h"
+#include "app/Frame.h"
+#include "auth/Session.h"
 #include "app/Pointer.h"
 #include "auth/LoginRecordStore.h"
 
@@ -34,12 +35,12 @@ UnlockScreen::UnlockScreen() {
     typedText.setCharacterSize(20);
 }
 
-void UnlockScreen::handleEvent(App& app, const sf::Event& event) {
-    if (stageCopy != 1 || !app.hasFocus() || !fieldActive) return;
+void UnlockScreen::handleEvent(const Frame& frame, const sf::Event& event) {
+    if (stageCopy != 1 || !frame.hasFocus() || !fieldActive) return;
 
     if (event.type == sf::Event::TextEntered) {
-        const bool backspace = app.keyPressed(sf::Keyboard::BackSpace);
-        const bool enter = app.keyPressed(sf::Keyboard::Enter);
+        const bool backspace = frame.keyPressed(sf::Keyboard::BackSpace);
+        const bool enter = frame.keyPressed(sf::Keyboard::Enter);
         const auto byte = static_cast<unsigned char>(event.text.unicode & 0xFF);
         // Held keys are read when the event is handled, which can be after the key went up: the
         // control characters of Enter, Backspace or Tab (a key repeat queued behind a slow frame)
@@ -56,16 +57,17 @@ void UnlockScreen::handleEvent(App& app, const sf::Event& event) {
     typedText.setString(maskedPassword + "_");
 }
 
-void UnlockScreen::update(App& app, const sf::RectangleShape& pointerRect, const sf::RectangleShape& clickMarker,
-                          std::int32_t& stage, bool& rescanRequested, const unsigned char* iv,
-                          std::string& masterKey, Clock& idleClock) {
+void UnlockScreen::update(const Frame& frame, Session& session, bool& rescanRequested) {
+    const sf::RectangleShape& pointerRect = frame.pointerRect;
+    const sf::RectangleShape& clickMarker = frame.clickMarker;
+    const unsigned char* iv = session.DocumentIv;
     // Followed in every stage and frame, so a key or button held from before (Enter that created
     // the password, a click that was resting on "Advance" when the vault locked) is no new press.
-    const bool clickStarted = advancePress.started(app.leftButtonDown());
-    const bool enterStarted = enterPress.started(app.keyPressed(sf::Keyboard::Enter));
-    if (stageCopy != 1 || !app.hasFocus()) return;
+    const bool clickStarted = advancePress.started(frame.leftButtonDown());
+    const bool enterStarted = enterPress.started(frame.keyPressed(sf::Keyboard::Enter));
+    if (stageCopy != 1 || !frame.hasFocus()) return;
 
-    const sf::Vector2i size = app.windowSize();
+    const sf::Vector2i size = frame.windowSize();
     const float cx = static_cast<float>(size.x / 2);
     const float cy = static_cast<float>(size.y / 2);
 
@@ -91,12 +93,12 @@ void UnlockScreen::update(App& app, const sf::RectangleShape& pointerRect, const
         if (LoginRecordStore::checkPassword(typedPassword, foundPassword, iv) && typedPassword == foundPassword) {
             // An old-form record gives the password away for its first eight bytes: now that the
             // password is proven, replace it. A failed rewrite is reported and changes nothing here.
-            static_cast<void>(LoginRecordStore::migrateLegacyRecord(typedPassword, iv, *app.services.random,
-                                                                         *app.services.durableIo));
-            idleClock.restart();
-            masterKey = typedPassword;
+            static_cast<void>(LoginRecordStore::migrateLegacyRecord(typedPassword, iv, *frame.services.random,
+                                                                         *frame.services.durableIo));
+            session.idleClock.restart();
+            session.MasterKey = typedPassword;
             rescanRequested = true;
-            stage = 2;
+            session.stage = 2;
         }
     }
 }

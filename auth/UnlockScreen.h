@@ -7,17 +7,17 @@
 #include "app/Pointer.h"
 #include "platform/TimeSource.h"
 
-class App;
+struct Frame;
+struct Session;
 
 // The locked vault: one masked field, "Advance", and the check against the login record.
 class UnlockScreen {
 public:
     UnlockScreen();
 
-    void handleEvent(App& app, const sf::Event& event);
-    void update(App& app, const sf::RectangleShape& pointerRect, const sf::RectangleShape& clickMarker,
-                std::int32_t& stage, bool& rescanRequested, const unsigned char* iv, std::string& masterKey,
-                Clock& idleClock);
+    void handleEvent(const Frame& frame, const sf::Event& event);
+    // The right password unlocks the session and asks for a drive rescan.
+    void update(const Frame& frame, Session& session, bool& rescanRequested);
     // menuSprite, fieldSprite, welcomeText, promptText, advanceText, typedText.
     void draw(sf::RenderTarget& target) const;
 

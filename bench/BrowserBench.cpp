@@ -12,7 +12,7 @@
 #include "platform/Services.h"
 
 // The file list's per-frame cost must not grow with the folder beyond the rows in view, and
-// listing a large real folder must stay a short stall. Needs an X display (xvfb-run).
+// listing a large real folder must stay a short stall. Needs an X display (scripts/with-display.sh).
 namespace fs = std::filesystem;
 
 namespace {
@@ -62,7 +62,7 @@ struct BenchWorld {
         AppOptions options;
         options.limitFrameRate = false;
         app = std::make_unique<App>(services, options);
-        app->stage = 2;
+        app->session.stage = 2;
     }
     ~BenchWorld() {
         app.reset();
@@ -71,11 +71,11 @@ struct BenchWorld {
     }
 
     void listGenerated(std::size_t count) {
-        app->fileListPanel.clear(app->entryCount);
-        app->pathText = "/" + std::to_string(count) + "/";
-        app->reloadListing = true;
-        app->fileScroll = 0;
-        app->fileListPanel.refresh(*app, app->iconSet);
+        app->fileListPanel.clear(app->browser.entryCount);
+        app->browser.pathText = "/" + std::to_string(count) + "/";
+        app->browser.reloadListing = true;
+        app->browser.fileScroll = 0;
+        app->fileListPanel.refresh(app->frame(), app->browser, app->iconSet);
     }
 
     fs::path root;
@@ -97,8 +97,9 @@ void FileListFrame(benchmark::State& state) {
     app.PointerRect.setPosition(140.f, 420.f);
     for (auto _ : state) {
         app.window.clear();
-        app.fileListPanel.update(app, app.PointerRect, app.iconSet);
-        app.fileListPanel.draw(app, app.PointerRect, app.stage);
+        app.fileListPanel.update(app.frame(), app.browser,
+                                 OpenTargets{app.session, app.document, app.content.editorOpen, app.status}, app.iconSet);
+        app.fileListPanel.draw(app.frame(), app.session.stage, app.browser.fileScroll);
         app.window.display();
     }
     state.counters["entries"] = static_cast<double>(app.fileListPanel.entries.size());
@@ -144,10 +145,10 @@ void RefreshRealFolder(benchmark::State& state) {
     app.services.directories = lister.get();
     const std::string path = bigFolder().string() + "/";
     for (auto _ : state) {
-        app.fileListPanel.clear(app.entryCount);
-        app.pathText = path;
-        app.reloadListing = true;
-        app.fileListPanel.refresh(app, app.iconSet);
+        app.fileListPanel.clear(app.browser.entryCount);
+        app.browser.pathText = path;
+        app.browser.reloadListing = true;
+        app.fileListPanel.refresh(app.frame(), app.browser, app.iconSet);
     }
     state.counters["entries"] = static_cast<double>(app.fileListPanel.entries.size());
     app.services.directories = scripted;

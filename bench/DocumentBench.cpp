@@ -8,8 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "docs/DocumentCipher.h"
-#include "docs/OpenDocument.h"
+#include "crypto/DocumentCipher.h"
+#include "documents/OpenDocument.h"
 
 // Opening and saving a document of a megabyte (the editor's limit), on the disk of the temporary folder: read, echo of
 // the cipher text, decryption and copy into the editor buffer; encryption, the check of the file

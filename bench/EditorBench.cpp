@@ -14,7 +14,7 @@
 // real App in the frame harness, one frame being the ImGui frame begun, the editor's update, the
 // ImGui frame rendered and the window displayed. Process CPU time, as the software renderer
 // draws on threads of its own. Building only the draw lists shows what grows with the document
-// itself; drawing adds what grows with the text in view. Needs an X display (xvfb-run) and
+// itself; drawing adds what grows with the text in view. Needs an X display (scripts/with-display.sh) and
 // LARKVANE_SOURCE_DIR.
 namespace {
 
@@ -46,10 +46,10 @@ const char* const documentNames[] = {"short note", "screenful (3 KB)", "1 MB"};
 struct EditorWorld {
     EditorWorld(int which, bool active) {
         App& app = *h.app;
-        app.stage = 2;
-        if (!app.editorBuffer.assign(document(which))) std::cerr << "the document does not fit\n";
-        app.docTitle = "document.txt";
-        app.editorOpen = true;
+        app.session.stage = 2;
+        if (!app.document.editorBuffer.assign(document(which))) std::cerr << "the document does not fit\n";
+        app.document.docTitle = "document.txt";
+        app.content.editorOpen = true;
         h.frames(3);  // the options step enables the editor at the end of the first frame
         if (active) h.clickAt({700.f, 300.f});
         h.input.mouse = {1200, 790};
@@ -62,8 +62,7 @@ struct EditorWorld {
         h.advance(sf::seconds(1.f / 144.f));
         if (draw) app.window.clear();
         app.imgui.update(app.window, *app.services.input, sf::seconds(1.f / 144.f));
-        app.editorPanel.update(app.stage, app.editorOpen, ImGui::GetIO(), app, app.docTitle, app.PointerRect,
-                               app.generatorOpen, app.editorBuffer, false);
+        app.editorPanel.update(app.frame(), app.session.stage, app.content, app.document, false);
         if (draw) {
             app.imgui.render(app.window);
             app.window.display();

@@ -1,5 +1,5 @@
 #include "auth/LoginRecordStore.h"
-#include "docs/DocumentCipher.h"
+#include "crypto/DocumentCipher.h"
 
 #include <cryptopp/aes.h>
 

@@ -87,18 +87,13 @@ private:
     WirelessService& inner;
 };
 
-// The guard with the App's flags.
+// The guard and its state.
 struct Guard {
     explicit Guard(WirelessService& wireless) : wireless(wireless) {}
-    void frame(std::int32_t stage) {
-        WifiGuard::run(wireless, state, stage, adapterDisconnected, reconnectDone, guardArmed, guardDone,
-                       disconnectFailures, reconnectFailures);
-    }
+    void frame(std::int32_t stage) { WifiGuard::run(wireless, state, stage); }
     WirelessService& wireless;
     BenchTime time;
-    WifiGuardState state{time};
-    bool adapterDisconnected = false, reconnectDone = false, guardArmed = true, guardDone = false;
-    std::int32_t disconnectFailures = 0, reconnectFailures = 0;
+    GuardState state{time};
 };
 
 enum class Setup { WiredOnly, NoNetworkManager, NoBus };
@@ -144,7 +139,7 @@ void BM_WifiGuardRetrySession(benchmark::State& state) {
     const auto real = makeSystemWirelessService();
     CountingWireless wireless(*real);
     Guard guard(wireless);
-    const sf::Time retry = sf::seconds(WifiGuardState::retrySeconds);
+    const sf::Time retry = sf::seconds(GuardState::retrySeconds);
 
     // One checked frame first: the benchmark must measure the path it claims to.
     {
@@ -206,7 +201,7 @@ void BM_WifiGuardOfflineFrame(benchmark::State& state) {
     {
         Capture capture;
         guard.frame(1);
-        if (!guard.adapterDisconnected || !guard.state.tookDown) {
+        if (!guard.state.adapterDisconnected || !guard.state.tookDown) {
             state.SkipWithError(("unexpected frame: " + capture.outText.str() + capture.errText.str()).c_str());
             return;
         }

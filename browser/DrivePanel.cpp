@@ -4,8 +4,9 @@
 #include <cstdio>
 #include <iostream>
 
-#include "app/App.h"
+#include "app/Frame.h"
 #include "app/Pointer.h"
+#include "browser/BrowserState.h"
 #include "browser/DisplayText.h"
 #include "browser/FileListPanel.h"
 
@@ -118,26 +119,26 @@ void DrivePanel::scan(DriveSource& source, std::vector<DriveTile>& tiles, DriveS
     countText.setString("Drives: " + std::to_string(drives.size()));
 }
 
-void DrivePanel::update(App& app, std::vector<DriveTile>& tiles, const sf::RectangleShape& pointerRect,
-                        bool& reloadListing, bool& pathChanged, std::string& pathText, std::int32_t& entryCount,
-                        FileListPanel& fileList, std::int32_t& fileScroll) {
-    if (!app.hasFocus()) return;
+void DrivePanel::update(const Frame& frame, std::vector<DriveTile>& tiles, BrowserState& browser,
+                        FileListPanel& fileList) {
+    if (!frame.hasFocus()) return;
+    const sf::RectangleShape& pointerRect = frame.pointerRect;
     for (std::size_t i = 0; i < drives.size() && i < tiles.size(); ++i) {
         // The highlight sits on the tile hovered at the last draw.
         if (hits(pointerRect, highlight) && hits(tiles[i].hitRect, highlight) && hits(viewport, pointerRect) &&
-            app.leftButtonDown() && clickClock.getElapsedTime() > clickDebounce) {
-            pathText = drives[i].root;
-            pathChanged = true;
-            reloadListing = true;
-            fileScroll = 0;
-            entryCount = 0;
-            fileList.clear(entryCount);
+            frame.leftButtonDown() && clickClock.getElapsedTime() > clickDebounce) {
+            browser.pathText = drives[i].root;
+            browser.pathChanged = true;
+            browser.reloadListing = true;
+            browser.fileScroll = 0;
+            browser.entryCount = 0;
+            fileList.clear(browser.entryCount);
             clickClock.restart();
         }
     }
 }
 
-void DrivePanel::animate(App& app, std::vector<DriveTile>& tiles, std::int32_t driveScroll) {
+void DrivePanel::animate(const Frame& frame, std::vector<DriveTile>& tiles, std::int32_t driveScroll) {
     const float t = animationClock.getElapsedTime().asSeconds();
     const float rate = t * static_cast<float>(speed);
     for (std::size_t i = 0; i < drives.size() && i < tiles.size(); ++i) {
@@ -160,7 +161,7 @@ void DrivePanel::animate(App& app, std::vector<DriveTile>& tiles, std::int32_t d
         tiles[i].leftCap.setPosition(25.f, barY(i, driveScroll));
         tiles[i].rightCap.setPosition(160.f, barY(i, driveScroll));
     }
-    background.setSize(sf::Vector2f(280.f, static_cast<float>(app.window.getSize().y)));
+    background.setSize(sf::Vector2f(280.f, static_cast<float>(frame.window.getSize().y)));
 }
 
 bool DrivePanel::barsGrowing() const {
@@ -168,10 +169,10 @@ bool DrivePanel::barsGrowing() const {
     return speed > 0 && animationClock.getElapsedTime().asSeconds() * static_cast<float>(speed) <= 1.f;
 }
 
-void DrivePanel::draw(App& app, const std::vector<DriveTile>& tiles, const sf::RectangleShape& pointerRect,
-                      std::int32_t driveScroll) {
-    if (stageCopy != 2 || !app.hasFocus()) return;
-    sf::RenderWindow& window = app.window;
+void DrivePanel::draw(const Frame& frame, const std::vector<DriveTile>& tiles, std::int32_t driveScroll) {
+    if (stageCopy != 2 || !frame.hasFocus()) return;
+    const sf::RectangleShape& pointerRect = frame.pointerRect;
+    sf::RenderWindow& window = frame.window;
     window.draw(background);
     for (std::size_t i = 0; i < drives.size() && i < tiles.size(); ++i) {
         const DriveInfo& drive = drives[i];

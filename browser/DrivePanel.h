@@ -10,7 +10,8 @@
 #include "platform/DriveSource.h"
 #include "platform/TimeSource.h"
 
-class App;
+struct BrowserState;
+struct Frame;
 class FileListPanel;
 
 struct DriveInfo {
@@ -40,12 +41,10 @@ public:
     // Fills the panel and tiles (one per volume, in step) and writes the scan lines. Sizes are
     // read through probes, so a volume that does not answer is left out instead of blocking.
     void scan(DriveSource& source, std::vector<DriveTile>& tiles, DriveSizeProbes& probes);
-    void update(App& app, std::vector<DriveTile>& tiles, const sf::RectangleShape& pointerRect, bool& reloadListing,
-                bool& pathChanged, std::string& pathText, std::int32_t& entryCount, FileListPanel& fileList,
-                std::int32_t& fileScroll);
-    void animate(App& app, std::vector<DriveTile>& tiles, std::int32_t driveScroll);
-    void draw(App& app, const std::vector<DriveTile>& tiles, const sf::RectangleShape& pointerRect,
-              std::int32_t driveScroll);
+    // A click on a tile lists that drive's root.
+    void update(const Frame& frame, std::vector<DriveTile>& tiles, BrowserState& browser, FileListPanel& fileList);
+    void animate(const Frame& frame, std::vector<DriveTile>& tiles, std::int32_t driveScroll);
+    void draw(const Frame& frame, const std::vector<DriveTile>& tiles, std::int32_t driveScroll);
     // The usage bars are still growing: the first second after the panel was built.
     [[nodiscard]] bool barsGrowing() const;
 

@@ -4,10 +4,14 @@
 #include <cmath>
 #include <iostream>
 
-#include "app/App.h"
+#include "app/Frame.h"
+#include "app/StatusLine.h"
+#include "auth/Session.h"
+#include "browser/BrowserState.h"
+#include "documents/DocumentState.h"
 #include "app/Pointer.h"
 #include "browser/DisplayText.h"
-#include "docs/OpenDocument.h"
+#include "documents/OpenDocument.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -94,12 +98,12 @@ void FileListPanel::appendEntry(const std::string& name, const char* typeLabel, 
     entry.icon.setScale(iconScale, iconScale);
 }
 
-void FileListPanel::refresh(App& app, const IconSet& icons) {
+void FileListPanel::refresh(const Frame& frame, BrowserState& browser, const IconSet& icons) {
     entries.reserve(140);
-    const bool requested = (app.pathChanged && app.pathText != lastListedPath) || app.reloadListing;
+    const bool requested = (browser.pathChanged && browser.pathText != lastListedPath) || browser.reloadListing;
     if (!requested) return;
     // A path that can't be listed keeps the request standing, so it is tried again next frame.
-    if (!app.services.directories->list(app.pathText, found)) return;
+    if (!frame.services.directories->list(browser.pathText, found)) return;
     // Sorted once per listing; the rows keep this order until the next one.
     sortListing(found);
 
@@ -108,14 +112,14 @@ void FileListPanel::refresh(App& app, const IconSet& icons) {
         const Classification kind = classifyItem(item);
         if (kind.typeLabel == nullptr) continue;
         appendEntry(item.name, kind.typeLabel, kind.icon, icons);
-        if (kind.counted) ++app.entryCount;
+        if (kind.counted) ++browser.entryCount;
     }
     // An empty folder is listed too (a volume's root has no "." or ".."), so it is not retried.
-    app.pathChanged = false;
-    app.reloadListing = false;
+    browser.pathChanged = false;
+    browser.reloadListing = false;
     // A folder typed without its final "/" is shown, and joined with its entries, as a folder.
-    app.pathText = Paths::asFolder(app.pathText);
-    lastListedPath = app.pathText;
+    browser.pathText = Paths::asFolder(browser.pathText);
+    lastListedPath = browser.pathText;
     appearAtOnce = showNextListingAtOnce;
     showNextListingAtOnce = false;
 }
@@ -125,7 +129,8 @@ void FileListPanel::clear(std::int32_t& entryCount) {
     entryCount = 0;
 }
 
-bool FileListPanel::openEntry(App& app, std::size_t index) {
+bool FileListPanel::openEntry(const Frame& frame, BrowserState& browser, const OpenTargets& targets,
+                              std::size_t index) {
     // Copies: entering a folder empties the list.
     const std::string name = entries[index].name;
     const std::string type = entries[index].typeLabel;
@@ -133,38 +138,38 @@ bool FileListPanel::openEntry(App& app, std::size_t index) {
 
     if (is("Folder")) {
         // ".." is appended like any name; the path is not shortened.
-        app.pathText = Paths::asFolder(Paths::join(app.pathText, name));
-        clear(app.entryCount);
-        app.pathChanged = true;
-        app.fileScroll = 0;
-        app.editorOpen = false;
+        browser.pathText = Paths::asFolder(Paths::join(browser.pathText, name));
+        clear(browser.entryCount);
+        browser.pathChanged = true;
+        browser.fileScroll = 0;
+        targets.editorOpen = false;
         return true;
     }
     if (is("Audio") || is("Video") || is("Shortcut") || is("Image") || is("Url")) {
-        app.services.shell->openWithAssociation(app.pathText, name);
-        app.pathChanged = false;
-        app.editorOpen = false;
+        frame.services.shell->openWithAssociation(browser.pathText, name);
+        browser.pathChanged = false;
+        targets.editorOpen = false;
     } else if (is("Txt") || is("Csv")) {
-        const std::string path = Paths::join(app.pathText, name);
+        const std::string path = Paths::join(browser.pathText, name);
         // A file that is refused (not a document of this key, too large, not a regular file) leaves
         // the editor and its title as they were; the status line says why.
         std::string whyNot;
-        const bool opened = is("Txt") ? openEncryptedDocument(app.openDocument, path, app.MasterKey, app.DocumentIv,
-                                                              app.editorBuffer, whyNot)
-                                      : openCsvDocument(app.openDocument, path, app.MasterKey, app.editorBuffer, whyNot);
+        const bool opened = is("Txt") ? openEncryptedDocument(targets.document.openDocument, path, targets.session.MasterKey, targets.session.DocumentIv,
+                                                              targets.document.editorBuffer, whyNot)
+                                      : openCsvDocument(targets.document.openDocument, path, targets.session.MasterKey, targets.document.editorBuffer, whyNot);
         if (opened) {
-            app.docTitle = name;
-            app.editorOpen = true;
-            app.status.done("Opened " + name);
+            targets.document.docTitle = name;
+            targets.editorOpen = true;
+            targets.status.done("Opened " + name);
         } else {
-            app.status.failed("Not opened: " + whyNot);
+            targets.status.failed("Not opened: " + whyNot);
         }
-        app.pathChanged = false;
+        browser.pathChanged = false;
     } else if (is("App")) {
-        app.services.shell->startProgram(app.pathText, name);
-        app.pathChanged = false;
-        app.fileScroll = 0;
-        app.editorOpen = false;
+        frame.services.shell->startProgram(browser.pathText, name);
+        browser.pathChanged = false;
+        browser.fileScroll = 0;
+        targets.editorOpen = false;
     }
     return false;
 }
@@ -192,28 +197,30 @@ void FileListPanel::placeRow(std::size_t row, std::int32_t scroll) {
     entry.icon.setPosition(iconX, firstRowIconY + offset);
 }
 
-void FileListPanel::update(App& app, const sf::RectangleShape& pointerRect, const IconSet& icons) {
-    if (app.stage != 2 || !app.hasFocus()) return;
+void FileListPanel::update(const Frame& frame, BrowserState& browser, const OpenTargets& targets,
+                           const IconSet& icons) {
+    if (targets.session.stage != 2 || !frame.hasFocus()) return;
+    const sf::RectangleShape& pointerRect = frame.pointerRect;
 
-    refresh(app, icons);
-    if (app.searchTyped) clear(app.entryCount);
+    refresh(frame, browser, icons);
+    if (browser.searchTyped) clear(browser.entryCount);
 
     // Rows out of sight are neither laid out nor clickable.
-    const RowRange rows = candidateRows(app.fileScroll);
+    const RowRange rows = candidateRows(browser.fileScroll);
     for (std::size_t r = rows.first; r < rows.last && r < entries.size(); ++r) {
-        placeRow(r, app.fileScroll);
+        placeRow(r, browser.fileScroll);
         const FileEntry& entry = entries[r];
-        if (hits(pointerRect, entry.selectBox) && app.leftButtonDown() && hits(entry.selectBox, viewport) &&
+        if (hits(pointerRect, entry.selectBox) && frame.leftButtonDown() && hits(entry.selectBox, viewport) &&
             clickClock.getElapsedTime() > clickDebounce) {
             clickClock.restart();
             for (FileEntry& each : entries) each.appearClock.restart();
             appearAtOnce = false;
             std::cout << "Execution" << std::endl;
-            if (openEntry(app, r)) break;
+            if (openEntry(frame, browser, targets, r)) break;
         }
     }
 
-    counterText.setString("Files: " + std::to_string(app.entryCount));
+    counterText.setString("Files: " + std::to_string(browser.entryCount));
 }
 
 bool FileListPanel::rowsAppearing(std::int32_t scroll) const {
@@ -225,27 +232,28 @@ bool FileListPanel::rowsAppearing(std::int32_t scroll) const {
     return shownFor <= appearStepMicroseconds * static_cast<sf::Int64>(rows.last - 1);
 }
 
-void FileListPanel::draw(App& app, const sf::RectangleShape& pointerRect, std::int32_t stage) {
-    if (stage != 2 || !app.hasFocus()) return;
+void FileListPanel::draw(const Frame& frame, std::int32_t stage, std::int32_t fileScroll) {
+    if (stage != 2 || !frame.hasFocus()) return;
+    const sf::RectangleShape& pointerRect = frame.pointerRect;
 
-    const int height = app.windowSize().y;
+    const int height = frame.windowSize().y;
     viewport.setSize(sf::Vector2f(270.f, static_cast<float>(height - 560)));
     counterText.setPosition(10.f, static_cast<float>(height - 150));
 
     if (!entries.empty()) {
         // All appear clocks restart together, front to back, so the first runs longest.
         const sf::Int64 shownFor = entries.front().appearClock.getElapsedTime().asMicroseconds();
-        const RowRange rows = candidateRows(app.fileScroll);
+        const RowRange rows = candidateRows(fileScroll);
         for (std::size_t r = rows.first; r < rows.last; ++r) {
-            placeRow(r, app.fileScroll);
+            placeRow(r, fileScroll);
             const FileEntry& entry = entries[r];
             if (!hits(entry.selectBox, viewport)) continue;
-            if (hits(pointerRect, entry.selectBox)) app.window.draw(entry.selectBox);
+            if (hits(pointerRect, entry.selectBox)) frame.window.draw(entry.selectBox);
             if (appearAtOnce || shownFor > appearStepMicroseconds * static_cast<sf::Int64>(r)) {
-                app.window.draw(entry.displayText);
-                app.window.draw(entry.icon);
+                frame.window.draw(entry.displayText);
+                frame.window.draw(entry.icon);
             }
         }
     }
-    app.window.draw(counterText);
+    frame.window.draw(counterText);
 }

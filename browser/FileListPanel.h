@@ -10,7 +10,20 @@
 #include "platform/DirectoryLister.h"
 #include "platform/TimeSource.h"
 
-class App;
+struct BrowserState;
+struct DocumentState;
+struct Frame;
+struct Session;
+class StatusLine;
+
+// What opening an entry changes besides the browser: the document the editor shows, whether the
+// editor is shown, and the status line. Documents open with the session's key and IV.
+struct OpenTargets {
+    const Session& session;
+    DocumentState& document;
+    bool& editorOpen;
+    StatusLine& status;
+};
 
 // The row icons; every row's sprite refers to one of these textures.
 class IconSet {
@@ -47,14 +60,14 @@ class FileListPanel {
 public:
     explicit FileListPanel(const TimeSource& time);
 
-    // Lists pathText when a listing is requested (a new path or a reload).
-    void refresh(App& app, const IconSet& icons);
+    // Lists browser.pathText when a listing is requested (a new path or a reload).
+    void refresh(const Frame& frame, BrowserState& browser, const IconSet& icons);
     void clear(std::int32_t& entryCount);
     // Carries out the open action of entry index; true when it entered a folder (the list is
     // then empty).
-    bool openEntry(App& app, std::size_t index);
-    void update(App& app, const sf::RectangleShape& pointerRect, const IconSet& icons);
-    void draw(App& app, const sf::RectangleShape& pointerRect, std::int32_t stage);
+    bool openEntry(const Frame& frame, BrowserState& browser, const OpenTargets& targets, std::size_t index);
+    void update(const Frame& frame, BrowserState& browser, const OpenTargets& targets, const IconSet& icons);
+    void draw(const Frame& frame, std::int32_t stage, std::int32_t fileScroll);
     // Rows in view are still appearing one by one after a listing or an accepted click.
     [[nodiscard]] bool rowsAppearing(std::int32_t scroll) const;
 

@@ -2,12 +2,9 @@
 
 #include <algorithm>
 
-namespace {
+#include "platform/Strings.h"
 
-bool endsWith(const std::string& name, const char* ending) {
-    const std::string tail(ending);
-    return name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
-}
+namespace {
 
 bool contains(const std::string& name, const char* part) { return name.find(part) != std::string::npos; }
 

@@ -1,7 +1,8 @@
 #include "browser/SearchBar.h"
 
-#include "app/App.h"
+#include "app/Frame.h"
 #include "app/Pointer.h"
+#include "browser/BrowserState.h"
 #include "browser/DisplayText.h"
 
 namespace {
@@ -25,21 +26,24 @@ SearchBar::SearchBar() {
     barSprite.setColor(sf::Color(255, 255, 255, 250));
 }
 
-void SearchBar::handleEvent(std::string& pathText, const sf::Event& event, bool& searchTyped, bool& pathChanged,
-                            std::int32_t stage, App& app) {
-    if (active && stage == 2 && app.hasFocus()) {
+void SearchBar::handleEvent(const Frame& frame, const sf::Event& event, std::int32_t stage,
+                            BrowserState& browser) {
+    std::string& pathText = browser.pathText;
+    bool& searchTyped = browser.searchTyped;
+    bool& pathChanged = browser.pathChanged;
+    if (active && stage == 2 && frame.hasFocus()) {
         // Keys are read as held at the time of each event: the text event of a Backspace press
         // appends the backspace code and removes it again, and every event while Backspace is
         // down removes one more byte.
-        if (event.type == sf::Event::TextEntered && !app.keyPressed(sf::Keyboard::Enter)) {
+        if (event.type == sf::Event::TextEntered && !frame.keyPressed(sf::Keyboard::Enter)) {
             pathText.push_back(static_cast<char>(event.text.unicode & 0xFF));
             searchTyped = true;
         } else {
             searchTyped = false;
         }
-        if (app.keyPressed(sf::Keyboard::BackSpace) && !pathText.empty()) pathText.pop_back();
-        if (app.keyPressed(sf::Keyboard::BackSpace) && app.keyPressed(sf::Keyboard::LShift)) pathText.clear();
-        if (app.keyPressed(sf::Keyboard::Enter) && !pathChanged) pathChanged = true;
+        if (frame.keyPressed(sf::Keyboard::BackSpace) && !pathText.empty()) pathText.pop_back();
+        if (frame.keyPressed(sf::Keyboard::BackSpace) && frame.keyPressed(sf::Keyboard::LShift)) pathText.clear();
+        if (frame.keyPressed(sf::Keyboard::Enter) && !pathChanged) pathChanged = true;
     }
     barText.setString(pathText.empty() ? sf::String("Search") : displayString(pathText.substr(0, shownBytes)));
 }

@@ -4,7 +4,8 @@
 
 #include <SFML/Graphics.hpp>
 
-class App;
+struct BrowserState;
+struct Frame;
 
 // The path field above the drive panel: it edits pathText byte by byte, and Enter asks the
 // file list to list the typed path.
@@ -12,8 +13,8 @@ class SearchBar {
 public:
     SearchBar();
 
-    void handleEvent(std::string& pathText, const sf::Event& event, bool& searchTyped, bool& pathChanged,
-                     std::int32_t stage, App& app);
+    // Typing into the bar edits the browser's path text; Enter asks for it to be listed.
+    void handleEvent(const Frame& frame, const sf::Event& event, std::int32_t stage, BrowserState& browser);
     // The bar has focus exactly while the last left click lies on it.
     void updateFocus(const sf::RectangleShape& clickMarker);
     void draw(sf::RenderTarget& target) const;

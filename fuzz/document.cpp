@@ -11,7 +11,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "docs/DocumentCipher.h"
+#include "crypto/DocumentCipher.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include "FuzzSupport.h"
 #include "auth/LoginRecordStore.h"
-#include "docs/DocumentCipher.h"
+#include "crypto/DocumentCipher.h"
 
 namespace {
 

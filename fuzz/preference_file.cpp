@@ -6,7 +6,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "docs/Options.h"
+#include "documents/Options.h"
 
 namespace {
 

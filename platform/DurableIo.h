@@ -26,7 +26,11 @@ public:
     // Flushes a folder's entries to the disk, so a rename in it survives a power failure. A file
     // system that can't flush folders, or a folder that can't be opened, counts as done.
     virtual int flushFolder(const std::string& folder) = 0;
+    // Removes a file; never a folder.
     virtual int remove(const std::string& path) = 0;
+    // Creates an empty file at path only while no file of that name exists; the test and the
+    // creation are one step. Fails with EEXIST when the name is taken.
+    virtual int createNew(const std::string& path) = 0;
 };
 
 // The operating system's own calls; stateless, shared by the whole process.

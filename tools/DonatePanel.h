@@ -6,8 +6,10 @@
 
 #include "app/Pointer.h"
 #include "platform/TimeSource.h"
+#include "tools/ToolEntry.h"
 
-class App;
+struct ContentPanels;
+struct Frame;
 
 // The donate tool: the tool entry below the generator's and a panel asking for a donation,
 // whose button opens the donation page in the desktop's browser.
@@ -15,25 +17,23 @@ class DonatePanel {
 public:
     explicit DonatePanel(const TimeSource& time);
 
-    void update(App& app, std::int32_t stage, const sf::RectangleShape& pointerRect, bool& generatorOpen,
-                bool& optionsOpen, bool& editorOpen, bool& exportOpen, bool& donateOpen);
+    // Opens from its tool entry; its button opens the donation page once per press.
+    void update(const Frame& frame, std::int32_t stage, ContentPanels& panels);
     // Places the tool entry and draws every item; the App calls it only while the vault is
     // unlocked and the window has focus.
-    void draw(App& app, const sf::RectangleShape& pointerRect);
+    void draw(const Frame& frame);
 
     static const char* const bodyString;
 
-    enum TextureIndex { toolTexture = 0, highlightTexture, exitTexture, buttonTexture, textureCount };
+    enum TextureIndex { exitTexture = 0, buttonTexture, textureCount };
 
     sf::Font font;
+    ToolEntry entry;
     std::array<sf::Texture, textureCount> textures;
     Clock debounceClock;
 
-    sf::Sprite toolIcon;
-    sf::Sprite toolHighlight;
     sf::Sprite closeButton;
     sf::Sprite donateButton;
-    sf::Text toolCaption;
     sf::Text heading;
     sf::Text body;
 

@@ -5,14 +5,15 @@
 #include <limits>
 #include <string>
 
-#include "app/App.h"
+#include "app/ContentPanels.h"
+#include "app/Frame.h"
 #include "app/Pointer.h"
 #include "platform/SecureRandom.h"
 
 namespace {
 
 constexpr float debounceSeconds = 0.3f;
-constexpr float parked = 999999.f;
+constexpr float parked = Parked::far;
 constexpr std::uint32_t alphabetSize = sizeof(GeneratorPanel::passwordAlphabet) - 1;
 static_assert(alphabetSize == 75, "the class ranges below index this alphabet");
 
@@ -46,17 +47,15 @@ std::string eightBit(const sf::String& text) {
 
 }  // namespace
 
-GeneratorPanel::GeneratorPanel(const TimeSource& time) : debounceClock(time) {
+GeneratorPanel::GeneratorPanel(const TimeSource& time)
+    : entry("src/Textures/passwordGen.png", font, "Password Generator", 110.f), debounceClock(time) {
     font.loadFromFile("src/Fonts/thick3.ttf");
     const char* const files[textureCount] = {
-        "src/Textures/passwordGen.png", "src/Textures/toolsSel.png",   "src/Textures/regenerate.png",
-        "src/Textures/copy.png",        "src/Textures/exitButton.png", "src/Textures/optionsMenu.png",
-        "src/Textures/arrow2.png",      "src/Textures/checkbox.png",
+        "src/Textures/regenerate.png",  "src/Textures/copy.png",   "src/Textures/exitButton.png",
+        "src/Textures/optionsMenu.png", "src/Textures/arrow2.png", "src/Textures/checkbox.png",
     };
     for (int i = 0; i < textureCount; ++i) textures[i].loadFromFile(files[i]);
 
-    toolIcon.setTexture(textures[toolTexture]);
-    toolHighlight.setTexture(textures[highlightTexture]);
     regenerateButton.setTexture(textures[regenerateTexture]);
     copyButton.setTexture(textures[copyTexture]);
     closeButton.setTexture(textures[exitTexture]);
@@ -71,15 +70,13 @@ GeneratorPanel::GeneratorPanel(const TimeSource& time) : debounceClock(time) {
         box->setTextureRect(boxOnFrame);
         box->setScale(0.15f, 0.15f);
     }
-    for (sf::Sprite* sprite : {&toolIcon, &toolHighlight, &regenerateButton, &copyButton, &closeButton,
-                               &decreaseArrow, &increaseArrow}) {
+    for (sf::Sprite* sprite : {&regenerateButton, &copyButton, &closeButton, &decreaseArrow, &increaseArrow}) {
         sprite->setScale(0.2f, 0.2f);
     }
     regenerateButton.setOrigin(158.f, 158.f);
     copyButton.setOrigin(158.f, 158.f);
     background.setFillColor(backgroundFill);
 
-    setUpText(toolCaption, font, "Password Generator", 15, dimWhite);
     setUpText(title, font, "Password Generator", 30, sf::Color::White);
     setUpText(passwordText, font, "", 30, passwordGreen);
     setUpText(sizeHeading, font, "Password Size", 30, sf::Color::White);
@@ -161,25 +158,22 @@ sf::Time GeneratorPanel::untilClockChange(const Clock& clipboardClock, std::int3
     return sf::microseconds(until);
 }
 
-void GeneratorPanel::update(App& app, std::int32_t stage, bool& generatorOpen, const sf::RectangleShape& pointerRect,
-                            bool& optionsOpen, Clock& clipboardClock, std::int32_t clipboardEraseSeconds,
-                            bool& editorOpen, bool& exportOpen, bool& donateOpen) {
-    if (stage == 2 && app.hasFocus()) {
-        const int width = app.windowSize().x;
-        const bool down = app.leftButtonDown();
+void GeneratorPanel::update(const Frame& frame, std::int32_t stage, ContentPanels& panels, Clock& clipboardClock,
+                            std::int32_t clipboardEraseSeconds) {
+    const sf::RectangleShape& pointerRect = frame.pointerRect;
+    bool& generatorOpen = panels.generatorOpen;
+    if (stage == 2 && frame.hasFocus()) {
+        const int width = frame.windowSize().x;
+        const bool down = frame.leftButtonDown();
 
-        if (hits(pointerRect, toolHighlight) && down && debounced() && !generatorOpen) {
-            editorOpen = false;
-            optionsOpen = false;
-            exportOpen = false;
-            donateOpen = false;
-            generatorOpen = true;
+        if (entry.pressed(frame) && debounced() && !generatorOpen) {
+            panels.open(ContentPanels::generator);
             debounceClock.restart();
         }
 
         if (generatorOpen) {
             layOut(width);
-            generate(*app.services.random);
+            generate(*frame.services.random);
             passwordText.setString(password);
             centre(passwordText);
 
@@ -195,7 +189,7 @@ void GeneratorPanel::update(App& app, std::int32_t stage, bool& generatorOpen, c
                 clipboardClock.restart();
                 // A refused copy still starts the countdown; the erase then empties whatever
                 // the clipboard holds.
-                (void)app.services.clipboard->setText(eightBit(password));
+                (void)frame.services.clipboard->setText(eightBit(password));
                 copyPending = true;
             }
 
@@ -241,23 +235,18 @@ void GeneratorPanel::update(App& app, std::int32_t stage, bool& generatorOpen, c
     // clipboard on every frame past the time, so nothing copied elsewhere lingers there.
     if (clipboardClock.getElapsedTime() > sf::microseconds(static_cast<sf::Int64>(clipboardEraseSeconds) * 1000000)) {
         // A refused erase clears the pending copy all the same; an open panel retries next frame.
-        if (generatorOpen || copyPending) (void)app.services.clipboard->clear();
+        if (generatorOpen || copyPending) (void)frame.services.clipboard->clear();
         copyPending = false;
     }
 }
 
-void GeneratorPanel::draw(App& app, const sf::RectangleShape& pointerRect, std::int32_t stage) {
-    if (stage != 2 || !app.hasFocus()) return;
-    const float height = static_cast<float>(app.windowSize().y);
-    toolIcon.setPosition(5.f, height - 110.f);
-    toolCaption.setPosition(70.f, height - 95.f);
-    toolHighlight.setPosition(10.f, height - 108.f);
-
-    sf::RenderWindow& window = app.window;
-    if (hits(pointerRect, toolHighlight)) window.draw(toolHighlight);
+void GeneratorPanel::draw(const Frame& frame, std::int32_t stage) {
+    if (stage != 2 || !frame.hasFocus()) return;
+    sf::RenderWindow& window = frame.window;
+    entry.draw(window, frame.pointerRect, static_cast<float>(frame.windowSize().y));
     // Parked items are drawn too, where they are parked.
     const sf::Drawable* const items[] = {
-        &toolIcon, &toolCaption, &title, &background, &passwordText, &regenerateButton, &copyButton, &closeButton,
+        &title, &background, &passwordText, &regenerateButton, &copyButton, &closeButton,
         &sizeBackdrop, &preferencesBackdrop, &sizeHeading, &sizePrompt, &sizeValue, &decreaseArrow, &increaseArrow,
         &numbersLabel, &symbolsLabel, &uppercaseLabel, &preferencesHeading, &numbersBox, &symbolsBox, &uppercaseBox,
         &countdownLabel, &countdownValue,

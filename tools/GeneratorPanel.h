@@ -5,8 +5,10 @@
 #include <SFML/Graphics.hpp>
 
 #include "platform/TimeSource.h"
+#include "tools/ToolEntry.h"
 
-class App;
+struct ContentPanels;
+struct Frame;
 class SecureRandom;
 
 // The password generator tool: the tool entry in the lower left corner, the panel with the
@@ -16,10 +18,11 @@ class GeneratorPanel {
 public:
     explicit GeneratorPanel(const TimeSource& time);
 
-    void update(App& app, std::int32_t stage, bool& generatorOpen, const sf::RectangleShape& pointerRect,
-                bool& optionsOpen, Clock& clipboardClock, std::int32_t clipboardEraseSeconds, bool& editorOpen,
-                bool& exportOpen, bool& donateOpen);
-    void draw(App& app, const sf::RectangleShape& pointerRect, std::int32_t stage);
+    // Opens from its tool entry; a copy restarts clipboardClock, and the clipboard is emptied once
+    // clipboardEraseSeconds have passed since.
+    void update(const Frame& frame, std::int32_t stage, ContentPanels& panels, Clock& clipboardClock,
+                std::int32_t clipboardEraseSeconds);
+    void draw(const Frame& frame, std::int32_t stage);
     // Fills password up to passwordLength characters; a longer password stays as it is.
     void generate(SecureRandom& random);
     // How long until the clipboard clock next changes what the panel does or shows: the erase,
@@ -34,16 +37,14 @@ public:
     static constexpr std::int32_t maximumLength = 60;
 
     enum TextureIndex {
-        toolTexture = 0, highlightTexture, regenerateTexture, copyTexture, exitTexture, backdropTexture,
-        arrowTexture, checkboxTexture, textureCount
+        regenerateTexture = 0, copyTexture, exitTexture, backdropTexture, arrowTexture, checkboxTexture, textureCount
     };
 
     sf::Font font;
+    ToolEntry entry;
     std::array<sf::Texture, textureCount> textures;
     Clock debounceClock;
 
-    sf::Sprite toolIcon;
-    sf::Sprite toolHighlight;
     sf::Sprite regenerateButton;
     sf::Sprite copyButton;
     sf::Sprite closeButton;
@@ -56,7 +57,6 @@ public:
     sf::Sprite uppercaseBox;
     sf::RectangleShape background;
 
-    sf::Text toolCaption;
     sf::Text title;
     sf::Text passwordText;
     sf::Text sizeHeading;

@@ -9,7 +9,7 @@ namespace {
 
 // A line about a lasting condition: written when it differs from the last one. An error also
 // forgets the last listing, so the listing after a recovery is written again.
-void problem(WifiGuardState& state, const std::string& line, bool isError = true) {
+void problem(GuardState& state, const std::string& line, bool isError = true) {
     if (line == state.lastProblem) return;
     state.lastProblem = line;
     if (isError) state.lastListing.clear();
@@ -17,12 +17,12 @@ void problem(WifiGuardState& state, const std::string& line, bool isError = true
 }
 
 // A line about something the guard did: always written; a problem after it is news again.
-void progress(WifiGuardState& state, const std::string& line) {
+void progress(GuardState& state, const std::string& line) {
     state.lastProblem.clear();
     std::cout << line << std::endl;
 }
 
-void listing(WifiGuardState& state, const std::vector<WirelessInterface>& interfaces) {
+void listing(GuardState& state, const std::vector<WirelessInterface>& interfaces) {
     // A session that got this far is a success: the same error later is news again.
     state.lastProblem.clear();
     std::string text = "Available network adapters:\n";
@@ -34,7 +34,7 @@ void listing(WifiGuardState& state, const std::vector<WirelessInterface>& interf
     std::cout << text << std::flush;
 }
 
-void retryLater(WifiGuardState& state) {
+void retryLater(GuardState& state) {
     state.retryPending = true;
     state.retryClock.restart();
 }
@@ -43,7 +43,7 @@ enum class Reconnect { Connected, ListFailed, NotInRange, ConnectFailed };
 
 // Connects the interface the guard took down to the profile that was up on it before, if it
 // is in range; never to another one. Runs inside an open session.
-Reconnect reconnect(WirelessService& wireless, WifiGuardState& state, std::uint32_t& code) {
+Reconnect reconnect(WirelessService& wireless, GuardState& state, std::uint32_t& code) {
     std::vector<WirelessNetwork> networks;
     code = wireless.listNetworks(state.interfaceId, networks);
     if (code != 0) return Reconnect::ListFailed;
@@ -60,29 +60,27 @@ Reconnect reconnect(WirelessService& wireless, WifiGuardState& state, std::uint3
 
 }  // namespace
 
-void WifiGuard::run(WirelessService& wireless, WifiGuardState& state, std::int32_t stage, bool& adapterDisconnected,
-                    bool& reconnectDone, bool& guardArmed, bool& guardDone, std::int32_t& disconnectFailures,
-                    std::int32_t& reconnectFailures) {
-    if (!guardArmed || guardDone) return;
+void WifiGuard::run(WirelessService& wireless, GuardState& state, std::int32_t stage) {
+    if (!state.guardArmed || state.guardDone) return;
 
     // Frames on which no answer of the service could change anything ask it nothing.
-    if (stage < 2 && adapterDisconnected) {
+    if (stage < 2 && state.adapterDisconnected) {
         problem(state, "Invalid state.", false);
         return;
     }
-    if (stage == 2 && !reconnectDone && !state.tookDown) {
+    if (stage == 2 && !state.reconnectDone && !state.tookDown) {
         // Nothing was taken down (the interface was offline already, or never reached), so
         // nothing is owed: settled without a connect.
-        reconnectDone = true;
-        guardDone = true;
+        state.reconnectDone = true;
+        state.guardDone = true;
         progress(state, "Done managing internet adapter");
         return;
     }
-    if (stage > 2 || (stage == 2 && reconnectDone)) {
+    if (stage > 2 || (stage == 2 && state.reconnectDone)) {
         problem(state, "Invalid state.", false);
         return;
     }
-    if (state.retryPending && state.retryClock.getElapsedTime().asSeconds() < WifiGuardState::retrySeconds) return;
+    if (state.retryPending && state.retryClock.getElapsedTime().asSeconds() < GuardState::retrySeconds) return;
     state.retryPending = false;
 
     std::uint32_t code = wireless.openSession();
@@ -104,27 +102,27 @@ void WifiGuard::run(WirelessService& wireless, WifiGuardState& state, std::int32
     if (stage < 2) {
         // With no interface at the counter's index there is nothing the guard may act on; a
         // wireless adapter plugged in later is found by a later session.
-        if (disconnectFailures < 0 || static_cast<std::size_t>(disconnectFailures) >= interfaces.size()) {
+        if (state.disconnectFailures < 0 || static_cast<std::size_t>(state.disconnectFailures) >= interfaces.size()) {
             wireless.closeSession();
             retryLater(state);
             return;
         }
-        const std::string& target = interfaces[static_cast<std::size_t>(disconnectFailures)].id;
+        const std::string& target = interfaces[static_cast<std::size_t>(state.disconnectFailures)].id;
         DisconnectOutcome outcome;
         code = wireless.disconnect(target, outcome);
         if (code == 0) {
-            adapterDisconnected = true;
+            state.adapterDisconnected = true;
             if (outcome.wasConnected) {
                 state.tookDown = true;
                 state.interfaceId = target;
                 state.previous = outcome.previous;
             }
             progress(state, "Successfully disconnected the adapter. isDisconnected = " +
-                                std::to_string(static_cast<int>(adapterDisconnected)));
+                                std::to_string(static_cast<int>(state.adapterDisconnected)));
         } else {
             problem(state, "Failed to disconnect the adapter: " + std::to_string(code));
-            ++disconnectFailures;
-            guardDone = true;
+            ++state.disconnectFailures;
+            state.guardDone = true;
         }
         wireless.closeSession();
         return;
@@ -134,28 +132,28 @@ void WifiGuard::run(WirelessService& wireless, WifiGuardState& state, std::int32
     switch (reconnect(wireless, state, code)) {
     case Reconnect::Connected:
         progress(state, "Successfully reconnected to the network.");
-        reconnectDone = true;
-        guardDone = true;
+        state.reconnectDone = true;
+        state.guardDone = true;
         progress(state, "Done managing internet adapter");
         break;
     case Reconnect::ListFailed:
         problem(state, "Error getting available network list: " + std::to_string(code));
-        reconnectDone = true;
+        state.reconnectDone = true;
         break;
     case Reconnect::NotInRange:
         problem(state, "No available networks found to reconnect.");
-        reconnectDone = true;
+        state.reconnectDone = true;
         break;
     case Reconnect::ConnectFailed:
         problem(state, "Failed to reconnect to the network: " + std::to_string(code));
-        ++reconnectFailures;
-        guardDone = true;
+        ++state.reconnectFailures;
+        state.guardDone = true;
         break;
     }
     wireless.closeSession();
 }
 
-void WifiGuard::restoreOnExit(WirelessService& wireless, WifiGuardState& state) {
+void WifiGuard::restoreOnExit(WirelessService& wireless, GuardState& state) {
     if (state.exitHandled) return;
     state.exitHandled = true;
     if (!state.tookDown) return;

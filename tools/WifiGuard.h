@@ -5,15 +5,24 @@
 #include "platform/TimeSource.h"
 #include "platform/WirelessService.h"
 
-// What the guard keeps beside the App's four flags and two counters: what it last wrote, when
-// it may ask a service that could not settle anything again, and what it owes the user.
-struct WifiGuardState {
+// Everything the guard keeps between frames: its four flags and two counters, what it last
+// wrote, when it may ask a service that could not settle anything again, and what it owes the
+// user.
+struct GuardState {
     // A session that settles nothing (the service fails, or lists no wireless interface) is
     // tried again after this long, not on the next frame: the frame stalls while the service
     // answers, and a missing service would otherwise be asked up to 144 times a second.
     static constexpr float retrySeconds = 3.f;
 
-    explicit WifiGuardState(const TimeSource& time) : retryClock(time) {}
+    explicit GuardState(const TimeSource& time) : retryClock(time) {}
+
+    bool adapterDisconnected = false;
+    bool reconnectDone = false;
+    // The guard acts until it is done; the auto-lock disarms it.
+    bool guardArmed = true;
+    bool guardDone = false;
+    std::int32_t disconnectFailures = 0;
+    std::int32_t reconnectFailures = 0;
 
     // Diagnostics are written when their condition starts or changes, not on every frame
     // it lasts: the last error (or "Invalid state.") line and the last adapter listing.
@@ -39,11 +48,9 @@ struct WifiGuardState {
 // Runs once per frame; frames on which nothing can change make no service call.
 class WifiGuard {
 public:
-    static void run(WirelessService& wireless, WifiGuardState& state, std::int32_t stage, bool& adapterDisconnected,
-                    bool& reconnectDone, bool& guardArmed, bool& guardDone, std::int32_t& disconnectFailures,
-                    std::int32_t& reconnectFailures);
+    static void run(WirelessService& wireless, GuardState& state, std::int32_t stage);
 
     // The exit step: reconnects the interface if the guard took its connection down and has
     // not brought it back, in any stage. Acts once, however often it is called.
-    static void restoreOnExit(WirelessService& wireless, WifiGuardState& state);
+    static void restoreOnExit(WirelessService& wireless, GuardState& state);
 };

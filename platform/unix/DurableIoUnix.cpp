@@ -49,6 +49,12 @@ public:
         return result;
     }
     int remove(const std::string& path) override { return ::unlink(path.c_str()); }
+    int createNew(const std::string& path) override {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) return -1;
+        ::close(fd);
+        return 0;
+    }
 };
 
 }  // namespace

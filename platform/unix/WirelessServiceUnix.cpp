@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Strings.h"
 #include "platform/WirelessService.h"
 
 namespace {
@@ -33,10 +34,6 @@ struct ErrorFree {
     void operator()(GError* e) const { g_error_free(e); }
 };
 using Error = std::unique_ptr<GError, ErrorFree>;
-
-bool endsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
 
 std::uint32_t codeForErrorName(const std::string& name) {
     static const std::map<std::string, std::uint32_t> known = {

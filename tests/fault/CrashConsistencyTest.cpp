@@ -19,8 +19,8 @@
 #include <gtest/gtest.h>
 
 #include "browser/Listing.h"
-#include "docs/DocumentCipher.h"
-#include "docs/OpenDocument.h"
+#include "crypto/DocumentCipher.h"
+#include "documents/OpenDocument.h"
 #include "fault/SaveLoop.h"
 #include "platform/DirectoryLister.h"
 #include "platform/DurableFile.h"

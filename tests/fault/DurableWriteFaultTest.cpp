@@ -27,9 +27,9 @@
 
 #include "auth/LoginRecordStore.h"
 #include "browser/Listing.h"
-#include "docs/DocumentCipher.h"
-#include "docs/OpenDocument.h"
-#include "docs/Options.h"
+#include "crypto/DocumentCipher.h"
+#include "documents/OpenDocument.h"
+#include "documents/Options.h"
 #include "platform/DirectoryLister.h"
 #include "platform/DurableFile.h"
 #include "platform/SecureRandom.h"

@@ -5,7 +5,7 @@
 
 #include <iostream>
 
-#include "docs/OpenDocument.h"
+#include "documents/OpenDocument.h"
 #include "fault/SaveLoop.h"
 
 int main(int argc, char** argv) {

@@ -23,11 +23,11 @@ TEST(AppShell, StartsWithTheWindowAndInitialState) {
     App& app = *h.app;
     EXPECT_TRUE(app.window.isOpen());
     EXPECT_EQ(app.window.getSize(), sf::Vector2u(1480, 815));
-    EXPECT_EQ(app.stage, 0);
-    EXPECT_EQ(app.autoLockMinutes, 5);
+    EXPECT_EQ(app.session.stage, 0);
+    EXPECT_EQ(app.session.autoLockMinutes, 5);
     EXPECT_EQ(app.clipboardEraseSeconds, 10);
-    EXPECT_TRUE(app.guardArmed);
-    for (unsigned char byte : app.DocumentIv) EXPECT_EQ(byte, 0);
+    EXPECT_TRUE(app.guard.guardArmed);
+    for (unsigned char byte : app.session.DocumentIv) EXPECT_EQ(byte, 0);
     // The editor font was loaded under its atlas name.
     ASSERT_EQ(ImGui::GetIO().Fonts->Fonts.Size, 1);
     EXPECT_STREQ(ImGui::GetIO().Fonts->Fonts[0]->GetDebugName(), "consolas.TTF, 25px");
@@ -37,7 +37,7 @@ TEST(AppShell, StageFileDecidesTheFirstScreen) {
     FrameHarness h([](const std::filesystem::path& root) {
         writeFile(root / "src/Saves/saveStage.txt", "Stage: 2\n");
     });
-    EXPECT_EQ(h.app->stage, 1);
+    EXPECT_EQ(h.app->session.stage, 1);
 }
 
 TEST(AppShell, PointerRectFollowsTheMouseAndClickMarkerTrailsByAFrame) {
@@ -71,20 +71,20 @@ TEST(AppShell, PointerMovedTestOverHalfSecondPeriods) {
     h.frames(1);
     // A full period at rest clears the flag at the boundary.
     h.frames(80, sf::seconds(0.01f));
-    EXPECT_FALSE(app.pointerMoved);
+    EXPECT_FALSE(app.session.pointerMoved);
 
     // A move is seen by the test in the frame after the pointer rectangle followed it.
     h.input.mouse = {101, 100};
     h.frames(1, sf::seconds(0.01f));
-    EXPECT_FALSE(app.pointerMoved);
+    EXPECT_FALSE(app.session.pointerMoved);
     h.frames(1, sf::seconds(0.01f));
-    EXPECT_TRUE(app.pointerMoved);
+    EXPECT_TRUE(app.session.pointerMoved);
 
     // It stays set for the rest of the period, then clears after a period at rest.
     h.frames(10, sf::seconds(0.01f));
-    EXPECT_TRUE(app.pointerMoved);
+    EXPECT_TRUE(app.session.pointerMoved);
     h.frames(120, sf::seconds(0.01f));
-    EXPECT_FALSE(app.pointerMoved);
+    EXPECT_FALSE(app.session.pointerMoved);
 
     // Unfocused: the pointer moving over other windows is nobody's activity in this one, and
     // getting focus back is no movement either.
@@ -92,14 +92,14 @@ TEST(AppShell, PointerMovedTestOverHalfSecondPeriods) {
     for (int i = 0; i < 12; ++i) {
         h.input.mouse = {500 + 10 * i, 500};
         h.frames(10, sf::seconds(0.01f));
-        EXPECT_FALSE(app.pointerMoved) << i;
+        EXPECT_FALSE(app.session.pointerMoved) << i;
     }
     h.input.focused = true;
     h.frames(60, sf::seconds(0.01f));
-    EXPECT_FALSE(app.pointerMoved);
+    EXPECT_FALSE(app.session.pointerMoved);
     h.input.mouse = {300, 300};
     h.frames(2, sf::seconds(0.01f));
-    EXPECT_TRUE(app.pointerMoved);
+    EXPECT_TRUE(app.session.pointerMoved);
 }
 
 TEST(AppShell, SeparatorsKeepTheirSizeOnANarrowWindow) {

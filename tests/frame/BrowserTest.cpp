@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "browser/DrivePanel.h"
-#include "docs/DocumentCipher.h"
+#include "crypto/DocumentCipher.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -42,8 +42,8 @@ protected:
         };
         // Shown sorted: a.txt, b.mp3, docs.
         h.directories.folders["/"] = {file("b.mp3"), folder("docs"), file("a.txt")};
-        app().stage = 2;
-        app().MasterKey = masterKey;
+        app().session.stage = 2;
+        app().session.MasterKey = masterKey;
         rescan();
         h.frames(1);
     }
@@ -54,7 +54,7 @@ protected:
 
     // The rescan request is served at the next event.
     void rescan() {
-        app().rescanRequested = true;
+        app().browser.rescanRequested = true;
         h.advance(frameStep);
         h.frame({FrameHarness::mouseMoveEvent(h.input.mouse.x, h.input.mouse.y)});
     }
@@ -85,7 +85,7 @@ protected:
     sf::Vector2f tileCentre(std::size_t i) { return FrameHarness::centreOf(app().driveTiles[i].hitRect); }
     // Middle of row r's selection box (255 x 34 at (13, 367 + 36 r + scroll)).
     sf::Vector2f rowPoint(std::size_t r) {
-        return {140.f, 367.f + 36.f * static_cast<float>(r) + static_cast<float>(app().fileScroll) + 17.f};
+        return {140.f, 367.f + 36.f * static_cast<float>(r) + static_cast<float>(app().browser.fileScroll) + 17.f};
     }
 
     void chooseDrive(std::size_t i) {
@@ -102,7 +102,7 @@ protected:
 
     // White text pixels in the area of row r's name.
     bool rowTextDrawn(const sf::Image& image, std::size_t r) {
-        const int top = 377 + 36 * static_cast<int>(r) + app().fileScroll;
+        const int top = 377 + 36 * static_cast<int>(r) + app().browser.fileScroll;
         for (unsigned y = static_cast<unsigned>(std::max(top, 0)); y < static_cast<unsigned>(top + 22); ++y)
             for (unsigned x = 70; x < 265; ++x) {
                 const sf::Color c = image.getPixel(x, y);
@@ -192,15 +192,15 @@ TEST_F(BrowserTest, UsageBarsGrowDuringTheFirstSecondOnly) {
 }
 
 TEST_F(BrowserTest, ChoosingADriveListsItsRootInTheSameFrame) {
-    app().fileScroll = -72;
+    app().browser.fileScroll = -72;
     h.moveTo(tileCentre(0));
     press();
-    EXPECT_EQ(app().pathText, "/");
+    EXPECT_EQ(app().browser.pathText, "/");
     EXPECT_EQ(names(), (std::vector<std::string>{"a.txt", "b.mp3", "docs"}));
-    EXPECT_EQ(app().entryCount, 3);
-    EXPECT_FALSE(app().pathChanged);
-    EXPECT_FALSE(app().reloadListing);
-    EXPECT_EQ(app().fileScroll, 0);
+    EXPECT_EQ(app().browser.entryCount, 3);
+    EXPECT_FALSE(app().browser.pathChanged);
+    EXPECT_FALSE(app().browser.reloadListing);
+    EXPECT_EQ(app().browser.fileScroll, 0);
     EXPECT_EQ(list().counterText.getString(), "Files: 3");
     release();
     // The path field shows the new path once it handles an event.
@@ -230,63 +230,63 @@ TEST_F(BrowserTest, DriveChoiceIsDebouncedByTwoTenthsOfASecond) {
 TEST_F(BrowserTest, DriveListScrollsByOneTilePerNotchAndClipsToItsViewport) {
     const sf::Vector2f overDrives(140.f, 200.f);
     wheel(1.f, overDrives);
-    EXPECT_EQ(app().driveScroll, 0);  // never above the first tile
+    EXPECT_EQ(app().browser.driveScroll, 0);  // never above the first tile
     wheel(-1.f, overDrives);
-    EXPECT_EQ(app().driveScroll, -24);
+    EXPECT_EQ(app().browser.driveScroll, -24);
     EXPECT_EQ(app().driveTiles[0].hitRect.getPosition().y, -15.f);
     EXPECT_EQ(app().driveTiles[1].hitRect.getPosition().y, 105.f);
 
     // Tile 0 lies above the viewport now: not clickable. Tile 1 took its place.
     clickAt({140.f, 40.f});
-    EXPECT_EQ(app().pathText, "");
+    EXPECT_EQ(app().browser.pathText, "");
     h.directories.folders["/media/usb/"] = {file("photo.png")};
     clickAt(tileCentre(1));
-    EXPECT_EQ(app().pathText, "/media/usb/");
+    EXPECT_EQ(app().browser.pathText, "/media/usb/");
 
     wheel(-1.f, overDrives);
     wheel(-1.f, overDrives);
-    EXPECT_EQ(app().driveScroll, -72);  // no lower bound
+    EXPECT_EQ(app().browser.driveScroll, -72);  // no lower bound
     wheel(1.f, overDrives);
-    EXPECT_EQ(app().driveScroll, -48);
+    EXPECT_EQ(app().browser.driveScroll, -48);
     wheel(-1.f, {600.f, 200.f});  // over neither list
-    EXPECT_EQ(app().driveScroll, -48);
-    EXPECT_EQ(app().fileScroll, 0);
+    EXPECT_EQ(app().browser.driveScroll, -48);
+    EXPECT_EQ(app().browser.fileScroll, 0);
 }
 
 TEST_F(BrowserTest, FileListScrollsByOneRowAndLeftControlDefersTheNotch) {
     const sf::Vector2f overFiles(140.f, 450.f);
     wheel(1.f, overFiles);
-    EXPECT_EQ(app().fileScroll, 0);
+    EXPECT_EQ(app().browser.fileScroll, 0);
     wheel(-1.f, overFiles);
     wheel(-1.f, overFiles);
-    EXPECT_EQ(app().fileScroll, -72);
+    EXPECT_EQ(app().browser.fileScroll, -72);
     wheel(1.f, overFiles);
-    EXPECT_EQ(app().fileScroll, -36);
-    EXPECT_EQ(app().driveScroll, 0);
+    EXPECT_EQ(app().browser.fileScroll, -36);
+    EXPECT_EQ(app().browser.driveScroll, 0);
 
     h.input.keys.insert(Key::LControl);
     wheel(-1.f, overFiles);
-    EXPECT_EQ(app().fileScroll, -36);
+    EXPECT_EQ(app().browser.fileScroll, -36);
     h.advance(frameStep);
     h.frame({FrameHarness::mouseMoveEvent(140, 450)});
-    EXPECT_EQ(app().fileScroll, -36);
+    EXPECT_EQ(app().browser.fileScroll, -36);
     h.input.keys.erase(Key::LControl);
     h.advance(frameStep);
     h.frame({FrameHarness::mouseMoveEvent(140, 450)});
-    EXPECT_EQ(app().fileScroll, -72);
+    EXPECT_EQ(app().browser.fileScroll, -72);
 }
 
 TEST_F(BrowserTest, OnlyRowsWhoseBoxMeetsTheListAreaAreClickable) {
     chooseDrive(0);
-    app().fileScroll = -36;  // row 0's box: 331..365, above the area; row 1's: 367..401, partly inside
+    app().browser.fileScroll = -36;  // row 0's box: 331..365, above the area; row 1's: 367..401, partly inside
     clickAt({140.f, 350.f});
     EXPECT_TRUE(h.shell.calls.empty());
-    EXPECT_EQ(app().docTitle, "");  // row 0 (a.txt) was not opened
+    EXPECT_EQ(app().document.docTitle, "");  // row 0 (a.txt) was not opened
     clickAt({140.f, 370.f});
     ASSERT_EQ(h.shell.calls.size(), 1u);
     EXPECT_EQ(h.shell.calls[0].name, "b.mp3");
     clickAt({140.f, 370.f + 36.f});
-    EXPECT_EQ(app().pathText, "/docs/");
+    EXPECT_EQ(app().browser.pathText, "/docs/");
 }
 
 TEST_F(BrowserTest, ClassifiesEntriesAndPicksIcons) {
@@ -359,7 +359,7 @@ TEST_F(BrowserTest, ClassifiesEntriesAndPicksIcons) {
         if (c.item.name != "..") ++counted;
     }
     EXPECT_EQ(listed, list().entries.size());
-    EXPECT_EQ(app().entryCount, counted);
+    EXPECT_EQ(app().browser.entryCount, counted);
 }
 
 // Rows come "." and ".." first, then by name without regard to case, whatever order the
@@ -369,12 +369,12 @@ TEST_F(BrowserTest, RowsAreSortedAndAProgramWithoutEndingStarts) {
         program("zsh"), folder(".."), program("Awk"), folder("."), file("notes.txt"), folder("B-folder"),
         folder("_private"), special("fifo.txt"), file("readme"), program("apt"), file("a.txt"),
     };
-    app().pathText = "/bin/";
-    app().pathChanged = true;
+    app().browser.pathText = "/bin/";
+    app().browser.pathChanged = true;
     h.frames(1);
     const std::vector<std::string> sorted = {"..", "a.txt", "apt", "Awk", "B-folder", "notes.txt", "zsh", "_private"};
     EXPECT_EQ(names(), sorted);
-    EXPECT_EQ(app().entryCount, 7);
+    EXPECT_EQ(app().browser.entryCount, 7);
     h.frames(3);  // sorted once, when listed; the rows keep their order
     EXPECT_EQ(names(), sorted);
     EXPECT_EQ(h.directories.requests.back(), "/bin/");
@@ -386,15 +386,15 @@ TEST_F(BrowserTest, RowsAreSortedAndAProgramWithoutEndingStarts) {
     EXPECT_EQ(list().entries[2].typeLabel, "App");
     EXPECT_EQ(list().entries[2].icon.getTexture(), &app().iconSet.program);
 
-    app().editorOpen = true;
-    app().fileScroll = -36;
+    app().content.editorOpen = true;
+    app().browser.fileScroll = -36;
     clickAt(rowPoint(2));
     ASSERT_EQ(h.shell.calls.size(), 1u);
     EXPECT_EQ(h.shell.calls[0].operation, "startProgram");
     EXPECT_EQ(h.shell.calls[0].directory, "/bin/");
     EXPECT_EQ(h.shell.calls[0].name, "apt");
-    EXPECT_EQ(app().fileScroll, 0);
-    EXPECT_FALSE(app().editorOpen);
+    EXPECT_EQ(app().browser.fileScroll, 0);
+    EXPECT_FALSE(app().content.editorOpen);
     EXPECT_EQ(h.directories.requests.size(), requests);  // starting a program lists nothing
 }
 
@@ -402,57 +402,57 @@ TEST_F(BrowserTest, FoldersAreEnteredAndDotDotIsAppended) {
     h.directories.folders["/docs/"] = {folder("."), folder(".."), folder("inner"), file("x.mp3")};
     h.directories.folders["/docs/../"] = {folder("."), folder(".."), folder("docs")};
     chooseDrive(0);
-    app().editorOpen = true;
+    app().content.editorOpen = true;
 
     h.moveTo(rowPoint(2));  // docs
     press();
     // The new folder is listed in the next frame.
-    EXPECT_EQ(app().pathText, "/docs/");
+    EXPECT_EQ(app().browser.pathText, "/docs/");
     EXPECT_TRUE(list().entries.empty());
-    EXPECT_EQ(app().entryCount, 0);
-    EXPECT_TRUE(app().pathChanged);
-    EXPECT_FALSE(app().editorOpen);
+    EXPECT_EQ(app().browser.entryCount, 0);
+    EXPECT_TRUE(app().browser.pathChanged);
+    EXPECT_FALSE(app().content.editorOpen);
     release();
     EXPECT_EQ(names(), (std::vector<std::string>{"..", "inner", "x.mp3"}));
-    EXPECT_EQ(app().entryCount, 2);
+    EXPECT_EQ(app().browser.entryCount, 2);
 
     clickAt(rowPoint(0));
-    EXPECT_EQ(app().pathText, "/docs/../");
+    EXPECT_EQ(app().browser.pathText, "/docs/../");
     EXPECT_EQ(names(), (std::vector<std::string>{"..", "docs"}));
-    EXPECT_EQ(app().entryCount, 1);
+    EXPECT_EQ(app().browser.entryCount, 1);
 }
 
 TEST_F(BrowserTest, AFolderThatCantBeListedIsRetriedEveryFrame) {
     chooseDrive(0);
-    const int countBefore = app().entryCount;
-    app().pathText = "/gone/";
-    app().pathChanged = true;
+    const int countBefore = app().browser.entryCount;
+    app().browser.pathText = "/gone/";
+    app().browser.pathChanged = true;
     const std::size_t before = h.directories.requests.size();
     h.frames(3);
     EXPECT_EQ(h.directories.requests.size() - before, 3u);
-    EXPECT_TRUE(app().pathChanged);
-    EXPECT_EQ(app().entryCount, countBefore);
+    EXPECT_TRUE(app().browser.pathChanged);
+    EXPECT_EQ(app().browser.entryCount, countBefore);
 
     h.directories.folders["/gone/"] = {file("back.txt")};
     h.frames(1);
-    EXPECT_FALSE(app().pathChanged);
+    EXPECT_FALSE(app().browser.pathChanged);
     EXPECT_EQ(list().lastListedPath, "/gone/");
     EXPECT_EQ(names().back(), "back.txt");
 
     // A reload request keeps retrying as well, until the listing works.
     h.directories.failing = true;
-    app().reloadListing = true;
+    app().browser.reloadListing = true;
     h.frames(2);
-    EXPECT_TRUE(app().reloadListing);
+    EXPECT_TRUE(app().browser.reloadListing);
     h.directories.failing = false;
     h.frames(1);
-    EXPECT_FALSE(app().reloadListing);
+    EXPECT_FALSE(app().browser.reloadListing);
 
     // A path-change request ends once the path is the listed one again.
-    app().pathText = "/gone-too/";
-    app().pathChanged = true;
+    app().browser.pathText = "/gone-too/";
+    app().browser.pathChanged = true;
     h.frames(1);
-    app().pathText = "/gone/";
+    app().browser.pathText = "/gone/";
     const std::size_t settled = h.directories.requests.size();
     h.frames(3);
     EXPECT_EQ(h.directories.requests.size(), settled);
@@ -562,21 +562,21 @@ TEST_F(BrowserTest, OpeningEntriesCallsTheEditorOrTheShell) {
     ASSERT_EQ(names(), (std::vector<std::string>{"big.txt", "note.txt", "song.mp3", "table.csv", "tool.exe"}));
 
     clickAt(rowPoint(1));
-    EXPECT_TRUE(app().editorOpen);
-    EXPECT_EQ(app().docTitle, "note.txt");
-    EXPECT_EQ(app().editorBuffer.text(), "secret text\n");
-    EXPECT_EQ(app().openDocument.path, root + "note.txt");
-    EXPECT_FALSE(app().pathChanged);
+    EXPECT_TRUE(app().content.editorOpen);
+    EXPECT_EQ(app().document.docTitle, "note.txt");
+    EXPECT_EQ(app().document.editorBuffer.text(), "secret text\n");
+    EXPECT_EQ(app().document.openDocument.path, root + "note.txt");
+    EXPECT_FALSE(app().browser.pathChanged);
 
     // Too large for the editor: nothing changes.
     clickAt(rowPoint(0));
-    EXPECT_EQ(app().docTitle, "note.txt");
-    EXPECT_EQ(app().editorBuffer.text(), "secret text\n");
+    EXPECT_EQ(app().document.docTitle, "note.txt");
+    EXPECT_EQ(app().document.editorBuffer.text(), "secret text\n");
 
     clickAt(rowPoint(3));
-    EXPECT_TRUE(app().editorOpen);
-    EXPECT_EQ(app().docTitle, "table.csv");
-    EXPECT_NE(app().editorBuffer.text().find("a,b"), std::string::npos);
+    EXPECT_TRUE(app().content.editorOpen);
+    EXPECT_EQ(app().document.docTitle, "table.csv");
+    EXPECT_NE(app().document.editorBuffer.text().find("a,b"), std::string::npos);
     EXPECT_TRUE(h.shell.calls.empty());
 
     clickAt(rowPoint(2));
@@ -584,17 +584,17 @@ TEST_F(BrowserTest, OpeningEntriesCallsTheEditorOrTheShell) {
     EXPECT_EQ(h.shell.calls[0].operation, "openWithAssociation");
     EXPECT_EQ(h.shell.calls[0].directory, root);
     EXPECT_EQ(h.shell.calls[0].name, "song.mp3");
-    EXPECT_FALSE(app().editorOpen);
+    EXPECT_FALSE(app().content.editorOpen);
 
-    app().editorOpen = true;
-    app().fileScroll = -36;
+    app().content.editorOpen = true;
+    app().browser.fileScroll = -36;
     clickAt(rowPoint(4));
     ASSERT_EQ(h.shell.calls.size(), 2u);
     EXPECT_EQ(h.shell.calls[1].operation, "startProgram");
     EXPECT_EQ(h.shell.calls[1].directory, root);
     EXPECT_EQ(h.shell.calls[1].name, "tool.exe");
-    EXPECT_EQ(app().fileScroll, 0);
-    EXPECT_FALSE(app().editorOpen);
+    EXPECT_EQ(app().browser.fileScroll, 0);
+    EXPECT_FALSE(app().content.editorOpen);
 }
 
 class PathFieldTest : public BrowserTest {
@@ -619,37 +619,37 @@ TEST_F(PathFieldTest, TypingEditsThePathAndEmptiesTheList) {
     clickAt(FrameHarness::centreOf(app().searchBar.barSprite));
     ASSERT_FALSE(list().entries.empty());
     h.type("docs");
-    EXPECT_EQ(app().pathText, "/docs");
-    EXPECT_TRUE(app().searchTyped);
+    EXPECT_EQ(app().browser.pathText, "/docs");
+    EXPECT_TRUE(app().browser.searchTyped);
     EXPECT_TRUE(list().entries.empty());
-    EXPECT_EQ(app().entryCount, 0);
+    EXPECT_EQ(app().browser.entryCount, 0);
     EXPECT_EQ(shown(), "/docs");
 
     // One ordinary press: the key event removes a byte, its text event adds and removes one.
     withKeys({Key::BackSpace}, {FrameHarness::keyEvent(Key::BackSpace), FrameHarness::textEvent(8)});
-    EXPECT_EQ(app().pathText, "/doc");
+    EXPECT_EQ(app().browser.pathText, "/doc");
     // Every event while Backspace is down removes one more byte, pointer moves included.
     withKeys({Key::BackSpace}, {FrameHarness::mouseMoveEvent(1, 1), FrameHarness::mouseMoveEvent(2, 2)});
-    EXPECT_EQ(app().pathText, "/d");
-    EXPECT_FALSE(app().searchTyped);
+    EXPECT_EQ(app().browser.pathText, "/d");
+    EXPECT_FALSE(app().browser.searchTyped);
     withKeys({Key::BackSpace, Key::RShift}, {FrameHarness::keyEvent(Key::BackSpace)});
-    EXPECT_EQ(app().pathText, "/");
+    EXPECT_EQ(app().browser.pathText, "/");
     h.type("abc");
     withKeys({Key::BackSpace, Key::LShift}, {FrameHarness::keyEvent(Key::BackSpace)});
-    EXPECT_EQ(app().pathText, "");
+    EXPECT_EQ(app().browser.pathText, "");
     EXPECT_EQ(shown(), "Search");
     withKeys({Key::BackSpace}, {FrameHarness::keyEvent(Key::BackSpace)});
-    EXPECT_EQ(app().pathText, "");
+    EXPECT_EQ(app().browser.pathText, "");
 }
 
 TEST_F(PathFieldTest, EnterListsTheTypedPathOnce) {
     h.directories.folders["/docs/"] = {folder(".."), file("n.txt")};
     h.type("/docs/");
     withKeys({Key::Enter}, {FrameHarness::keyEvent(Key::Enter), FrameHarness::textEvent(13)});
-    EXPECT_EQ(app().pathText, "/docs/");  // Enter's own text event is not typed
+    EXPECT_EQ(app().browser.pathText, "/docs/");  // Enter's own text event is not typed
     EXPECT_EQ(names(), (std::vector<std::string>{"..", "n.txt"}));
-    EXPECT_EQ(app().entryCount, 1);
-    EXPECT_FALSE(app().pathChanged);
+    EXPECT_EQ(app().browser.entryCount, 1);
+    EXPECT_FALSE(app().browser.pathChanged);
 
     // Unchanged path: no new listing.
     const std::size_t requests = h.directories.requests.size();
@@ -672,7 +672,7 @@ TEST_F(PathFieldTest, ShowsTheFirstTwentyEightBytes) {
         {"/home/\xFF/", "/home/\xEF\xBF\xBD/"},
     };
     for (const auto& c : cases) {
-        app().pathText = c.path;
+        app().browser.pathText = c.path;
         h.advance(frameStep);
         h.frame({FrameHarness::mouseMoveEvent(0, 0)});
         EXPECT_EQ(app().searchBar.barText.getString(), utf8(c.shown)) << c.path;
@@ -685,9 +685,9 @@ TEST_F(PathFieldTest, AnInactiveFieldIgnoresTyping) {
     EXPECT_EQ(app().searchBar.barSprite.getTexture(), &app().searchBar.unfocusedTexture);
     h.type("abc");
     withKeys({Key::Enter}, {FrameHarness::keyEvent(Key::Enter)});
-    EXPECT_EQ(app().pathText, "");
-    EXPECT_FALSE(app().pathChanged);
-    EXPECT_FALSE(app().searchTyped);
+    EXPECT_EQ(app().browser.pathText, "");
+    EXPECT_FALSE(app().browser.pathChanged);
+    EXPECT_FALSE(app().browser.searchTyped);
 }
 
 TEST_F(BrowserTest, EnterRescansOncePerPressAndNotWithTheEditorOpen) {
@@ -714,7 +714,7 @@ TEST_F(BrowserTest, EnterRescansOncePerPressAndNotWithTheEditorOpen) {
     EXPECT_EQ(h.drives.scans, before + 2);
     EXPECT_EQ(occurrences(out.text(), "Restarting disk scan...\n"), 2u);
 
-    app().editorOpen = true;
+    app().content.editorOpen = true;
     h.input.keys.clear();
     h.advance(frameStep);
     h.frame({FrameHarness::keyEvent(Key::Enter, false)});
@@ -728,16 +728,16 @@ TEST_F(BrowserTest, EnterRescansOncePerPressAndNotWithTheEditorOpen) {
 TEST_F(BrowserTest, UnlockRequestRescansAtTheNextEventAndKeepsTheScroll) {
     h.frames(12, sf::seconds(0.1f));  // the bar keeps its length from the last frame within a second
     ASSERT_GT(drives().drives[0].usageBar.getSize().x, 60.f);
-    app().driveScroll = -24;
-    app().rescanRequested = true;
+    app().browser.driveScroll = -24;
+    app().browser.rescanRequested = true;
     const int before = h.drives.scans;
     h.frames(1);
     EXPECT_EQ(h.drives.scans, before);
     h.advance(frameStep);
     h.frame({FrameHarness::mouseMoveEvent(5, 5)});
     EXPECT_EQ(h.drives.scans, before + 1);
-    EXPECT_FALSE(app().rescanRequested);
-    EXPECT_EQ(app().driveScroll, -24);
+    EXPECT_FALSE(app().browser.rescanRequested);
+    EXPECT_EQ(app().browser.driveScroll, -24);
     EXPECT_LT(drives().drives[0].usageBar.getSize().x, 1.f);  // grows again from empty
     EXPECT_EQ(app().driveTiles[0].hitRect.getPosition().y, -15.f);
 }
@@ -763,7 +763,7 @@ protected:
         return roots;
     }
     void rescan() {
-        app().rescanRequested = true;
+        app().browser.rescanRequested = true;
         h.advance(frameStep);
         h.frame({FrameHarness::mouseMoveEvent(0, 0)});
     }
@@ -780,7 +780,7 @@ protected:
 
 TEST_F(StuckDriveTest, AVolumeThatDoesNotAnswerIsLeftOutAndNotWaitedForAgain) {
     // Start-up finished (the App exists) without the share.
-    app().stage = 2;
+    app().session.stage = 2;
     EXPECT_EQ(shownRoots(), (std::vector<std::string>{"/", "/media/usb/"}));
     EXPECT_EQ(app().driveTiles.size(), 2u);
     EXPECT_EQ(app().drivePanel->countText.getString(), "Drives: 2");

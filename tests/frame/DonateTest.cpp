@@ -11,10 +11,10 @@ const sf::Time frameStep = sf::seconds(1.f / 144.f);
 class DonateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        h.app->stage = 2;
+        h.app->session.stage = 2;
         h.advance(sf::seconds(1.f));
         h.frame();  // the draw pass places the tool entry
-        ASSERT_GT(panel().toolHighlight.getGlobalBounds().width, 0.f) << "textures missing";
+        ASSERT_GT(panel().entry.toolHighlight.getGlobalBounds().width, 0.f) << "textures missing";
         ASSERT_GT(panel().heading.getGlobalBounds().width, 0.f) << "font missing";
     }
 
@@ -22,8 +22,8 @@ protected:
     App& app() { return *h.app; }
 
     void open() {
-        h.clickAt(FrameHarness::centreOf(panel().toolHighlight));
-        ASSERT_TRUE(app().donateOpen);
+        h.clickAt(FrameHarness::centreOf(panel().entry.toolHighlight));
+        ASSERT_TRUE(app().content.donateOpen);
     }
 
     // Button down over a point for n frames, then one frame released.
@@ -57,21 +57,21 @@ protected:
 
 TEST_F(DonateTest, ToolEntrySitsBelowTheGeneratorsAndTheClosedPanelIsParked) {
     ASSERT_EQ(app().windowSize(), sf::Vector2i(1480, 815));
-    EXPECT_EQ(panel().toolIcon.getPosition(), sf::Vector2f(5.f, 755.f));
-    EXPECT_EQ(panel().toolCaption.getPosition(), sf::Vector2f(70.f, 770.f));
-    EXPECT_EQ(panel().toolHighlight.getPosition(), sf::Vector2f(10.f, 757.f));
-    EXPECT_EQ(panel().toolCaption.getString().toAnsiString(), "Donate");
-    EXPECT_FALSE(app().donateOpen);
+    EXPECT_EQ(panel().entry.toolIcon.getPosition(), sf::Vector2f(5.f, 755.f));
+    EXPECT_EQ(panel().entry.toolCaption.getPosition(), sf::Vector2f(70.f, 770.f));
+    EXPECT_EQ(panel().entry.toolHighlight.getPosition(), sf::Vector2f(10.f, 757.f));
+    EXPECT_EQ(panel().entry.toolCaption.getString().toAnsiString(), "Donate");
+    EXPECT_FALSE(app().content.donateOpen);
     expectParked();
 }
 
 TEST_F(DonateTest, OpeningClosesEveryOtherPanelAndLaysThePanelOut) {
-    app().editorOpen = app().optionsOpen = app().exportOpen = app().generatorOpen = true;
+    app().content.editorOpen = app().content.optionsOpen = app().content.exportOpen = app().content.generatorOpen = true;
     open();
-    EXPECT_FALSE(app().editorOpen);
-    EXPECT_FALSE(app().optionsOpen);
-    EXPECT_FALSE(app().exportOpen);
-    EXPECT_FALSE(app().generatorOpen);
+    EXPECT_FALSE(app().content.editorOpen);
+    EXPECT_FALSE(app().content.optionsOpen);
+    EXPECT_FALSE(app().content.exportOpen);
+    EXPECT_FALSE(app().content.generatorOpen);
 
     EXPECT_EQ(panel().closeButton.getPosition(), sf::Vector2f(1430.f, 40.f));
     EXPECT_EQ(panel().heading.getPosition(), sf::Vector2f(880.f, 150.f));
@@ -87,9 +87,9 @@ TEST_F(DonateTest, OpeningClosesEveryOtherPanelAndLaysThePanelOut) {
 TEST_F(DonateTest, TheGeneratorClosesThePanelWhenItOpens) {
     open();
     h.advance(sf::seconds(1.f));
-    h.clickAt(FrameHarness::centreOf(h.app->generatorPanel.toolHighlight));
-    ASSERT_TRUE(app().generatorOpen);
-    EXPECT_FALSE(app().donateOpen);
+    h.clickAt(FrameHarness::centreOf(h.app->generatorPanel.entry.toolHighlight));
+    ASSERT_TRUE(app().content.generatorOpen);
+    EXPECT_FALSE(app().content.donateOpen);
     h.frames(1);
     expectParked();
 }
@@ -100,7 +100,7 @@ TEST_F(DonateTest, CloseButtonClosesAndTheNextFrameParks) {
     h.moveTo(close);
     h.input.buttons.insert(sf::Mouse::Left);
     h.frames(1);
-    EXPECT_FALSE(app().donateOpen);
+    EXPECT_FALSE(app().content.donateOpen);
     // The closing frame still lays out as open.
     EXPECT_EQ(panel().donateButton.getPosition(), sf::Vector2f(760.f, 550.f));
     h.input.buttons.erase(sf::Mouse::Left);
@@ -109,26 +109,26 @@ TEST_F(DonateTest, CloseButtonClosesAndTheNextFrameParks) {
 }
 
 TEST_F(DonateTest, OpeningIsDebouncedAndNeedsTheUnlockedFocusedVault) {
-    const sf::Vector2f entry = FrameHarness::centreOf(panel().toolHighlight);
+    const sf::Vector2f entry = FrameHarness::centreOf(panel().entry.toolHighlight);
     open();
     // Close at once (no debounce there), then click the entry again within 0.3 s.
     h.clickAt(FrameHarness::centreOf(panel().closeButton));
-    ASSERT_FALSE(app().donateOpen);
+    ASSERT_FALSE(app().content.donateOpen);
     h.clickAt(entry);
-    EXPECT_FALSE(app().donateOpen);
+    EXPECT_FALSE(app().content.donateOpen);
     h.advance(sf::seconds(0.31f));
     h.clickAt(entry);
-    EXPECT_TRUE(app().donateOpen);
+    EXPECT_TRUE(app().content.donateOpen);
     h.clickAt(FrameHarness::centreOf(panel().closeButton));
-    ASSERT_FALSE(app().donateOpen);
+    ASSERT_FALSE(app().content.donateOpen);
 
     for (const ClosedGate& gate : closedGates) {
         SCOPED_TRACE(gate.label);
-        app().stage = gate.stage;
+        app().session.stage = gate.stage;
         h.input.focused = gate.focused;
         h.advance(sf::seconds(1.f));
         h.clickAt(entry);
-        EXPECT_FALSE(app().donateOpen);
+        EXPECT_FALSE(app().content.donateOpen);
     }
 }
 
@@ -163,9 +163,9 @@ TEST_F(DonateTest, DonateButtonOpensThePageOncePerPress) {
 TEST_F(DonateTest, NothingOpensWhileTheVaultIsLockedOrUnfocused) {
     open();
     const sf::Vector2f button = FrameHarness::centreOf(panel().donateButton);
-    app().stage = 1;
+    app().session.stage = 1;
     hold(button, 2);
-    app().stage = 2;
+    app().session.stage = 2;
     h.input.focused = false;
     hold(button, 2);
     EXPECT_EQ(pagesOpened(), 0u);

@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "docs/DocumentCipher.h"
-#include "docs/FileMenu.h"
+#include "crypto/DocumentCipher.h"
+#include "documents/FileMenu.h"
 #include "support/FailingDurableIo.h"
 #include "support/TestSupport.h"
 
@@ -35,16 +35,16 @@ protected:
         writeFile(docs / "note_Export.txt", "older export\n");
         writeFile(h.sandbox.path() / "src" / "Saves" / "AFKTimerPreferences.txt", "App lock (min): 7\n");
         h.directories.folders[docs.string() + "/"] = {};
-        app().stage = 2;
-        app().MasterKey = masterKey;
-        app().pathText = docs.string() + "/";
-        app().docTitle = "note.txt";
-        app().openDocument.path = (docs / "note.txt").string();
-        app().autoLockMinutes = 7;
-        ASSERT_TRUE(app().editorBuffer.assign("new words"));
+        app().session.stage = 2;
+        app().session.MasterKey = masterKey;
+        app().browser.pathText = docs.string() + "/";
+        app().document.docTitle = "note.txt";
+        app().document.openDocument.path = (docs / "note.txt").string();
+        app().session.autoLockMinutes = 7;
+        ASSERT_TRUE(app().document.editorBuffer.assign("new words"));
         h.advance(sf::seconds(1.f));
         h.frames(2);
-        ASSERT_GT(menu().exportButton.getGlobalBounds().width, 0.f) << "textures missing";
+        ASSERT_GT(app().exportPopup.exportButton.getGlobalBounds().width, 0.f) << "textures missing";
     }
 
     App& app() { return *h.app; }
@@ -69,7 +69,7 @@ TEST_F(DurableWriteReportTest, AFullDiskIsShownOnTheStatusLineAndTheOldFileStays
     } cases[] = {
         {"save",
          [&] {
-             app().openDocument.saveRequested = true;
+             app().document.openDocument.saveRequested = true;
              h.frames(1);
          },
          "Not saved: cannot create a temporary file for " + (docs / "note.txt").string() +
@@ -78,7 +78,7 @@ TEST_F(DurableWriteReportTest, AFullDiskIsShownOnTheStatusLineAndTheOldFileStays
         {"export",
          [&] {
              click(menu().icons[FileMenu::exportIcon]);
-             click(menu().exportButton);
+             click(app().exportPopup.exportButton);
          },
          "Not exported: cannot create a temporary file for " + (docs / "note_Export.txt").string() +
              ": No space left on device",
@@ -86,7 +86,7 @@ TEST_F(DurableWriteReportTest, AFullDiskIsShownOnTheStatusLineAndTheOldFileStays
         {"auto-lock minutes",
          [&] {
              click(menu().icons[FileMenu::optionsIcon]);
-             click(menu().lockPlus);
+             click(app().optionsPopup.lockPlus);
          },
          "Not saved: the auto-lock time holds for this run only; cannot create a temporary file for "
          "src/Saves/AFKTimerPreferences.txt: No space left on device",
@@ -105,14 +105,14 @@ TEST_F(DurableWriteReportTest, AFullDiskIsShownOnTheStatusLineAndTheOldFileStays
         EXPECT_NE(err.text().find("No space left on device"), std::string::npos) << err.text();
         EXPECT_TRUE(c.oldFileStays());
     }
-    EXPECT_EQ(app().autoLockMinutes, 8) << "the new value holds for the run";
+    EXPECT_EQ(app().session.autoLockMinutes, 8) << "the new value holds for the run";
 
     // The same actions on a disk with room say so.
     app().services.durableIo = &systemDurableIo();
-    app().openDocument.saveRequested = true;
+    app().document.openDocument.saveRequested = true;
     h.frames(1);
     EXPECT_EQ(app().status.message(), "Saved note.txt");
-    click(menu().lockPlus);
+    click(app().optionsPopup.lockPlus);
     EXPECT_EQ(app().status.message(), "Saved the auto-lock time");
     EXPECT_EQ(readFile(preferences), "App lock (min): 9\n");
 }

@@ -9,10 +9,10 @@
 #include <system_error>
 #include <vector>
 
-#include "docs/DocumentCipher.h"
-#include "docs/EditorPanel.h"
-#include "docs/FileMenu.h"
-#include "docs/OpenDocument.h"
+#include "crypto/DocumentCipher.h"
+#include "documents/EditorPanel.h"
+#include "documents/FileMenu.h"
+#include "documents/OpenDocument.h"
 #include "platform/SecureRandom.h"
 #include "support/TestSupport.h"
 
@@ -49,8 +49,8 @@ std::string longText() {
 class EditorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        h.app->stage = 2;
-        h.app->MasterKey = masterKey;
+        h.app->session.stage = 2;
+        h.app->session.MasterKey = masterKey;
         open("notes.txt", "");
         h.advance(sf::seconds(1.f));
         // The editor is enabled at the end of the first frame, once the options step has run.
@@ -65,15 +65,15 @@ protected:
         writeFile(path, encrypted(plaintext));
         StreamCapture out(std::cout);
         std::string whyNot;
-        ASSERT_TRUE(openEncryptedDocument(app().openDocument, path.string(), masterKey, app().DocumentIv,
-                                          app().editorBuffer, whyNot));
-        app().docTitle = name;
-        app().editorOpen = true;
+        ASSERT_TRUE(openEncryptedDocument(app().document.openDocument, path.string(), masterKey, app().session.DocumentIv,
+                                          app().document.editorBuffer, whyNot));
+        app().document.docTitle = name;
+        app().content.editorOpen = true;
     }
 
     App& app() { return *h.app; }
     EditorPanel& panel() { return h.app->editorPanel; }
-    std::string text() { return app().editorBuffer.text(); }
+    std::string text() { return app().document.editorBuffer.text(); }
 
     // The editor's ImGui window if it was submitted in the last frame.
     ImGuiWindow* shownEditor() {
@@ -108,7 +108,7 @@ TEST_F(EditorTest, WindowShowsTheDocumentBesideTheSidePanel) {
     EXPECT_EQ(window->Size.y, 815.f + 3.f - 35.f);
     EXPECT_EQ(ImGui::GetIO().UserData, &panel());
 
-    app().docTitle = "";
+    app().document.docTitle = "";
     h.frames(1);
     EXPECT_NE(shownEditor(), nullptr) << "an empty title still shows the editor";
 }
@@ -127,12 +127,12 @@ TEST_F(EditorTest, TypingAndBackspaceEditTheBuffer) {
 TEST_F(EditorTest, SaveRequestWritesTheEditedText) {
     focusField();
     h.type("secret plans");
-    app().openDocument.saveRequested = true;
+    app().document.openDocument.saveRequested = true;
     StreamCapture out(std::cout);
     h.frames(1);
-    EXPECT_FALSE(app().openDocument.saveRequested);
+    EXPECT_FALSE(app().document.openDocument.saveRequested);
     std::string saved;
-    ASSERT_TRUE(DocumentCipher::decryptChecked(app().DocumentIv, readFile(h.sandbox.path() / "notes.txt"), saved,
+    ASSERT_TRUE(DocumentCipher::decryptChecked(app().session.DocumentIv, readFile(h.sandbox.path() / "notes.txt"), saved,
                                                masterKey));
     EXPECT_EQ(saved, "secret plans");
     EXPECT_NE(out.text().find("Saved at: "), std::string::npos);
@@ -150,7 +150,7 @@ TEST_F(EditorTest, ExitButtonClosesTheEditorAndKeepsTheText) {
     focusField();
     h.type("kept");
     h.clickAt(FrameHarness::centreOf(panel().exitButton));
-    EXPECT_FALSE(app().editorOpen);
+    EXPECT_FALSE(app().content.editorOpen);
     h.frames(1);
     EXPECT_EQ(shownEditor(), nullptr);
     EXPECT_EQ(text(), "kept");
@@ -334,10 +334,10 @@ TEST_F(EditorTest, KeyHeldFollowsKeysAndFocus) {
     const sf::Event release = FrameHarness::keyEvent(Key::A, false);
     h.frame({press});
     EXPECT_TRUE(panel().keyHeld);
-    EXPECT_TRUE(app().keyActivity);
+    EXPECT_TRUE(app().session.keyActivity);
     h.frame({release});
     EXPECT_FALSE(panel().keyHeld);
-    EXPECT_FALSE(app().keyActivity);
+    EXPECT_FALSE(app().session.keyActivity);
 
     h.frame({press});
     h.input.focused = false;
@@ -348,9 +348,9 @@ TEST_F(EditorTest, KeyHeldFollowsKeysAndFocus) {
 }
 
 TEST_F(EditorTest, GeneratorClosesWhileTheEditorShows) {
-    app().generatorOpen = true;
+    app().content.generatorOpen = true;
     h.frames(1);
-    EXPECT_FALSE(app().generatorOpen);
+    EXPECT_FALSE(app().content.generatorOpen);
 }
 
 TEST_F(EditorTest, EditorHidesOutsideTheUnlockedStageWithoutFocusAndWhileDisabled) {
@@ -368,14 +368,14 @@ TEST_F(EditorTest, EditorHidesOutsideTheUnlockedStageWithoutFocusAndWhileDisable
         {"disabled", 2, true, false},
     };
     for (const Case& c : cases) {
-        app().stage = c.stage;
+        app().session.stage = c.stage;
         h.input.focused = c.focused;
         panel().editorEnabled = c.enabled;
         h.frames(1);
         EXPECT_EQ(shownEditor(), nullptr) << c.name;
-        EXPECT_TRUE(app().editorOpen) << c.name;
+        EXPECT_TRUE(app().content.editorOpen) << c.name;
 
-        app().stage = 2;
+        app().session.stage = 2;
         h.input.focused = true;
         h.frames(1);
         EXPECT_NE(shownEditor(), nullptr) << c.name;
@@ -391,7 +391,7 @@ protected:
     void SetUp() override {
         EditorTest::SetUp();
         open("note.txt", "alpha");
-        app().pathText = h.sandbox.path().string() + "/";
+        app().browser.pathText = h.sandbox.path().string() + "/";
         h.frames(2);
     }
     FileMenu& menu() { return app().fileMenu; }
@@ -422,10 +422,10 @@ TEST_F(EditorUnderFormTest, TheNewFileFormTakesTheClickAndTheName) {
     EXPECT_EQ(text(), "alpha");
 
     // Saved afterwards, the open document holds its own text only.
-    app().openDocument.saveRequested = true;
+    app().document.openDocument.saveRequested = true;
     h.frames(1);
     std::string saved;
-    ASSERT_TRUE(DocumentCipher::decryptChecked(app().DocumentIv, readFile(h.sandbox.path() / "note.txt"), saved,
+    ASSERT_TRUE(DocumentCipher::decryptChecked(app().session.DocumentIv, readFile(h.sandbox.path() / "note.txt"), saved,
                                                masterKey));
     EXPECT_EQ(saved, "alpha");
     // With the form gone the editor takes clicks and typing again.

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "Settings.h"
-#include "docs/DocumentCipher.h"
-#include "docs/FileMenu.h"
+#include "crypto/DocumentCipher.h"
+#include "documents/FileMenu.h"
 #include "platform/Paths.h"
 #include "support/TestSupport.h"
 
@@ -24,36 +24,36 @@ protected:
     void SetUp() override {
         folder = h.sandbox.path() / "out";
         fs::create_directories(folder);
-        app().stage = 2;
+        app().session.stage = 2;
         showFolder(folder.string() + "/");
-        app().docTitle = "plan.txt";
-        ASSERT_TRUE(app().editorBuffer.assign(documentText));
+        app().document.docTitle = "plan.txt";
+        ASSERT_TRUE(app().document.editorBuffer.assign(documentText));
         h.advance(sf::seconds(1.f));
         h.frames(2);
-        ASSERT_GT(menu().exportButton.getGlobalBounds().width, 0.f) << "textures missing";
+        ASSERT_GT(app().exportPopup.exportButton.getGlobalBounds().width, 0.f) << "textures missing";
     }
 
     App& app() { return *h.app; }
     FileMenu& menu() { return h.app->fileMenu; }
 
     void showFolder(const std::string& path) {
-        app().pathText = path;
+        app().browser.pathText = path;
         h.directories.folders[path] = {};
     }
 
     void openPopup() {
         h.clickAt(FrameHarness::centreOf(menu().icons[FileMenu::exportIcon]));
-        ASSERT_TRUE(app().exportOpen);
+        ASSERT_TRUE(app().content.exportOpen);
     }
 
     // Opens the pop-up, picks the mode and presses "Export File" once the button may act again.
     void exportAs(int mode) {
         h.advance(sf::seconds(0.5f));
         openPopup();
-        h.clickAt(FrameHarness::centreOf(mode == 0 ? menu().plainBox : menu().encryptedBox));
-        ASSERT_EQ(menu().exportMode, mode);
+        h.clickAt(FrameHarness::centreOf(mode == 0 ? app().exportPopup.plainBox : app().exportPopup.encryptedBox));
+        ASSERT_EQ(app().exportPopup.exportMode, mode);
         h.advance(sf::seconds(0.5f));
-        h.clickAt(FrameHarness::centreOf(menu().exportButton));
+        h.clickAt(FrameHarness::centreOf(app().exportPopup.exportButton));
     }
 
     // The preview window if it was submitted in the last frame.
@@ -90,14 +90,14 @@ TEST_F(ExportTest, WritesBesideTheShownFolderUnderTheExportName) {
         fs::remove_all(folder);
         fs::create_directories(folder);
         showFolder(c.pathText);
-        app().docTitle = c.docTitle;
+        app().document.docTitle = c.docTitle;
         StreamCapture out(std::cout);
         StreamCapture err(std::cerr);
         exportAs(c.mode);
 
         // The export leaves it alone; the listing after it gives a listed folder its "/".
-        EXPECT_EQ(app().pathText, Paths::asFolder(c.pathText)) << "the folder text is never changed";
-        EXPECT_FALSE(app().openDocument.exportRequested);
+        EXPECT_EQ(app().browser.pathText, Paths::asFolder(c.pathText)) << "the folder text is never changed";
+        EXPECT_FALSE(app().document.openDocument.exportRequested);
         if (c.exportName == nullptr) {
             EXPECT_TRUE(fs::is_empty(folder));
             EXPECT_EQ(out.text().find("Saved at: "), std::string::npos);
@@ -121,10 +121,10 @@ TEST_F(ExportTest, WritesBesideTheShownFolderUnderTheExportName) {
         ASSERT_FALSE(content.empty());
         EXPECT_EQ(content.back(), '\n');
         std::string plaintext;
-        EXPECT_TRUE(DocumentCipher::decryptChecked(app().DocumentIv, content, plaintext, Settings::exportKey));
+        EXPECT_TRUE(DocumentCipher::decryptChecked(app().session.DocumentIv, content, plaintext, Settings::exportKey));
         EXPECT_EQ(plaintext, documentText);
         std::string other;
-        EXPECT_FALSE(DocumentCipher::decryptChecked(app().DocumentIv, content, other, "another-key-16by"));
+        EXPECT_FALSE(DocumentCipher::decryptChecked(app().session.DocumentIv, content, other, "another-key-16by"));
     }
 }
 
@@ -136,7 +136,7 @@ TEST_F(ExportTest, ASecondExportReplacesTheFirstWhole) {
     // A second name for the first export keeps it: the new file was moved into place, never
     // written over the old one.
     fs::create_hard_link(folder / "plan_Export.txt", h.sandbox.path() / "first_export");
-    ASSERT_TRUE(app().editorBuffer.assign("v2"));
+    ASSERT_TRUE(app().document.editorBuffer.assign("v2"));
     exportAs(0);
     EXPECT_EQ(readFile(folder / "plan_Export.txt"), "v2\n");
     EXPECT_EQ(readFile(h.sandbox.path() / "first_export"), documentText + "\n");
@@ -144,22 +144,22 @@ TEST_F(ExportTest, ASecondExportReplacesTheFirstWhole) {
 
 TEST_F(ExportTest, ExportClosesThePopupAndReloadsTheList) {
     openPopup();
-    app().fileScroll = -36;
+    app().browser.fileScroll = -36;
     h.directories.requests.clear();
     h.advance(sf::seconds(0.5f));
-    h.clickAt(FrameHarness::centreOf(menu().exportButton));
-    EXPECT_FALSE(app().exportOpen);
-    EXPECT_EQ(app().fileScroll, 0);
+    h.clickAt(FrameHarness::centreOf(app().exportPopup.exportButton));
+    EXPECT_FALSE(app().content.exportOpen);
+    EXPECT_EQ(app().browser.fileScroll, 0);
     EXPECT_FALSE(h.directories.requests.empty());
     h.frames(1);
-    EXPECT_EQ(menu().exportButton.getPosition(), parked);
+    EXPECT_EQ(app().exportPopup.exportButton.getPosition(), parked);
     EXPECT_EQ(shownPreview(), nullptr);
 }
 
 TEST_F(ExportTest, HeldExportButtonExportsAtMostOncePerDebounce) {
     openPopup();
     h.advance(sf::seconds(0.5f));
-    const sf::Vector2f button = FrameHarness::centreOf(menu().exportButton);
+    const sf::Vector2f button = FrameHarness::centreOf(app().exportPopup.exportButton);
     StreamCapture out(std::cout);
     h.clickAt(button);
     ASSERT_EQ(countOf(out.text(), "Saved at: "), 1u);
@@ -171,7 +171,7 @@ TEST_F(ExportTest, HeldExportButtonExportsAtMostOncePerDebounce) {
     h.input.buttons.insert(sf::Mouse::Left);
     h.frames(10, frameStep);
     EXPECT_EQ(countOf(out.text(), "Saved at: "), 1u);
-    EXPECT_TRUE(app().exportOpen);
+    EXPECT_TRUE(app().content.exportOpen);
     h.frames(1, sf::seconds(0.1f));
     EXPECT_EQ(countOf(out.text(), "Saved at: "), 2u);
     h.input.buttons.clear();
@@ -184,26 +184,26 @@ TEST_F(ExportTest, OpenPopupLaysOutItsPiecesAndPreviewsTheText) {
         const sf::Transformable& piece;
         sf::Vector2f at;
     } pieces[] = {
-        {"close button", menu().exportCloseButton, {1430.f, 40.f}},
-        {"title", menu().exportTitle, {740.f, 40.f}},
-        {"name bar", menu().exportNameBar, {300.f, 140.f}},
-        {"name caption", menu().exportNameCaption, {300.f, 140.f}},
-        {"mode captions", menu().exportModeCaptions, {300.f, 470.f}},
-        {"plain box", menu().plainBox, {580.f, 470.f}},
-        {"encrypted box", menu().encryptedBox, {580.f, 500.f}},
-        {"export button", menu().exportButton, {300.f, 710.f}},
-        {"button label", menu().exportButtonLabel, {320.f, 720.f}},
+        {"close button", app().exportPopup.exportCloseButton, {1430.f, 40.f}},
+        {"title", app().exportPopup.exportTitle, {740.f, 40.f}},
+        {"name bar", app().exportPopup.exportNameBar, {300.f, 140.f}},
+        {"name caption", app().exportPopup.exportNameCaption, {300.f, 140.f}},
+        {"mode captions", app().exportPopup.exportModeCaptions, {300.f, 470.f}},
+        {"plain box", app().exportPopup.plainBox, {580.f, 470.f}},
+        {"encrypted box", app().exportPopup.encryptedBox, {580.f, 500.f}},
+        {"export button", app().exportPopup.exportButton, {300.f, 710.f}},
+        {"button label", app().exportPopup.exportButtonLabel, {320.f, 720.f}},
     };
     for (const auto& p : pieces) EXPECT_EQ(p.piece.getPosition(), p.at) << p.label;
     // The file name follows the caption, at 410 or, where the caption is longer, just after it.
-    const sf::Text& caption = menu().exportNameCaption;
-    EXPECT_EQ(menu().exportFileName.getPosition().y, 140.f);
-    EXPECT_GE(menu().exportFileName.getPosition().x, 410.f);
-    EXPECT_GE(menu().exportFileName.getPosition().x, caption.findCharacterPos(caption.getString().getSize()).x);
-    EXPECT_EQ(menu().exportTitle.getString().toAnsiString(), "File export");
-    EXPECT_EQ(menu().exportFileName.getString().toAnsiString(), "plan.txt");
-    EXPECT_EQ(menu().plainBox.getTextureRect(), FileMenu::boxTickedFrame);
-    EXPECT_EQ(menu().encryptedBox.getTextureRect(), FileMenu::boxEmptyFrame);
+    const sf::Text& caption = app().exportPopup.exportNameCaption;
+    EXPECT_EQ(app().exportPopup.exportFileName.getPosition().y, 140.f);
+    EXPECT_GE(app().exportPopup.exportFileName.getPosition().x, 410.f);
+    EXPECT_GE(app().exportPopup.exportFileName.getPosition().x, caption.findCharacterPos(caption.getString().getSize()).x);
+    EXPECT_EQ(app().exportPopup.exportTitle.getString().toAnsiString(), "File export");
+    EXPECT_EQ(app().exportPopup.exportFileName.getString().toAnsiString(), "plan.txt");
+    EXPECT_EQ(app().exportPopup.plainBox.getTextureRect(), FileMenu::boxTickedFrame);
+    EXPECT_EQ(app().exportPopup.encryptedBox.getTextureRect(), FileMenu::boxEmptyFrame);
 
     ImGuiWindow* preview = shownPreview();
     ASSERT_NE(preview, nullptr);
@@ -214,45 +214,45 @@ TEST_F(ExportTest, OpenPopupLaysOutItsPiecesAndPreviewsTheText) {
     EXPECT_EQ(preview->Size.y, 300.f);
     EXPECT_EQ(ImGui::GetIO().FontGlobalScale, 1.f);
 
-    h.clickAt(FrameHarness::centreOf(menu().encryptedBox));
-    EXPECT_EQ(menu().plainBox.getTextureRect(), FileMenu::boxEmptyFrame);
-    EXPECT_EQ(menu().encryptedBox.getTextureRect(), FileMenu::boxTickedFrame);
+    h.clickAt(FrameHarness::centreOf(app().exportPopup.encryptedBox));
+    EXPECT_EQ(app().exportPopup.plainBox.getTextureRect(), FileMenu::boxEmptyFrame);
+    EXPECT_EQ(app().exportPopup.encryptedBox.getTextureRect(), FileMenu::boxTickedFrame);
 
-    h.clickAt(FrameHarness::centreOf(menu().exportCloseButton));
-    EXPECT_FALSE(app().exportOpen);
+    h.clickAt(FrameHarness::centreOf(app().exportPopup.exportCloseButton));
+    EXPECT_FALSE(app().content.exportOpen);
     for (const auto& p : pieces) EXPECT_EQ(p.piece.getPosition(), parked) << p.label;
-    EXPECT_EQ(menu().exportFileName.getPosition(), parked);
+    EXPECT_EQ(app().exportPopup.exportFileName.getPosition(), parked);
     // The mode stays for the rest of the run.
     openPopup();
-    EXPECT_EQ(menu().exportMode, 1);
+    EXPECT_EQ(app().exportPopup.exportMode, 1);
 }
 
 TEST_F(ExportTest, OpenPopupClosesTheOtherPanelsTheFormAndTheDialog) {
-    app().editorOpen = app().optionsOpen = app().generatorOpen = app().donateOpen = true;
+    app().content.editorOpen = app().content.optionsOpen = app().content.generatorOpen = app().content.donateOpen = true;
     menu().newFileFormOpen = menu().deleteDialogOpen = true;
     openPopup();
-    EXPECT_FALSE(app().editorOpen);
-    EXPECT_FALSE(app().optionsOpen);
-    EXPECT_FALSE(app().generatorOpen);
-    EXPECT_FALSE(app().donateOpen);
+    EXPECT_FALSE(app().content.editorOpen);
+    EXPECT_FALSE(app().content.optionsOpen);
+    EXPECT_FALSE(app().content.generatorOpen);
+    EXPECT_FALSE(app().content.donateOpen);
     EXPECT_FALSE(menu().newFileFormOpen);
     EXPECT_FALSE(menu().deleteDialogOpen);
 
     // They stay closed for as long as the pop-up is open.
-    app().editorOpen = true;
+    app().content.editorOpen = true;
     menu().newFileFormOpen = true;
     h.frames(1);
-    EXPECT_FALSE(app().editorOpen);
+    EXPECT_FALSE(app().content.editorOpen);
     EXPECT_FALSE(menu().newFileFormOpen);
 }
 
 TEST_F(ExportTest, PopupNeedsTheUnlockedFocusedVault) {
     for (const ClosedGate& gate : closedGates) {
         SCOPED_TRACE(gate.label);
-        app().stage = gate.stage;
+        app().session.stage = gate.stage;
         h.input.focused = gate.focused;
         h.clickAt(FrameHarness::centreOf(menu().icons[FileMenu::exportIcon]));
-        EXPECT_FALSE(app().exportOpen);
+        EXPECT_FALSE(app().content.exportOpen);
     }
 }
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "Settings.h"
-#include "docs/DocumentCipher.h"
-#include "docs/FileMenu.h"
+#include "crypto/DocumentCipher.h"
+#include "documents/FileMenu.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -32,8 +32,8 @@ protected:
     void SetUp() override {
         folder = h.sandbox.path() / "docs";
         fs::create_directories(folder);
-        app().stage = 2;
-        app().MasterKey = masterKey;
+        app().session.stage = 2;
+        app().session.MasterKey = masterKey;
         showFolder(folder.string() + "/");
         h.advance(sf::seconds(1.f));
         h.frames(2);
@@ -47,7 +47,7 @@ protected:
 
     // The browser shows path; the scripted lister answers for it.
     void showFolder(const std::string& path) {
-        app().pathText = path;
+        app().browser.pathText = path;
         h.directories.folders[path] = {};
     }
 
@@ -84,18 +84,18 @@ protected:
     }
 
     // Whether the last frame asked the file list to read its folder again.
-    bool reloadRequestedInLastFrame() const { return h.app->reloadListing && h.app->pathChanged; }
+    bool reloadRequestedInLastFrame() const { return h.app->browser.reloadListing && h.app->browser.pathChanged; }
 
     // A document of the vault, open in the editor.
     fs::path openDocument(const std::string& name, const std::string& plaintext) {
         const fs::path path = folder / name;
         std::string hex;
-        EXPECT_TRUE(DocumentCipher::encryptChecked(app().DocumentIv, plaintext, hex, masterKey));
+        EXPECT_TRUE(DocumentCipher::encryptChecked(app().session.DocumentIv, plaintext, hex, masterKey));
         writeFile(path, hex + "\n");
-        app().openDocument.path = path.string();
-        app().docTitle = name;
-        EXPECT_TRUE(app().editorBuffer.assign(plaintext));
-        app().editorOpen = true;
+        app().document.openDocument.path = path.string();
+        app().document.docTitle = name;
+        EXPECT_TRUE(app().document.editorBuffer.assign(plaintext));
+        app().content.editorOpen = true;
         return path;
     }
 
@@ -196,7 +196,7 @@ TEST_F(FileMenuTest, FormTakesTypedNameAndKeepsItWhenClosed) {
 TEST_F(FileMenuTest, FormIgnoresTypingOnceTheVaultHasLocked) {
     openForm();
     h.type("note");
-    app().stage = 1;
+    app().session.stage = 1;
     h.type("master-password");
     EXPECT_EQ(menu().typedName, "note");
 }
@@ -229,7 +229,7 @@ TEST_F(FileMenuTest, CreateMakesAnEmptyDocumentOnlyUnderAFreeName) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         showFolder(c.pathText);
-        app().fileScroll = -72;
+        app().browser.fileScroll = -72;
         menu().typedName.clear();
         openForm();
         h.type(c.name);
@@ -250,13 +250,13 @@ TEST_F(FileMenuTest, CreateMakesAnEmptyDocumentOnlyUnderAFreeName) {
                 << out.text();
             EXPECT_EQ(err.text(), "");
             // The list reads the folder again, from its top.
-            EXPECT_EQ(app().fileScroll, 0);
+            EXPECT_EQ(app().browser.fileScroll, 0);
             EXPECT_FALSE(h.directories.requests.empty());
         } else {
             EXPECT_EQ(out.text().find("successfully"), std::string::npos);
             EXPECT_NE(err.text().find(c.errorLine), std::string::npos) << err.text();
             EXPECT_TRUE(h.directories.requests.empty()) << "no reload after a failed creation";
-            EXPECT_EQ(app().fileScroll, -72);
+            EXPECT_EQ(app().browser.fileScroll, -72);
         }
     }
     EXPECT_EQ(readFile(folder / "kept.txt"), "KEEP");
@@ -273,7 +273,7 @@ TEST_F(FileMenuTest, ListingReloadStartsTheBrowserClicksAfresh) {
     EXPECT_LT(app().drivePanel->clickClock.getElapsedTime(), sf::seconds(0.01f));
     EXPECT_LT(app().fileListPanel.clickClock.getElapsedTime(), sf::seconds(0.01f));
     EXPECT_TRUE(reloadRequestedInLastFrame());
-    EXPECT_EQ(app().entryCount, 0);
+    EXPECT_EQ(app().browser.entryCount, 0);
     release();
 }
 
@@ -289,7 +289,7 @@ TEST_F(FileMenuTest, DeleteDialogKeepsOrRemovesTheOpenDocument) {
     EXPECT_EQ(menu().deleteTitle.getPosition(), sf::Vector2f(640.f, 287.f));
     EXPECT_EQ(menu().deleteFileName.getString().toAnsiString(), "\"gone.txt\" ?");
     // The dialog opens over the editor; it does not close it.
-    EXPECT_TRUE(app().editorOpen);
+    EXPECT_TRUE(app().content.editorOpen);
 
     h.moveTo(FrameHarness::centreOf(menu().keepButton));
     EXPECT_EQ(menu().keepButton.getTextureRect(), FileMenu::buttonHoverFrame);
@@ -306,15 +306,15 @@ TEST_F(FileMenuTest, DeleteDialogKeepsOrRemovesTheOpenDocument) {
     EXPECT_FALSE(fs::exists(doc));
     EXPECT_NE(out.text().find("File deleted successfully.\n"), std::string::npos);
     EXPECT_FALSE(menu().deleteDialogOpen);
-    EXPECT_FALSE(app().editorOpen);
-    EXPECT_EQ(app().openDocument.path, "/") << "the first drive's root";
+    EXPECT_FALSE(app().content.editorOpen);
+    EXPECT_EQ(app().document.openDocument.path, "/") << "the first drive's root";
     EXPECT_FALSE(h.directories.requests.empty());
     // The text stays in the buffer until another document is opened.
-    EXPECT_EQ(app().editorBuffer.text(), "secret text");
+    EXPECT_EQ(app().document.editorBuffer.text(), "secret text");
 }
 
 TEST_F(FileMenuTest, FailedDeleteKeepsTheDialogAndTriesOncePerClick) {
-    app().openDocument.path = (folder / "missing.txt").string();
+    app().document.openDocument.path = (folder / "missing.txt").string();
     fs::create_directories(folder / "folder.txt");
     click(iconCentre(FileMenu::deleteIcon));
     StreamCapture err(std::cerr);
@@ -329,7 +329,7 @@ TEST_F(FileMenuTest, FailedDeleteKeepsTheDialogAndTriesOncePerClick) {
     EXPECT_EQ(countOf(err.text(), "Error deleting file: "), 2u);
 
     // A path naming a folder is refused, not removed.
-    app().openDocument.path = (folder / "folder.txt").string();
+    app().document.openDocument.path = (folder / "folder.txt").string();
     err.clear();
     click(FrameHarness::centreOf(menu().deleteButton));
     EXPECT_EQ(countOf(err.text(), "Error deleting file: "), 1u);
@@ -364,7 +364,7 @@ TEST_F(FileMenuTest, ControlSSavesOncePerPressHoweverLongItIsHeld) {
     }
     // The saved file holds the editor's text under the master key, and the user is told.
     std::string plaintext;
-    ASSERT_TRUE(DocumentCipher::decryptChecked(app().DocumentIv, readFile(doc), plaintext, masterKey));
+    ASSERT_TRUE(DocumentCipher::decryptChecked(app().session.DocumentIv, readFile(doc), plaintext, masterKey));
     EXPECT_EQ(plaintext, "first");
     EXPECT_EQ(app().status.message(), "Saved plan.txt");
     EXPECT_EQ(app().status.tone(), StatusLine::Tone::done);
@@ -373,45 +373,45 @@ TEST_F(FileMenuTest, ControlSSavesOncePerPressHoweverLongItIsHeld) {
 TEST_F(FileMenuTest, SaveIconSavesOnceAndTheListIsReadAgainWhereItStands) {
     const fs::path doc = openDocument("plan.txt", "first");
     h.directories.folders[folder.string() + "/"] = {{"a.txt", ItemKind::File}, {"b.txt", ItemKind::File}, {"plan.txt", ItemKind::File}};
-    ASSERT_TRUE(app().editorBuffer.assign("second"));
-    app().fileScroll = -36;
+    ASSERT_TRUE(app().document.editorBuffer.assign("second"));
+    app().browser.fileScroll = -36;
     h.advance(sf::seconds(1.f));
     StreamCapture out(std::cout);
     const std::size_t listingsBefore = h.directories.requests.size();
     press(iconCentre(FileMenu::saveIcon));
-    EXPECT_TRUE(app().openDocument.saveRequested);
+    EXPECT_TRUE(app().document.openDocument.saveRequested);
     h.frames(20, frameStep);  // held
     release();
     h.frames(20, frameStep);
     EXPECT_EQ(countOf(out.text(), "Saved at: "), 1u);
     std::string plaintext;
-    ASSERT_TRUE(DocumentCipher::decryptChecked(app().DocumentIv, readFile(doc), plaintext, masterKey));
+    ASSERT_TRUE(DocumentCipher::decryptChecked(app().session.DocumentIv, readFile(doc), plaintext, masterKey));
     EXPECT_EQ(plaintext, "second");
     EXPECT_EQ(h.directories.requests.size(), listingsBefore + 1) << "one reading of the folder after the save";
-    EXPECT_EQ(app().fileScroll, -36) << "the list stays where the user had scrolled it";
+    EXPECT_EQ(app().browser.fileScroll, -36) << "the list stays where the user had scrolled it";
     EXPECT_EQ(app().fileListPanel.entries.size(), 3u);
 }
 
 TEST(FileMenuStart, NoReloadWindowBeforeTheFirstSave) {
     FrameHarness h;
-    h.app->stage = 2;
-    h.app->fileScroll = -36;
+    h.app->session.stage = 2;
+    h.app->browser.fileScroll = -36;
     h.frames(3, frameStep);  // within 0.1 s of start-up
-    EXPECT_EQ(h.app->fileScroll, -36);
-    EXPECT_FALSE(h.app->reloadListing);
+    EXPECT_EQ(h.app->browser.fileScroll, -36);
+    EXPECT_FALSE(h.app->browser.reloadListing);
 }
 
 TEST_F(FileMenuTest, MenuStepsNeedTheUnlockedFocusedVault) {
     for (const ClosedGate& gate : closedGates) {
         SCOPED_TRACE(gate.label);
-        app().stage = gate.stage;
+        app().session.stage = gate.stage;
         h.input.focused = gate.focused;
         click(iconCentre(FileMenu::newFileIcon));
         click(iconCentre(FileMenu::deleteIcon));
         click(iconCentre(FileMenu::saveIcon));
         EXPECT_FALSE(menu().newFileFormOpen);
         EXPECT_FALSE(menu().deleteDialogOpen);
-        EXPECT_FALSE(app().openDocument.saveRequested);
+        EXPECT_FALSE(app().document.openDocument.saveRequested);
     }
 }
 
@@ -424,7 +424,7 @@ TEST_F(FileMenuTest, ReportIconOpensTheIssueFormOncePerPressInEveryStage) {
     } cases[] = {{"unlocked", 2, true}, {"locked", 1, true}, {"set-up", 0, true}, {"unfocused", 2, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        app().stage = c.stage;
+        app().session.stage = c.stage;
         h.input.focused = c.focused;
         h.shell.calls.clear();
         press(icon);
@@ -466,7 +466,7 @@ TEST_F(FileMenuTest, DrawnBarFormAndDialogCoverTheWindow) {
     EXPECT_NE(h.captureFrame().getPixel(700, 400), beforeForm);
 
     // Nothing of the menu shows in the locked vault.
-    app().stage = 1;
+    app().session.stage = 1;
     EXPECT_NE(h.captureFrame().getPixel(700, 15), sf::Color(29, 44, 50, 255));
 }
 

@@ -23,7 +23,7 @@ public:
     void SetUp() override {
         app().options.loopHost = &host;
         app().options.limitFrameRate = true;
-        app().stage = 2;
+        app().session.stage = 2;
         h.input.mouse = {1200, 790};  // resting over nothing
     }
 
@@ -93,7 +93,7 @@ TEST_F(FramePacingTest, LeftAloneTheLoopRunsAtTheLowRateOfItsState) {
     };
     for (const auto& state : states) {
         SCOPED_TRACE(state.label);
-        app().stage = state.stage;
+        app().session.stage = state.stage;
         h.input.focused = state.focused;
         host.perRead = state.frameCost;
         settle();
@@ -172,8 +172,8 @@ TEST_F(FramePacingTest, AnimationsKeepTheFullRateWhileTheyRun) {
         // Rows of a new listing appear 50 ms apart; about eight fit the list.
         {"rows appearing",
          [](FramePacingTest& t) {
-             t.app().pathText = "/many/";
-             t.app().pathChanged = true;
+             t.app().browser.pathText = "/many/";
+             t.app().browser.pathChanged = true;
          },
          sf::milliseconds(300), sf::milliseconds(600)},
         // The pointer rests on an icon whose tool tip is still waiting.
@@ -197,9 +197,9 @@ TEST_F(FramePacingTest, AnimationsKeepTheFullRateWhileTheyRun) {
 }
 
 TEST_F(FramePacingTest, ATypedKeyAfterARestIsHandledAtOnceAndNotLost) {
-    ASSERT_TRUE(app().editorBuffer.assign("note"));
-    app().docTitle = "note.txt";
-    app().editorOpen = true;
+    ASSERT_TRUE(app().document.editorBuffer.assign("note"));
+    app().document.docTitle = "note.txt";
+    app().content.editorOpen = true;
     h.frames(2);
     h.clickAt({900.f, 500.f});  // into the text field, below the text: the cursor goes to its end
     h.input.mouse = {1200, 790};
@@ -212,7 +212,7 @@ TEST_F(FramePacingTest, ATypedKeyAfterARestIsHandledAtOnceAndNotLost) {
     const std::vector<sf::Time> starts = run(sf::milliseconds(300));
     ASSERT_FALSE(starts.empty());
     EXPECT_EQ(starts.front(), typedAt);
-    EXPECT_EQ(app().editorBuffer.text(), "notex");
+    EXPECT_EQ(app().document.editorBuffer.text(), "notex");
     EXPECT_EQ(longestGap(starts), tick);
 }
 
@@ -220,20 +220,20 @@ TEST_F(FramePacingTest, ClocksKeepWallClockTimeAtTheLowRate) {
     for (const bool focused : {true, false}) {
         SCOPED_TRACE(focused ? "focused" : "unfocused");
         h.input.focused = focused;
-        app().stage = 2;
+        app().session.stage = 2;
 
         // The auto-lock fires once its minute is over, not at the next low-rate frame.
-        app().autoLockMinutes = 1;
-        app().idleClock.restart();
+        app().session.autoLockMinutes = 1;
+        app().session.idleClock.restart();
         settle();
-        const sf::Time lockDue = h.time.now() + sf::seconds(60.f) - app().idleClock.getElapsedTime();
-        const sf::Time lockedAt = runUntil([this] { return app().stage == 1; }, sf::seconds(70.f));
+        const sf::Time lockDue = h.time.now() + sf::seconds(60.f) - app().session.idleClock.getElapsedTime();
+        const sf::Time lockedAt = runUntil([this] { return app().session.stage == 1; }, sf::seconds(70.f));
         EXPECT_GT(lockedAt, lockDue);
         EXPECT_LE(lockedAt - lockDue, sf::milliseconds(100));
 
         // The copied password is erased on time, and the countdown drops each second on time.
-        app().stage = 2;
-        app().idleClock.restart();
+        app().session.stage = 2;
+        app().session.idleClock.restart();
         app().clipboardEraseSeconds = 3;
         h.clipboard.contents = "copied";
         app().generatorPanel.copyPending = true;

@@ -23,10 +23,10 @@ std::string text(const sf::Text& t) { return t.getString().toAnsiString(); }
 class GeneratorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        h.app->stage = 2;
+        h.app->session.stage = 2;
         h.advance(sf::seconds(1.f));
         h.frame();  // the draw pass places the tool entry
-        ASSERT_GT(panel().toolHighlight.getGlobalBounds().width, 0.f) << "textures missing";
+        ASSERT_GT(panel().entry.toolHighlight.getGlobalBounds().width, 0.f) << "textures missing";
         ASSERT_GT(panel().title.getLocalBounds().width, 0.f) << "font missing";
     }
 
@@ -35,8 +35,8 @@ protected:
     sf::Vector2f centre(const sf::Sprite& s) { return FrameHarness::centreOf(s); }
 
     void open() {
-        h.clickAt(centre(panel().toolHighlight));
-        ASSERT_TRUE(app().generatorOpen);
+        h.clickAt(centre(panel().entry.toolHighlight));
+        ASSERT_TRUE(app().content.generatorOpen);
     }
 
     // A click on a debounced control, far enough from the last debounced action.
@@ -66,16 +66,16 @@ protected:
 
 TEST_F(GeneratorTest, OpeningClosesTheOtherPanelsAndLaysThePanelOut) {
     ASSERT_EQ(app().windowSize(), sf::Vector2i(1480, 815));
-    EXPECT_EQ(panel().toolIcon.getPosition(), sf::Vector2f(5.f, 705.f));
-    EXPECT_EQ(panel().toolCaption.getPosition(), sf::Vector2f(70.f, 720.f));
-    EXPECT_EQ(panel().toolHighlight.getPosition(), sf::Vector2f(10.f, 707.f));
+    EXPECT_EQ(panel().entry.toolIcon.getPosition(), sf::Vector2f(5.f, 705.f));
+    EXPECT_EQ(panel().entry.toolCaption.getPosition(), sf::Vector2f(70.f, 720.f));
+    EXPECT_EQ(panel().entry.toolHighlight.getPosition(), sf::Vector2f(10.f, 707.f));
 
-    app().editorOpen = app().optionsOpen = app().exportOpen = app().donateOpen = true;
+    app().content.editorOpen = app().content.optionsOpen = app().content.exportOpen = app().content.donateOpen = true;
     open();
-    EXPECT_FALSE(app().editorOpen);
-    EXPECT_FALSE(app().optionsOpen);
-    EXPECT_FALSE(app().exportOpen);
-    EXPECT_FALSE(app().donateOpen);
+    EXPECT_FALSE(app().content.editorOpen);
+    EXPECT_FALSE(app().content.optionsOpen);
+    EXPECT_FALSE(app().content.exportOpen);
+    EXPECT_FALSE(app().content.donateOpen);
 
     GeneratorPanel& p = panel();
     const struct {
@@ -117,7 +117,7 @@ TEST_F(GeneratorTest, OpeningClosesTheOtherPanelsAndLaysThePanelOut) {
     h.moveTo(centre(p.closeButton));
     h.input.buttons.insert(sf::Mouse::Left);
     h.frames(1);
-    EXPECT_FALSE(app().generatorOpen);
+    EXPECT_FALSE(app().content.generatorOpen);
     EXPECT_EQ(p.title.getPosition(), sf::Vector2f(880.f, 40.f));
     h.input.buttons.erase(sf::Mouse::Left);
     h.frames(1);
@@ -125,26 +125,26 @@ TEST_F(GeneratorTest, OpeningClosesTheOtherPanelsAndLaysThePanelOut) {
 }
 
 TEST_F(GeneratorTest, OpeningIsDebouncedAndNeedsTheUnlockedFocusedVault) {
-    const sf::Vector2f entry = centre(panel().toolHighlight);
+    const sf::Vector2f entry = centre(panel().entry.toolHighlight);
     open();
     const std::string shown = text(panel().passwordText);
     h.clickAt(centre(panel().closeButton));
-    ASSERT_FALSE(app().generatorOpen);
+    ASSERT_FALSE(app().content.generatorOpen);
     h.clickAt(entry);
-    EXPECT_FALSE(app().generatorOpen) << "within 0.3 s of the opening";
+    EXPECT_FALSE(app().content.generatorOpen) << "within 0.3 s of the opening";
     h.advance(sf::seconds(0.31f));
     h.clickAt(entry);
-    EXPECT_TRUE(app().generatorOpen);
+    EXPECT_TRUE(app().content.generatorOpen);
     EXPECT_EQ(text(panel().passwordText), shown) << "reopening shows the last password";
     h.clickAt(centre(panel().closeButton));
 
     for (const ClosedGate& gate : closedGates) {
         SCOPED_TRACE(gate.label);
-        app().stage = gate.stage;
+        app().session.stage = gate.stage;
         h.input.focused = gate.focused;
         h.advance(sf::seconds(1.f));
         h.clickAt(entry);
-        EXPECT_FALSE(app().generatorOpen);
+        EXPECT_FALSE(app().content.generatorOpen);
     }
 }
 
@@ -338,7 +338,7 @@ TEST_F(GeneratorTest, CountdownShowsTheSecondsLeftAndThePendingCopyIsErasedJustA
     for (const std::int32_t seconds : {10, 3}) {
         SCOPED_TRACE(seconds);
         app().clipboardEraseSeconds = seconds;
-        if (!app().generatorOpen) {
+        if (!app().content.generatorOpen) {
             h.advance(sf::seconds(1.f));
             open();
         }
@@ -400,7 +400,7 @@ TEST_F(GeneratorTest, APendingCopyIsErasedOnceAfterThePanelCloses) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        app().stage = 2;
+        app().session.stage = 2;
         h.input.focused = true;
         h.clipboard = RecordingClipboard();
         h.clipboard.available = c.clipboardAvailable;
@@ -412,8 +412,8 @@ TEST_F(GeneratorTest, APendingCopyIsErasedOnceAfterThePanelCloses) {
         EXPECT_EQ(h.clipboard.count("setText"), 1u);
         EXPECT_TRUE(panel().copyPending) << "the countdown starts even if the copy was refused";
         h.clickAt(centre(panel().closeButton));
-        ASSERT_FALSE(app().generatorOpen);
-        app().stage = c.stageAfterClosing;
+        ASSERT_FALSE(app().content.generatorOpen);
+        app().session.stage = c.stageAfterClosing;
         h.input.focused = c.focusedAfterClosing;
 
         h.time.current = copied + sf::seconds(10.f);
@@ -451,7 +451,7 @@ TEST_F(GeneratorTest, AnOpenPanelEmptiesTheClipboardEveryFrameOnceTheTimeHasPass
     h.clipboard.available = true;
 
     h.clickAt(centre(panel().closeButton));
-    ASSERT_FALSE(app().generatorOpen);
+    ASSERT_FALSE(app().content.generatorOpen);
     const std::size_t atClosing = h.clipboard.count("clear");
     h.frames(20, sf::seconds(1.f));
     EXPECT_EQ(h.clipboard.count("clear"), atClosing) << "a closed panel without a pending copy leaves it alone";

@@ -3,7 +3,7 @@
 #include <climits>
 #include <string>
 
-#include "docs/FileMenu.h"
+#include "documents/FileMenu.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -17,10 +17,10 @@ const sf::Vector2f parked(999999.f, 999999.f);
 class OptionsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        app().stage = 2;
+        app().session.stage = 2;
         h.advance(sf::seconds(1.f));
         h.frames(2);
-        ASSERT_GT(menu().lockPlus.getGlobalBounds().width, 0.f) << "textures missing";
+        ASSERT_GT(app().optionsPopup.lockPlus.getGlobalBounds().width, 0.f) << "textures missing";
     }
 
     App& app() { return *h.app; }
@@ -29,7 +29,7 @@ protected:
 
     void openPopup() {
         h.clickAt(FrameHarness::centreOf(menu().icons[FileMenu::optionsIcon]));
-        ASSERT_TRUE(app().optionsOpen);
+        ASSERT_TRUE(app().content.optionsOpen);
     }
 
     FrameHarness h;
@@ -42,49 +42,49 @@ TEST_F(OptionsTest, OpenPopupLaysOutBothGroupsAndShowsTheValues) {
         const sf::Transformable& piece;
         sf::Vector2f at;
     } pieces[] = {
-        {"close button", menu().optionsCloseButton, {1430.f, 40.f}},
-        {"title", menu().optionsTitle, {740.f, 40.f}},
-        {"lock panel", menu().optionsPanels[0], {300.f, 110.f}},
-        {"clipboard panel", menu().optionsPanels[1], {300.f, 285.f}},
-        {"lock heading", menu().lockHeading, {330.f, 130.f}},
-        {"lock caption", menu().lockCaption, {330.f, 170.f}},
-        {"lock value", menu().lockValue, {330.f, 195.f}},
-        {"lock minus", menu().lockMinus, {660.f, 170.f}},
-        {"lock plus", menu().lockPlus, {710.f, 170.f}},
-        {"clipboard heading", menu().clipboardHeading, {330.f, 305.f}},
-        {"clipboard caption", menu().clipboardCaption, {330.f, 345.f}},
-        {"clipboard value", menu().clipboardValue, {330.f, 370.f}},
-        {"clipboard minus", menu().clipboardMinus, {660.f, 345.f}},
-        {"clipboard plus", menu().clipboardPlus, {710.f, 345.f}},
+        {"close button", app().optionsPopup.optionsCloseButton, {1430.f, 40.f}},
+        {"title", app().optionsPopup.optionsTitle, {740.f, 40.f}},
+        {"lock panel", app().optionsPopup.optionsPanels[0], {300.f, 110.f}},
+        {"clipboard panel", app().optionsPopup.optionsPanels[1], {300.f, 285.f}},
+        {"lock heading", app().optionsPopup.lockHeading, {330.f, 130.f}},
+        {"lock caption", app().optionsPopup.lockCaption, {330.f, 170.f}},
+        {"lock value", app().optionsPopup.lockValue, {330.f, 195.f}},
+        {"lock minus", app().optionsPopup.lockMinus, {660.f, 170.f}},
+        {"lock plus", app().optionsPopup.lockPlus, {710.f, 170.f}},
+        {"clipboard heading", app().optionsPopup.clipboardHeading, {330.f, 305.f}},
+        {"clipboard caption", app().optionsPopup.clipboardCaption, {330.f, 345.f}},
+        {"clipboard value", app().optionsPopup.clipboardValue, {330.f, 370.f}},
+        {"clipboard minus", app().optionsPopup.clipboardMinus, {660.f, 345.f}},
+        {"clipboard plus", app().optionsPopup.clipboardPlus, {710.f, 345.f}},
     };
     for (const auto& p : pieces) EXPECT_EQ(p.piece.getPosition(), p.at) << p.label;
-    EXPECT_EQ(menu().lockValue.getString().toAnsiString(), "5 min");
-    EXPECT_EQ(menu().clipboardValue.getString().toAnsiString(), "10 sec");
-    EXPECT_EQ(menu().lockMinus.getTextureRect(), sf::IntRect(0, 0, 174, 174));
-    EXPECT_EQ(menu().lockPlus.getTextureRect(), sf::IntRect(175, 0, 174, 174));
+    EXPECT_EQ(app().optionsPopup.lockValue.getString().toAnsiString(), "5 min");
+    EXPECT_EQ(app().optionsPopup.clipboardValue.getString().toAnsiString(), "10 sec");
+    EXPECT_EQ(app().optionsPopup.lockMinus.getTextureRect(), sf::IntRect(0, 0, 174, 174));
+    EXPECT_EQ(app().optionsPopup.lockPlus.getTextureRect(), sf::IntRect(175, 0, 174, 174));
     EXPECT_FALSE(app().editorPanel.editorEnabled);
 
     // The arrow under the pointer at full opacity, the others dimmed.
-    h.moveTo(FrameHarness::centreOf(menu().clipboardPlus));
-    for (const sf::Sprite* arrow : {&menu().lockMinus, &menu().lockPlus, &menu().clipboardMinus}) {
+    h.moveTo(FrameHarness::centreOf(app().optionsPopup.clipboardPlus));
+    for (const sf::Sprite* arrow : {&app().optionsPopup.lockMinus, &app().optionsPopup.lockPlus, &app().optionsPopup.clipboardMinus}) {
         EXPECT_EQ(arrow->getColor().a, 200);
     }
-    EXPECT_EQ(menu().clipboardPlus.getColor().a, 255);
+    EXPECT_EQ(app().optionsPopup.clipboardPlus.getColor().a, 255);
 
-    h.clickAt(FrameHarness::centreOf(menu().optionsCloseButton));
-    EXPECT_FALSE(app().optionsOpen);
+    h.clickAt(FrameHarness::centreOf(app().optionsPopup.optionsCloseButton));
+    EXPECT_FALSE(app().content.optionsOpen);
     EXPECT_TRUE(app().editorPanel.editorEnabled);
     for (const auto& p : pieces) EXPECT_EQ(p.piece.getPosition(), parked) << p.label;
 }
 
 TEST_F(OptionsTest, OpeningClosesExportGeneratorDonateAndEditor) {
-    app().exportOpen = app().generatorOpen = app().editorOpen = app().donateOpen = true;
+    app().content.exportOpen = app().content.generatorOpen = app().content.editorOpen = app().content.donateOpen = true;
     menu().newFileFormOpen = menu().deleteDialogOpen = true;
     openPopup();
-    EXPECT_FALSE(app().exportOpen);
-    EXPECT_FALSE(app().generatorOpen);
-    EXPECT_FALSE(app().editorOpen);
-    EXPECT_FALSE(app().donateOpen);
+    EXPECT_FALSE(app().content.exportOpen);
+    EXPECT_FALSE(app().content.generatorOpen);
+    EXPECT_FALSE(app().content.editorOpen);
+    EXPECT_FALSE(app().content.donateOpen);
     EXPECT_FALSE(menu().newFileFormOpen);
     EXPECT_FALSE(menu().deleteDialogOpen);
 }
@@ -101,18 +101,18 @@ TEST_F(OptionsTest, ArrowsChangeTheValuesAndWriteTheirFiles) {
         fs::path file;
         const char* content;  // null: the file is not written
     } cases[] = {
-        {"lock minus", menu().lockMinus, app().autoLockMinutes, 5, 4, lockFile, "App lock (min): 4\n"},
-        {"lock minus stops at 1", menu().lockMinus, app().autoLockMinutes, 1, 1, lockFile, nullptr},
-        {"lock plus", menu().lockPlus, app().autoLockMinutes, 5, 6, lockFile, "App lock (min): 6\n"},
-        {"lock plus has no bound", menu().lockPlus, app().autoLockMinutes, 1000, 1001, lockFile,
+        {"lock minus", app().optionsPopup.lockMinus, app().session.autoLockMinutes, 5, 4, lockFile, "App lock (min): 4\n"},
+        {"lock minus stops at 1", app().optionsPopup.lockMinus, app().session.autoLockMinutes, 1, 1, lockFile, nullptr},
+        {"lock plus", app().optionsPopup.lockPlus, app().session.autoLockMinutes, 5, 6, lockFile, "App lock (min): 6\n"},
+        {"lock plus has no bound", app().optionsPopup.lockPlus, app().session.autoLockMinutes, 1000, 1001, lockFile,
          "App lock (min): 1001\n"},
-        {"lock plus stops at the int's end", menu().lockPlus, app().autoLockMinutes, INT_MAX, INT_MAX, lockFile,
+        {"lock plus stops at the int's end", app().optionsPopup.lockPlus, app().session.autoLockMinutes, INT_MAX, INT_MAX, lockFile,
          nullptr},
-        {"clipboard minus", menu().clipboardMinus, app().clipboardEraseSeconds, 10, 9, clipboardFile,
+        {"clipboard minus", app().optionsPopup.clipboardMinus, app().clipboardEraseSeconds, 10, 9, clipboardFile,
          "Clipboard erase time (sec): 9\n"},
-        {"clipboard minus stops at 1", menu().clipboardMinus, app().clipboardEraseSeconds, 1, 1, clipboardFile,
+        {"clipboard minus stops at 1", app().optionsPopup.clipboardMinus, app().clipboardEraseSeconds, 1, 1, clipboardFile,
          nullptr},
-        {"clipboard plus", menu().clipboardPlus, app().clipboardEraseSeconds, 120, 121, clipboardFile,
+        {"clipboard plus", app().optionsPopup.clipboardPlus, app().clipboardEraseSeconds, 120, 121, clipboardFile,
          "Clipboard erase time (sec): 121\n"},
     };
     for (const auto& c : cases) {
@@ -131,20 +131,20 @@ TEST_F(OptionsTest, ArrowsChangeTheValuesAndWriteTheirFiles) {
             EXPECT_NE(entry.path().filename().string()[0], '.') << "temporary file left: " << entry.path();
         }
     }
-    EXPECT_EQ(menu().clipboardValue.getString().toAnsiString(), "121 sec");
+    EXPECT_EQ(app().optionsPopup.clipboardValue.getString().toAnsiString(), "121 sec");
 }
 
 TEST_F(OptionsTest, HeldArrowStepsOncePerThreeTenthsOnTheSharedClock) {
     openPopup();
     h.advance(sf::seconds(0.5f));
-    h.moveTo(FrameHarness::centreOf(menu().lockPlus));
+    h.moveTo(FrameHarness::centreOf(app().optionsPopup.lockPlus));
     h.input.buttons.insert(sf::Mouse::Left);
     // Frames 0.1 s apart: steps at 0, 0.4 and 0.8 s (0.3 s itself is not more than 0.3 s).
     h.frames(1, sf::Time::Zero);
     h.frames(8, sf::seconds(0.1f));
     h.input.buttons.clear();
     h.frames(1);
-    EXPECT_EQ(app().autoLockMinutes, 8);
+    EXPECT_EQ(app().session.autoLockMinutes, 8);
 
 }
 
@@ -153,15 +153,15 @@ TEST_F(OptionsTest, ExportButtonAndArrowsShareOneClock) {
     const sf::Vector2f plus(727.f, 187.f);
     h.clickAt(FrameHarness::centreOf(menu().icons[FileMenu::exportIcon]));
     h.advance(sf::seconds(0.5f));
-    h.clickAt(FrameHarness::centreOf(menu().exportButton));
-    ASSERT_FALSE(app().exportOpen) << "the export ran and closed the pop-up";
+    h.clickAt(FrameHarness::centreOf(app().exportPopup.exportButton));
+    ASSERT_FALSE(app().content.exportOpen) << "the export ran and closed the pop-up";
 
     openPopup();
     h.clickAt(plus);
-    EXPECT_EQ(app().autoLockMinutes, 5) << "within 0.3 s of the export";
+    EXPECT_EQ(app().session.autoLockMinutes, 5) << "within 0.3 s of the export";
     h.advance(sf::seconds(0.3f));
     h.clickAt(plus);
-    EXPECT_EQ(app().autoLockMinutes, 6);
+    EXPECT_EQ(app().session.autoLockMinutes, 6);
 }
 
 
@@ -169,11 +169,11 @@ TEST_F(OptionsTest, ExportButtonAndArrowsShareOneClock) {
 class AutoLockTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        app().stage = 2;
+        app().session.stage = 2;
         // The pointer at rest long enough for the moved test to settle.
         h.frames(6, sf::seconds(0.3f));
-        ASSERT_FALSE(app().pointerMoved);
-        app().idleClock.restart();
+        ASSERT_FALSE(app().session.pointerMoved);
+        app().session.idleClock.restart();
     }
 
     App& app() { return *h.app; }
@@ -192,77 +192,77 @@ TEST_F(AutoLockTest, LocksOnTheFirstFrameAfterTheIdleMinutes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.minutes);
-        app().stage = 2;
-        app().autoLockMinutes = c.minutes;
-        app().idleClock.restart();
+        app().session.stage = 2;
+        app().session.autoLockMinutes = c.minutes;
+        app().session.idleClock.restart();
         h.advance(c.stillOpenAt);
         h.frame();
-        EXPECT_EQ(app().stage, 2) << "exactly the limit is not past it";
+        EXPECT_EQ(app().session.stage, 2) << "exactly the limit is not past it";
         h.advance(frameStep);
         h.frame();
-        EXPECT_EQ(app().stage, 1);
+        EXPECT_EQ(app().session.stage, 1);
     }
 }
 
 TEST_F(AutoLockTest, NegativeMinutesLockAtOnceAndHugeOnesNever) {
-    app().autoLockMinutes = INT_MAX;
+    app().session.autoLockMinutes = INT_MAX;
     h.advance(sf::seconds(400.f * 24 * 3600));
     h.frame();
-    EXPECT_EQ(app().stage, 2) << "the limit must not wrap round";
+    EXPECT_EQ(app().session.stage, 2) << "the limit must not wrap round";
 
-    app().autoLockMinutes = -1;
-    app().idleClock.restart();
+    app().session.autoLockMinutes = -1;
+    app().session.idleClock.restart();
     h.frame();
-    EXPECT_EQ(app().stage, 1);
+    EXPECT_EQ(app().session.stage, 1);
 }
 
 TEST_F(AutoLockTest, LockingEmptiesTheUnlockScreenAndResetsTheWirelessGuard) {
     app().unlockScreen.typedPassword = "half-typed";
     app().unlockScreen.maskedPassword = "**********";
-    app().adapterDisconnected = app().reconnectDone = app().guardDone = true;
-    app().autoLockMinutes = 1;
+    app().guard.adapterDisconnected = app().guard.reconnectDone = app().guard.guardDone = true;
+    app().session.autoLockMinutes = 1;
     h.advance(sf::seconds(61.f));
     h.frame();
-    ASSERT_EQ(app().stage, 1);
+    ASSERT_EQ(app().session.stage, 1);
     EXPECT_EQ(app().unlockScreen.typedPassword, "");
     EXPECT_EQ(app().unlockScreen.maskedPassword, "");
     EXPECT_EQ(app().unlockScreen.typedText.getString().toAnsiString(), "_");
-    EXPECT_FALSE(app().adapterDisconnected);
-    EXPECT_FALSE(app().reconnectDone);
-    EXPECT_FALSE(app().guardArmed);
-    EXPECT_FALSE(app().guardDone);
+    EXPECT_FALSE(app().guard.adapterDisconnected);
+    EXPECT_FALSE(app().guard.reconnectDone);
+    EXPECT_FALSE(app().guard.guardArmed);
+    EXPECT_FALSE(app().guard.guardDone);
 }
 
 TEST_F(AutoLockTest, AHeldKeyOrAMovingPointerKeepsTheVaultOpen) {
-    app().autoLockMinutes = 1;
+    app().session.autoLockMinutes = 1;
     // A key held down: pressed once, never released.
     h.advance(frameStep);
     h.frame({FrameHarness::keyEvent(sf::Keyboard::A)});
     for (int i = 0; i < 18; ++i) h.frames(1, sf::seconds(10.f));
-    EXPECT_EQ(app().stage, 2);
+    EXPECT_EQ(app().session.stage, 2);
     h.advance(frameStep);
     h.frame({FrameHarness::keyEvent(sf::Keyboard::A, false)});
     h.frames(1, sf::seconds(60.f));
-    EXPECT_EQ(app().stage, 2);
+    EXPECT_EQ(app().session.stage, 2);
     h.frames(1, sf::seconds(1.f));
-    EXPECT_EQ(app().stage, 1);
+    EXPECT_EQ(app().session.stage, 1);
 
     // The pointer nudged every 20 s, with a few ordinary frames after each nudge.
-    app().stage = 2;
-    app().idleClock.restart();
+    app().session.stage = 2;
+    app().session.idleClock.restart();
     for (int i = 0; i < 9; ++i) {
         h.advance(sf::seconds(20.f));
         h.moveTo({300.f + static_cast<float>(i % 2) * 40.f, 600.f});
         h.frames(3, frameStep);
     }
-    EXPECT_EQ(app().stage, 2);
+    EXPECT_EQ(app().session.stage, 2);
     // At rest, it locks once a minute has passed without movement.
     h.frames(200, sf::seconds(0.5f));
-    EXPECT_EQ(app().stage, 1);
+    EXPECT_EQ(app().session.stage, 1);
 }
 
 TEST_F(AutoLockTest, BehindOtherWindowsNothingTheUserDoesElsewhereKeepsItOpen) {
-    app().autoLockMinutes = 1;
+    app().session.autoLockMinutes = 1;
     h.input.focused = false;
     // Pointer moved once away (over another program), then moved about there; keys typed into
     // the other program reach this window's event queue only as focus-less events.
@@ -273,9 +273,9 @@ TEST_F(AutoLockTest, BehindOtherWindowsNothingTheUserDoesElsewhereKeepsItOpen) {
         h.frame({FrameHarness::keyEvent(sf::Keyboard::A)});
         h.frames(3, frameStep);
     }
-    EXPECT_EQ(app().stage, 2);
+    EXPECT_EQ(app().session.stage, 2);
     h.frames(30, sf::seconds(0.5f));
-    EXPECT_EQ(app().stage, 1) << "an unattended vault locks after its minutes, focused or not";
+    EXPECT_EQ(app().session.stage, 1) << "an unattended vault locks after its minutes, focused or not";
 }
 
 TEST(Preferences, AreReadAtStartUpAfterTheStage) {
@@ -285,8 +285,8 @@ TEST(Preferences, AreReadAtStartUpAfterTheStage) {
         writeFile(root / "src/Saves/AFKTimerPreferences.txt", "App lock (min): 7\n");
         writeFile(root / "src/Saves/ClipboardTimePreferences.txt", "Clipboard erase time (sec): 25\n");
     });
-    EXPECT_EQ(h.app->stage, 1);
-    EXPECT_EQ(h.app->autoLockMinutes, 7);
+    EXPECT_EQ(h.app->session.stage, 1);
+    EXPECT_EQ(h.app->session.autoLockMinutes, 7);
     EXPECT_EQ(h.app->clipboardEraseSeconds, 25);
     EXPECT_NE(out.text().find("App lock (min): 7\nClipboard erase time (sec): 25\n"), std::string::npos);
 }

@@ -79,8 +79,8 @@ TEST(SetupScreenLengthTest, AcceptsMatchingEntriesOfSixteenTwentyFourOrThirtyTwo
             run.tapKey(Key::Enter);
         }
 
-        EXPECT_EQ(run.app->stage, c.accepted ? 1 : 0);
-        EXPECT_EQ(run.app->MasterKey, c.accepted ? password : "");
+        EXPECT_EQ(run.app->session.stage, c.accepted ? 1 : 0);
+        EXPECT_EQ(run.app->session.MasterKey, c.accepted ? password : "");
         const auto saves = run.sandbox.path() / "src" / "Saves";
         if (c.accepted) {
             EXPECT_EQ(readFile(saves / "saveStage.txt"), "Stage: 1\n");
@@ -100,13 +100,13 @@ TEST(SetupScreenLengthTest, AcceptsMatchingEntriesOfSixteenTwentyFourOrThirtyTwo
 
 TEST_F(SetupScreenTest, MismatchAndEmptySubmissionsAreIgnored) {
     pressEnter();
-    EXPECT_EQ(h.app->stage, 0);
+    EXPECT_EQ(h.app->session.stage, 0);
 
     fill("Abcdefgh12345678", "Abcdefgh12345679");
     pressEnter();
     h.clickAt(FrameHarness::centreOf(screen().texts[SetupScreen::advanceText]));
-    EXPECT_EQ(h.app->stage, 0);
-    EXPECT_TRUE(h.app->MasterKey.empty());
+    EXPECT_EQ(h.app->session.stage, 0);
+    EXPECT_TRUE(h.app->session.MasterKey.empty());
     EXPECT_FALSE(std::filesystem::exists(h.sandbox.path() / "src" / "Saves" / "saveStage.txt"));
 }
 
@@ -115,13 +115,13 @@ TEST_F(SetupScreenTest, ClickOnAdvanceAcceptsInTheFirstFrameWithTheButtonDown) {
     fill(password, password);
     h.moveTo(FrameHarness::centreOf(screen().texts[SetupScreen::advanceText]));
     EXPECT_EQ(text(SetupScreen::advanceText), "> Advance <");
-    EXPECT_EQ(h.app->stage, 0);
+    EXPECT_EQ(h.app->session.stage, 0);
 
     h.input.buttons.insert(sf::Mouse::Left);
     h.advance(frameStep);
     h.frame();
-    EXPECT_EQ(h.app->stage, 1);
-    EXPECT_EQ(h.app->MasterKey, password);
+    EXPECT_EQ(h.app->session.stage, 1);
+    EXPECT_EQ(h.app->session.MasterKey, password);
     EXPECT_EQ(readFile(h.sandbox.path() / "src" / "Saves" / "saveStage.txt"), "Stage: 1\n");
 }
 
@@ -132,10 +132,10 @@ TEST_F(SetupScreenTest, CreatingWithEnterRunsTheUnlockSubmitInTheSameFrameAndItF
     StreamCapture err(std::cerr);
     pressEnter();
 
-    EXPECT_EQ(h.app->stage, 1);
+    EXPECT_EQ(h.app->session.stage, 1);
     EXPECT_EQ(h.app->unlockScreen.stageCopy, 1);
-    EXPECT_EQ(h.app->MasterKey, password);
-    EXPECT_FALSE(h.app->rescanRequested);
+    EXPECT_EQ(h.app->session.MasterKey, password);
+    EXPECT_FALSE(h.app->browser.rescanRequested);
     // The unlock screen checked its empty field against the new record in that frame.
     EXPECT_NE(err.text().find("Login record: the typed password does not match"), std::string::npos) << err.text();
     // The record's salt came from the App's secure generator: sixteen draws below 256.
@@ -203,7 +203,7 @@ TEST_F(SetupScreenTest, HeldKeysFilterTypedCharacters) {
         for (Key k : c.held) h.input.keys.erase(k);
         EXPECT_EQ(screen().typedPassword, c.expected);
         EXPECT_EQ(screen().maskedPassword, std::string(c.expected.size(), '*'));
-        EXPECT_EQ(h.app->stage, 0);
+        EXPECT_EQ(h.app->session.stage, 0);
     }
 
     erase(10);
@@ -327,12 +327,12 @@ TEST_F(SetupScreenTest, NothingActsWithoutFocus) {
     h.input.focused = false;
     h.type("x");
     pressEnter();
-    EXPECT_EQ(h.app->stage, 0);
+    EXPECT_EQ(h.app->session.stage, 0);
     EXPECT_EQ(screen().typedConfirmation, password);
     h.input.focused = true;
     StreamCapture err(std::cerr);
     pressEnter();
-    EXPECT_EQ(h.app->stage, 1);
+    EXPECT_EQ(h.app->session.stage, 1);
 }
 
 }  // namespace

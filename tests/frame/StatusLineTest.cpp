@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 
-#include "docs/DocumentCipher.h"
-#include "docs/FileMenu.h"
+#include "crypto/DocumentCipher.h"
+#include "documents/FileMenu.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -39,10 +39,10 @@ protected:
         h.directories.folders[docs.string()] = items;
         h.directories.folders[docs.string() + "/"] = items;
         h.directories.folders[docs.string() + "/sub/"] = {{"..", ItemKind::Folder, false}};
-        app().stage = 2;
-        app().MasterKey = masterKey;
-        app().pathText = docs.string();
-        app().pathChanged = true;
+        app().session.stage = 2;
+        app().session.MasterKey = masterKey;
+        app().browser.pathText = docs.string();
+        app().browser.pathChanged = true;
         h.advance(sf::seconds(1.f));
         h.frames(3);
         ASSERT_EQ(app().fileListPanel.entries.size(), 4u);
@@ -72,11 +72,11 @@ protected:
 };
 
 TEST_F(StatusLineTest, AFolderTypedWithoutItsSlashJoinsItsEntriesAsAFolder) {
-    EXPECT_EQ(app().pathText, docs.string() + "/") << "a listed folder is shown as one";
+    EXPECT_EQ(app().browser.pathText, docs.string() + "/") << "a listed folder is shown as one";
     StreamCapture out(std::cout);
     clickRow(1);
-    EXPECT_EQ(app().openDocument.path, (docs / "note.txt").string());
-    EXPECT_EQ(app().editorBuffer.text(), "alpha");
+    EXPECT_EQ(app().document.openDocument.path, (docs / "note.txt").string());
+    EXPECT_EQ(app().document.editorBuffer.text(), "alpha");
 
     // New File goes into the folder too.
     app().fileMenu.typedName = "fresh";
@@ -86,20 +86,20 @@ TEST_F(StatusLineTest, AFolderTypedWithoutItsSlashJoinsItsEntriesAsAFolder) {
     EXPECT_FALSE(fs::exists(h.sandbox.path() / "docsfresh.txt"));
 
     clickRow(3);
-    EXPECT_EQ(app().pathText, docs.string() + "/sub/");
+    EXPECT_EQ(app().browser.pathText, docs.string() + "/sub/");
 }
 
 TEST_F(StatusLineTest, AFileThatDoesNotDecryptIsNotShownAsTheDocumentAndTheUserIsTold) {
     StreamCapture out(std::cout);
     StreamCapture err(std::cerr);
     clickRow(1);
-    ASSERT_EQ(app().docTitle, "note.txt");
+    ASSERT_EQ(app().document.docTitle, "note.txt");
     EXPECT_EQ(app().status.message(), "Opened note.txt");
 
     clickRow(2);
-    EXPECT_EQ(app().docTitle, "note.txt") << "the editor keeps the document it showed";
-    EXPECT_EQ(app().editorBuffer.text(), "alpha");
-    EXPECT_EQ(app().openDocument.path, (docs / "note.txt").string());
+    EXPECT_EQ(app().document.docTitle, "note.txt") << "the editor keeps the document it showed";
+    EXPECT_EQ(app().document.editorBuffer.text(), "alpha");
+    EXPECT_EQ(app().document.openDocument.path, (docs / "note.txt").string());
     EXPECT_EQ(app().status.message(), "Not opened: plain.txt does not decrypt under the master password");
     EXPECT_EQ(app().status.tone(), StatusLine::Tone::failed);
     const sf::Image shown = h.captureFrame();
@@ -110,8 +110,8 @@ TEST_F(StatusLineTest, EverySaveSaysWhetherTheTextIsStored) {
     StreamCapture out(std::cout);
     StreamCapture err(std::cerr);
     clickRow(1);
-    ASSERT_TRUE(app().editorBuffer.assign("alpha and more"));
-    app().openDocument.saveRequested = true;
+    ASSERT_TRUE(app().document.editorBuffer.assign("alpha and more"));
+    app().document.openDocument.saveRequested = true;
     h.frames(1);
     EXPECT_EQ(app().status.message(), "Saved note.txt");
     EXPECT_EQ(app().status.tone(), StatusLine::Tone::done);
@@ -119,7 +119,7 @@ TEST_F(StatusLineTest, EverySaveSaysWhetherTheTextIsStored) {
 
     // The file was replaced behind the vault's back by something that is not its document.
     writeFile(docs / "note.txt", "someone else's words\n");
-    app().openDocument.saveRequested = true;
+    app().document.openDocument.saveRequested = true;
     h.frames(1);
     EXPECT_EQ(app().status.message(),
               "Not saved: note.txt does not decrypt under the master password; the file was left unchanged");
@@ -131,7 +131,7 @@ TEST_F(StatusLineTest, EverySaveSaysWhetherTheTextIsStored) {
     fs::remove(docs / "note.txt");
     fs::permissions(docs, fs::perms::owner_read | fs::perms::owner_exec);
     const bool rootIgnoresModes = ::access(docs.c_str(), W_OK) == 0;
-    app().openDocument.saveRequested = true;
+    app().document.openDocument.saveRequested = true;
     h.frames(1);
     fs::permissions(docs, fs::perms::owner_all);
     if (!rootIgnoresModes) {

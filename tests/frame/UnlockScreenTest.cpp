@@ -2,7 +2,7 @@
 
 
 #include "auth/LoginRecordStore.h"
-#include "docs/DocumentCipher.h"
+#include "crypto/DocumentCipher.h"
 #include "auth/UnlockScreen.h"
 #include "support/TestSupport.h"
 
@@ -38,7 +38,7 @@ protected:
           }) {}
 
     void SetUp() override {
-        ASSERT_EQ(h.app->stage, 1);
+        ASSERT_EQ(h.app->session.stage, 1);
         h.frame();  // lays the screen out
         ASSERT_GT(screen().fieldSprite.getGlobalBounds().width, 0.f) << "textures missing";
         ASSERT_GT(screen().advanceText.getGlobalBounds().width, 0.f) << "font missing";
@@ -65,9 +65,9 @@ protected:
     }
 
     void expectStillLocked() {
-        EXPECT_EQ(h.app->stage, 1);
-        EXPECT_TRUE(h.app->MasterKey.empty());
-        EXPECT_FALSE(h.app->rescanRequested);
+        EXPECT_EQ(h.app->session.stage, 1);
+        EXPECT_TRUE(h.app->session.MasterKey.empty());
+        EXPECT_FALSE(h.app->browser.rescanRequested);
     }
 
     std::filesystem::path recordFile() const { return h.sandbox.path() / "src" / "Saves" / "loginInfo.txt"; }
@@ -90,13 +90,13 @@ TEST_F(UnlockScreenTest, RightPasswordUnlocksWithEnter) {
     const std::string record = readFile(recordFile());
     enterPassword(storedPassword);
     h.advance(sf::seconds(120.f));
-    ASSERT_GT(h.app->idleClock.getElapsedTime(), sf::seconds(100.f));
+    ASSERT_GT(h.app->session.idleClock.getElapsedTime(), sf::seconds(100.f));
     holdEnterForOneFrame();
 
-    EXPECT_EQ(h.app->stage, 2);
-    EXPECT_EQ(h.app->MasterKey, storedPassword);
-    EXPECT_TRUE(h.app->rescanRequested);
-    EXPECT_LT(h.app->idleClock.getElapsedTime(), sf::seconds(1.f));
+    EXPECT_EQ(h.app->session.stage, 2);
+    EXPECT_EQ(h.app->session.MasterKey, storedPassword);
+    EXPECT_TRUE(h.app->browser.rescanRequested);
+    EXPECT_LT(h.app->session.idleClock.getElapsedTime(), sf::seconds(1.f));
     EXPECT_EQ(screen().foundPassword, storedPassword);
     // Neither file is touched by unlocking: the record is already in the new form.
     EXPECT_EQ(readFile(h.sandbox.path() / "src" / "Saves" / "saveStage.txt"), "Stage: 1\n");
@@ -107,14 +107,14 @@ TEST_F(UnlockScreenTest, RightPasswordUnlocksWithAClickOnAdvance) {
     enterPassword(storedPassword);
     h.moveTo(advanceCentre());
     EXPECT_EQ(screen().advanceText.getString().toAnsiString(), "> Advance <");
-    EXPECT_EQ(h.app->stage, 1);
+    EXPECT_EQ(h.app->session.stage, 1);
     h.input.buttons.insert(sf::Mouse::Left);
     h.advance(frameStep);
     h.frame();
     // The marker reaches "Advance" in the frame the button goes down.
-    EXPECT_EQ(h.app->stage, 2);
-    EXPECT_EQ(h.app->MasterKey, storedPassword);
-    EXPECT_TRUE(h.app->rescanRequested);
+    EXPECT_EQ(h.app->session.stage, 2);
+    EXPECT_EQ(h.app->session.MasterKey, storedPassword);
+    EXPECT_TRUE(h.app->browser.rescanRequested);
 }
 
 TEST_F(UnlockScreenTest, OtherPasswordsAreRejected) {
@@ -195,14 +195,14 @@ TEST_F(UnlockScreenTest, TheRecordIsCheckedOncePerPressOfAdvanceOrEnter) {
 TEST_F(UnlockScreenTest, AMarkerLeftOnAdvanceChecksNothingAfterAnAutoLock) {
     enterPassword(storedPassword);
     h.clickAt(advanceCentre());
-    ASSERT_EQ(h.app->stage, 2);
-    h.app->autoLockMinutes = 1;
+    ASSERT_EQ(h.app->session.stage, 2);
+    h.app->session.autoLockMinutes = 1;
     h.frames(130, sf::seconds(0.5f));
-    ASSERT_EQ(h.app->stage, 1);
+    ASSERT_EQ(h.app->session.stage, 1);
     StreamCapture err(std::cerr);
     h.frames(100);
     EXPECT_EQ(occurrences(err.text(), failedCheck), 0u) << err.text();
-    EXPECT_EQ(h.app->stage, 1);
+    EXPECT_EQ(h.app->session.stage, 1);
 }
 
 TEST_F(UnlockScreenOldRecordTest, OldRecordUnlocksAndIsRewrittenInTheNewFormAtTheFirstUnlock) {
@@ -218,8 +218,8 @@ TEST_F(UnlockScreenOldRecordTest, OldRecordUnlocksAndIsRewrittenInTheNewFormAtTh
 
     enterPassword(storedPassword);
     holdEnterForOneFrame();
-    EXPECT_EQ(h.app->stage, 2);
-    EXPECT_EQ(h.app->MasterKey, storedPassword);
+    EXPECT_EQ(h.app->session.stage, 2);
+    EXPECT_EQ(h.app->session.MasterKey, storedPassword);
     const std::string rewritten = readFile(recordFile());
     EXPECT_EQ(rewritten.rfind("LV2 N=1024 r=8 p=1 salt=", 0), 0u) << rewritten;
     EXPECT_EQ(readFile(h.sandbox.path() / "src" / "Saves" / "saveStage.txt"), "Stage: 1\n");
@@ -241,8 +241,8 @@ TEST_F(UnlockScreenOldRecordTest, FailedRewriteStillUnlocksAndKeepsTheOldRecord)
         FileSizeLimit limit(16);
         holdEnterForOneFrame();
     }
-    EXPECT_EQ(h.app->stage, 2);
-    EXPECT_EQ(h.app->MasterKey, storedPassword);
+    EXPECT_EQ(h.app->session.stage, 2);
+    EXPECT_EQ(h.app->session.MasterKey, storedPassword);
     EXPECT_NE(err.text().find("Error writing src/Saves/loginInfo.txt"), std::string::npos) << err.text();
     EXPECT_EQ(readFile(recordFile()), old);
     EXPECT_EQ(out.text().find("Stored"), std::string::npos);

@@ -63,6 +63,7 @@ public:
         return failsNow(Step::flushFolder) ? -1 : real.flushFolder(folder);
     }
     int remove(const std::string& path) override { return real.remove(path); }
+    int createNew(const std::string& path) override { return real.createNew(path); }
 
     Fault fault;
     // True once the fault has struck.

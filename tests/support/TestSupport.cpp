@@ -7,7 +7,7 @@
 #include <random>
 
 #include "auth/LoginRecordStore.h"
-#include "docs/DocumentCipher.h"
+#include "crypto/DocumentCipher.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "docs/DocumentCipher.h"
+#include "crypto/DocumentCipher.h"
 
 #include <cryptopp/aes.h>
 #include <cryptopp/modes.h>

@@ -13,7 +13,7 @@
 
 #include "Settings.h"
 #include "auth/LoginRecordStore.h"
-#include "docs/DocumentCipher.h"
+#include "crypto/DocumentCipher.h"
 #include "platform/SecureRandom.h"
 #include "support/TestSupport.h"
 

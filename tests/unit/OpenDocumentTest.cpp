@@ -1,4 +1,4 @@
-#include "docs/OpenDocument.h"
+#include "documents/OpenDocument.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "docs/DocumentCipher.h"
+#include "crypto/DocumentCipher.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "docs/Options.h"
+#include "documents/Options.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -36,7 +36,7 @@ TEST(Pointer, HitRuleEdges) {
         {{20.f, 30.f, -8.f, -8.f}, true},    // negative size is normalised to (12, 22, 8, 8)
         {{20.f, 30.f, -4.f, -4.f}, false},   // normalised to (16, 26, 4, 4): touches a corner
         {{-1000.f, -1000.f, 5000.f, 5000.f}, true},
-        {{parkedCoordinate, parkedCoordinate, 100.f, 100.f}, false},
+        {{Parked::near, Parked::near, 100.f, 100.f}, false},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(hits(pointer.getGlobalBounds(), row.item), row.hit)

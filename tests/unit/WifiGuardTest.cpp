@@ -39,6 +39,24 @@ struct Flags {
     }
     // What the auto-lock does to them.
     void autoLock() { adapterDisconnected = reconnectDone = guardArmed = guardDone = false; }
+
+    // The guard keeps them in its state; a test sets and reads them here.
+    void copyTo(GuardState& state) const {
+        state.adapterDisconnected = adapterDisconnected;
+        state.reconnectDone = reconnectDone;
+        state.guardArmed = guardArmed;
+        state.guardDone = guardDone;
+        state.disconnectFailures = disconnectFailures;
+        state.reconnectFailures = reconnectFailures;
+    }
+    void copyFrom(const GuardState& state) {
+        adapterDisconnected = state.adapterDisconnected;
+        reconnectDone = state.reconnectDone;
+        guardArmed = state.guardArmed;
+        guardDone = state.guardDone;
+        disconnectFailures = state.disconnectFailures;
+        reconnectFailures = state.reconnectFailures;
+    }
 };
 
 std::ostream& operator<<(std::ostream& os, const Flags& f) {
@@ -80,7 +98,7 @@ protected:
     // A new run of the program, with the interface up on HomeNet again.
     void restart() {
         flags = Flags{};
-        state = WifiGuardState(time);
+        state = GuardState(time);
         wireless.connected = true;
         wireless.active = {"HomeNet", BssType::Infrastructure};
     }
@@ -91,8 +109,9 @@ protected:
         wireless.calls.clear();
         StreamCapture out(std::cout);
         StreamCapture err(std::cerr);
-        WifiGuard::run(wireless, state, stage, flags.adapterDisconnected, flags.reconnectDone, flags.guardArmed,
-                       flags.guardDone, flags.disconnectFailures, flags.reconnectFailures);
+        flags.copyTo(state);
+        WifiGuard::run(wireless, state, stage);
+        flags.copyFrom(state);
         return {out.text(), err.text(), wireless.calls};
     }
 
@@ -107,7 +126,7 @@ protected:
     }
 
     // Frames until one asks the service (at most the given time).
-    Span untilSession(std::int32_t stage, float maxSeconds = WifiGuardState::retrySeconds + 0.1f) {
+    Span untilSession(std::int32_t stage, float maxSeconds = GuardState::retrySeconds + 0.1f) {
         Span span;
         const int n = static_cast<int>(maxSeconds * 144.f);
         for (int i = 0; i < n && span.sessions == 0; ++i) {
@@ -141,7 +160,7 @@ protected:
 
     ScriptedWireless wireless;
     ManualTime time;
-    WifiGuardState state{time};
+    GuardState state{time};
     Flags flags;
 };
 
@@ -293,13 +312,13 @@ TEST_F(WifiGuardTest, AFailingServiceIsReportedOnceAndRetriedEveryFewSeconds) {
             EXPECT_EQ(f.out, "");
             EXPECT_EQ(f.err, c.line + "1\n");
 
-            const Span half = run(stage, WifiGuardState::retrySeconds - 0.1f);
+            const Span half = run(stage, GuardState::retrySeconds - 0.1f);
             EXPECT_EQ(half.sessions, 0);
             EXPECT_EQ(half.out + half.err, "");
 
             const Span minute = run(stage, 60.f);
-            EXPECT_LE(minute.sessions, static_cast<int>(60.f / WifiGuardState::retrySeconds) + 1);
-            EXPECT_GE(minute.sessions, static_cast<int>(60.f / WifiGuardState::retrySeconds) - 1);
+            EXPECT_LE(minute.sessions, static_cast<int>(60.f / GuardState::retrySeconds) + 1);
+            EXPECT_GE(minute.sessions, static_cast<int>(60.f / GuardState::retrySeconds) - 1);
             EXPECT_EQ(minute.out + minute.err, "") << "the same code is not written again";
             EXPECT_EQ(flags, Flags{});
 
@@ -334,7 +353,7 @@ TEST_F(WifiGuardTest, AReconnectThatCannotStartYetIsRetriedEveryFewSeconds) {
     wireless.openResult = 2;
     const Span unlocked = run(2, 30.f);
     EXPECT_EQ(unlocked.err, "Error opening WLAN handle: 2\n");
-    EXPECT_LE(unlocked.sessions, static_cast<int>(30.f / WifiGuardState::retrySeconds) + 1);
+    EXPECT_LE(unlocked.sessions, static_cast<int>(30.f / GuardState::retrySeconds) + 1);
     EXPECT_FALSE(flags.reconnectDone);
 
     wireless.openResult = 0;
@@ -354,8 +373,8 @@ TEST_F(WifiGuardTest, NoWirelessInterfaceListsOnceAndFindsOnePluggedInLater) {
         const Span s = run(stage, 30.f);
         EXPECT_EQ(s.out, "Available network adapters:\n");
         EXPECT_EQ(s.err, "");
-        EXPECT_LE(s.sessions, static_cast<int>(30.f / WifiGuardState::retrySeconds) + 1);
-        EXPECT_GE(s.sessions, static_cast<int>(30.f / WifiGuardState::retrySeconds) - 1);
+        EXPECT_LE(s.sessions, static_cast<int>(30.f / GuardState::retrySeconds) + 1);
+        EXPECT_GE(s.sessions, static_cast<int>(30.f / GuardState::retrySeconds) - 1);
         EXPECT_EQ(flags, Flags{});
     }
 

@@ -299,21 +299,18 @@ TEST_F(WirelessNetworksTest, NetworkListOfADeviceThatWentAwayIsAnError) {
     wireless->closeSession();
 }
 
-// The guard with the App's flags and its state over the real service, frame by frame.
+// The guard with its state over the real service, frame by frame.
 struct GuardOnService {
     explicit GuardOnService(WirelessService& wireless) : wireless(wireless) {}
     void frame(std::int32_t stage) {
         time.advance(sf::seconds(1.f / 144.f));
-        WifiGuard::run(wireless, state, stage, adapterDisconnected, reconnectDone, guardArmed, guardDone,
-                       disconnectFailures, reconnectFailures);
+        WifiGuard::run(wireless, state, stage);
     }
     void quit() { WifiGuard::restoreOnExit(wireless, state); }
 
     WirelessService& wireless;
     ManualTime time;
-    WifiGuardState state{time};
-    bool adapterDisconnected = false, reconnectDone = false, guardArmed = true, guardDone = false;
-    std::int32_t disconnectFailures = 0, reconnectFailures = 0;
+    GuardState state{time};
 };
 
 const std::string kListing = "Available network adapters:\n1. wlan0 (dbusmock)\n";
@@ -337,7 +334,7 @@ TEST_F(WirelessNetworksTest, TheGuardTakesTheUsersNetworkDownAndBringsItBack) {
     // The user's weak network, not the strong café hotspot; once.
     EXPECT_EQ(bus->callsOf(nmmock::kManagerPath, "ActivateConnection"), (std::vector<Args>{{home, device, "/"}}));
     EXPECT_NE(bus->stringProperty(device, kDeviceInterface, "ActiveConnection"), "/");
-    EXPECT_TRUE(guard.guardDone);
+    EXPECT_TRUE(guard.state.guardDone);
 }
 
 TEST_F(WirelessNetworksTest, ADeviceThatWasNotActiveIsLeftAloneAtUnlockAndExit) {

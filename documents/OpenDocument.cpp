@@ -1,4 +1,4 @@
-#include "docs/OpenDocument.h"
+#include "documents/OpenDocument.h"
 
 #include <array>
 #include <cstring>
@@ -6,15 +6,12 @@
 #include <iostream>
 #include <sstream>
 
-#include "docs/DocumentCipher.h"
+#include "crypto/DocumentCipher.h"
 #include "platform/DurableFile.h"
 #include "platform/Paths.h"
+#include "platform/Strings.h"
 
 namespace {
-
-bool endsWith(const std::string& text, const std::string& ending) {
-    return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
-}
 
 bool isBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string::npos; }
 

@@ -1,7 +1,4 @@
-#include "docs/FileMenu.h"
-
-#include <fcntl.h>
-#include <unistd.h>
+#include "documents/FileMenu.h"
 
 #include <cerrno>
 #include <cstring>
@@ -10,22 +7,22 @@
 #include <vector>
 
 #include "Settings.h"
-#include "app/App.h"
+#include "app/Frame.h"
 #include "app/Pointer.h"
+#include "app/StatusLine.h"
 #include "browser/DrivePanel.h"
-#include "browser/FileListPanel.h"
-#include "docs/OpenDocument.h"
+#include "browser/ListingReload.h"
+#include "documents/OpenDocument.h"
 #include "platform/Paths.h"
 
 namespace {
 
-const sf::Vector2f formParked(parkedCoordinate, parkedCoordinate);
-const sf::Vector2f dialogParked(999999.f, 99999.f);
-const sf::Vector2f toolTipParked(1e9f, 1e9f);
+const sf::Vector2f formParked(Parked::near, Parked::near);
+const sf::Vector2f dialogParked(Parked::far, Parked::near);
+const sf::Vector2f toolTipParked(Parked::toolTip, Parked::toolTip);
 const sf::Color textGreen(26, 188, 156, 255);
 const sf::Color iconDim(195, 195, 195, 255);
 const sf::Time toolTipDelay = sf::seconds(0.6f);
-const sf::Time reloadWindow = sf::seconds(0.1f);
 
 void setUpPanel(sf::RectangleShape& panel, const sf::Texture& texture) {
     panel.setSize(sf::Vector2f(500.f, 350.f));
@@ -63,31 +60,11 @@ const sf::IntRect FileMenu::minusArrowFrame(0, 0, 174, 174);
 // The sheet's second arrow begins one pixel after the first one's frame ends.
 const sf::IntRect FileMenu::plusArrowFrame(175, 0, 174, 174);
 
-void ListingReload::request() const {
-    pathChanged = true;
-    reloadListing = true;
-    fileScroll = 0;
-    entryCount = 0;
-    fileList.clear(entryCount);
-    fileList.clickClock.restart();
-    drivePanel.clickClock.restart();
-}
-
-void ListingReload::requestInPlace() const {
-    const std::int32_t scroll = fileScroll;
-    request();
-    fileScroll = scroll;
-    // The rows come back where they were, without the appearing animation of a new folder.
-    fileList.showNextListingAtOnce = true;
-}
-
-FileMenu::FileMenu(const TimeSource& time) : toolTipClock(time), buttonClock(time), reloadClock(time) {
+FileMenu::FileMenu(const TimeSource& time) : toolTipClock(time), buttonClock(time) {
     const char* const files[textureCount] = {
         "src/Textures/newFile.png",   "src/Textures/deleteFile.png", "src/Textures/saveFile.png",
         "src/Textures/options.png",   "src/Textures/importFile.png", "src/Textures/attention.png",
         "src/Textures/createFile.png", "src/Textures/passMenu2.png", "src/Textures/form2.png",
-        "src/Textures/exitButton.png", "src/Textures/checkbox.png",  "src/Textures/arrow2.png",
-        "src/Textures/optionsMenu.png",
     };
     for (int i = 0; i < textureCount; ++i) static_cast<void>(textures[i].loadFromFile(files[i]));
     static_cast<void>(font.loadFromFile("src/Fonts/thick3.ttf"));
@@ -122,58 +99,19 @@ FileMenu::FileMenu(const TimeSource& time) : toolTipClock(time), buttonClock(tim
     setUpText(deleteTitle, font, "Delete the file: \n", 25, sf::Color::White);
     setUpText(deleteFileName, font, "", 25, textGreen);
 
-    exportCloseButton.setTexture(textures[closeTexture]);
-    exportCloseButton.setScale(0.2f, 0.2f);
-    setUpText(exportTitle, font, "File export", 30, sf::Color::White);
-    exportNameBar.setSize(sf::Vector2f(700.f, 30.f));
-    exportNameBar.setFillColor(sf::Color(49, 64, 70, 255));
-    setUpText(exportNameCaption, font, "Export file: ", 20, sf::Color::White);
-    setUpText(exportFileName, font, "", 20, textGreen);
-    setUpText(exportModeCaptions, font, "Export as plain text\nExport as encrypted text", 20, sf::Color::White);
-    for (sf::Sprite* box : {&plainBox, &encryptedBox}) {
-        box->setTexture(textures[checkboxTexture]);
-        box->setScale(0.15f, 0.15f);
-    }
-    plainBox.setTextureRect(boxTickedFrame);
-    encryptedBox.setTextureRect(boxEmptyFrame);
-    setUpButton(exportButton, textures[buttonTexture]);
-    setUpText(exportButtonLabel, font, "Export File", 20, sf::Color::White);
-
-    optionsCloseButton.setTexture(textures[closeTexture]);
-    optionsCloseButton.setScale(0.2f, 0.2f);
-    setUpText(optionsTitle, font, "Options", 30, sf::Color::White);
-    for (sf::Sprite& panel : optionsPanels) panel.setTexture(textures[optionsPanelTexture]);
-    const sf::Color captionWhite(255, 255, 255, 200);
-    const sf::Color valueGreen(26, 188, 156, 200);
-    setUpText(lockHeading, font, "App lock", 30, sf::Color::White);
-    setUpText(lockCaption, font, "The app will auto lock after : ", 20, captionWhite);
-    setUpText(lockValue, font, "", 20, valueGreen);
-    setUpText(clipboardHeading, font, "Clipboard erase", 30, sf::Color::White);
-    setUpText(clipboardCaption, font, "The clipboard will clear after : ", 20, captionWhite);
-    setUpText(clipboardValue, font, "", 20, valueGreen);
-    for (sf::Sprite* arrow : {&lockMinus, &lockPlus, &clipboardMinus, &clipboardPlus}) {
-        arrow->setTexture(textures[arrowTexture]);
-        arrow->setScale(0.2f, 0.2f);
-    }
-    lockMinus.setTextureRect(minusArrowFrame);
-    clipboardMinus.setTextureRect(minusArrowFrame);
-    lockPlus.setTextureRect(plusArrowFrame);
-    clipboardPlus.setTextureRect(plusArrowFrame);
-
     layOutForm(0, 0);
     layOutDeleteDialog(0, 0);
-    parkExportPopup();
-    parkOptionsPopup();
 }
 
-void FileMenu::handleFormEvent(App& app, const sf::RectangleShape& pointerRect, const sf::Event& event) {
+void FileMenu::handleFormEvent(const Frame& frame, std::int32_t stage, const sf::Event& event) {
     // A vault that locks with the form open must not collect the master password typed into the
     // unlock screen as a file name (it would be shown, printed and written as a path).
-    if (!newFileFormOpen || app.stage != 2) return;
+    if (!newFileFormOpen || stage != 2) return;
+    const sf::RectangleShape& pointerRect = frame.pointerRect;
 
     if (event.type == sf::Event::TextEntered) {
-        const bool backspace = app.keyPressed(sf::Keyboard::BackSpace);
-        const bool enter = app.keyPressed(sf::Keyboard::Enter);
+        const bool backspace = frame.keyPressed(sf::Keyboard::BackSpace);
+        const bool enter = frame.keyPressed(sf::Keyboard::Enter);
         const auto byte = static_cast<unsigned char>(event.text.unicode & 0xFF);
         if (!backspace && !enter) {
             if (!isControlByte(byte)) typedName.push_back(static_cast<char>(byte));
@@ -182,8 +120,8 @@ void FileMenu::handleFormEvent(App& app, const sf::RectangleShape& pointerRect, 
         }
     }
     showHover(createButton, pointerRect);
-    if (hits(pointerRect, createButton) && app.leftButtonDown() && !typedName.empty()) createRequested = true;
-    if (app.keyPressed(sf::Keyboard::Escape)) newFileFormOpen = false;
+    if (hits(pointerRect, createButton) && frame.leftButtonDown() && !typedName.empty()) createRequested = true;
+    if (frame.keyPressed(sf::Keyboard::Escape)) newFileFormOpen = false;
 }
 
 void FileMenu::layOutForm(int width, int height) {
@@ -198,19 +136,20 @@ void FileMenu::layOutForm(int width, int height) {
     createLabel.setPosition(createButton.getPosition() + sf::Vector2f(25.f, 10.f));
 }
 
-void FileMenu::updateNewFile(App& app, const sf::RectangleShape& pointerRect, const std::string& pathText,
-                             const ListingReload& reload, std::int32_t stage) {
-    if (stage != 2 || !app.hasFocus()) return;
-    if (!reload.drivePanel.drives.empty() && hits(pointerRect, icons[newFileIcon]) && app.leftButtonDown()) {
+void FileMenu::updateNewFile(const Frame& frame, std::int32_t stage, const ListingReload& reload,
+                             StatusLine& status) {
+    if (stage != 2 || !frame.hasFocus()) return;
+    if (!reload.drivePanel.drives.empty() && hits(frame.pointerRect, icons[newFileIcon]) && frame.leftButtonDown()) {
         newFileFormOpen = true;
     }
-    const sf::Vector2i size = app.windowSize();
+    const sf::Vector2i size = frame.windowSize();
     layOutForm(size.x, size.y);
-    if (createRequested) createDocument(pathText, reload, app.status);
+    if (createRequested) createDocument(*frame.services.durableIo, reload, status);
 }
 
-void FileMenu::createDocument(const std::string& pathText, const ListingReload& reload, StatusLine& status) {
+void FileMenu::createDocument(DurableIo& io, const ListingReload& reload, StatusLine& status) {
     // The document goes into the folder the browser shows, also when a typed path lacks its "/".
+    const std::string& pathText = reload.browser.pathText;
     const std::string name = typedName + ".txt";
     const std::string path = Paths::join(pathText, name);
     std::cout << path << '\n' << std::flush;
@@ -223,9 +162,7 @@ void FileMenu::createDocument(const std::string& pathText, const ListingReload& 
         status.failed("Not created: a file name can't contain \"/\"");
     } else {
         // Exclusive creation: an existing document of that name is never truncated.
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
+        if (io.createNew(path) == 0) {
             std::cout << "File created and written successfully at " << path << '\n' << std::flush;
             status.done("Created " + name);
             reload.request();
@@ -242,14 +179,13 @@ void FileMenu::createDocument(const std::string& pathText, const ListingReload& 
     createRequested = false;
 }
 
-void FileMenu::updateSave(App& app, const sf::RectangleShape& pointerRect, OpenDocument& doc, std::int32_t stage,
-                          const ListingReload& reload) {
-    const bool keys = app.keyPressed(sf::Keyboard::LControl) && app.keyPressed(sf::Keyboard::S);
-    const bool icon = hits(pointerRect, icons[saveIcon]) && app.leftButtonDown();
+void FileMenu::updateSave(const Frame& frame, std::int32_t stage, OpenDocument& doc, const ListingReload& reload) {
+    const bool keys = frame.keyPressed(sf::Keyboard::LControl) && frame.keyPressed(sf::Keyboard::S);
+    const bool icon = hits(frame.pointerRect, icons[saveIcon]) && frame.leftButtonDown();
     // A press of the chord or a click on the icon is one save, however long it is held: each save
     // rewrites the file and reads the folder again.
     const bool pressStarted = savePress.started(keys || icon);
-    if (stage != 2 || !app.hasFocus()) return;
+    if (stage != 2 || !frame.hasFocus()) return;
     if (pressStarted) {
         doc.saveRequested = true;
         reloadAfterSave = true;
@@ -260,15 +196,6 @@ void FileMenu::updateSave(App& app, const sf::RectangleShape& pointerRect, OpenD
         reloadAfterSave = false;
         reload.requestInPlace();
     }
-}
-
-void FileMenu::restartReloadClock() {
-    reloadClock.restart();
-    reloadClockRestarted = true;
-}
-
-bool FileMenu::withinReloadWindow() const {
-    return reloadClockRestarted && reloadClock.getElapsedTime() < reloadWindow;
 }
 
 void FileMenu::layOutDeleteDialog(int width, int height) {
@@ -284,12 +211,12 @@ void FileMenu::layOutDeleteDialog(int width, int height) {
     deleteFileName.setPosition(at + sf::Vector2f(-100.f, -20.f));
 }
 
-void FileMenu::updateDelete(App& app, const sf::RectangleShape& pointerRect, OpenDocument& doc,
-                            const ListingReload& reload, bool& editorOpen, std::int32_t stage,
-                            const std::string& docTitle) {
-    const bool down = app.leftButtonDown();
+void FileMenu::updateDelete(const Frame& frame, std::int32_t stage, OpenDocument& doc, const std::string& docTitle,
+                            bool& editorOpen, const ListingReload& reload, StatusLine& status) {
+    const bool down = frame.leftButtonDown();
     const bool pressStarted = deletePress.started(down);
-    if (stage != 2 || !app.hasFocus()) return;
+    if (stage != 2 || !frame.hasFocus()) return;
+    const sf::RectangleShape& pointerRect = frame.pointerRect;
 
     if (hits(pointerRect, icons[deleteIcon]) && down) deleteDialogOpen = true;
     if (deleteDialogOpen) {
@@ -300,22 +227,22 @@ void FileMenu::updateDelete(App& app, const sf::RectangleShape& pointerRect, Ope
         if (hits(pointerRect, deleteButton) && pressStarted) deleteConfirmed = true;
         if (hits(pointerRect, keepButton) && down) deleteDialogOpen = false;
     }
-    const sf::Vector2i size = app.windowSize();
+    const sf::Vector2i size = frame.windowSize();
     layOutDeleteDialog(size.x, size.y);
     deleteFileName.setString("\"" + docTitle + "\" ?");
 
     if (!deleteConfirmed) return;
     deleteConfirmed = false;
-    // unlink, not remove: a path that names a folder is never taken away.
-    if (::unlink(doc.path.c_str()) != 0) {
+    // A file's removal: a path that names a folder is never taken away.
+    if (frame.services.durableIo->remove(doc.path) != 0) {
         const int failure = errno;
         reportError(std::string("Error deleting file: ") + std::strerror(failure));
-        app.status.failed("Not deleted: " + (doc.path.empty() ? std::string("no document is open")
+        status.failed("Not deleted: " + (doc.path.empty() ? std::string("no document is open")
                                                               : Paths::fileName(doc.path) + ": " + std::strerror(failure)));
         return;
     }
     std::cout << "File deleted successfully." << '\n' << std::flush;
-    app.status.done("Deleted " + Paths::fileName(doc.path));
+    status.done("Deleted " + Paths::fileName(doc.path));
     const std::vector<DriveInfo>& drives = reload.drivePanel.drives;
     doc.path = drives.empty() ? std::string() : drives.front().root;
     reload.request();
@@ -324,8 +251,9 @@ void FileMenu::updateDelete(App& app, const sf::RectangleShape& pointerRect, Ope
     layOutDeleteDialog(size.x, size.y);
 }
 
-void FileMenu::updateToolTips(App& app, const sf::RectangleShape& pointerRect, std::int32_t stage) {
-    if (stage != 2 || !app.hasFocus()) return;
+void FileMenu::updateToolTips(const Frame& frame, std::int32_t stage) {
+    if (stage != 2 || !frame.hasFocus()) return;
+    const sf::RectangleShape& pointerRect = frame.pointerRect;
     int hovered = -1;
     for (int i = 0; i < iconCount && hovered < 0; ++i) {
         if (hits(pointerRect, icons[i])) hovered = i;
@@ -346,34 +274,32 @@ void FileMenu::updateToolTips(App& app, const sf::RectangleShape& pointerRect, s
 
 bool FileMenu::toolTipPending() const { return iconHovered && toolTipClock.getElapsedTime() <= toolTipDelay; }
 
-void FileMenu::updateReportLink(App& app, const sf::RectangleShape& pointerRect) {
-    const bool down = app.leftButtonDown();
+void FileMenu::updateReportLink(const Frame& frame) {
+    const bool down = frame.leftButtonDown();
     const bool pressStarted = reportPress.started(down);
     // Every opened page is a new browser tab, so a press opens one, however long it is held.
-    if (pressStarted && hits(pointerRect, icons[reportIcon])) {
-        app.services.shell->openWebPage(Settings::issueReportAddress);
+    if (pressStarted && hits(frame.pointerRect, icons[reportIcon])) {
+        frame.services.shell->openWebPage(Settings::issueReportAddress);
     }
 }
 
-void FileMenu::draw(App& app, std::int32_t stage) {
-    if (stage != 2 || !app.hasFocus()) return;
-    sf::RenderWindow& window = app.window;
-    bar.setSize(sf::Vector2f(static_cast<float>(app.windowSize().x), 30.f));
+void FileMenu::closeForms() {
+    newFileFormOpen = false;
+    createRequested = false;
+    deleteDialogOpen = false;
+    deleteConfirmed = false;
+}
 
-    window.draw(bar);
-    for (const sf::Sprite& icon : icons) window.draw(icon);
-    for (const sf::Sprite& panel : optionsPanels) window.draw(panel);
+void FileMenu::drawBar(sf::RenderTarget& target, int width) {
+    bar.setSize(sf::Vector2f(static_cast<float>(width), 30.f));
+    target.draw(bar);
+    for (const sf::Sprite& icon : icons) target.draw(icon);
+}
+
+void FileMenu::drawForms(sf::RenderTarget& target) const {
     const sf::Drawable* const items[] = {
-        &formBackground, &deleteBackground,
-        &nameField, &createButton, &exportButton, &deleteButton, &keepButton,
-        &prompt,
-        &createLabel, &deleteLabel, &keepLabel, &deleteTitle, &deleteFileName,
-        &toolTip,
-        &optionsTitle, &lockHeading, &lockCaption, &lockValue, &clipboardHeading, &clipboardCaption,
-        &clipboardValue, &lockMinus, &lockPlus, &clipboardMinus, &clipboardPlus, &optionsCloseButton,
-        &exportCloseButton,
-        &exportNameBar, &exportTitle, &exportNameCaption, &exportFileName, &exportModeCaptions, &exportButtonLabel,
-        &plainBox, &encryptedBox,
+        &formBackground, &deleteBackground, &nameField,   &createButton,   &deleteButton, &keepButton, &prompt,
+        &createLabel,    &deleteLabel,      &keepLabel,   &deleteTitle,    &deleteFileName, &toolTip,
     };
-    for (const sf::Drawable* item : items) window.draw(*item);
+    for (const sf::Drawable* item : items) target.draw(*item);
 }

@@ -1,4 +1,4 @@
-#include "docs/EditorPanel.h"
+#include "documents/EditorPanel.h"
 
 #include <cstdio>
 #include <exception>
@@ -7,9 +7,10 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "app/App.h"
+#include "app/ContentPanels.h"
+#include "app/Frame.h"
 #include "app/Pointer.h"
-#include "docs/OpenDocument.h"
+#include "documents/DocumentState.h"
 #include "platform/SecureRandom.h"
 
 namespace {
@@ -21,7 +22,7 @@ constexpr int passwordLength = 16;
 // The password and the two spaces that follow it.
 constexpr int insertedLength = passwordLength + 2;
 
-const sf::Vector2f parked(parkedCoordinate, parkedCoordinate);
+const sf::Vector2f parked(Parked::near, Parked::near);
 const sf::Time zoomRepeat = sf::seconds(0.3f);
 constexpr float zoomStep = 0.005f;
 
@@ -47,40 +48,42 @@ EditorPanel::EditorPanel(const TimeSource& time, SecureRandom* random_) : zoomCl
     contextLabel.setPosition(parked);
 }
 
-void EditorPanel::update(std::int32_t stage, bool& editorOpen, ImGuiIO& io, App& app, const std::string& docTitle,
-                         const sf::RectangleShape& pointerRect, bool& generatorOpen, EditorBuffer& buffer,
+void EditorPanel::update(const Frame& frame, std::int32_t stage, ContentPanels& panels, DocumentState& document,
                          bool inputBlocked) {
+    ImGuiIO& io = ImGui::GetIO();
     const bool spaceDelivered = spacePending;
     if (spacePending) {
         io.AddInputCharacter(' ');
         spacePending = false;
     }
-    showEditor(stage, editorOpen, io, app, docTitle, pointerRect, generatorOpen, buffer, inputBlocked);
+    showEditor(frame, stage, panels, io, document, inputBlocked);
     // The request ends with the frame that delivered its space: a space that reached no text field
     // (editor hidden, field not active, text full) must not leave a request behind that would
     // capture a later keystroke of the user.
     if (spaceDelivered) generateRequested = false;
 }
 
-void EditorPanel::showEditor(std::int32_t stage, bool& editorOpen, ImGuiIO& io, App& app, const std::string& docTitle,
-                             const sf::RectangleShape& pointerRect, bool& generatorOpen, EditorBuffer& buffer,
-                             bool inputBlocked) {
-    if (stage != 2 || !editorOpen || !app.hasFocus() || !editorEnabled) return;
-    generatorOpen = false;
+void EditorPanel::showEditor(const Frame& frame, std::int32_t stage, ContentPanels& panels, ImGuiIO& io,
+                             DocumentState& document, bool inputBlocked) {
+    if (stage != 2 || !panels.editorOpen || !frame.hasFocus() || !editorEnabled) return;
+    panels.keepOthersClosed(ContentPanels::editor);
+    const sf::RectangleShape& pointerRect = frame.pointerRect;
+    const std::string& docTitle = document.docTitle;
+    EditorBuffer& buffer = document.editorBuffer;
 
-    const sf::Vector2i size = app.windowSize();
+    const sf::Vector2i size = frame.windowSize();
     const float width = static_cast<float>(size.x);
     const float height = static_cast<float>(size.y);
 
     exitButton.setPosition(width - 35.f, 37.f);
-    if (hits(pointerRect, exitButton) && app.leftButtonDown()) editorOpen = false;
+    if (hits(pointerRect, exitButton) && frame.leftButtonDown()) panels.editorOpen = false;
 
-    if (app.keyPressed(sf::Keyboard::LControl)) {
-        if (zoomClock.getElapsedTime() > zoomRepeat && app.keyPressed(sf::Keyboard::Up)) {
+    if (frame.keyPressed(sf::Keyboard::LControl)) {
+        if (zoomClock.getElapsedTime() > zoomRepeat && frame.keyPressed(sf::Keyboard::Up)) {
             zoom += zoomStep;
             zoomClock.restart();
         }
-        if (zoomClock.getElapsedTime() > zoomRepeat && app.keyPressed(sf::Keyboard::Down)) {
+        if (zoomClock.getElapsedTime() > zoomRepeat && frame.keyPressed(sf::Keyboard::Down)) {
             zoom -= zoomStep;
             zoomClock.restart();
         }
@@ -114,13 +117,13 @@ void EditorPanel::showEditor(std::int32_t stage, bool& editorOpen, ImGuiIO& io, 
     ImGui::End();
 }
 
-void EditorPanel::updateContextMenu(std::int32_t stage, const sf::RectangleShape& pointerRect, ImGuiIO& /*io*/,
-                                    App& app) {
-    if (stage != 2 || !app.hasFocus()) return;
+void EditorPanel::updateContextMenu(const Frame& frame, std::int32_t stage) {
+    if (stage != 2 || !frame.hasFocus()) return;
+    const sf::RectangleShape& pointerRect = frame.pointerRect;
     contextLabel.setPosition(contextBox.getPosition() + sf::Vector2f(10.f, 0.f));
-    if (app.buttonPressed(sf::Mouse::Right)) contextBox.setPosition(pointerRect.getPosition());
+    if (frame.buttonPressed(sf::Mouse::Right)) contextBox.setPosition(pointerRect.getPosition());
     if (!hits(pointerRect, contextBox)) contextBox.setPosition(parked);
-    if (hits(pointerRect, contextLabel) && app.leftButtonDown()) {
+    if (hits(pointerRect, contextLabel) && frame.leftButtonDown()) {
         generateRequested = true;
         // The space makes the focused text field report an edit, whose callback inserts the password.
         spacePending = true;

@@ -11,7 +11,9 @@
 
 #include "platform/TimeSource.h"
 
-class App;
+struct ContentPanels;
+struct DocumentState;
+struct Frame;
 class EditorBuffer;
 class SecureRandom;
 struct ImGuiIO;
@@ -29,10 +31,10 @@ public:
 
     // inputBlocked: a form or dialog lies over the editor (New File, delete); the text stays in
     // view but takes no click and no typing, which belong to the form.
-    void update(std::int32_t stage, bool& editorOpen, ImGuiIO& io, App& app, const std::string& docTitle,
-                const sf::RectangleShape& pointerRect, bool& generatorOpen, EditorBuffer& buffer,
+    // Shows the document while panels.editorOpen; its exit button closes it.
+    void update(const Frame& frame, std::int32_t stage, ContentPanels& panels, DocumentState& document,
                 bool inputBlocked);
-    void updateContextMenu(std::int32_t stage, const sf::RectangleShape& pointerRect, ImGuiIO& io, App& app);
+    void updateContextMenu(const Frame& frame, std::int32_t stage);
     // The menu's box, highlight and label (parked off-screen while hidden), then the exit button
     // while the editor is open.
     void draw(sf::RenderTarget& target, bool editorOpen) const;
@@ -56,9 +58,8 @@ public:
     SecureRandom* random;
 
 private:
-    void showEditor(std::int32_t stage, bool& editorOpen, ImGuiIO& io, App& app, const std::string& docTitle,
-                    const sf::RectangleShape& pointerRect, bool& generatorOpen, EditorBuffer& buffer,
-                    bool inputBlocked);
+    void showEditor(const Frame& frame, std::int32_t stage, ContentPanels& panels, ImGuiIO& io,
+                    DocumentState& document, bool inputBlocked);
 
     // The menu's space waits for the next frame's text field: ImGui drops typed characters at the
     // end of the frame in which they were queued.

@@ -1,0 +1,23 @@
+#pragma once
+// What the drive list, the path field and the file list share: the shown folder's text, the
+// requests to list it again, and the two scroll offsets.
+#include <cstdint>
+#include <string>
+
+struct BrowserState {
+    // The folder shown, as typed or browsed to; a listed folder ends in "/".
+    std::string pathText;
+    // The path changed since the file list last read it.
+    bool pathChanged = false;
+    bool reloadListing = false;
+    // Text was typed into the path field since it was last listed.
+    bool searchTyped = false;
+    std::int32_t entryCount = 0;
+    std::int32_t driveScroll = 0;
+    std::int32_t fileScroll = 0;
+    // The last wheel notch: 1 up, -1 down, 0 none waiting.
+    std::int32_t wheelDirection = 0;
+    bool rescanRequested = false;
+    // One Enter rescan per event pass; the update pass clears it.
+    bool rescanGuard = false;
+};

@@ -1,0 +1,22 @@
+#include "browser/ListingReload.h"
+
+#include "browser/DrivePanel.h"
+#include "browser/FileListPanel.h"
+
+void ListingReload::request() const {
+    browser.pathChanged = true;
+    browser.reloadListing = true;
+    browser.fileScroll = 0;
+    browser.entryCount = 0;
+    fileList.clear(browser.entryCount);
+    fileList.clickClock.restart();
+    drivePanel.clickClock.restart();
+}
+
+void ListingReload::requestInPlace() const {
+    const std::int32_t scroll = browser.fileScroll;
+    request();
+    browser.fileScroll = scroll;
+    // The rows come back where they were, without the appearing animation of a new folder.
+    fileList.showNextListingAtOnce = true;
+}

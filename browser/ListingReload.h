@@ -1,0 +1,17 @@
+#pragma once
+// Asks the file list to read the shown folder again, the way the browser's own navigation does;
+// the file menu's actions use it after they change the folder's files.
+#include "browser/BrowserState.h"
+
+class DrivePanel;
+class FileListPanel;
+
+struct ListingReload {
+    BrowserState& browser;
+    DrivePanel& drivePanel;
+    FileListPanel& fileList;
+
+    void request() const;
+    // The same, keeping the list's scroll position (after a save, the folder is the same one).
+    void requestInPlace() const;
+};

@@ -1,0 +1,153 @@
+#include "documents/ExportPopup.h"
+
+#include <algorithm>
+#include <string>
+
+#include <imgui.h>
+
+#include "Settings.h"
+#include "app/ContentPanels.h"
+#include "app/Frame.h"
+#include "app/Pointer.h"
+#include "app/StatusLine.h"
+#include "auth/Session.h"
+#include "browser/ListingReload.h"
+#include "documents/DocumentState.h"
+#include "documents/FileMenu.h"
+
+namespace {
+
+const sf::Time exportRepeat = sf::seconds(0.3f);
+const sf::Time reloadWindow = sf::seconds(0.1f);
+const sf::Color textGreen(26, 188, 156, 255);
+
+void showPreview(const std::string& docTitle, ImGuiIO& io, const EditorBuffer& buffer) {
+    io.FontGlobalScale = 1.f;
+    // Only the editor's text field reads the user data, as its panel; the preview has no field.
+    io.UserData = nullptr;
+    ImGui::SetNextWindowPos(ImVec2(300.f, 140.f));
+    ImGui::SetNextWindowSize(ImVec2(700.f, 300.f));
+    ImGui::SetNextWindowFocus();
+    // The visible title is the document's name; the fixed ID allows an empty one.
+    const std::string title = docTitle + "###export";
+    if (ImGui::Begin(title.c_str(), nullptr, ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove)) {
+        ImGui::TextUnformatted(buffer.data());
+    }
+    ImGui::End();
+}
+
+}  // namespace
+
+ExportPopup::ExportPopup(const TimeSource& time) : reloadClock(time) {
+    const char* const files[textureCount] = {
+        "src/Textures/exitButton.png",
+        "src/Textures/checkbox.png",
+        "src/Textures/createFile.png",
+    };
+    for (int i = 0; i < textureCount; ++i) static_cast<void>(textures[i].loadFromFile(files[i]));
+    static_cast<void>(font.loadFromFile("src/Fonts/thick3.ttf"));
+
+    exportCloseButton.setTexture(textures[closeTexture]);
+    exportCloseButton.setScale(0.2f, 0.2f);
+    setUpText(exportTitle, font, "File export", 30, sf::Color::White);
+    exportNameBar.setSize(sf::Vector2f(700.f, 30.f));
+    exportNameBar.setFillColor(sf::Color(49, 64, 70, 255));
+    setUpText(exportNameCaption, font, "Export file: ", 20, sf::Color::White);
+    setUpText(exportFileName, font, "", 20, textGreen);
+    setUpText(exportModeCaptions, font, "Export as plain text\nExport as encrypted text", 20, sf::Color::White);
+    for (sf::Sprite* box : {&plainBox, &encryptedBox}) {
+        box->setTexture(textures[checkboxTexture]);
+        box->setScale(0.15f, 0.15f);
+    }
+    plainBox.setTextureRect(FileMenu::boxTickedFrame);
+    encryptedBox.setTextureRect(FileMenu::boxEmptyFrame);
+    exportButton.setTexture(textures[buttonTexture]);
+    exportButton.setTextureRect(FileMenu::buttonFrame);
+    exportButton.setScale(0.3f, 0.3f);
+    setUpText(exportButtonLabel, font, "Export File", 20, sf::Color::White);
+    park();
+}
+
+void ExportPopup::park() {
+    sf::Transformable* const pieces[] = {&exportCloseButton, &exportTitle,        &exportNameBar,
+                                         &exportNameCaption, &exportFileName,     &exportModeCaptions,
+                                         &plainBox,          &encryptedBox,       &exportButton,
+                                         &exportButtonLabel};
+    for (sf::Transformable* piece : pieces) piece->setPosition(Parked::near, Parked::near);
+}
+
+void ExportPopup::place(int width) {
+    exportCloseButton.setPosition(static_cast<float>(width - 50), 40.f);
+    exportTitle.setPosition(static_cast<float>(width / 2), 40.f);
+    exportNameBar.setPosition(300.f, 140.f);
+    exportNameCaption.setPosition(300.f, 140.f);
+    // At 410, unless the caption's font runs longer than that.
+    const sf::Vector2f captionEnd = exportNameCaption.findCharacterPos(exportNameCaption.getString().getSize());
+    exportFileName.setPosition(std::max(410.f, captionEnd.x), 140.f);
+    exportModeCaptions.setPosition(300.f, 470.f);
+    plainBox.setPosition(580.f, 470.f);
+    encryptedBox.setPosition(580.f, 500.f);
+    exportButton.setPosition(300.f, 710.f);
+    exportButtonLabel.setPosition(320.f, 720.f);
+}
+
+bool ExportPopup::withinReloadWindow() const {
+    return reloadClockRestarted && reloadClock.getElapsedTime() < reloadWindow;
+}
+
+void ExportPopup::update(const Frame& frame, FileMenu& menu, ContentPanels& panels, DocumentState& document,
+                         const Session& session, const ListingReload& reload, StatusLine& status) {
+    if (session.stage != 2 || !frame.hasFocus()) return;
+    const sf::RectangleShape& pointerRect = frame.pointerRect;
+    const bool down = frame.leftButtonDown();
+    if (hits(pointerRect, menu.icons[FileMenu::exportIcon]) && down) panels.open(ContentPanels::exportPreview);
+    if (hits(pointerRect, exportCloseButton) && down) panels.exportOpen = false;
+    if (!panels.exportOpen) {
+        park();
+        return;
+    }
+
+    menu.closeForms();
+    panels.keepOthersClosed(ContentPanels::exportPreview);
+    place(frame.windowSize().x);
+    const std::string& docTitle = document.docTitle;
+    exportFileName.setString(docTitle);
+    showPreview(docTitle, ImGui::GetIO(), document.editorBuffer);
+
+    if (hits(pointerRect, plainBox) && down) exportMode = 0;
+    if (hits(pointerRect, encryptedBox) && down) exportMode = 1;
+    plainBox.setTextureRect(exportMode == 0 ? FileMenu::boxTickedFrame : FileMenu::boxEmptyFrame);
+    encryptedBox.setTextureRect(exportMode == 1 ? FileMenu::boxTickedFrame : FileMenu::boxEmptyFrame);
+
+    OpenDocument& doc = document.openDocument;
+    const bool overButton = hits(pointerRect, exportButton);
+    exportButton.setTextureRect(overButton ? FileMenu::buttonHoverFrame : FileMenu::buttonFrame);
+    if (overButton && down && menu.buttonClock.getElapsedTime() > exportRepeat) {
+        menu.buttonClock.restart();
+        doc.exportRequested = true;
+        DurableIo& files = *frame.services.durableIo;
+        const std::string& folder = reload.browser.pathText;
+        const EditorBuffer& buffer = document.editorBuffer;
+        const SaveOutcome exported =
+            exportMode == 0 ? doc.exportPlain(folder, buffer.text(), docTitle, files)
+                            : doc.exportEncrypted(folder, Settings::exportKey, session.DocumentIv, docTitle, buffer, files);
+        if (exported.attempted) {
+            status.report(exported.saved ? StatusLine::Tone::done : StatusLine::Tone::failed, exported.message);
+        }
+        reloadClock.restart();
+        reloadClockRestarted = true;
+    }
+    // Right after an export the list is read again, so the new file shows, and the pop-up closes.
+    if (withinReloadWindow() && !doc.saveRequested) {
+        reload.request();
+        panels.exportOpen = false;
+    }
+}
+
+void ExportPopup::draw(sf::RenderTarget& target) const {
+    const sf::Drawable* const items[] = {
+        &exportButton,   &exportCloseButton, &exportNameBar,      &exportTitle, &exportNameCaption,
+        &exportFileName, &exportModeCaptions, &exportButtonLabel, &plainBox,    &encryptedBox,
+    };
+    for (const sf::Drawable* item : items) target.draw(*item);
+}

@@ -1,0 +1,108 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include <SFML/Graphics.hpp>
+
+#include "app/Pointer.h"
+#include "platform/TimeSource.h"
+
+class DurableIo;
+struct Frame;
+struct ListingReload;
+struct OpenDocument;
+class StatusLine;
+
+// The tool bar along the top of the unlocked vault with its tool tips, the New-File form, the
+// delete dialog, the save command and the report-issue icon. The export and options pop-ups
+// open from its icons.
+class FileMenu {
+public:
+    explicit FileMenu(const TimeSource& time);
+    // Sprites point at the menu's own textures.
+    FileMenu(const FileMenu&) = delete;
+    FileMenu& operator=(const FileMenu&) = delete;
+
+    // Typing into the New-File form; runs for every event while the form is open, in any stage.
+    void handleFormEvent(const Frame& frame, std::int32_t stage, const sf::Event& event);
+    void updateNewFile(const Frame& frame, std::int32_t stage, const ListingReload& reload, StatusLine& status);
+    void updateSave(const Frame& frame, std::int32_t stage, OpenDocument& doc, const ListingReload& reload);
+    void updateDelete(const Frame& frame, std::int32_t stage, OpenDocument& doc, const std::string& docTitle,
+                      bool& editorOpen, const ListingReload& reload, StatusLine& status);
+    void updateToolTips(const Frame& frame, std::int32_t stage);
+    // The pointer rests on an icon and its tool tip is still waiting for its delay.
+    [[nodiscard]] bool toolTipPending() const;
+    // The report-issue icon opens the issue form in every stage: the icon keeps its place even
+    // where it is not drawn.
+    void updateReportLink(const Frame& frame);
+    // The bar and its icons; then, above whatever goes between, the form, the dialog and the tool
+    // tip (hidden pieces sit off-screen).
+    void drawBar(sf::RenderTarget& target, int width);
+    void drawForms(sf::RenderTarget& target) const;
+    // Closes the New-File form and the delete dialog, dropping what they were asked to do; the
+    // pop-ups keep them closed while they are open.
+    void closeForms();
+
+    enum Icon { newFileIcon = 0, deleteIcon, saveIcon, optionsIcon, exportIcon, reportIcon, iconCount };
+    static const char* const iconLabels[iconCount];
+
+    enum TextureIndex {
+        newFileTexture = 0, deleteFileTexture, saveFileTexture, optionsTexture, exportTexture, attentionTexture,
+        buttonTexture, panelTexture, fieldTexture, textureCount
+    };
+
+    // Two frames side by side on the button texture, and on the check-box and arrow sheets (the
+    // pop-ups use them too).
+    static const sf::IntRect buttonFrame;
+    static const sf::IntRect buttonHoverFrame;
+    static const sf::IntRect boxEmptyFrame;
+    static const sf::IntRect boxTickedFrame;
+    static const sf::IntRect minusArrowFrame;
+    static const sf::IntRect plusArrowFrame;
+
+    std::array<sf::Texture, textureCount> textures;
+    sf::Font font;
+
+    sf::RectangleShape bar;
+    std::array<sf::Sprite, iconCount> icons;
+    sf::Text toolTip;
+
+    sf::RectangleShape formBackground;
+    sf::Sprite nameField;
+    sf::Text prompt;
+    sf::Sprite createButton;
+    sf::Text createLabel;
+
+    sf::RectangleShape deleteBackground;
+    sf::Sprite deleteButton;
+    sf::Text deleteLabel;
+    sf::Sprite keepButton;
+    sf::Text keepLabel;
+    sf::Text deleteTitle;
+    sf::Text deleteFileName;
+
+    bool newFileFormOpen = false;
+    bool createRequested = false;
+    bool deleteDialogOpen = false;
+    bool deleteConfirmed = false;
+    // Kept when the form closes, so a reopened form shows it again.
+    std::string typedName;
+    Clock toolTipClock;
+    // Debounces the export button and the option arrows: one clock for both pop-ups.
+    Clock buttonClock;
+
+private:
+    void createDocument(DurableIo& io, const ListingReload& reload, StatusLine& status);
+    void layOutForm(int width, int height);
+    void layOutDeleteDialog(int width, int height);
+
+    // A press acts once, not on every frame it is held.
+    PressEdge deletePress;
+    PressEdge reportPress;
+    PressEdge savePress;
+    // A save was requested; the list is read again once it has run.
+    bool reloadAfterSave = false;
+    // The last tool-tip update found the pointer on an icon.
+    bool iconHovered = false;
+};

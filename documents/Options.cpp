@@ -1,0 +1,48 @@
+#include "documents/Options.h"
+
+#include <iostream>
+#include <string>
+
+#include "platform/DurableFile.h"
+#include "platform/KeyNumberFile.h"
+
+namespace {
+
+constexpr char lockFile[] = "src/Saves/AFKTimerPreferences.txt";
+constexpr char lockKey[] = "App lock (min): ";
+constexpr char clipboardFile[] = "src/Saves/ClipboardTimePreferences.txt";
+constexpr char clipboardKey[] = "Clipboard erase time (sec): ";
+
+// The new value holds for the run even when it can't be written; the user is told why.
+bool savePreference(const char* file, const char* key, std::int32_t value, std::string& whyNot, DurableIo& io) {
+    if (DurableFile::write(file, key + std::to_string(value) + "\n", whyNot, io)) return true;
+    std::cerr << "Error writing " << file << ": " << whyNot << '\n' << std::flush;
+    return false;
+}
+
+void loadPreference(const char* file, const std::string& key, std::int32_t& value) {
+    // A later line wins; each one found is reported.
+    KeyNumberFile::read(file, key, [&](std::int32_t found) {
+        value = found;
+        std::cout << key << value << '\n' << std::flush;
+    });
+}
+
+}  // namespace
+
+bool saveAutoLockMinutes(std::int32_t minutes, std::string& whyNot, DurableIo& io) {
+    return savePreference(lockFile, lockKey, minutes, whyNot, io);
+}
+bool saveClipboardEraseSeconds(std::int32_t seconds, std::string& whyNot, DurableIo& io) {
+    return savePreference(clipboardFile, clipboardKey, seconds, whyNot, io);
+}
+bool saveAutoLockMinutes(std::int32_t minutes) {
+    std::string whyNot;
+    return saveAutoLockMinutes(minutes, whyNot);
+}
+bool saveClipboardEraseSeconds(std::int32_t seconds) {
+    std::string whyNot;
+    return saveClipboardEraseSeconds(seconds, whyNot);
+}
+void loadAutoLockMinutes(std::int32_t& minutes) { loadPreference(lockFile, lockKey, minutes); }
+void loadClipboardEraseSeconds(std::int32_t& seconds) { loadPreference(clipboardFile, clipboardKey, seconds); }

@@ -1,0 +1,30 @@
+#pragma once
+// A tool's entry in the lower left corner: its icon, its caption, and the highlight drawn while
+// the pointer is on it. The generator and the donate panel open from theirs.
+#include <SFML/Graphics.hpp>
+
+struct Frame;
+
+class ToolEntry {
+public:
+    // The entry's top sits fromBottom pixels above the window's bottom edge. font must outlive
+    // the entry.
+    ToolEntry(const char* iconFile, const sf::Font& font, const char* caption, float fromBottom);
+    // Sprites point at the entry's own textures.
+    ToolEntry(const ToolEntry&) = delete;
+    ToolEntry& operator=(const ToolEntry&) = delete;
+
+    // The left button is down on the entry.
+    [[nodiscard]] bool pressed(const Frame& frame) const;
+    // Places the entry for the window's height, then draws it.
+    void draw(sf::RenderTarget& target, const sf::RectangleShape& pointerRect, float windowHeight);
+
+    sf::Texture iconTexture;
+    sf::Texture highlightTexture;
+    sf::Sprite toolIcon;
+    sf::Sprite toolHighlight;
+    sf::Text toolCaption;
+
+private:
+    float fromBottom;
+};
