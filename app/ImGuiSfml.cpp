@@ -110,8 +110,8 @@ ImGuiSfml::~ImGuiSfml() { shutdown(); }
 // Nothing of the window is kept: the program re-creates it on resize.
 void ImGuiSfml::init(sf::RenderWindow& /*window*/, sf::Vector2f displaySize) {
     shutdown();
-    context = ImGui::CreateContext();
-    ImGui::SetCurrentContext(context);
+    backend.context = ImGui::CreateContext();
+    ImGui::SetCurrentContext(backend.context);
 
     ImGuiIO& io = ImGui::GetIO();
     io.DisplaySize = ImVec2(displaySize.x, displaySize.y);
@@ -120,26 +120,26 @@ void ImGuiSfml::init(sf::RenderWindow& /*window*/, sf::Vector2f displaySize) {
     io.BackendPlatformName = "larkvane-sfml";
     for (const KeyBinding& binding : keyBindings) io.KeyMap[binding.imguiKey] = binding.sfmlKey;
 
-    io.ClipboardUserData = this;
+    io.ClipboardUserData = &backend;
     io.SetClipboardTextFn = [](void*, const char* text) {
         sf::Clipboard::setString(sf::String::fromUtf8(text, text + std::strlen(text)));
     };
-    io.GetClipboardTextFn = [](void* self) -> const char* {
-        auto* adapter = static_cast<ImGuiSfml*>(self);
+    io.GetClipboardTextFn = [](void* data) -> const char* {
+        auto* state = static_cast<BackendData*>(data);
         const auto utf8 = sf::Clipboard::getString().toUtf8();
-        adapter->clipboardText.assign(utf8.begin(), utf8.end());
-        return adapter->clipboardText.c_str();
+        state->clipboardText.assign(utf8.begin(), utf8.end());
+        return state->clipboardText.c_str();
     };
 
-    for (bool& pressed : mousePressedSinceFrame) pressed = false;
-    frameBegun = false;
-    fontTextureReady = false;
+    for (bool& pressed : backend.mousePressedSinceFrame) pressed = false;
+    backend.frameBegun = false;
+    backend.fontTextureReady = false;
     ImGui_ImplOpenGL2_Init();
 }
 
 ImFont* ImGuiSfml::addFont(const std::string& path, float pixels, const ImWchar* ranges) {
-    if (!context) return nullptr;
-    ImGui::SetCurrentContext(context);
+    if (!backend.context) return nullptr;
+    ImGui::SetCurrentContext(backend.context);
 
     const std::vector<char> bytes = readFile(path);
     if (bytes.empty() || !isLoadableFont(bytes)) return nullptr;
@@ -150,31 +150,31 @@ ImFont* ImGuiSfml::addFont(const std::string& path, float pixels, const ImWchar*
 
     ImFontConfig config;
     std::snprintf(config.Name, sizeof(config.Name), "%s, %.0fpx", fileNameOf(path).c_str(), pixels);
-    fontTextureReady = false;
+    backend.fontTextureReady = false;
     return ImGui::GetIO().Fonts->AddFontFromMemoryTTF(data, static_cast<int>(bytes.size()), pixels, &config,
                                                       ranges);
 }
 
 void ImGuiSfml::updateFontTexture() {
-    if (!context) return;
-    ImGui::SetCurrentContext(context);
+    if (!backend.context) return;
+    ImGui::SetCurrentContext(backend.context);
     // A context of our own shares its objects with every window, so the texture outlives a re-created window.
     sf::Context glContext;
     ImGui_ImplOpenGL2_DestroyFontsTexture();
     ImGui::GetIO().Fonts->Build();
-    fontTextureReady = ImGui_ImplOpenGL2_CreateFontsTexture();
+    backend.fontTextureReady = ImGui_ImplOpenGL2_CreateFontsTexture();
     glFlush();
 }
 
 void ImGuiSfml::processEvent(const sf::Event& event) {
-    if (!context) return;
-    ImGui::SetCurrentContext(context);
+    if (!backend.context) return;
+    ImGui::SetCurrentContext(backend.context);
     ImGuiIO& io = ImGui::GetIO();
 
     switch (event.type) {
     case sf::Event::MouseButtonPressed: {
         const int index = buttonIndex(event.mouseButton.button);
-        if (index >= 0) mousePressedSinceFrame[index] = true;
+        if (index >= 0) backend.mousePressedSinceFrame[index] = true;
         break;
     }
     case sf::Event::MouseButtonReleased:
@@ -193,12 +193,12 @@ void ImGuiSfml::processEvent(const sf::Event& event) {
         if (code >= 0 && code < sf::Keyboard::KeyCount) {
             if (down) {
                 io.KeysDown[code] = true;
-                keyPressedSinceFrame[code] = true;
-                keyReleasePending[code] = false;
-                keyReleaseDue[code] = false;
-            } else if (keyPressedSinceFrame[code]) {
+                backend.keyPressedSinceFrame[code] = true;
+                backend.keyReleasePending[code] = false;
+                backend.keyReleaseDue[code] = false;
+            } else if (backend.keyPressedSinceFrame[code]) {
                 // Released before any frame saw it down: let the next frame see the press.
-                keyReleasePending[code] = true;
+                backend.keyReleasePending[code] = true;
             } else {
                 io.KeysDown[code] = false;
             }
@@ -225,10 +225,10 @@ void ImGuiSfml::processEvent(const sf::Event& event) {
         // Keys and buttons released while another window has focus never reach us.
         io.AddFocusEvent(false);
         io.ClearInputKeys();
-        for (bool& pressed : keyPressedSinceFrame) pressed = false;
-        for (bool& pending : keyReleasePending) pending = false;
-        for (bool& due : keyReleaseDue) due = false;
-        for (bool& pressed : mousePressedSinceFrame) pressed = false;
+        for (bool& pressed : backend.keyPressedSinceFrame) pressed = false;
+        for (bool& pending : backend.keyReleasePending) pending = false;
+        for (bool& due : backend.keyReleaseDue) due = false;
+        for (bool& pressed : backend.mousePressedSinceFrame) pressed = false;
         for (bool& down : io.MouseDown) down = false;
         break;
     case sf::Event::Resized:
@@ -253,9 +253,9 @@ bool isModifier(sf::Keyboard::Key key) {
 }  // namespace
 
 void ImGuiSfml::update(sf::RenderWindow& window, const Input& input, sf::Time dt) {
-    if (!context) return;
-    ImGui::SetCurrentContext(context);
-    if (frameBegun) ImGui::EndFrame();  // the previous frame was never rendered
+    if (!backend.context) return;
+    ImGui::SetCurrentContext(backend.context);
+    if (backend.frameBegun) ImGui::EndFrame();  // the previous frame was never rendered
 
     ImGuiIO& io = ImGui::GetIO();
     io.DeltaTime = dt.asSeconds() > 0.f ? dt.asSeconds() : 1.f / 144.f;
@@ -270,16 +270,16 @@ void ImGuiSfml::update(sf::RenderWindow& window, const Input& input, sf::Time dt
         io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
     }
     for (int i = 0; i < 3; ++i) {
-        io.MouseDown[i] = mousePressedSinceFrame[i] || (focused && input.buttonPressed(imguiButtons[i]));
-        mousePressedSinceFrame[i] = false;
+        io.MouseDown[i] = backend.mousePressedSinceFrame[i] || (focused && input.buttonPressed(imguiButtons[i]));
+        backend.mousePressedSinceFrame[i] = false;
     }
 
     // Modifier flags must agree with the key table when the frame begins.
     bool modifierReleased = false;
     for (int key = 0; key < sf::Keyboard::KeyCount; ++key) {
-        if (!keyReleaseDue[key]) continue;
+        if (!backend.keyReleaseDue[key]) continue;
         io.KeysDown[key] = false;
-        keyReleaseDue[key] = false;
+        backend.keyReleaseDue[key] = false;
         modifierReleased = modifierReleased || isModifier(static_cast<sf::Keyboard::Key>(key));
     }
     if (modifierReleased) {
@@ -289,22 +289,22 @@ void ImGuiSfml::update(sf::RenderWindow& window, const Input& input, sf::Time dt
         io.KeySuper = io.KeysDown[sf::Keyboard::LSystem] || io.KeysDown[sf::Keyboard::RSystem];
     }
 
-    if (!fontTextureReady) updateFontTexture();  // a font was added since the last upload
+    if (!backend.fontTextureReady) updateFontTexture();  // a font was added since the last upload
     ImGui_ImplOpenGL2_NewFrame();
     ImGui::NewFrame();
-    frameBegun = true;
+    backend.frameBegun = true;
     // A key released before this frame saw it down stays down for this frame only.
     for (int key = 0; key < sf::Keyboard::KeyCount; ++key) {
-        keyPressedSinceFrame[key] = false;
-        keyReleaseDue[key] = keyReleasePending[key];
-        keyReleasePending[key] = false;
+        backend.keyPressedSinceFrame[key] = false;
+        backend.keyReleaseDue[key] = backend.keyReleasePending[key];
+        backend.keyReleasePending[key] = false;
     }
 }
 
 void ImGuiSfml::render(sf::RenderWindow& window) {
-    if (!context || !frameBegun) return;
-    ImGui::SetCurrentContext(context);
-    frameBegun = false;
+    if (!backend.context || !backend.frameBegun) return;
+    ImGui::SetCurrentContext(backend.context);
+    backend.frameBegun = false;
 
     if (!window.setActive(true)) {
         ImGui::EndFrame();
@@ -318,14 +318,14 @@ void ImGuiSfml::render(sf::RenderWindow& window) {
 }
 
 void ImGuiSfml::shutdown() {
-    if (!context) return;
-    ImGui::SetCurrentContext(context);
+    if (!backend.context) return;
+    ImGui::SetCurrentContext(backend.context);
     {
         sf::Context glContext;  // the window may already be closed; the font texture lives in the shared context
         ImGui_ImplOpenGL2_Shutdown();
     }
-    ImGui::DestroyContext(context);
-    context = nullptr;
-    fontTextureReady = false;
-    frameBegun = false;
+    ImGui::DestroyContext(backend.context);
+    backend.context = nullptr;
+    backend.fontTextureReady = false;
+    backend.frameBegun = false;
 }

@@ -1,4 +1,31 @@
 #pragma once
+// Drives Dear ImGui from an SFML window: input from SFML events and the Input seam,
+// rendering through ImGui's OpenGL2 renderer between pushGLStates/popGLStates,
+// clipboard through SFML's clipboard.
+//
+// Implemented:
+//  [x] Keys mapped for ImGui: Tab, the four arrows, Page Up/Down, Home, End, Insert, Delete,
+//      Backspace, Space, Enter, Escape, keypad Enter (SFML reports it as Enter), and A, C, V,
+//      X, Y, Z for the editing shortcuts. Every SFML key's up/down state reaches io.KeysDown;
+//      a key pressed and released between two frames is down for one frame.
+//  [x] Modifiers Ctrl, Shift, Alt, Super, from the key table on a modifier's own event.
+//  [x] Text input: characters from text events, control characters and DEL dropped.
+//  [x] Mouse: position from the Input seam while focused; left, right and middle buttons (a
+//      press between two frames counts for one frame); vertical and horizontal wheel.
+//  [x] Focus: focus events; losing focus releases every key and button.
+//  [x] Clipboard: get and set through SFML's clipboard, as UTF-8.
+//  [x] Fonts: TTF files checked before ImGui's rasteriser reads them; the atlas is built and
+//      uploaded as the font texture in a shared context, again after a font is added.
+//  [x] Display size: the window's size every frame and at a resize event.
+// Left out:
+//  [ ] Input method (IME): no candidate window placement.
+//  [ ] Mouse cursors: ImGui's cursor shape is not shown; the pointer is never moved by ImGui.
+//  [ ] Mouse buttons beyond the middle one; touch.
+//  [ ] Gamepad: io.NavInputs is never filled.
+//  [ ] Multiple viewports: everything is drawn into the one window.
+//  [ ] Framebuffer scale (stays 1) and a measured frame time (the caller gives dt).
+//  [ ] Settings and log files (.ini, log): none is written.
+
 #include <string>
 
 #include <SFML/System/Time.hpp>
@@ -12,9 +39,6 @@ class RenderWindow;
 }
 class Input;
 
-// Drives Dear ImGui from an SFML window: input from SFML events and the Input seam,
-// rendering through ImGui's OpenGL2 renderer between pushGLStates/popGLStates,
-// clipboard through SFML's clipboard.
 class ImGuiSfml {
 public:
     ImGuiSfml() = default;
@@ -34,16 +58,20 @@ public:
     // Ends the frame and draws its lists into the window.
     void render(sf::RenderWindow& window);
     void shutdown();
-    [[nodiscard]] bool running() const { return context != nullptr; }
+    [[nodiscard]] bool running() const { return backend.context != nullptr; }
 
 private:
-    ImGuiContext* context = nullptr;
-    bool fontTextureReady = false;
-    bool frameBegun = false;  // update began an ImGui frame that render has not ended yet
-    bool mousePressedSinceFrame[3] = {false, false, false};
-    // A key pressed and released between two frames still counts as down for one frame.
-    bool keyPressedSinceFrame[sf::Keyboard::KeyCount] = {};
-    bool keyReleasePending[sf::Keyboard::KeyCount] = {};
-    bool keyReleaseDue[sf::Keyboard::KeyCount] = {};  // applied before the next frame begins
-    std::string clipboardText;  // keeps the text ImGui reads alive until the next read
+    // Everything the adapter keeps between calls.
+    struct BackendData {
+        ImGuiContext* context = nullptr;
+        bool fontTextureReady = false;
+        bool frameBegun = false;  // update began an ImGui frame that render has not ended yet
+        bool mousePressedSinceFrame[3] = {false, false, false};
+        // A key pressed and released between two frames still counts as down for one frame.
+        bool keyPressedSinceFrame[sf::Keyboard::KeyCount] = {};
+        bool keyReleasePending[sf::Keyboard::KeyCount] = {};
+        bool keyReleaseDue[sf::Keyboard::KeyCount] = {};  // applied before the next frame begins
+        std::string clipboardText;  // keeps the text ImGui reads alive until the next read
+    };
+    BackendData backend;
 };

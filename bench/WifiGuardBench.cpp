@@ -2,7 +2,6 @@
 
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <streambuf>
 #include <string>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "platform/TimeSource.h"
 #include "platform/WirelessService.h"
 #include "tests/support/NetworkManagerMock.h"
+#include "tests/support/TestSupport.h"
 #include "tools/WifiGuard.h"
 
 // What the wireless guard costs a frame. While it must poll (the service fails, or lists no
@@ -36,20 +36,6 @@ public:
 
 private:
     NullBuffer sink;
-    std::streambuf* out;
-    std::streambuf* err;
-};
-
-class Capture {
-public:
-    Capture() : out(std::cout.rdbuf(outText.rdbuf())), err(std::cerr.rdbuf(errText.rdbuf())) {}
-    ~Capture() {
-        std::cout.rdbuf(out);
-        std::cerr.rdbuf(err);
-    }
-    std::ostringstream outText, errText;
-
-private:
     std::streambuf* out;
     std::streambuf* err;
 };
@@ -143,15 +129,16 @@ void BM_WifiGuardRetrySession(benchmark::State& state) {
 
     // One checked frame first: the benchmark must measure the path it claims to.
     {
-        Capture capture;
+        StreamCapture out(std::cout);
+        StreamCapture err(std::cerr);
         guard.frame(1);
         const std::string expected = setup == Setup::WiredOnly          ? ""
                                      : setup == Setup::NoNetworkManager ? "Error opening WLAN handle: 2\n"
                                                                         : "Error opening WLAN handle: 1\n";
-        if (capture.errText.str() != expected ||
-            (setup == Setup::WiredOnly && capture.outText.str() != "Available network adapters:\n") ||
+        if (err.text() != expected ||
+            (setup == Setup::WiredOnly && out.text() != "Available network adapters:\n") ||
             !guard.state.retryPending) {
-            state.SkipWithError(("unexpected frame: " + capture.outText.str() + capture.errText.str()).c_str());
+            state.SkipWithError(("unexpected frame: " + out.text() + err.text()).c_str());
             return;
         }
     }
@@ -199,10 +186,11 @@ void BM_WifiGuardOfflineFrame(benchmark::State& state) {
     CountingWireless wireless(*real);
     Guard guard(wireless);
     {
-        Capture capture;
+        StreamCapture out(std::cout);
+        StreamCapture err(std::cerr);
         guard.frame(1);
         if (!guard.state.adapterDisconnected || !guard.state.tookDown) {
-            state.SkipWithError(("unexpected frame: " + capture.outText.str() + capture.errText.str()).c_str());
+            state.SkipWithError(("unexpected frame: " + out.text() + err.text()).c_str());
             return;
         }
     }

@@ -8,6 +8,7 @@
 #include "browser/DrivePanel.h"
 #include "crypto/DocumentCipher.h"
 #include "support/TestSupport.h"
+#include "support/UnlockedVaultTest.h"
 
 namespace {
 
@@ -18,12 +19,6 @@ const unsigned char zeroIv[16] = {};
 
 std::uint64_t gib(double amount) { return static_cast<std::uint64_t>(amount * 1073741824.0); }
 
-std::size_t occurrences(const std::string& text, const std::string& word) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++count;
-    return count;
-}
-
 sf::String utf8(const std::string& text) { return sf::String::fromUtf8(text.begin(), text.end()); }
 
 DirectoryItem folder(std::string name) { return {std::move(name), ItemKind::Folder}; }
@@ -32,8 +27,10 @@ DirectoryItem program(std::string name) { return {std::move(name), ItemKind::Fil
 DirectoryItem special(std::string name) { return {std::move(name), ItemKind::Other}; }
 
 // Unlocked vault with two readable volumes and one whose sizes can't be read.
-class BrowserTest : public ::testing::Test {
+class BrowserTest : public UnlockedVaultTest {
 protected:
+    BrowserTest() : UnlockedVaultTest(masterKey) {}
+
     void SetUp() override {
         h.drives.drives = {
             {"/", "", gib(931.5), gib(465.75)},
@@ -42,13 +39,10 @@ protected:
         };
         // Shown sorted: a.txt, b.mp3, docs.
         h.directories.folders["/"] = {file("b.mp3"), folder("docs"), file("a.txt")};
-        app().session.stage = 2;
-        app().session.MasterKey = masterKey;
         rescan();
         h.frames(1);
     }
 
-    App& app() { return *h.app; }
     DrivePanel& drives() { return *app().drivePanel; }
     FileListPanel& list() { return app().fileListPanel; }
 
@@ -83,10 +77,6 @@ protected:
     }
 
     sf::Vector2f tileCentre(std::size_t i) { return FrameHarness::centreOf(app().driveTiles[i].hitRect); }
-    // Middle of row r's selection box (255 x 34 at (13, 367 + 36 r + scroll)).
-    sf::Vector2f rowPoint(std::size_t r) {
-        return {140.f, 367.f + 36.f * static_cast<float>(r) + static_cast<float>(app().browser.fileScroll) + 17.f};
-    }
 
     void chooseDrive(std::size_t i) {
         h.moveTo(tileCentre(i));  // the draw puts the highlight on the hovered tile
@@ -102,7 +92,7 @@ protected:
 
     // White text pixels in the area of row r's name.
     bool rowTextDrawn(const sf::Image& image, std::size_t r) {
-        const int top = 377 + 36 * static_cast<int>(r) + app().browser.fileScroll;
+        const int top = static_cast<int>(list().entries[r].displayText.getPosition().y);
         for (unsigned y = static_cast<unsigned>(std::max(top, 0)); y < static_cast<unsigned>(top + 22); ++y)
             for (unsigned x = 70; x < 265; ++x) {
                 const sf::Color c = image.getPixel(x, y);
@@ -110,8 +100,6 @@ protected:
             }
         return false;
     }
-
-    FrameHarness h;
 };
 
 TEST_F(BrowserTest, ScanBuildsOneTilePerReadableVolumeAndReportsEveryRoot) {
@@ -119,13 +107,13 @@ TEST_F(BrowserTest, ScanBuildsOneTilePerReadableVolumeAndReportsEveryRoot) {
     rescan();
     h.frames(1);
     const std::string lines = out.text();
-    EXPECT_EQ(occurrences(lines, "Restarting disk scan...\n"), 1u);
+    EXPECT_EQ(countOf(lines, "Restarting disk scan...\n"), 1u);
     for (const char* root : {"/", "/media/usb/", "/mnt/cd/"}) {
-        EXPECT_EQ(occurrences(lines, std::string("Found drive: ") + root + "\n"), 1u) << root;
+        EXPECT_EQ(countOf(lines, std::string("Found drive: ") + root + "\n"), 1u) << root;
     }
     // "/", "/media/usb/", "/mnt/cd/", each with a terminator, and the list's own.
-    EXPECT_EQ(occurrences(lines, "Drives buffer length: 24\n"), 1u) << lines;
-    EXPECT_EQ(occurrences(lines, "Drives found: 3\n"), 1u);
+    EXPECT_EQ(countOf(lines, "Drives buffer length: 24\n"), 1u) << lines;
+    EXPECT_EQ(countOf(lines, "Drives found: 3\n"), 1u);
 
     // The unreadable volume is left out everywhere.
     ASSERT_EQ(drives().drives.size(), 2u);
@@ -388,7 +376,8 @@ TEST_F(BrowserTest, RowsAreSortedAndAProgramWithoutEndingStarts) {
 
     app().content.editorOpen = true;
     app().browser.fileScroll = -36;
-    clickAt(rowPoint(2));
+    h.frames(1);  // lays the rows out at the new scroll
+    clickAt(h.rowPoint("apt"));
     ASSERT_EQ(h.shell.calls.size(), 1u);
     EXPECT_EQ(h.shell.calls[0].operation, "startProgram");
     EXPECT_EQ(h.shell.calls[0].directory, "/bin/");
@@ -404,7 +393,7 @@ TEST_F(BrowserTest, FoldersAreEnteredAndDotDotIsAppended) {
     chooseDrive(0);
     app().content.editorOpen = true;
 
-    h.moveTo(rowPoint(2));  // docs
+    h.moveTo(h.rowPoint("docs"));
     press();
     // The new folder is listed in the next frame.
     EXPECT_EQ(app().browser.pathText, "/docs/");
@@ -416,7 +405,7 @@ TEST_F(BrowserTest, FoldersAreEnteredAndDotDotIsAppended) {
     EXPECT_EQ(names(), (std::vector<std::string>{"..", "inner", "x.mp3"}));
     EXPECT_EQ(app().browser.entryCount, 2);
 
-    clickAt(rowPoint(0));
+    clickAt(h.rowPoint(".."));
     EXPECT_EQ(app().browser.pathText, "/docs/../");
     EXPECT_EQ(names(), (std::vector<std::string>{"..", "docs"}));
     EXPECT_EQ(app().browser.entryCount, 1);
@@ -483,7 +472,7 @@ TEST_F(BrowserTest, RowsAppearFiftyMillisecondsApart) {
     EXPECT_TRUE(rowTextDrawn(image, 5));
 
     // An accepted click hides every row; they come back one by one.
-    clickAt(rowPoint(1));
+    clickAt(h.rowPoint("song1.mp3"));
     h.input.mouse = {900, 700};
     image = at(1);
     EXPECT_TRUE(rowTextDrawn(image, 0));
@@ -496,7 +485,7 @@ TEST_F(BrowserTest, RowsAppearFiftyMillisecondsApart) {
 TEST_F(BrowserTest, RowClicksAreDebouncedByThreeTenthsOfASecond) {
     chooseDrive(0);
     StreamCapture out(std::cout);
-    h.moveTo(rowPoint(1));  // b.mp3
+    h.moveTo(h.rowPoint("b.mp3"));
     h.input.buttons.insert(sf::Mouse::Left);
     h.advance(sf::seconds(0.4f));
     // Held for a second in steps of 0.1 s: opened at 0, 0.4 and 0.8 s.
@@ -506,7 +495,7 @@ TEST_F(BrowserTest, RowClicksAreDebouncedByThreeTenthsOfASecond) {
     }
     h.input.buttons.clear();
     EXPECT_EQ(h.shell.calls.size(), 3u);
-    EXPECT_EQ(occurrences(out.text(), "Execution\n"), 3u);
+    EXPECT_EQ(countOf(out.text(), "Execution\n"), 3u);
 }
 
 TEST_F(BrowserTest, LongAndUndecodableNamesAreShownShortenedAndReplaced) {
@@ -561,7 +550,7 @@ TEST_F(BrowserTest, OpeningEntriesCallsTheEditorOrTheShell) {
     chooseDrive(0);
     ASSERT_EQ(names(), (std::vector<std::string>{"big.txt", "note.txt", "song.mp3", "table.csv", "tool.exe"}));
 
-    clickAt(rowPoint(1));
+    clickAt(h.rowPoint("note.txt"));
     EXPECT_TRUE(app().content.editorOpen);
     EXPECT_EQ(app().document.docTitle, "note.txt");
     EXPECT_EQ(app().document.editorBuffer.text(), "secret text\n");
@@ -569,17 +558,17 @@ TEST_F(BrowserTest, OpeningEntriesCallsTheEditorOrTheShell) {
     EXPECT_FALSE(app().browser.pathChanged);
 
     // Too large for the editor: nothing changes.
-    clickAt(rowPoint(0));
+    clickAt(h.rowPoint("big.txt"));
     EXPECT_EQ(app().document.docTitle, "note.txt");
     EXPECT_EQ(app().document.editorBuffer.text(), "secret text\n");
 
-    clickAt(rowPoint(3));
+    clickAt(h.rowPoint("table.csv"));
     EXPECT_TRUE(app().content.editorOpen);
     EXPECT_EQ(app().document.docTitle, "table.csv");
     EXPECT_NE(app().document.editorBuffer.text().find("a,b"), std::string::npos);
     EXPECT_TRUE(h.shell.calls.empty());
 
-    clickAt(rowPoint(2));
+    clickAt(h.rowPoint("song.mp3"));
     ASSERT_EQ(h.shell.calls.size(), 1u);
     EXPECT_EQ(h.shell.calls[0].operation, "openWithAssociation");
     EXPECT_EQ(h.shell.calls[0].directory, root);
@@ -588,7 +577,8 @@ TEST_F(BrowserTest, OpeningEntriesCallsTheEditorOrTheShell) {
 
     app().content.editorOpen = true;
     app().browser.fileScroll = -36;
-    clickAt(rowPoint(4));
+    h.frames(1);  // lays the rows out at the new scroll
+    clickAt(h.rowPoint("tool.exe"));
     ASSERT_EQ(h.shell.calls.size(), 2u);
     EXPECT_EQ(h.shell.calls[1].operation, "startProgram");
     EXPECT_EQ(h.shell.calls[1].directory, root);
@@ -712,7 +702,7 @@ TEST_F(BrowserTest, EnterRescansOncePerPressAndNotWithTheEditorOpen) {
     EXPECT_EQ(h.drives.scans, before + 2) << "a new press rescans again";
     h.frames(2);  // no events, no rescan
     EXPECT_EQ(h.drives.scans, before + 2);
-    EXPECT_EQ(occurrences(out.text(), "Restarting disk scan...\n"), 2u);
+    EXPECT_EQ(countOf(out.text(), "Restarting disk scan...\n"), 2u);
 
     app().content.editorOpen = true;
     h.input.keys.clear();

@@ -2,16 +2,16 @@
 
 #include "Settings.h"
 #include "support/TestSupport.h"
+#include "support/UnlockedVaultTest.h"
 #include "tools/DonatePanel.h"
 
 namespace {
 
 const sf::Time frameStep = sf::seconds(1.f / 144.f);
 
-class DonateTest : public ::testing::Test {
+class DonateTest : public UnlockedVaultTest {
 protected:
     void SetUp() override {
-        h.app->session.stage = 2;
         h.advance(sf::seconds(1.f));
         h.frame();  // the draw pass places the tool entry
         ASSERT_GT(panel().entry.toolHighlight.getGlobalBounds().width, 0.f) << "textures missing";
@@ -19,7 +19,6 @@ protected:
     }
 
     DonatePanel& panel() { return h.app->donatePanel; }
-    App& app() { return *h.app; }
 
     void open() {
         h.clickAt(FrameHarness::centreOf(panel().entry.toolHighlight));
@@ -51,8 +50,6 @@ protected:
         EXPECT_EQ(panel().body.getPosition(), sf::Vector2f(9999999.f, 999999.f));
         EXPECT_EQ(panel().donateButton.getPosition(), sf::Vector2f(9999999.f, 999999.f));
     }
-
-    FrameHarness h;
 };
 
 TEST_F(DonateTest, ToolEntrySitsBelowTheGeneratorsAndTheClosedPanelIsParked) {

@@ -12,6 +12,7 @@
 #include "documents/FileMenu.h"
 #include "support/FailingDurableIo.h"
 #include "support/TestSupport.h"
+#include "support/UnlockedVaultTest.h"
 
 namespace {
 
@@ -26,8 +27,10 @@ std::string encrypted(const std::string& plaintext) {
 }
 
 // The unlocked vault showing docs/ with note.txt open, on a disk that is full.
-class DurableWriteReportTest : public ::testing::Test {
+class DurableWriteReportTest : public UnlockedVaultTest {
 protected:
+    DurableWriteReportTest() : UnlockedVaultTest(masterKey) {}
+
     void SetUp() override {
         docs = h.sandbox.path() / "docs";
         fs::create_directories(docs);
@@ -35,8 +38,6 @@ protected:
         writeFile(docs / "note_Export.txt", "older export\n");
         writeFile(h.sandbox.path() / "src" / "Saves" / "AFKTimerPreferences.txt", "App lock (min): 7\n");
         h.directories.folders[docs.string() + "/"] = {};
-        app().session.stage = 2;
-        app().session.MasterKey = masterKey;
         app().browser.pathText = docs.string() + "/";
         app().document.docTitle = "note.txt";
         app().document.openDocument.path = (docs / "note.txt").string();
@@ -47,7 +48,6 @@ protected:
         ASSERT_GT(app().exportPopup.exportButton.getGlobalBounds().width, 0.f) << "textures missing";
     }
 
-    App& app() { return *h.app; }
     FileMenu& menu() { return h.app->fileMenu; }
 
     void click(const sf::Sprite& item) {
@@ -55,7 +55,6 @@ protected:
         h.clickAt(FrameHarness::centreOf(item));
     }
 
-    FrameHarness h;
     fs::path docs;
 };
 

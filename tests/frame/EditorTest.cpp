@@ -15,6 +15,7 @@
 #include "documents/OpenDocument.h"
 #include "platform/SecureRandom.h"
 #include "support/TestSupport.h"
+#include "support/UnlockedVaultTest.h"
 
 namespace {
 
@@ -46,11 +47,11 @@ std::string longText() {
 }
 
 // The unlocked vault with a document open in the editor.
-class EditorTest : public ::testing::Test {
+class EditorTest : public UnlockedVaultTest {
 protected:
+    EditorTest() : UnlockedVaultTest(masterKey) {}
+
     void SetUp() override {
-        h.app->session.stage = 2;
-        h.app->session.MasterKey = masterKey;
         open("notes.txt", "");
         h.advance(sf::seconds(1.f));
         // The editor is enabled at the end of the first frame, once the options step has run.
@@ -71,7 +72,6 @@ protected:
         app().content.editorOpen = true;
     }
 
-    App& app() { return *h.app; }
     EditorPanel& panel() { return h.app->editorPanel; }
     std::string text() { return app().document.editorBuffer.text(); }
 
@@ -94,8 +94,6 @@ protected:
         h.input.buttons.erase(sf::Mouse::Right);
         h.frames(1);
     }
-
-    FrameHarness h;
 };
 
 TEST_F(EditorTest, WindowShowsTheDocumentBesideTheSidePanel) {

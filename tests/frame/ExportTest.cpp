@@ -9,6 +9,7 @@
 #include "documents/FileMenu.h"
 #include "platform/Paths.h"
 #include "support/TestSupport.h"
+#include "support/UnlockedVaultTest.h"
 
 namespace {
 
@@ -19,12 +20,11 @@ const sf::Vector2f parked(99999.f, 99999.f);
 const std::string documentText = "Plan A\nline two";
 
 // The unlocked vault showing the sandbox folder out/, with plan.txt's text in the editor buffer.
-class ExportTest : public ::testing::Test {
+class ExportTest : public UnlockedVaultTest {
 protected:
     void SetUp() override {
         folder = h.sandbox.path() / "out";
         fs::create_directories(folder);
-        app().session.stage = 2;
         showFolder(folder.string() + "/");
         app().document.docTitle = "plan.txt";
         ASSERT_TRUE(app().document.editorBuffer.assign(documentText));
@@ -33,7 +33,6 @@ protected:
         ASSERT_GT(app().exportPopup.exportButton.getGlobalBounds().width, 0.f) << "textures missing";
     }
 
-    App& app() { return *h.app; }
     FileMenu& menu() { return h.app->fileMenu; }
 
     void showFolder(const std::string& path) {
@@ -62,7 +61,6 @@ protected:
         return window != nullptr && window->Active ? window : nullptr;
     }
 
-    FrameHarness h;
     fs::path folder;
 };
 

@@ -7,6 +7,7 @@
 #include "crypto/DocumentCipher.h"
 #include "documents/FileMenu.h"
 #include "support/TestSupport.h"
+#include "support/UnlockedVaultTest.h"
 
 namespace {
 
@@ -27,13 +28,13 @@ sf::Event buttonEvent(bool pressed, sf::Vector2f at) {
 }
 
 // The unlocked vault with the browser showing the sandbox folder docs/.
-class FileMenuTest : public ::testing::Test {
+class FileMenuTest : public UnlockedVaultTest {
 protected:
+    FileMenuTest() : UnlockedVaultTest(masterKey) {}
+
     void SetUp() override {
         folder = h.sandbox.path() / "docs";
         fs::create_directories(folder);
-        app().session.stage = 2;
-        app().session.MasterKey = masterKey;
         showFolder(folder.string() + "/");
         h.advance(sf::seconds(1.f));
         h.frames(2);
@@ -41,7 +42,6 @@ protected:
         ASSERT_GT(menu().createLabel.getGlobalBounds().width, 0.f) << "font missing";
     }
 
-    App& app() { return *h.app; }
     FileMenu& menu() { return h.app->fileMenu; }
     sf::Vector2f iconCentre(int icon) { return FrameHarness::centreOf(menu().icons[icon]); }
 
@@ -99,7 +99,6 @@ protected:
         return path;
     }
 
-    FrameHarness h;
     fs::path folder;
 };
 
@@ -392,9 +391,9 @@ TEST_F(FileMenuTest, SaveIconSavesOnceAndTheListIsReadAgainWhereItStands) {
     EXPECT_EQ(app().fileListPanel.entries.size(), 3u);
 }
 
-TEST(FileMenuStart, NoReloadWindowBeforeTheFirstSave) {
-    FrameHarness h;
-    h.app->session.stage = 2;
+using FileMenuStart = UnlockedVaultTest;
+
+TEST_F(FileMenuStart, NoReloadWindowBeforeTheFirstSave) {
     h.app->browser.fileScroll = -36;
     h.frames(3, frameStep);  // within 0.1 s of start-up
     EXPECT_EQ(h.app->browser.fileScroll, -36);

@@ -6,6 +6,7 @@
 
 #include "app/FramePacing.h"
 #include "support/TestSupport.h"
+#include "support/UnlockedVaultTest.h"
 
 namespace {
 
@@ -18,16 +19,16 @@ DirectoryItem file(std::string name) { return {std::move(name), ItemKind::File};
 // The vault run by its own loop, as the program runs it: waits and window events come from a
 // scripted host, time is manual, and frames cost no processor time unless a test says so.
 // Public: the tables' steps reach it through a reference.
-class FramePacingTest : public ::testing::Test {
+class FramePacingTest : public UnlockedVaultTest {
 public:
+    using UnlockedVaultTest::app;
+    using UnlockedVaultTest::h;
+
     void SetUp() override {
         app().options.loopHost = &host;
         app().options.limitFrameRate = true;
-        app().session.stage = 2;
         h.input.mouse = {1200, 790};  // resting over nothing
     }
-
-    App& app() { return *h.app; }
 
     // Runs the loop for a span of time; the start of every frame that began within it. each runs
     // after every frame.
@@ -73,7 +74,6 @@ public:
         return FramePacer::never;
     }
 
-    FrameHarness h;
     ScriptedLoopHost host{h.time};
 };
 

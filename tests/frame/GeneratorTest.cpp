@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/TestSupport.h"
+#include "support/UnlockedVaultTest.h"
 #include "tools/GeneratorPanel.h"
 
 namespace {
@@ -20,10 +21,9 @@ const std::string symbols = "!@#$%^&*()_+~";
 
 std::string text(const sf::Text& t) { return t.getString().toAnsiString(); }
 
-class GeneratorTest : public ::testing::Test {
+class GeneratorTest : public UnlockedVaultTest {
 protected:
     void SetUp() override {
-        h.app->session.stage = 2;
         h.advance(sf::seconds(1.f));
         h.frame();  // the draw pass places the tool entry
         ASSERT_GT(panel().entry.toolHighlight.getGlobalBounds().width, 0.f) << "textures missing";
@@ -31,7 +31,6 @@ protected:
     }
 
     GeneratorPanel& panel() { return h.app->generatorPanel; }
-    App& app() { return *h.app; }
     sf::Vector2f centre(const sf::Sprite& s) { return FrameHarness::centreOf(s); }
 
     void open() {
@@ -60,8 +59,6 @@ protected:
         h.frames(1);
         return text(panel().passwordText);
     }
-
-    FrameHarness h;
 };
 
 TEST_F(GeneratorTest, OpeningClosesTheOtherPanelsAndLaysThePanelOut) {

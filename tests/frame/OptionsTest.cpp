@@ -5,6 +5,7 @@
 
 #include "documents/FileMenu.h"
 #include "support/TestSupport.h"
+#include "support/UnlockedVaultTest.h"
 
 namespace {
 
@@ -14,16 +15,14 @@ const sf::Time frameStep = sf::seconds(1.f / 144.f);
 const sf::Vector2f parked(999999.f, 999999.f);
 
 // The unlocked vault with the tool bar in reach.
-class OptionsTest : public ::testing::Test {
+class OptionsTest : public UnlockedVaultTest {
 protected:
     void SetUp() override {
-        app().session.stage = 2;
         h.advance(sf::seconds(1.f));
         h.frames(2);
         ASSERT_GT(app().optionsPopup.lockPlus.getGlobalBounds().width, 0.f) << "textures missing";
     }
 
-    App& app() { return *h.app; }
     FileMenu& menu() { return h.app->fileMenu; }
     fs::path saves() const { return h.sandbox.path() / "src" / "Saves"; }
 
@@ -31,8 +30,6 @@ protected:
         h.clickAt(FrameHarness::centreOf(menu().icons[FileMenu::optionsIcon]));
         ASSERT_TRUE(app().content.optionsOpen);
     }
-
-    FrameHarness h;
 };
 
 TEST_F(OptionsTest, OpenPopupLaysOutBothGroupsAndShowsTheValues) {
@@ -166,19 +163,14 @@ TEST_F(OptionsTest, ExportButtonAndArrowsShareOneClock) {
 
 
 // Auto-lock: activity, idle limits and what locking empties.
-class AutoLockTest : public ::testing::Test {
+class AutoLockTest : public UnlockedVaultTest {
 protected:
     void SetUp() override {
-        app().session.stage = 2;
         // The pointer at rest long enough for the moved test to settle.
         h.frames(6, sf::seconds(0.3f));
         ASSERT_FALSE(app().session.pointerMoved);
         app().session.idleClock.restart();
     }
-
-    App& app() { return *h.app; }
-
-    FrameHarness h;
 };
 
 TEST_F(AutoLockTest, LocksOnTheFirstFrameAfterTheIdleMinutes) {

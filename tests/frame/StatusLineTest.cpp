@@ -7,6 +7,7 @@
 #include "crypto/DocumentCipher.h"
 #include "documents/FileMenu.h"
 #include "support/TestSupport.h"
+#include "support/UnlockedVaultTest.h"
 
 namespace {
 
@@ -23,8 +24,10 @@ std::string encrypted(const std::string& plaintext) {
 
 // The unlocked vault showing the folder docs/ of the sandbox, typed into the path field without
 // its final "/".
-class StatusLineTest : public ::testing::Test {
+class StatusLineTest : public UnlockedVaultTest {
 protected:
+    StatusLineTest() : UnlockedVaultTest(masterKey) {}
+
     void SetUp() override {
         docs = h.sandbox.path() / "docs";
         fs::create_directories(docs / "sub");
@@ -39,8 +42,6 @@ protected:
         h.directories.folders[docs.string()] = items;
         h.directories.folders[docs.string() + "/"] = items;
         h.directories.folders[docs.string() + "/sub/"] = {{"..", ItemKind::Folder, false}};
-        app().session.stage = 2;
-        app().session.MasterKey = masterKey;
         app().browser.pathText = docs.string();
         app().browser.pathChanged = true;
         h.advance(sf::seconds(1.f));
@@ -48,12 +49,10 @@ protected:
         ASSERT_EQ(app().fileListPanel.entries.size(), 4u);
     }
 
-    App& app() { return *h.app; }
-
-    // Row r of the list: "..", note.txt, plain.txt, sub.
-    void clickRow(int r) {
+    // Past the list's click debounce.
+    void clickRow(const std::string& name) {
         h.advance(sf::seconds(0.5f));
-        h.clickAt({140.f, 367.f + 36.f * static_cast<float>(r) + 17.f});
+        h.clickAt(h.rowPoint(name));
     }
 
     // Pixels of a colour on the tool bar, right of its icons.
@@ -67,14 +66,13 @@ protected:
         return n;
     }
 
-    FrameHarness h;
     fs::path docs;
 };
 
 TEST_F(StatusLineTest, AFolderTypedWithoutItsSlashJoinsItsEntriesAsAFolder) {
     EXPECT_EQ(app().browser.pathText, docs.string() + "/") << "a listed folder is shown as one";
     StreamCapture out(std::cout);
-    clickRow(1);
+    clickRow("note.txt");
     EXPECT_EQ(app().document.openDocument.path, (docs / "note.txt").string());
     EXPECT_EQ(app().document.editorBuffer.text(), "alpha");
 
@@ -85,18 +83,18 @@ TEST_F(StatusLineTest, AFolderTypedWithoutItsSlashJoinsItsEntriesAsAFolder) {
     EXPECT_TRUE(fs::exists(docs / "fresh.txt"));
     EXPECT_FALSE(fs::exists(h.sandbox.path() / "docsfresh.txt"));
 
-    clickRow(3);
+    clickRow("sub");
     EXPECT_EQ(app().browser.pathText, docs.string() + "/sub/");
 }
 
 TEST_F(StatusLineTest, AFileThatDoesNotDecryptIsNotShownAsTheDocumentAndTheUserIsTold) {
     StreamCapture out(std::cout);
     StreamCapture err(std::cerr);
-    clickRow(1);
+    clickRow("note.txt");
     ASSERT_EQ(app().document.docTitle, "note.txt");
     EXPECT_EQ(app().status.message(), "Opened note.txt");
 
-    clickRow(2);
+    clickRow("plain.txt");
     EXPECT_EQ(app().document.docTitle, "note.txt") << "the editor keeps the document it showed";
     EXPECT_EQ(app().document.editorBuffer.text(), "alpha");
     EXPECT_EQ(app().document.openDocument.path, (docs / "note.txt").string());
@@ -109,7 +107,7 @@ TEST_F(StatusLineTest, AFileThatDoesNotDecryptIsNotShownAsTheDocumentAndTheUserI
 TEST_F(StatusLineTest, EverySaveSaysWhetherTheTextIsStored) {
     StreamCapture out(std::cout);
     StreamCapture err(std::cerr);
-    clickRow(1);
+    clickRow("note.txt");
     ASSERT_TRUE(app().document.editorBuffer.assign("alpha and more"));
     app().document.openDocument.saveRequested = true;
     h.frames(1);

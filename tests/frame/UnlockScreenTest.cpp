@@ -15,12 +15,6 @@ const unsigned char zeroIv[16] = {};
 
 const char* const failedCheck = "Login record: the typed password does not match";
 
-std::size_t occurrences(const std::string& text, const std::string& word) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++count;
-    return count;
-}
-
 enum class Record { none, current, legacy };
 
 // Starts locked, with a login record for storedPassword in the given form (or none).
@@ -141,7 +135,7 @@ TEST_F(UnlockScreenTest, OtherPasswordsAreRejected) {
         expectStillLocked();
         EXPECT_EQ(screen().foundPassword, "");
     }
-    EXPECT_EQ(occurrences(err.text(), failedCheck), std::size(cases)) << err.text();
+    EXPECT_EQ(countOf(err.text(), failedCheck), std::size(cases)) << err.text();
     EXPECT_EQ(out.text().find("Stored"), std::string::npos);
     EXPECT_EQ(err.text().find("Stored"), std::string::npos);
     EXPECT_EQ(err.text().find("Wrong"), std::string::npos);
@@ -160,7 +154,7 @@ TEST_F(UnlockScreenTest, TheRecordIsCheckedOncePerPressOfAdvanceOrEnter) {
     enterPassword("Wrong-pass-12345");
     StreamCapture out(std::cout);
     StreamCapture err(std::cerr);
-    const auto checks = [&] { return occurrences(err.text(), failedCheck); };
+    const auto checks = [&] { return countOf(err.text(), failedCheck); };
 
     // A click on "Advance", and the marker resting there afterwards.
     h.clickAt(advanceCentre());
@@ -201,7 +195,7 @@ TEST_F(UnlockScreenTest, AMarkerLeftOnAdvanceChecksNothingAfterAnAutoLock) {
     ASSERT_EQ(h.app->session.stage, 1);
     StreamCapture err(std::cerr);
     h.frames(100);
-    EXPECT_EQ(occurrences(err.text(), failedCheck), 0u) << err.text();
+    EXPECT_EQ(countOf(err.text(), failedCheck), 0u) << err.text();
     EXPECT_EQ(h.app->session.stage, 1);
 }
 

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <stdexcept>
 
 #include "auth/LoginRecordStore.h"
 #include "crypto/DocumentCipher.h"
@@ -146,6 +147,16 @@ void FrameHarness::clickAt(sf::Vector2f point) {
     input.buttons.erase(sf::Mouse::Left);
     time.advance(sf::seconds(1.f / 144.f));
     frame();
+}
+
+sf::Vector2f FrameHarness::rowPoint(const std::string& name) const {
+    for (const FileEntry& entry : app->fileListPanel.entries) {
+        if (entry.name != name) continue;
+        // Rows out of view are not placed; their box still sits at the origin.
+        if (entry.selectBox.getPosition() == sf::Vector2f()) throw std::logic_error("row not laid out yet: " + name);
+        return centreOf(entry.selectBox);
+    }
+    throw std::invalid_argument("no file-list row named " + name);
 }
 
 std::size_t countOf(const std::string& text, const std::string& part) {

@@ -350,6 +350,10 @@ public:
     void moveTo(sf::Vector2f point);
     // Left click at a point: a frame to move there, a frame with the button down, one after release.
     void clickAt(sf::Vector2f point);
+    // Middle of the file-list row showing the entry named name (raw bytes, as listed), taken
+    // from its selection box as the last frame laid it out: after changing the scroll by hand,
+    // run a frame before asking. Throws when no row has that name or it was never laid out.
+    [[nodiscard]] sf::Vector2f rowPoint(const std::string& name) const;
     // Centre of a drawable's global bounds.
     template <class T>
     static sf::Vector2f centreOf(const T& item) {

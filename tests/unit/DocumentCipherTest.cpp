@@ -15,9 +15,10 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/TestSupport.h"
 
 extern char** environ;
 
@@ -49,20 +50,6 @@ std::string toHex(const std::string& raw)
     return out;
 }
 
-// Redirects std::cerr into a string for the lifetime of the object.
-class CerrCapture {
-public:
-    CerrCapture() : previous_(std::cerr.rdbuf(buffer_.rdbuf())) {}
-    ~CerrCapture() { std::cerr.rdbuf(previous_); }
-    CerrCapture(const CerrCapture&) = delete;
-    CerrCapture& operator=(const CerrCapture&) = delete;
-    std::string text() const { return buffer_.str(); }
-
-private:
-    std::ostringstream buffer_;
-    std::streambuf* previous_;
-};
-
 struct EncryptResult {
     std::string hex;
     std::string cipher;
@@ -72,7 +59,7 @@ struct EncryptResult {
 EncryptResult encryptCapturing(const unsigned char* iv, const std::string& plain, const std::string& key)
 {
     EncryptResult r;
-    CerrCapture capture;
+    StreamCapture capture(std::cerr);
     EXPECT_NO_THROW(DocumentCipher::encrypt(iv, plain, r.hex, r.cipher, key));
     r.err = capture.text();
     return r;
@@ -87,7 +74,7 @@ struct DecryptResult {
 DecryptResult decryptCapturing(const unsigned char* iv, const std::string& hex, const std::string& key)
 {
     DecryptResult r;
-    CerrCapture capture;
+    StreamCapture capture(std::cerr);
     EXPECT_NO_THROW(DocumentCipher::decrypt(iv, hex, r.plain, r.cipher, key));
     r.err = capture.text();
     return r;
@@ -180,7 +167,7 @@ TEST(DocumentCipherKnownAnswer, WycheproofPkcs7)
             EXPECT_EQ(hex, toHex(bytes(row.ct)));
         }
         std::string plain;
-        CerrCapture capture;
+        StreamCapture capture(std::cerr);
         EXPECT_EQ(DocumentCipher::decryptChecked(ivBytes, row.ct, plain, key), valid);
         EXPECT_EQ(capture.text(), row.message);
         EXPECT_EQ(plain, bytes(row.msg));
@@ -256,7 +243,7 @@ TEST(DocumentCipherFailure, InvalidKeyLengthLeavesNoOutputAndReports)
 
         std::string out;
         {
-            CerrCapture quiet;
+            StreamCapture quiet(std::cerr);
             EXPECT_FALSE(DocumentCipher::encryptChecked(kZeroIv, "hello", out, key));
             EXPECT_FALSE(DocumentCipher::decryptChecked(kZeroIv, goodHex, out, key));
             EXPECT_EQ(quiet.text(), keyLengthMessage(length) + keyLengthMessage(length));
@@ -292,7 +279,7 @@ TEST(DocumentCipherFailure, PartialCiphertextKeepsLeadingBlocks)
         EXPECT_EQ(dec.cipher.size(), row.cipherBytes);
 
         std::string checked;
-        CerrCapture quiet;
+        StreamCapture quiet(std::cerr);
         EXPECT_FALSE(DocumentCipher::decryptChecked(kZeroIv, hex.substr(0, 2 * row.cipherBytes), checked, key));
         EXPECT_EQ(checked, dec.plain);
     }
@@ -320,7 +307,7 @@ TEST(DocumentCipherFailure, WrongKeyReportsPaddingAndKeepsAllButLastBlock)
     EXPECT_NE(dec.plain, plain.substr(0, 48));
 
     std::string checked;
-    CerrCapture quiet;
+    StreamCapture quiet(std::cerr);
     EXPECT_FALSE(DocumentCipher::decryptChecked(kZeroIv, hex, checked, wrongKey));
     EXPECT_EQ(checked, dec.plain);
 }
@@ -358,7 +345,7 @@ TEST(DocumentCipherHex, DecryptAcceptsLooseHexText)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         std::string out;
-        CerrCapture capture;
+        StreamCapture capture(std::cerr);
         EXPECT_TRUE(DocumentCipher::decryptChecked(kZeroIv, row.text, out, key));
         EXPECT_EQ(out, plain);
         EXPECT_EQ(capture.text(), "");

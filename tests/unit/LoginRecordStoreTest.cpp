@@ -33,12 +33,6 @@ std::string hexOf(const std::string& bytes) {
     return out;
 }
 
-std::size_t occurrences(const std::string& text, const std::string& word) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) ++count;
-    return count;
-}
-
 // Every test runs in a fresh working directory with an empty src/Saves, at the test cost.
 class LoginRecordStoreTest : public ::testing::Test {
 protected:
@@ -234,7 +228,7 @@ TEST_F(LoginRecordStoreTest, OnlyTheWholePasswordChecks) {
         EXPECT_EQ(LoginRecordStore::checkPassword(c.typed, found, iv), c.found);
         EXPECT_EQ(found, c.found ? stored : "untouched");
         // One line per failed attempt, none for a match.
-        EXPECT_EQ(occurrences(err.text(), noMatch), c.found ? 0u : 1u) << err.text();
+        EXPECT_EQ(countOf(err.text(), noMatch), c.found ? 0u : 1u) << err.text();
     }
 }
 
@@ -529,7 +523,7 @@ TEST_F(LoginRecordStoreTest, PasswordsNeverReachTheStandardStreams) {
     ASSERT_TRUE(LoginRecordStore::writeRecord(1, password, random));
     // The wrong guesses did reach both checks, which reported them.
     EXPECT_NE(err.text().find("StreamTransformationFilter"), std::string::npos) << err.text();
-    EXPECT_EQ(occurrences(err.text(), noMatch), 2u) << err.text();
+    EXPECT_EQ(countOf(err.text(), noMatch), 2u) << err.text();
     for (const std::string& text : {out.text(), err.text()}) {
         EXPECT_EQ(text.find("Secret"), std::string::npos) << text;
         EXPECT_EQ(text.find("Wrong"), std::string::npos) << text;
