@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Installs whatever Larkvane needs that is missing, and puts the fonts in place.
-# Usage: scripts/setup.sh [--tests]
+# Usage: scripts/setup.sh [--tests] [--package]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake g++ make pkg-config libsfml-dev libimgui-dev libcrypto++-dev libglib2.0-dev
           libx11-dev libgl-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra fonts-inconsolata xdg-utils)
-if [[ "${1:-}" == "--tests" ]]; then
+if [[ " $* " == *" --tests "* ]]; then
     packages+=(libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-xkb-utils libgl1-mesa-dri
                imagemagick openssl xxd xclip python3 python3-pil python3-dbusmock dbus
                libxdamage-dev x11-utils
                clang libclang-rt-14-dev)
+fi
+# The Debian package: its dependencies, icons, compressed documents, and the checks on it.
+if [[ " $* " == *" --package "* ]]; then
+    packages+=(dpkg-dev file imagemagick gzip desktop-file-utils lintian)
 fi
 
 missing=()

@@ -39,3 +39,11 @@ if [[ "${LARKVANE_SKIP_SANITIZE:-0}" == 1 || "${LARKVANE_SKIP_FUZZ:-0}" == 1 ]];
 else
     scripts/fuzz.sh all "${LARKVANE_FUZZ_SECONDS:-30}"
 fi
+
+# The Debian package: made with scripts/package.sh (which leaves build/ configured for the
+# program alone), checked with desktop-file-validate and lintian, installed, run from an empty
+# home through first run, restart and unlock, then removed and purged. Needs root for apt-get,
+# as in CI; skipped with the reason otherwise.
+scripts/with-display.sh \
+    env E2E_CLOSE_WINDOW="$PWD/build/tests/e2e_close_window" E2E_WAIT_FRAMES="$PWD/build/tests/e2e_wait_frames" \
+    tests/package/test_package.sh build
