@@ -14,7 +14,7 @@ if [[ $(id -u) -ne 0 ]]; then
 fi
 source "$(dirname "$0")/../e2e/lib.sh"
 cd "$E2E_SOURCE_DIR"
-[[ -n "${DISPLAY:-}" ]] || e2e_fail "no X display (run under xvfb-run)"
+[[ -n "${DISPLAY:-}" ]] || e2e_fail "no X display (run under scripts/with-display.sh)"
 [[ -x "${E2E_CLOSE_WINDOW:-}" ]] || e2e_fail "E2E_CLOSE_WINDOW does not name the close_window tool"
 [[ -x "${E2E_WAIT_FRAMES:-}" ]] || e2e_fail "E2E_WAIT_FRAMES does not name the wait_frames tool"
 if dpkg-query -W -f='${Status}' larkvane 2>/dev/null | grep -q "ok installed"; then
