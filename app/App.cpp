@@ -76,7 +76,7 @@ App::App(const Services& services_, AppOptions options_)
     LoginRecordStore::readStage(session.stage);
     loadAutoLockMinutes(session.autoLockMinutes);
     loadClipboardEraseSeconds(clipboardEraseSeconds);
-    drivePanel = std::make_unique<DrivePanel>(time());
+    drivePanel = std::make_unique<DrivePanel>(frame().time());
     drivePanel->scan(*services.drives, driveTiles, driveSizeProbes);
 }
 
@@ -109,7 +109,7 @@ void App::recreateWindow() {
 void App::loopStep() {
     waitForFrame();
     LoopHost& host = loopHost();
-    const sf::Time start = time().now();
+    const sf::Time start = frame().time().now();
     const sf::Time processorBefore = host.processorTime();
     runFrame();
     pacer.setLimited(options.limitFrameRate);
@@ -125,7 +125,7 @@ void App::waitForFrame() {
             waitingEvents.push_back(incoming);
             arrived = true;
         }
-        const sf::Time now = time().now();
+        const sf::Time now = frame().time().now();
         if (arrived) pacer.inputArrived(now);
         if (now >= pacer.due()) return;
         host.waitForInput(window, pacer.due() - now);
@@ -136,14 +136,15 @@ FramePacer::Frame App::pacingFacts(sf::Time start, sf::Time cost) {
     FramePacer::Frame facts;
     facts.start = start;
     facts.cost = cost;
-    facts.focused = hasFocus();
+    const Frame now = frame();
+    facts.focused = now.hasFocus();
     // Pointer and buttons count only for the focused window: another program's window may have
     // them meanwhile; events still reach this window's queue when the pointer crosses it.
     const bool pointerMoved = PointerRect.getPosition() != pacedPointer;
     pacedPointer = PointerRect.getPosition();
     facts.input = eventsHandled > 0 ||
-                  (facts.focused && (pointerMoved || editorPanel.keyHeld || buttonPressed(sf::Mouse::Left) ||
-                                     buttonPressed(sf::Mouse::Right) || buttonPressed(sf::Mouse::Middle)));
+                  (facts.focused && (pointerMoved || editorPanel.keyHeld || now.buttonPressed(sf::Mouse::Left) ||
+                                     now.buttonPressed(sf::Mouse::Right) || now.buttonPressed(sf::Mouse::Middle)));
     eventsHandled = 0;
     // Only what the vault draws moves: its panels draw while unlocked and focused.
     facts.animating = facts.focused && session.stage == 2 &&
@@ -153,8 +154,8 @@ FramePacer::Frame App::pacingFacts(sf::Time start, sf::Time cost) {
     return facts;
 }
 
-sf::Time App::nextClockChange() const {
-    const sf::Time now = time().now();
+sf::Time App::nextClockChange() {
+    const sf::Time now = frame().time().now();
     sf::Time next = FramePacer::never;
     if (session.stage == 2) {
         const sf::Time lockAfter = sf::microseconds(std::int64_t{session.autoLockMinutes} * 60 * 1000000);
@@ -162,7 +163,7 @@ sf::Time App::nextClockChange() const {
     }
     const sf::Time untilClipboard = generatorPanel.untilClockChange(clipboardClock, clipboardEraseSeconds,
                                                                     content.generatorOpen,
-                                                                    session.stage == 2 && hasFocus());
+                                                                    session.stage == 2 && frame().hasFocus());
     if (untilClipboard != FramePacer::never) next = std::min(next, now + untilClipboard + FramePacer::clockMargin);
     return next;
 }
@@ -192,9 +193,9 @@ void App::handleEvent(const sf::Event& incoming) {
         recreateWindow();
     }
 
-    if (event.type == sf::Event::KeyPressed && hasFocus()) {
+    if (event.type == sf::Event::KeyPressed && frame().hasFocus()) {
         editorPanel.keyHeld = true;
-    } else if ((event.type == sf::Event::KeyReleased && hasFocus()) || !hasFocus()) {
+    } else if ((event.type == sf::Event::KeyReleased && frame().hasFocus()) || !frame().hasFocus()) {
         editorPanel.keyHeld = false;
     }
     const Frame now = frame();
@@ -209,7 +210,7 @@ void App::handleEvent(const sf::Event& incoming) {
     }
     // Runs after every event: a notch made while Left Control is held waits for the next
     // event handled without it.
-    if (wheelDirection != 0 && !keyPressed(sf::Keyboard::LControl)) {
+    if (wheelDirection != 0 && !frame().keyPressed(sf::Keyboard::LControl)) {
         const bool overDrives = hits(PointerRect, drivePanel->viewport);
         const bool overFiles = hits(PointerRect, fileListPanel.viewport);
         std::int32_t& driveScroll = browser.driveScroll;
@@ -225,12 +226,13 @@ void App::handleEvent(const sf::Event& incoming) {
     }
     // rescanGuard allows one Enter rescan per event pass; the update pass clears it. A held Enter
     // (and its key repeats) is one press: rescanning reloads every tile's textures and fonts.
-    const bool enterPressed = rescanEnterPress.started(keyPressed(sf::Keyboard::Enter));
-    if ((drivePanel->stageCopy == 2 && !content.editorOpen && enterPressed && !browser.rescanGuard && hasFocus()) ||
+    const bool enterPressed = rescanEnterPress.started(frame().keyPressed(sf::Keyboard::Enter));
+    if ((drivePanel->stageCopy == 2 && !content.editorOpen && enterPressed && !browser.rescanGuard &&
+         frame().hasFocus()) ||
         browser.rescanRequested) {
         browser.rescanRequested = false;
         browser.rescanGuard = true;
-        rescanDrives(drivePanel, driveTiles, time(), *services.drives, driveSizeProbes);
+        rescanDrives(drivePanel, driveTiles, frame().time(), *services.drives, driveSizeProbes);
     }
 }
 
@@ -245,7 +247,7 @@ void App::renderFrame() {
 void App::updateSeparators() {
     upperSeparator.setFillColor(sf::Color(255, 255, 255, 150));
     lowerSeparator.setFillColor(sf::Color(255, 255, 255, 150));
-    const sf::Vector2i size = windowSize();
+    const sf::Vector2i size = frame().windowSize();
     upperSeparator.setPosition(0.f, 363.f);
     lowerSeparator.setPosition(0.f, static_cast<float>(size.y - 120));
     if (size.x >= 1280) {
@@ -258,7 +260,7 @@ void App::updatePointerMoved() {
     // Only movement over this window while it has focus is activity: the pointer crossing other
     // programs' windows must not keep an unattended vault open. Both positions follow the pointer
     // meanwhile, so getting focus back is not a movement by itself.
-    if (!hasFocus()) {
+    if (!frame().hasFocus()) {
         pointerSample = pointerSnapshot = PointerRect.getPosition();
         session.pointerMoved = false;
         return;
@@ -273,7 +275,7 @@ void App::updatePointerMoved() {
 }
 
 void App::updatePointerRects() {
-    if (leftButtonDown()) ClickMarker.setPosition(PointerRect.getPosition());
+    if (frame().leftButtonDown()) ClickMarker.setPosition(PointerRect.getPosition());
     PointerRect.setPosition(window.mapPixelToCoords(services.input->mousePosition(window)));
 }
 
@@ -301,7 +303,7 @@ void App::update() {
     session.keyActivity = editorPanel.keyHeld;
     editorPanel.update(now, stage, content, document, fileMenu.newFileFormOpen || fileMenu.deleteDialogOpen);
     editorPanel.updateContextMenu(now, stage);
-    if (hasFocus() && stage == 2) searchBar.updateFocus(ClickMarker);
+    if (frame().hasFocus() && stage == 2) searchBar.updateFocus(ClickMarker);
     const SaveOutcome saved =
         document.openDocument.save(session.MasterKey, session.DocumentIv, document.editorBuffer, *services.durableIo);
     if (saved.attempted) status.report(saved.saved ? StatusLine::Tone::done : StatusLine::Tone::failed, saved.message);
@@ -323,12 +325,12 @@ void App::update() {
 void App::drawPanels() {
     const Frame now = frame();
     const std::int32_t stage = session.stage;
-    if (stage == 0 && hasFocus()) setupScreen.draw(window);
-    if (unlockScreen.stageCopy == 1 && hasFocus()) unlockScreen.draw(window);
+    if (stage == 0 && frame().hasFocus()) setupScreen.draw(window);
+    if (unlockScreen.stageCopy == 1 && frame().hasFocus()) unlockScreen.draw(window);
     drivePanel->draw(now, driveTiles, browser.driveScroll);
     fileListPanel.draw(now, stage, browser.fileScroll);
-    if (stage == 2 && hasFocus()) searchBar.draw(window);
-    if (stage == 2 && hasFocus()) {
+    if (stage == 2 && frame().hasFocus()) searchBar.draw(window);
+    if (stage == 2 && frame().hasFocus()) {
         window.draw(upperSeparator);
         window.draw(lowerSeparator);
     }
@@ -338,9 +340,9 @@ void App::drawOverlays() {
     const Frame now = frame();
     const std::int32_t stage = session.stage;
     imgui.render(window);
-    if (stage == 2 && hasFocus()) {
+    if (stage == 2 && frame().hasFocus()) {
         // The options pop-up's panels lie under the menu's form and dialog, its other pieces over.
-        fileMenu.drawBar(window, windowSize().x);
+        fileMenu.drawBar(window, frame().windowSize().x);
         optionsPopup.drawPanels(window);
         fileMenu.drawForms(window);
         optionsPopup.draw(window);
@@ -348,6 +350,6 @@ void App::drawOverlays() {
         status.draw(window, statusLineX);
     }
     generatorPanel.draw(now, stage);
-    if (stage == 2 && hasFocus()) donatePanel.draw(now);
-    if (stage == 2 && hasFocus()) editorPanel.draw(window, content.editorOpen);
+    if (stage == 2 && frame().hasFocus()) donatePanel.draw(now);
+    if (stage == 2 && frame().hasFocus()) editorPanel.draw(window, content.editorOpen);
 }

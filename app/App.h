@@ -66,17 +66,8 @@ public:
     // Ends the ImGui backend; the window loop has ended.
     void shutdown();
 
-    [[nodiscard]] bool hasFocus() const { return services.input->hasFocus(window); }
-    [[nodiscard]] bool keyPressed(sf::Keyboard::Key key) const { return services.input->keyPressed(key); }
-    [[nodiscard]] bool buttonPressed(sf::Mouse::Button button) const {
-        return services.input->buttonPressed(button);
-    }
-    [[nodiscard]] bool leftButtonDown() const { return buttonPressed(sf::Mouse::Left); }
-    [[nodiscard]] const TimeSource& time() const { return *services.time; }
-    [[nodiscard]] sf::Vector2i windowSize() const {
-        return sf::Vector2i(static_cast<int>(window.getSize().x), static_cast<int>(window.getSize().y));
-    }
-    // What the panels see of this frame.
+    // What the panels see of this frame: the window, input queries, window size, services and
+    // the pointer rectangles. The App reads its own input through it too.
     [[nodiscard]] Frame frame() { return Frame{window, services, PointerRect, ClickMarker}; }
 
     Services services;
@@ -145,5 +136,5 @@ private:
     // What the frame that began at start saw, for the pacing decision after it.
     FramePacer::Frame pacingFacts(sf::Time start, sf::Time cost);
     // The next moment after which a clock changes what the vault does or shows.
-    [[nodiscard]] sf::Time nextClockChange() const;
+    [[nodiscard]] sf::Time nextClockChange();
 };

@@ -154,9 +154,12 @@ bool FileListPanel::openEntry(const Frame& frame, BrowserState& browser, const O
         // A file that is refused (not a document of this key, too large, not a regular file) leaves
         // the editor and its title as they were; the status line says why.
         std::string whyNot;
-        const bool opened = is("Txt") ? openEncryptedDocument(targets.document.openDocument, path, targets.session.MasterKey, targets.session.DocumentIv,
-                                                              targets.document.editorBuffer, whyNot)
-                                      : openCsvDocument(targets.document.openDocument, path, targets.session.MasterKey, targets.document.editorBuffer, whyNot);
+        DocumentState& document = targets.document;
+        const Session& session = targets.session;
+        const bool opened = is("Txt") ? openEncryptedDocument(document.openDocument, path, session.MasterKey,
+                                                              session.DocumentIv, document.editorBuffer, whyNot)
+                                      : openCsvDocument(document.openDocument, path, session.MasterKey,
+                                                        document.editorBuffer, whyNot);
         if (opened) {
             targets.document.docTitle = name;
             targets.editorOpen = true;

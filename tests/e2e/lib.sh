@@ -109,9 +109,16 @@ e2e_start() {
     scans=$(e2e_count "$E2E_WORK/stdout.log" "Drives found: ")
     (cd "$E2E_WORK" && exec env "$@" "$E2E_BINARY" >>"$E2E_WORK/stdout.log" 2>>"$E2E_WORK/stderr.log") &
     E2E_PID=$!
+    e2e_wait_started "$E2E_WORK/stdout.log" "$scans"
+}
+
+# Waits for the window of the program just started as E2E_PID and for the end of its start-up:
+# the drive scan's report after the given number of earlier ones in its output log.
+e2e_wait_started() {
+    local log=$1 scans=$2
     E2E_WINDOW=""
     e2e_until "the window did not appear" e2e_find_window
-    e2e_wait_for "$E2E_WORK/stdout.log" "Drives found: " $((scans + 1))
+    e2e_wait_for "$log" "Drives found: " $((scans + 1))
     xdotool windowmove --sync "$E2E_WINDOW" 0 0 >/dev/null 2>&1 || true
     e2e_focus
 }

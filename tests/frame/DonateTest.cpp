@@ -53,7 +53,7 @@ protected:
 };
 
 TEST_F(DonateTest, ToolEntrySitsBelowTheGeneratorsAndTheClosedPanelIsParked) {
-    ASSERT_EQ(app().windowSize(), sf::Vector2i(1480, 815));
+    ASSERT_EQ(app().frame().windowSize(), sf::Vector2i(1480, 815));
     EXPECT_EQ(panel().entry.toolIcon.getPosition(), sf::Vector2f(5.f, 755.f));
     EXPECT_EQ(panel().entry.toolCaption.getPosition(), sf::Vector2f(70.f, 770.f));
     EXPECT_EQ(panel().entry.toolHighlight.getPosition(), sf::Vector2f(10.f, 757.f));

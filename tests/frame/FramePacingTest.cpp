@@ -165,7 +165,7 @@ TEST_F(FramePacingTest, AnimationsKeepTheFullRateWhileTheyRun) {
         // The usage bars of a new drive panel grow for a second.
         {"drive bars",
          [](FramePacingTest& t) {
-             rescanDrives(t.app().drivePanel, t.app().driveTiles, t.app().time(), t.h.drives,
+             rescanDrives(t.app().drivePanel, t.app().driveTiles, t.app().frame().time(), t.h.drives,
                           t.app().driveSizeProbes);
          },
          sf::seconds(1.f), sf::seconds(1.f) + tick},

@@ -79,11 +79,7 @@ pkg_start() {
     (cd "$scratch/cwd" && exec env -u XDG_DATA_HOME PATH=/usr/bin:/bin "$@" "$command" \
         >>"$scratch/stdout.log" 2>>"$scratch/stderr.log") &
     E2E_PID=$!
-    E2E_WINDOW=""
-    e2e_until "the window did not appear" e2e_find_window
-    e2e_wait_for "$scratch/stdout.log" "Drives found: " $((scans + 1))
-    xdotool windowmove --sync "$E2E_WINDOW" 0 0 >/dev/null 2>&1 || true
-    e2e_focus
+    e2e_wait_started "$scratch/stdout.log" "$scans"
 }
 
 # The pictures and fonts resolved through the links (SFML reports each file it fails to load)
