@@ -17,6 +17,7 @@
 #include "Settings.h"
 #include "docs/DocumentCipher.h"
 #include "platform/DurableFile.h"
+#include "platform/Paths.h"
 #include "platform/SecureRandom.h"
 
 namespace {
@@ -59,7 +60,7 @@ bool parseStageNumber(const std::string& text, std::int32_t& value) {
 // truncated login record behind.
 bool replaceFileAtomically(const std::string& path, const std::string& content, DurableIo& io) {
     std::string error;
-    if (DurableFile::write(path, content, error, io)) return true;
+    if (DurableFile::write(path, Paths::asTextFile(content), error, io)) return true;
     std::cerr << "Error writing " << path << ": " << error << std::endl;
     return false;
 }

@@ -1,8 +1,5 @@
 #include "docs/FileMenu.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -15,6 +12,7 @@
 #include "browser/DrivePanel.h"
 #include "browser/FileListPanel.h"
 #include "docs/OpenDocument.h"
+#include "platform/DurableIo.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -222,10 +220,20 @@ void FileMenu::createDocument(const std::string& pathText, const ListingReload& 
         reportError("Error creating file: a file name can't contain \"/\"");
         status.failed("Not created: a file name can't contain \"/\"");
     } else {
-        // Exclusive creation: an existing document of that name is never truncated.
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // Exclusive creation: an empty staged file takes the name only while it is free, so an
+        // existing document of that name is never truncated.
+        DurableIo& files = systemDurableIo();
+        std::string staged = Paths::join(pathText, ".larkvane-new-XXXXXX");
+        int created = -1;
+        const int fd = files.createTemporary(staged);
         if (fd >= 0) {
-            ::close(fd);
+            const bool ready = files.setMode(fd, 0644) == 0 && files.close(fd) == 0;
+            created = ready ? files.renameNoReplace(staged, path) : -1;
+            const int failure = errno;
+            if (created != 0) files.remove(staged);
+            errno = failure;
+        }
+        if (created == 0) {
             std::cout << "File created and written successfully at " << path << '\n' << std::flush;
             status.done("Created " + name);
             reload.request();
@@ -306,8 +314,8 @@ void FileMenu::updateDelete(App& app, const sf::RectangleShape& pointerRect, Ope
 
     if (!deleteConfirmed) return;
     deleteConfirmed = false;
-    // unlink, not remove: a path that names a folder is never taken away.
-    if (::unlink(doc.path.c_str()) != 0) {
+    // The seam removes files only: a path that names a folder is never taken away.
+    if (app.services.durableIo->remove(doc.path) != 0) {
         const int failure = errno;
         reportError(std::string("Error deleting file: ") + std::strerror(failure));
         app.status.failed("Not deleted: " + (doc.path.empty() ? std::string("no document is open")

@@ -39,3 +39,11 @@ if [[ "${LARKVANE_SKIP_SANITIZE:-0}" == 1 || "${LARKVANE_SKIP_FUZZ:-0}" == 1 ]];
 else
     scripts/fuzz.sh all "${LARKVANE_FUZZ_SECONDS:-30}"
 fi
+
+# The Windows program, cross-built with mingw-w64 (libraries cached outside the clone), and its
+# tests under Wine. Set LARKVANE_SKIP_WINDOWS=1 to leave them out.
+if [[ "${LARKVANE_SKIP_WINDOWS:-0}" == 1 ]]; then
+    echo "Windows tests skipped: LARKVANE_SKIP_WINDOWS is 1"
+else
+    scripts/test-windows.sh
+fi
