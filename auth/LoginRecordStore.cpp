@@ -18,6 +18,7 @@
 #include "crypto/DocumentCipher.h"
 #include "platform/DurableFile.h"
 #include "platform/KeyNumberFile.h"
+#include "platform/Paths.h"
 #include "platform/SecureRandom.h"
 
 namespace {
@@ -49,7 +50,7 @@ int testCostScopes = 0;
 // truncated login record behind.
 bool replaceFileAtomically(const std::string& path, const std::string& content, DurableIo& io) {
     std::string error;
-    if (DurableFile::write(path, content, error, io)) return true;
+    if (DurableFile::write(path, Paths::asTextFile(content), error, io)) return true;
     std::cerr << "Error writing " << path << ": " << error << std::endl;
     return false;
 }

@@ -45,7 +45,7 @@ SaveOutcome notExported(const std::string& reason) {
 // Replaces target whole, so an interrupted export never leaves half a file behind.
 SaveOutcome writeExport(const std::string& target, const std::string& content, DurableIo& io) {
     std::string error;
-    if (!DurableFile::write(target, content, error, io)) {
+    if (!DurableFile::write(target, Paths::asTextFile(content), error, io)) {
         reportError("Error exporting " + target + ": " + error);
         return notExported(error);
     }

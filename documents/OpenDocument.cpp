@@ -162,7 +162,7 @@ SaveOutcome OpenDocument::save(std::string key, const unsigned char* iv, const E
     std::string error;
     if (!fromTable && !mayOverwrite(target, key, iv, error)) return refuse(error);
     std::string tempPath;
-    if (!DurableFile::stage(target, hex, tempPath, error, io)) return refuse(error);
+    if (!DurableFile::stage(target, Paths::asTextFile(hex), tempPath, error, io)) return refuse(error);
     if (!verifyStaged(tempPath, plaintext, key, iv, error)) {
         DurableFile::discard(tempPath, io);
         return refuse(error);

@@ -5,6 +5,7 @@
 
 #include "platform/DurableFile.h"
 #include "platform/KeyNumberFile.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ constexpr char clipboardKey[] = "Clipboard erase time (sec): ";
 
 // The new value holds for the run even when it can't be written; the user is told why.
 bool savePreference(const char* file, const char* key, std::int32_t value, std::string& whyNot, DurableIo& io) {
-    if (DurableFile::write(file, key + std::to_string(value) + "\n", whyNot, io)) return true;
+    if (DurableFile::write(file, Paths::asTextFile(key + std::to_string(value) + "\n"), whyNot, io)) return true;
     std::cerr << "Error writing " << file << ": " << whyNot << '\n' << std::flush;
     return false;
 }

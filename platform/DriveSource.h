@@ -8,7 +8,8 @@
 class DriveSource {
 public:
     virtual ~DriveSource() = default;
-    // The volume roots in display order, each ending in "/". False when they can't be read.
+    // The volume roots in display order, each ending in its separator ("/", or "C:\" on Windows). False
+    // when they can't be read.
     [[nodiscard]] virtual bool roots(std::vector<std::string>& out) = 0;
     // The volume's label, empty when it has none. False when the root is unknown.
     [[nodiscard]] virtual bool label(const std::string& root, std::string& out) = 0;

@@ -16,4 +16,8 @@ namespace Paths {
 // The last component of a path: what follows the last separator.
 [[nodiscard]] std::string fileName(const std::string& path);
 
+// text with its line breaks as the system's text files hold them ("\r\n" on Windows, "\n"
+// elsewhere). Every preference, record, document and export is written through it.
+[[nodiscard]] std::string asTextFile(const std::string& text);
+
 }  // namespace Paths

@@ -40,6 +40,14 @@ else
     scripts/fuzz.sh all "${LARKVANE_FUZZ_SECONDS:-30}"
 fi
 
+# The Windows program, cross-built with mingw-w64 (libraries cached outside the clone), and its
+# tests under Wine. Set LARKVANE_SKIP_WINDOWS=1 to leave them out.
+if [[ "${LARKVANE_SKIP_WINDOWS:-0}" == 1 ]]; then
+    echo "Windows tests skipped: LARKVANE_SKIP_WINDOWS is 1"
+else
+    scripts/test-windows.sh
+fi
+
 # The Debian package: made with scripts/package.sh (which leaves build/ configured for the
 # program alone), checked with desktop-file-validate and lintian, installed, run from an empty
 # home through first run, restart and unlock, then removed and purged. Needs root for apt-get,

@@ -17,4 +17,6 @@ std::string fileName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string asTextFile(const std::string& text) { return text; }
+
 }  // namespace Paths

@@ -35,6 +35,7 @@
 #include "platform/SecureRandom.h"
 #include "platform/Services.h"
 #include "support/FailingDurableIo.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestSupport.h"
 
 namespace {

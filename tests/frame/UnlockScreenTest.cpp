@@ -4,6 +4,7 @@
 #include "auth/LoginRecordStore.h"
 #include "crypto/DocumentCipher.h"
 #include "auth/UnlockScreen.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestSupport.h"
 
 namespace {

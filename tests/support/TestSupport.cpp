@@ -22,8 +22,12 @@ SandboxDirectory::SandboxDirectory() : previous(fs::current_path()) {
     std::random_device seed;
     root = fs::temp_directory_path() / ("larkvane-test-" + std::to_string(seed()) + std::to_string(seed()));
     fs::create_directories(root / "src" / "Saves");
-    fs::create_directory_symlink(fs::absolute(repo / "src" / "Textures"), root / "src" / "Textures");
-    fs::create_directory_symlink(fs::absolute(repo / "src" / "Fonts"), root / "src" / "Fonts");
+    for (const char* assets : {"Textures", "Fonts"}) {
+        // Copies where links can't be made (Windows without the privilege to make them).
+        std::error_code noLink;
+        fs::create_directory_symlink(fs::absolute(repo / "src" / assets), root / "src" / assets, noLink);
+        if (noLink) fs::copy(repo / "src" / assets, root / "src" / assets, fs::copy_options::recursive);
+    }
     fs::current_path(root);
 }
 
@@ -182,17 +186,4 @@ std::string legacyRecord(const std::string& password, const unsigned char* iv) {
     DocumentCipher::encrypt(iv, "\nPassword: " + password, hex, cipher,
                             std::string(reinterpret_cast<const char*>(key.data()), key.size()));
     return hex + "\n";
-}
-
-FileSizeLimit::FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved);
-    previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limited);
-}
-
-FileSizeLimit::~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
 }

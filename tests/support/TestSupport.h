@@ -1,6 +1,4 @@
 #pragma once
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <filesystem>
@@ -393,16 +391,3 @@ void writeFile(const std::filesystem::path& path, const std::string& content);
 // A login record in the form builds wrote before the salted one: "\nPassword: " and the password,
 // encrypted under the key derived from its first eight bytes.
 std::string legacyRecord(const std::string& password, const unsigned char* iv);
-
-// Limits the size of files this process may write, so a write fails half-way.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes);
-    ~FileSizeLimit();
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved{};
-    void (*previousHandler)(int) = nullptr;
-};

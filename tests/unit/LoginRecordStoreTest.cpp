@@ -15,6 +15,7 @@
 #include "auth/LoginRecordStore.h"
 #include "crypto/DocumentCipher.h"
 #include "platform/SecureRandom.h"
+#include "support/FileSizeLimit.h"
 #include "support/TestSupport.h"
 
 namespace fs = std::filesystem;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "documents/Options.h"
+#include "platform/Paths.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -72,18 +73,18 @@ TEST_F(PreferenceFiles, ClipboardSecondsHaveTheirOwnKeyAndFile) {
 
 TEST_F(PreferenceFiles, SavesReplaceTheFileWholeAndLeaveNothingBehind) {
     ASSERT_TRUE(saveAutoLockMinutes(12));
-    EXPECT_EQ(readFile(lockFile), "App lock (min): 12\n");
+    EXPECT_EQ(readFile(lockFile), Paths::asTextFile("App lock (min): 12\n"));
 
     // A second name for the old file keeps the old content: the new one was moved into place,
     // never written over the old one in place.
     fs::create_hard_link(lockFile, "src/Saves/previous.txt");
     ASSERT_TRUE(saveAutoLockMinutes(3));
-    EXPECT_EQ(readFile(lockFile), "App lock (min): 3\n");
-    EXPECT_EQ(readFile("src/Saves/previous.txt"), "App lock (min): 12\n");
+    EXPECT_EQ(readFile(lockFile), Paths::asTextFile("App lock (min): 3\n"));
+    EXPECT_EQ(readFile("src/Saves/previous.txt"), Paths::asTextFile("App lock (min): 12\n"));
     fs::remove("src/Saves/previous.txt");
 
     ASSERT_TRUE(saveClipboardEraseSeconds(-4));
-    EXPECT_EQ(readFile(clipboardFile), "Clipboard erase time (sec): -4\n");
+    EXPECT_EQ(readFile(clipboardFile), Paths::asTextFile("Clipboard erase time (sec): -4\n"));
 
     std::size_t files = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator("src/Saves")) {

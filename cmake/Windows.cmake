@@ -1,0 +1,77 @@
+# 64-bit Windows, cross-built with mingw-w64 (cmake/toolchain-mingw-w64.cmake): the libraries
+# are the static ones scripts/windows-deps.sh builds into its cache prefix, and every program
+# links the C and C++ runtimes and winpthread statically, so an .exe needs only system DLLs.
+# Sets LARKVANE_SYSTEM_LIBS; after the targets exist it makes larkvane a GUI program and
+# packs build/larkvane-windows-x64.zip.
+if(NOT LARKVANE_WINDOWS_PREFIX)
+  message(FATAL_ERROR "The Windows build needs -DLARKVANE_WINDOWS_PREFIX=<prefix of scripts/windows-deps.sh> "
+                      "and -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-w64.cmake; scripts/build-windows.sh passes both")
+endif()
+
+set(SFML_STATIC_LIBRARIES TRUE)
+find_package(SFML 2.5 REQUIRED COMPONENTS graphics window system)
+# SFML's static config names the library OpenGL32; mingw's is libopengl32.a on a case-sensitive disk.
+set_property(TARGET OpenGL PROPERTY INTERFACE_LINK_LIBRARIES opengl32)
+find_package(Freetype REQUIRED)
+find_package(OpenGL REQUIRED)
+find_package(Threads REQUIRED)
+
+# Dear ImGui with the stb parts it is built against, as Debian's libimgui-dev and libstb-dev.
+find_path(LARKVANE_IMGUI_INCLUDE imgui.h PATH_SUFFIXES imgui REQUIRED)
+find_path(LARKVANE_STB_INCLUDE stb_truetype.h PATH_SUFFIXES stb REQUIRED)
+find_library(LARKVANE_IMGUI_LIB imgui REQUIRED)
+find_library(LARKVANE_STB_LIB stb REQUIRED)
+add_library(larkvane_imgui INTERFACE IMPORTED)
+set_target_properties(larkvane_imgui PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES "${LARKVANE_IMGUI_INCLUDE};${LARKVANE_STB_INCLUDE}"
+  INTERFACE_LINK_LIBRARIES "${LARKVANE_IMGUI_LIB};${LARKVANE_STB_LIB};OpenGL::GL")
+
+find_path(LARKVANE_CRYPTOPP_INCLUDE cryptopp/aes.h REQUIRED)
+find_library(LARKVANE_CRYPTOPP_LIB crypto++ REQUIRED)
+add_library(larkvane_cryptopp INTERFACE IMPORTED)
+set_target_properties(larkvane_cryptopp PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES "${LARKVANE_CRYPTOPP_INCLUDE}"
+  INTERFACE_LINK_LIBRARIES "${LARKVANE_CRYPTOPP_LIB};ws2_32")
+
+# What the Win32 layers call: Native Wifi, the shell, COM, CNG random, windows and the clipboard.
+set(LARKVANE_SYSTEM_LIBS larkvane_imgui larkvane_cryptopp OpenGL::GL Freetype::Freetype Threads::Threads
+  wlanapi shell32 shlwapi ole32 uuid bcrypt user32 gdi32 winmm advapi32)
+
+# Plain -static is what keeps libwinpthread-1.dll out; the other two say the same for the runtimes.
+add_link_options(-static -static-libgcc -static-libstdc++)
+
+function(larkvane_windows_package)
+  # A desktop program: no console window beside the vault.
+  set_target_properties(larkvane PROPERTIES WIN32_EXECUTABLE TRUE)
+  # Symbols stripped: the zip is what people download.
+  target_link_options(larkvane PRIVATE -s)
+  # Inconsolata and DejaVu Sans Condensed Bold, the free fonts the Linux build links to, under
+  # the names the program loads, with their licences (SIL OFL 1.0 and the Bitstream Vera
+  # licence: both allow redistribution with software).
+  set(fonts /usr/share/fonts/truetype/inconsolata/Inconsolata.otf
+            /usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf
+            /usr/share/doc/fonts-inconsolata/copyright /usr/share/doc/fonts-dejavu-extra/copyright)
+  foreach(f ${fonts})
+    if(NOT EXISTS ${f})
+      message(FATAL_ERROR "${f} is missing: run scripts/setup-windows.sh")
+    endif()
+  endforeach()
+  set(stage ${CMAKE_BINARY_DIR}/package)
+  set(zip ${CMAKE_BINARY_DIR}/larkvane-windows-x64.zip)
+  file(GLOB textures CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/Textures/*)
+  add_custom_command(OUTPUT ${zip}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage} ${zip}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}/src/Fonts ${stage}/src/Saves ${stage}/src/Textures
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:larkvane> ${stage}/larkvane.exe
+    COMMAND ${CMAKE_COMMAND} -E copy ${textures} ${stage}/src/Textures/
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/cmake/Fonts.txt ${stage}/src/Fonts/README.txt
+    COMMAND ${CMAKE_COMMAND} -E copy /usr/share/fonts/truetype/inconsolata/Inconsolata.otf ${stage}/src/Fonts/consolas.ttf
+    COMMAND ${CMAKE_COMMAND} -E copy /usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf ${stage}/src/Fonts/thick3.ttf
+    COMMAND ${CMAKE_COMMAND} -E copy /usr/share/doc/fonts-inconsolata/copyright ${stage}/src/Fonts/LICENSE-Inconsolata.txt
+    COMMAND ${CMAKE_COMMAND} -E copy /usr/share/doc/fonts-dejavu-extra/copyright ${stage}/src/Fonts/LICENSE-DejaVu.txt
+    COMMAND ${CMAKE_COMMAND} -E chdir ${stage} ${CMAKE_COMMAND} -E tar cf ${zip} --format=zip larkvane.exe src
+    DEPENDS larkvane ${textures} ${fonts} ${CMAKE_SOURCE_DIR}/cmake/Fonts.txt
+    COMMENT "Packing ${zip}" VERBATIM)
+  add_custom_target(larkvane_zip ALL DEPENDS ${zip})
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL larkvane_windows_package)

@@ -1,0 +1,72 @@
+# Tests of the Windows build, run under Wine through CMAKE_CROSSCOMPILING_EMULATOR
+# (cmake/wine-run.sh) by scripts/test-windows.sh. Each test program is one ctest entry: a Wine
+# start costs far more than a test case, so the cases of a program run in one process.
+# Left out, as they stand in for Linux only: the Linux layers' own unit tests (DirectoryLister,
+# DriveSource, ShellLauncher, SecureRandom, WirelessService: tests/win32 covers the Win32
+# layers), and tests whose fixtures are POSIX: DocumentCipher (spawns openssl with posix_spawn),
+# LoginRecordStore and UnlockScreen (file-size limit, file modes), OpenDocument (FIFOs, modes),
+# ImGuiSfml (mkdtemp), StatusLine (folder modes), Clipboard (spawns xclip), KeyboardLayout (the X keyboard map), the fault and e2e tests.
+find_package(GTest REQUIRED)
+
+set(win_unit_sources unit/OptionsTest.cpp unit/PointerTest.cpp unit/WifiGuardTest.cpp)
+file(GLOB win32_sources CONFIGURE_DEPENDS win32/*Test.cpp)
+set(win_frame_sources frame/AppShellTest.cpp frame/BrowserTest.cpp frame/DonateTest.cpp
+  frame/DurableWriteReportTest.cpp frame/EditorTest.cpp frame/ExportTest.cpp frame/FileMenuTest.cpp
+  frame/FramePacingTest.cpp frame/GeneratorTest.cpp frame/OptionsTest.cpp
+  frame/SetupScreenTest.cpp)
+
+# Wine sees the disk on its Z: drive. The assets are those packed into the zip: the
+# repository's fonts are links into /usr/share, which Windows programs can't follow.
+set(win_env "LARKVANE_SOURCE_DIR=Z:${CMAKE_BINARY_DIR}/package")
+
+foreach(kind unit win32 frame)
+  if(kind STREQUAL "unit")
+    set(sources ${win_unit_sources})
+  elseif(kind STREQUAL "win32")
+    set(sources ${win32_sources})
+  else()
+    set(sources ${win_frame_sources})
+  endif()
+  if(NOT sources)
+    continue()
+  endif()
+  add_executable(${kind}_tests ${sources} support/TestSupport.cpp)
+  target_include_directories(${kind}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${kind}_tests PRIVATE larkvane_core GTest::gtest GTest::gtest_main)
+  larkvane_warnings(${kind}_tests)
+  set(filter "")
+  if(kind STREQUAL "frame")
+    # Cases whose expectations are still Linux's ("\n" line ends, "/" between folder and name);
+    # to be ported with the layers. Everything else in these files runs.
+    set(filter "--gtest_filter=-SetupScreenLengthTest.AcceptsMatchingEntriesOfSixteenTwentyFourOrThirtyTwoBytes:SetupScreenTest.ClickOnAdvanceAcceptsInTheFirstFrameWithTheButtonDown:OptionsTest.ArrowsChangeTheValuesAndWriteTheirFiles:FileMenuTest.CreateMakesAnEmptyDocumentOnlyUnderAFreeName:ExportTest.WritesBesideTheShownFolderUnderTheExportName:ExportTest.ASecondExportReplacesTheFirstWhole:DurableWriteReportTest.AFullDiskIsShownOnTheStatusLineAndTheOldFileStays:BrowserTest.OnlyRowsWhoseBoxMeetsTheListAreaAreClickable:BrowserTest.FoldersAreEnteredAndDotDotIsAppended")
+  endif()
+  add_test(NAME windows.${kind} COMMAND ${kind}_tests --gtest_color=no ${filter})
+  set_tests_properties(windows.${kind} PROPERTIES LABELS ${kind} TIMEOUT 900
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR} ENVIRONMENT "${win_env}")
+endforeach()
+set_tests_properties(windows.frame PROPERTIES RUN_SERIAL TRUE)
+
+# Wine answers GetKeyboardLayoutNameW from its locale, not from the X keyboard map (00000409 even
+# after setxkbmap de): the layer's system test runs again under locales that change the answer.
+if(TARGET win32_tests)
+  foreach(case de_DE:00000407 fr_FR:0000040C en_US:00000409)
+    string(REPLACE ":" ";" parts ${case})
+    list(GET parts 0 locale)
+    list(GET parts 1 layout)
+    add_test(NAME windows.keyboard_layout.${locale} COMMAND win32_tests
+      --gtest_filter=KeyboardLayoutWin32Test.SystemAnswerIsTheActiveLayoutsIdentifier)
+    # Exactly that one test ran and passed.
+    set_tests_properties(windows.keyboard_layout.${locale} PROPERTIES LABELS win32 TIMEOUT 120
+      PASS_REGULAR_EXPRESSION "PASSED  \\] 1 test\\."
+      ENVIRONMENT "LANG=${locale}.UTF-8;LC_ALL=${locale}.UTF-8;LARKVANE_EXPECTED_LAYOUT=${layout}")
+  endforeach()
+endif()
+
+# End-to-end: the packed zip unpacked into an empty folder and driven under Wine with xdotool.
+file(GLOB e2e_scripts CONFIGURE_DEPENDS e2e-windows/test_*.sh)
+foreach(script ${e2e_scripts})
+  get_filename_component(name ${script} NAME_WE)
+  add_test(NAME windows.e2e.${name} COMMAND bash ${script} ${CMAKE_BINARY_DIR}/larkvane-windows-x64.zip)
+  set_tests_properties(windows.e2e.${name} PROPERTIES LABELS e2e RUN_SERIAL TRUE TIMEOUT 600
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+endforeach()

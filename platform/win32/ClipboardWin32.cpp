@@ -1,0 +1,101 @@
+// The Windows clipboard, written as CF_UNICODETEXT. The clipboard is opened for a hidden
+// message-only window of this layer, so emptying it makes that window the owner and the data
+// stays after the call. Text placed here is also marked to stay out of the clipboard history
+// and cloud sync: what this program copies is a password.
+// Leaves out: reading the clipboard (the program never reads it) and delayed rendering.
+#include <windows.h>
+
+#include <cstring>
+
+#include "platform/Clipboard.h"
+
+namespace {
+
+// Another program holding the clipboard open (a clipboard manager copying what changed) lets
+// go within milliseconds; the frame waits at most this long for it.
+constexpr int openAttempts = 20;
+constexpr DWORD attemptPauseMs = 5;
+
+HGLOBAL globalCopy(const void* data, std::size_t size) {
+    HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, size);
+    if (memory == nullptr) return nullptr;
+    void* target = ::GlobalLock(memory);
+    if (target == nullptr) {
+        ::GlobalFree(memory);
+        return nullptr;
+    }
+    std::memcpy(target, data, size);
+    ::GlobalUnlock(memory);
+    return memory;
+}
+
+class Win32Clipboard final : public Clipboard {
+public:
+    Win32Clipboard() = default;
+    Win32Clipboard(const Win32Clipboard&) = delete;
+    Win32Clipboard& operator=(const Win32Clipboard&) = delete;
+    ~Win32Clipboard() override {
+        if (owner != nullptr) ::DestroyWindow(owner);
+    }
+
+    bool setText(const std::string& bytes) override {
+        // One character per byte: each byte is the code point of the same value.
+        std::wstring text;
+        text.reserve(bytes.size() + 1);
+        for (unsigned char c : bytes) text.push_back(static_cast<wchar_t>(c));
+        text.push_back(L'\0');
+        // Made before the clipboard is emptied, so a failure here leaves it as it was.
+        HGLOBAL memory = globalCopy(text.data(), text.size() * sizeof(wchar_t));
+        if (memory == nullptr) return false;
+        if (!open()) {
+            ::GlobalFree(memory);
+            return false;
+        }
+        ::EmptyClipboard();
+        const bool placed = ::SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+        if (!placed) ::GlobalFree(memory);
+        if (placed) markPrivate();
+        ::CloseClipboard();
+        return placed;
+    }
+
+    bool clear() override {
+        if (!open()) return false;
+        const bool emptied = ::EmptyClipboard() != 0;
+        ::CloseClipboard();
+        return emptied;
+    }
+
+private:
+    bool open() {
+        if (owner == nullptr) {
+            owner = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                      ::GetModuleHandleW(nullptr), nullptr);
+            if (owner == nullptr) return false;
+        }
+        for (int attempt = 0; attempt < openAttempts; ++attempt) {
+            if (::OpenClipboard(owner)) return true;
+            ::Sleep(attemptPauseMs);
+        }
+        return false;
+    }
+
+    // The formats Windows' clipboard history and cloud clipboard look for before they keep a copy.
+    static void markPrivate() {
+        static const UINT exclude = ::RegisterClipboardFormatW(L"ExcludeClipboardContentFromMonitorProcessing");
+        static const UINT history = ::RegisterClipboardFormatW(L"CanIncludeInClipboardHistory");
+        static const UINT cloud = ::RegisterClipboardFormatW(L"CanUploadToCloudClipboard");
+        const DWORD no = 0;
+        for (UINT format : {exclude, history, cloud}) {
+            if (format == 0) continue;
+            HGLOBAL memory = globalCopy(&no, sizeof no);
+            if (memory != nullptr && ::SetClipboardData(format, memory) == nullptr) ::GlobalFree(memory);
+        }
+    }
+
+    HWND owner = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<Clipboard> makeSystemClipboard() { return std::make_unique<Win32Clipboard>(); }

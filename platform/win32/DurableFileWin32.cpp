@@ -1,0 +1,286 @@
+// Whole-file replacement on Windows (see platform/DurableFile.h). The temporary file is made
+// beside the file a link leads to, so ReplaceFileW replaces that file and the link stays a link;
+// the replaced file's attributes (hidden, read-only refusal, compression) and security come
+// across with ReplaceFileW.
+// Leaves out: permission bits (Windows keeps rights in the file's security, which ReplaceFileW
+// carries); stale temporaries are removed whoever owns them, as far as the folder's rights allow.
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "platform/DurableFile.h"
+#include "platform/win32/DurableIoWin32.h"
+#include "platform/win32/TextWin32.h"
+
+namespace DurableFile {
+namespace {
+
+// "." + name + "." + six random characters must stay within a file name's 255 units.
+constexpr std::size_t longestNamePart = 255 - 8;
+constexpr std::size_t randomPart = 6;
+
+std::size_t lastSeparator(const std::string& path) { return path.find_last_of("\\/"); }
+
+std::string folderOf(const std::string& path) {
+    const std::size_t separator = lastSeparator(path);
+    if (separator == std::string::npos) return ".";
+    // The root of a drive keeps its separator: "C:" alone is drive C's current folder.
+    if (separator == 0 || (separator == 2 && path[1] == ':')) return path.substr(0, separator + 1);
+    return path.substr(0, separator);
+}
+
+std::string nameOf(const std::string& path) {
+    const std::size_t separator = lastSeparator(path);
+    return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+std::string temporaryStem(const std::string& target) {
+    return "." + nameOf(target).substr(0, longestNamePart) + ".";
+}
+
+std::string reason(const std::string& what, const std::string& path, int error) {
+    return what + " " + path + ": " + std::strerror(error);
+}
+
+std::string systemReason(const std::string& what, const std::string& path, DWORD error) {
+    return reason(what, path, Win32Durable::errnoFor(error));
+}
+
+// The file a link (symbolic link or junction) leads to, as a path of the usual form; path itself
+// when it is no link or can't be followed, so a broken link is refused by the replacement.
+std::string followLinks(const std::string& path) {
+    std::wstring name;
+    if (!Win32Text::toWide(path, name)) return path;
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return path;
+    const HANDLE file = ::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return path;
+    std::wstring final(MAX_PATH, L'\0');
+    DWORD length = ::GetFinalPathNameByHandleW(file, &final[0], static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
+    if (length >= final.size()) {
+        final.assign(length + 1, L'\0');
+        length = ::GetFinalPathNameByHandleW(file, &final[0], static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
+    }
+    ::CloseHandle(file);
+    if (length == 0 || length >= final.size()) return path;
+    final.resize(length);
+    // "\\?\C:\x" becomes "C:\x" and "\\?\UNC\server\share" becomes "\\server\share".
+    if (final.compare(0, 8, L"\\\\?\\UNC\\") == 0) {
+        final = L"\\\\" + final.substr(8);
+    } else if (final.compare(0, 4, L"\\\\?\\") == 0 && final.size() >= 6 && final[5] == L':') {
+        final = final.substr(4);
+    }
+    return Win32Text::toUtf8(final);
+}
+
+bool writeAll(DurableIo& io, int fd, const std::string& content) {
+    std::size_t written = 0;
+    while (written < content.size()) {
+        const long n = io.write(fd, content.data() + written, content.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// What an interrupted earlier write of target left: files (never folders or links) under one of
+// target's own temporary names.
+void removeStaleTemporaries(const std::string& target, DurableIo& io) {
+    const std::string folder = folderOf(target);
+    std::wstring pattern;
+    const bool endsInSeparator = folder.back() == '\\' || folder.back() == '/';
+    if (!Win32Text::toWide(folder + (endsInSeparator ? "*" : "\\*"), pattern)) return;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    const std::string prefix = target.substr(0, target.size() - nameOf(target).size());
+    do {
+        const std::string name = Win32Text::toUtf8(found.cFileName, std::wcslen(found.cFileName));
+        if (!isTemporaryNameOf(name, target)) continue;
+        if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) continue;
+        static_cast<void>(io.remove(prefix + name));
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+}
+
+Placement afterMove(const std::string& target, std::string& error, DurableIo& io) {
+    if (io.flushFolder(folderOf(target)) == 0) return Placement::placed;
+    error = target + " is in place, but its folder can't be flushed to the disk: " + std::strerror(errno);
+    return Placement::placedUnflushed;
+}
+
+// Reserved device names open a device in every folder ("C:\notes\CON"), whatever extension follows.
+bool isDeviceName(const std::string& path) {
+    if (path.compare(0, 4, "\\\\.\\") == 0 || path.compare(0, 4, "//./") == 0) return true;
+    std::string name = nameOf(path);
+    name = name.substr(0, name.find('.'));
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    static const char* const devices[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+    for (const char* device : devices) {
+        if (name == device) return true;
+    }
+    return name.size() == 4 && (name.compare(0, 3, "COM") == 0 || name.compare(0, 3, "LPT") == 0) &&
+           name[3] >= '0' && name[3] <= '9';
+}
+
+}  // namespace
+
+bool isTemporaryNameOf(const std::string& name, const std::string& target) {
+    const std::string stem = temporaryStem(target);
+    if (name.size() != stem.size() + randomPart || name.compare(0, stem.size(), stem) != 0) return false;
+    return std::all_of(name.end() - randomPart, name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+}
+
+bool stage(const std::string& target, const std::string& content, std::string& tempPath, std::string& error,
+           DurableIo& io) {
+    tempPath.clear();
+    const std::string place = followLinks(target);
+    removeStaleTemporaries(place, io);
+    const std::size_t separator = lastSeparator(place);
+    const std::string folder = separator == std::string::npos ? std::string() : place.substr(0, separator + 1);
+    std::string created = folder + temporaryStem(place) + std::string(randomPart, 'X');
+
+    const int fd = io.createTemporary(created);
+    if (fd < 0) {
+        error = reason("cannot create a temporary file for", target, errno);
+        return false;
+    }
+    if (!writeAll(io, fd, content)) {
+        error = reason("cannot write", target, errno);
+    } else if (io.flush(fd) != 0) {
+        error = reason("cannot flush", target, errno);
+    } else if (io.close(fd) != 0) {
+        error = reason("cannot close", target, errno);
+        static_cast<void>(io.remove(created));
+        return false;
+    } else {
+        tempPath = created;
+        return true;
+    }
+    const int failure = errno;
+    static_cast<void>(io.close(fd));
+    static_cast<void>(io.remove(created));
+    errno = failure;
+    return false;
+}
+
+Placement replace(const std::string& tempPath, const std::string& target, std::string& error, DurableIo& io) {
+    const std::string place = followLinks(target);
+    if (io.rename(tempPath, place) != 0) {
+        error = reason("cannot replace", target, errno);
+        return Placement::failed;
+    }
+    return afterMove(place, error, io);
+}
+
+Placement placeNew(const std::string& tempPath, const std::string& target, std::string& error, DurableIo& io) {
+    if (io.renameNoReplace(tempPath, target) == 0) return afterMove(target, error, io);
+    if (errno == EEXIST) return Placement::targetExists;
+    error = reason("cannot create", target, errno);
+    return Placement::failed;
+}
+
+void discard(const std::string& tempPath, DurableIo& io) {
+    if (!tempPath.empty()) static_cast<void>(io.remove(tempPath));
+}
+
+bool write(const std::string& target, const std::string& content, std::string& error, DurableIo& io) {
+    std::string tempPath;
+    if (!stage(target, content, tempPath, error, io)) return false;
+    switch (replace(tempPath, target, error, io)) {
+        case Placement::placed: return true;
+        case Placement::placedUnflushed: return false;
+        case Placement::targetExists:
+        case Placement::failed: break;
+    }
+    discard(tempPath, io);
+    return false;
+}
+
+ReadResult readRegular(const std::string& path, std::size_t maxBytes, std::string& content, std::string& error) {
+    content.clear();
+    std::wstring name;
+    if (!Win32Text::toWide(path, name)) {
+        error = reason("cannot read", path, EINVAL);
+        return ReadResult::failed;
+    }
+    // Looked at before it is opened: opening a device can have effects of its own.
+    if (isDeviceName(path)) {
+        error = path + " is not a regular file";
+        return ReadResult::notRegular;
+    }
+    WIN32_FILE_ATTRIBUTE_DATA info{};
+    if (!::GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &info)) {
+        const DWORD failure = ::GetLastError();
+        error = systemReason("cannot read", path, failure);
+        return failure == ERROR_FILE_NOT_FOUND || failure == ERROR_PATH_NOT_FOUND ? ReadResult::missing
+                                                                                  : ReadResult::failed;
+    }
+    if ((info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
+        error = path + " is not a regular file";
+        return ReadResult::notRegular;
+    }
+    const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD failure = ::GetLastError();
+        error = systemReason("cannot open", path, failure);
+        return failure == ERROR_FILE_NOT_FOUND || failure == ERROR_PATH_NOT_FOUND ? ReadResult::missing
+                                                                                  : ReadResult::failed;
+    }
+    // Checked again once open: the name may lead to a pipe or a device by now.
+    BY_HANDLE_FILE_INFORMATION opened{};
+    if (::GetFileType(file) != FILE_TYPE_DISK || !::GetFileInformationByHandle(file, &opened) ||
+        (opened.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        ::CloseHandle(file);
+        error = path + " is not a regular file";
+        return ReadResult::notRegular;
+    }
+    const std::uint64_t size = static_cast<std::uint64_t>(opened.nFileSizeHigh) << 32 | opened.nFileSizeLow;
+    if (size > maxBytes) {
+        ::CloseHandle(file);
+        error = path + " is larger than " + std::to_string(maxBytes) + " bytes";
+        return ReadResult::tooLarge;
+    }
+    std::string bytes;
+    bytes.resize(static_cast<std::size_t>(size) + 1);
+    std::size_t got = 0;
+    // One byte more than allowed tells a file that grew past the limit from one that fits.
+    while (got <= maxBytes) {
+        if (got == bytes.size()) bytes.resize(std::min(maxBytes + 1, bytes.size() * 2 + 4096));
+        const std::size_t want = std::min<std::size_t>(bytes.size() - got, 1u << 30);
+        DWORD n = 0;
+        if (!::ReadFile(file, &bytes[got], static_cast<DWORD>(want), &n, nullptr)) {
+            error = systemReason("cannot read", path, ::GetLastError());
+            ::CloseHandle(file);
+            return ReadResult::failed;
+        }
+        if (n == 0) break;
+        got += n;
+    }
+    ::CloseHandle(file);
+    if (got > maxBytes) {
+        error = path + " is larger than " + std::to_string(maxBytes) + " bytes";
+        return ReadResult::tooLarge;
+    }
+    bytes.resize(got);
+    content = std::move(bytes);
+    return ReadResult::read;
+}
+
+}  // namespace DurableFile

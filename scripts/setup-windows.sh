@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs whatever the Windows cross-build needs that is missing: mingw-w64, the tools that fetch
+# and unpack Debian source packages, and with --tests Wine (64-bit only: no i386 multiarch) and
+# the X tools the Windows tests drive it with.
+# Usage: scripts/setup-windows.sh [--tests]
+set -euo pipefail
+
+packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 cmake make ccache dpkg-dev xz-utils
+          ca-certificates debian-archive-keyring zip fonts-inconsolata fonts-dejavu-extra)
+if [[ "${1:-}" == "--tests" ]]; then
+    packages+=(wine wine64 xvfb xauth xdotool xclip openssl xxd unzip imagemagick g++ libx11-dev libxdamage-dev)
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+if ((${#missing[@]})); then
+    echo "Installing: ${missing[*]}"
+    sudo=()
+    [[ $(id -u) -ne 0 ]] && sudo=(sudo)
+    # Another apt run (a second build on the machine) may hold the lock for a while.
+    "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+        "${missing[@]}" >/dev/null
+fi

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# The Windows program as a person gets it: the zip unpacked into an empty folder, larkvane.exe run
+# under Wine on the X display. First run (master password), restart, unlock, open a document
+# written with openssl, edit, Ctrl+S, read it back with openssl; then the generator's copy seen by
+# xclip through Wine's clipboard bridge, and gone once the erase time has passed.
+# Usage: test_vault_windows.sh larkvane-windows-x64.zip   (E2E_CLOSE_WINDOW, E2E_WAIT_FRAMES set)
+source "$(dirname "$0")/../e2e/lib.sh"
+ZIP=$(realpath "$1")
+WINE_RUN="$E2E_SOURCE_DIR/cmake/wine-run.sh"
+# Wine's first frames include its own start-up; give waits more room than on Linux.
+E2E_DEADLINE=40
+# Windows text files end their lines with "\r\n".
+e2e_content_is() {
+    [[ -f "$1" && "$(tr -d '\r' <"$1")" == "$2" ]]
+}
+
+# As e2e_init, but the working folder is the unpacked zip itself.
+E2E_NAME=windows-vault
+E2E_WORK=$(mktemp -d "/tmp/larkvane-e2e-$E2E_NAME-XXXXXX")
+E2E_ARTIFACTS="$E2E_SOURCE_DIR/tests/e2e/artifacts/$E2E_NAME"
+rm -rf "$E2E_ARTIFACTS"
+mkdir -p "$E2E_ARTIFACTS"
+E2E_PID="" E2E_WINDOW="" E2E_HELPER_PIDS=() E2E_LAST_INPUT=0
+trap e2e_cleanup EXIT
+[[ -n "${DISPLAY:-}" ]] || e2e_fail "no X display (run under scripts/with-display.sh)"
+[[ -x "${E2E_CLOSE_WINDOW:-}" && -x "${E2E_WAIT_FRAMES:-}" ]] || e2e_fail "E2E_CLOSE_WINDOW / E2E_WAIT_FRAMES not set"
+(cd "$E2E_WORK" && unzip -q "$ZIP")
+[[ -f "$E2E_WORK/larkvane.exe" && -d "$E2E_WORK/src/Saves" && -f "$E2E_WORK/src/Fonts/consolas.ttf" ]] ||
+    e2e_fail "the zip lacks larkvane.exe, src/Saves or the fonts"
+[[ -z "$(ls -A "$E2E_WORK/src/Saves")" ]] || e2e_fail "src/Saves in the zip is not empty"
+
+# The program runs as a Windows process under Wine; its window is found by name (the process id
+# on the window is Wine's, not the one started here).
+e2e_find_window() {
+    kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "the program ended during start-up"
+    E2E_WINDOW=$(xdotool search --onlyvisible --name '^Larkvane' 2>/dev/null | head -n1 || true)
+    [[ -n "$E2E_WINDOW" ]]
+}
+# e2e_start runs $E2E_BINARY without arguments from the working folder: a launcher for Wine.
+E2E_BINARY="$E2E_ARTIFACTS/run-larkvane.sh"
+printf '#!/bin/sh\nexec "%s" larkvane.exe\n' "$WINE_RUN" >"$E2E_BINARY"
+chmod +x "$E2E_BINARY"
+e2e_start_exe() { e2e_start LARKVANE_WINE_TIMEOUT=300; }
+
+# Windows form of a path on Wine's Z: drive.
+winpath() { local p=${1//\//\\}; printf 'Z:%s' "$p"; }
+
+PASSWORD='Quiet#Harbor2026'
+DOCS="$E2E_WORK/docs"
+mkdir -p "$DOCS"
+e2e_write_document "$DOCS/letter.txt" "$PASSWORD" $'Dear reader,\nthe vault opened this letter.'
+
+# First run: create the master password, then close.
+e2e_start_exe
+e2e_create_vault "$PASSWORD"
+e2e_close
+e2e_expect_eq "$E2E_STATUS" 0 "exit status of the first run"
+[[ -s "$E2E_WORK/src/Saves/loginInfo.txt" ]] || e2e_fail "no login record after the first run"
+
+# Restart and unlock.
+e2e_start_exe
+e2e_unlock "$PASSWORD"
+
+# Open the document through the path field, edit it, save with Ctrl+S.
+e2e_browse_to "$(winpath "$DOCS")\\"
+e2e_screenshot listed
+e2e_click_row "$DOCS" letter.txt
+e2e_wait_for "$E2E_WORK/stdout.log" "Opening file: $(winpath "$DOCS/letter.txt")"
+e2e_screenshot editor
+colours=$(e2e_colours editor 600x120+290+40)
+((colours > 20)) || e2e_fail "the editor shows no text ($colours colours)"
+e2e_click 900 500
+e2e_key ctrl+End Return
+e2e_type 'Signed, the editor.'
+e2e_hold ctrl+s
+e2e_wait_for "$E2E_WORK/stdout.log" "Saved at: $(winpath "$DOCS/letter.txt")"
+e2e_expect_eq "$(e2e_read_document "$DOCS/letter.txt" "$PASSWORD" | tr -d '\r')" \
+    $'Dear reader,\nthe vault opened this letter.\nSigned, the editor.' "saved document"
+if grep -qF "the vault opened this letter" "$E2E_WORK/stdout.log" "$E2E_WORK/stderr.log"; then
+    e2e_fail "document plaintext reached an output stream"
+fi
+
+# Generator: copy, read it with xclip while the program runs, and see it erased after 10 s.
+e2e_click 140 730
+clicked=$(e2e_now)
+e2e_click 925 300
+copied=""
+e2e_has_copy() { copied=$(timeout 5 xclip -o -selection clipboard 2>/dev/null || true); [[ -n "$copied" ]]; }
+e2e_until "the generated password did not reach the X clipboard" e2e_has_copy
+[[ "$copied" =~ ^[a-zA-Z0-9\!@#\$%^\&*()_+~]{32}$ ]] || e2e_fail "clipboard holds '$copied', not a 32-character password"
+while :; do
+    now_held=$(timeout 5 xclip -o -selection clipboard 2>/dev/null || true)
+    if [[ "$now_held" != "$copied" ]]; then
+        e2e_passed "$clicked" 9.5 || e2e_fail "the clipboard was emptied before the erase time ('$now_held')"
+        e2e_expect_eq "$now_held" "" "clipboard after the erase time"
+        break
+    fi
+    e2e_passed "$clicked" $((10 + E2E_DEADLINE)) && e2e_fail "the clipboard still holds the password long after the erase time"
+    sleep 0.25
+done
+
+e2e_close
+e2e_expect_eq "$E2E_STATUS" 0 "exit status"
+echo PASS
