@@ -34,13 +34,7 @@ foreach(kind unit win32 frame)
   target_include_directories(${kind}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${kind}_tests PRIVATE larkvane_core GTest::gtest GTest::gtest_main)
   larkvane_warnings(${kind}_tests)
-  set(filter "")
-  if(kind STREQUAL "frame")
-    # Cases whose expectations are still Linux's ("\n" line ends, "/" between folder and name);
-    # to be ported with the layers. Everything else in these files runs.
-    set(filter "--gtest_filter=-SetupScreenLengthTest.AcceptsMatchingEntriesOfSixteenTwentyFourOrThirtyTwoBytes:SetupScreenTest.ClickOnAdvanceAcceptsInTheFirstFrameWithTheButtonDown:OptionsTest.ArrowsChangeTheValuesAndWriteTheirFiles:FileMenuTest.CreateMakesAnEmptyDocumentOnlyUnderAFreeName:ExportTest.WritesBesideTheShownFolderUnderTheExportName:ExportTest.ASecondExportReplacesTheFirstWhole:DurableWriteReportTest.AFullDiskIsShownOnTheStatusLineAndTheOldFileStays:BrowserTest.OnlyRowsWhoseBoxMeetsTheListAreaAreClickable:BrowserTest.FoldersAreEnteredAndDotDotIsAppended")
-  endif()
-  add_test(NAME windows.${kind} COMMAND ${kind}_tests --gtest_color=no ${filter})
+  add_test(NAME windows.${kind} COMMAND ${kind}_tests --gtest_color=no)
   set_tests_properties(windows.${kind} PROPERTIES LABELS ${kind} TIMEOUT 900
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR} ENVIRONMENT "${win_env}")
 endforeach()

@@ -7,6 +7,7 @@
 
 #include "browser/DrivePanel.h"
 #include "crypto/DocumentCipher.h"
+#include "platform/Paths.h"
 #include "support/TestSupport.h"
 #include "support/UnlockedVaultTest.h"
 
@@ -274,7 +275,7 @@ TEST_F(BrowserTest, OnlyRowsWhoseBoxMeetsTheListAreaAreClickable) {
     ASSERT_EQ(h.shell.calls.size(), 1u);
     EXPECT_EQ(h.shell.calls[0].name, "b.mp3");
     clickAt({140.f, 370.f + 36.f});
-    EXPECT_EQ(app().browser.pathText, "/docs/");
+    EXPECT_EQ(app().browser.pathText, Paths::asFolder(Paths::join("/", "docs")));
 }
 
 TEST_F(BrowserTest, ClassifiesEntriesAndPicksIcons) {
@@ -388,15 +389,17 @@ TEST_F(BrowserTest, RowsAreSortedAndAProgramWithoutEndingStarts) {
 }
 
 TEST_F(BrowserTest, FoldersAreEnteredAndDotDotIsAppended) {
-    h.directories.folders["/docs/"] = {folder("."), folder(".."), folder("inner"), file("x.mp3")};
-    h.directories.folders["/docs/../"] = {folder("."), folder(".."), folder("docs")};
+    const std::string docs = Paths::asFolder(Paths::join("/", "docs"));    // "/docs/"
+    const std::string up = Paths::asFolder(Paths::join(docs, ".."));        // "/docs/../"
+    h.directories.folders[docs] = {folder("."), folder(".."), folder("inner"), file("x.mp3")};
+    h.directories.folders[up] = {folder("."), folder(".."), folder("docs")};
     chooseDrive(0);
     app().content.editorOpen = true;
 
     h.moveTo(h.rowPoint("docs"));
     press();
     // The new folder is listed in the next frame.
-    EXPECT_EQ(app().browser.pathText, "/docs/");
+    EXPECT_EQ(app().browser.pathText, docs);
     EXPECT_TRUE(list().entries.empty());
     EXPECT_EQ(app().browser.entryCount, 0);
     EXPECT_TRUE(app().browser.pathChanged);
@@ -406,7 +409,7 @@ TEST_F(BrowserTest, FoldersAreEnteredAndDotDotIsAppended) {
     EXPECT_EQ(app().browser.entryCount, 2);
 
     clickAt(h.rowPoint(".."));
-    EXPECT_EQ(app().browser.pathText, "/docs/../");
+    EXPECT_EQ(app().browser.pathText, up);
     EXPECT_EQ(names(), (std::vector<std::string>{"..", "docs"}));
     EXPECT_EQ(app().browser.entryCount, 1);
 }
@@ -533,7 +536,7 @@ TEST_F(BrowserTest, LongAndUndecodableNamesAreShownShortenedAndReplaced) {
 }
 
 TEST_F(BrowserTest, OpeningEntriesCallsTheEditorOrTheShell) {
-    const std::string root = h.sandbox.path().string() + "/";
+    const std::string root = Paths::asFolder(h.sandbox.path().string());
     std::string hex, big;
     ASSERT_TRUE(DocumentCipher::encryptChecked(zeroIv, "secret text\n", hex, masterKey));
     writeFile(root + "note.txt", hex);

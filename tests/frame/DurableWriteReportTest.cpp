@@ -11,6 +11,7 @@
 #include "crypto/DocumentCipher.h"
 #include "documents/FileMenu.h"
 #include "support/FailingDurableIo.h"
+#include "platform/Paths.h"
 #include "support/TestSupport.h"
 #include "support/UnlockedVaultTest.h"
 
@@ -37,8 +38,8 @@ protected:
         writeFile(docs / "note.txt", encrypted("old words"));
         writeFile(docs / "note_Export.txt", "older export\n");
         writeFile(h.sandbox.path() / "src" / "Saves" / "AFKTimerPreferences.txt", "App lock (min): 7\n");
-        h.directories.folders[docs.string() + "/"] = {};
-        app().browser.pathText = docs.string() + "/";
+        h.directories.folders[Paths::asFolder(docs.string())] = {};
+        app().browser.pathText = Paths::asFolder(docs.string());
         app().document.docTitle = "note.txt";
         app().document.openDocument.path = (docs / "note.txt").string();
         app().session.autoLockMinutes = 7;
@@ -113,7 +114,7 @@ TEST_F(DurableWriteReportTest, AFullDiskIsShownOnTheStatusLineAndTheOldFileStays
     EXPECT_EQ(app().status.message(), "Saved note.txt");
     click(app().optionsPopup.lockPlus);
     EXPECT_EQ(app().status.message(), "Saved the auto-lock time");
-    EXPECT_EQ(readFile(preferences), "App lock (min): 9\n");
+    EXPECT_EQ(readFile(preferences), Paths::asTextFile("App lock (min): 9\n"));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "documents/FileMenu.h"
 #include "documents/OpenDocument.h"
 #include "platform/SecureRandom.h"
+#include "platform/Paths.h"
 #include "support/TestSupport.h"
 #include "support/UnlockedVaultTest.h"
 
@@ -389,7 +390,7 @@ protected:
     void SetUp() override {
         EditorTest::SetUp();
         open("note.txt", "alpha");
-        app().browser.pathText = h.sandbox.path().string() + "/";
+        app().browser.pathText = Paths::asFolder(h.sandbox.path().string());
         h.frames(2);
     }
     FileMenu& menu() { return app().fileMenu; }

@@ -25,7 +25,7 @@ protected:
     void SetUp() override {
         folder = h.sandbox.path() / "out";
         fs::create_directories(folder);
-        showFolder(folder.string() + "/");
+        showFolder(Paths::asFolder(folder.string()));
         app().document.docTitle = "plan.txt";
         ASSERT_TRUE(app().document.editorBuffer.assign(documentText));
         h.advance(sf::seconds(1.f));
@@ -65,7 +65,7 @@ protected:
 };
 
 TEST_F(ExportTest, WritesBesideTheShownFolderUnderTheExportName) {
-    const std::string shown = folder.string() + "/";
+    const std::string shown = Paths::asFolder(folder.string());
     const struct {
         const char* label;
         std::string pathText;
@@ -81,7 +81,7 @@ TEST_F(ExportTest, WritesBesideTheShownFolderUnderTheExportName) {
         {"folder text without its slash", folder.string(), "plan.txt", 0, "plan_Export.txt"},
         {"no document opened yet", shown, "", 0, nullptr},
         {"no folder shown", "", "plan.txt", 1, nullptr},
-        {"folder that is gone", shown + "gone/", "plan.txt", 0, nullptr},
+        {"folder that is gone", Paths::asFolder(Paths::join(shown, "gone")), "plan.txt", 0, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -112,7 +112,7 @@ TEST_F(ExportTest, WritesBesideTheShownFolderUnderTheExportName) {
         EXPECT_NE(out.text().find("Saved at: " + written.string() + "\n"), std::string::npos) << out.text();
         const std::string content = readFile(written);
         if (c.mode == 0) {
-            EXPECT_EQ(content, documentText + "\n");
+            EXPECT_EQ(content, Paths::asTextFile(documentText + "\n"));
             continue;
         }
         // The vault's document form, under the export key and no other.
@@ -129,15 +129,15 @@ TEST_F(ExportTest, WritesBesideTheShownFolderUnderTheExportName) {
 TEST_F(ExportTest, ASecondExportReplacesTheFirstWhole) {
     writeFile(folder / "plan_Export.txt", "an older, longer export of the plan\n");
     exportAs(0);
-    EXPECT_EQ(readFile(folder / "plan_Export.txt"), documentText + "\n");
+    EXPECT_EQ(readFile(folder / "plan_Export.txt"), Paths::asTextFile(documentText + "\n"));
 
     // A second name for the first export keeps it: the new file was moved into place, never
     // written over the old one.
     fs::create_hard_link(folder / "plan_Export.txt", h.sandbox.path() / "first_export");
     ASSERT_TRUE(app().document.editorBuffer.assign("v2"));
     exportAs(0);
-    EXPECT_EQ(readFile(folder / "plan_Export.txt"), "v2\n");
-    EXPECT_EQ(readFile(h.sandbox.path() / "first_export"), documentText + "\n");
+    EXPECT_EQ(readFile(folder / "plan_Export.txt"), Paths::asTextFile("v2\n"));
+    EXPECT_EQ(readFile(h.sandbox.path() / "first_export"), Paths::asTextFile(documentText + "\n"));
 }
 
 TEST_F(ExportTest, ExportClosesThePopupAndReloadsTheList) {

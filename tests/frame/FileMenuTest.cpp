@@ -6,6 +6,7 @@
 #include "Settings.h"
 #include "crypto/DocumentCipher.h"
 #include "documents/FileMenu.h"
+#include "platform/Paths.h"
 #include "support/TestSupport.h"
 #include "support/UnlockedVaultTest.h"
 
@@ -35,7 +36,7 @@ protected:
     void SetUp() override {
         folder = h.sandbox.path() / "docs";
         fs::create_directories(folder);
-        showFolder(folder.string() + "/");
+        showFolder(Paths::asFolder(folder.string()));
         h.advance(sf::seconds(1.f));
         h.frames(2);
         ASSERT_GT(menu().icons[0].getGlobalBounds().width, 0.f) << "textures missing";
@@ -209,7 +210,7 @@ TEST_F(FileMenuTest, FormNeedsADriveToOpen) {
 TEST_F(FileMenuTest, CreateMakesAnEmptyDocumentOnlyUnderAFreeName) {
     fs::create_directories(folder / "sub");
     writeFile(folder / "kept.txt", "KEEP");
-    const std::string shown = folder.string() + "/";
+    const std::string shown = Paths::asFolder(folder.string());
     const struct {
         const char* label;
         std::string pathText;
@@ -221,7 +222,7 @@ TEST_F(FileMenuTest, CreateMakesAnEmptyDocumentOnlyUnderAFreeName) {
         {"folder text without its slash", folder.string(), "draft", folder / "draft.txt", nullptr},
         {"taken name", shown, "kept", {}, "already exists"},
         {"name with a slash", shown, "sub/evil", {}, "can't contain \"/\""},
-        {"missing folder", shown + "nowhere/", "plan", {}, "Error opening file for writing.\n"},
+        {"missing folder", Paths::asFolder(Paths::join(shown, "nowhere")), "plan", {}, "Error opening file for writing.\n"},
         {"no folder shown", "", "plan", {}, "no folder is shown"},
     };
     std::error_code ignored;
@@ -371,7 +372,7 @@ TEST_F(FileMenuTest, ControlSSavesOncePerPressHoweverLongItIsHeld) {
 
 TEST_F(FileMenuTest, SaveIconSavesOnceAndTheListIsReadAgainWhereItStands) {
     const fs::path doc = openDocument("plan.txt", "first");
-    h.directories.folders[folder.string() + "/"] = {{"a.txt", ItemKind::File}, {"b.txt", ItemKind::File}, {"plan.txt", ItemKind::File}};
+    h.directories.folders[Paths::asFolder(folder.string())] = {{"a.txt", ItemKind::File}, {"b.txt", ItemKind::File}, {"plan.txt", ItemKind::File}};
     ASSERT_TRUE(app().document.editorBuffer.assign("second"));
     app().browser.fileScroll = -36;
     h.advance(sf::seconds(1.f));

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "documents/FileMenu.h"
+#include "platform/Paths.h"
 #include "support/TestSupport.h"
 #include "support/UnlockedVaultTest.h"
 
@@ -120,7 +121,7 @@ TEST_F(OptionsTest, ArrowsChangeTheValuesAndWriteTheirFiles) {
         h.clickAt(FrameHarness::centreOf(c.arrow));
         EXPECT_EQ(c.value, c.after);
         if (c.content != nullptr) {
-            EXPECT_EQ(readFile(c.file), c.content);
+            EXPECT_EQ(readFile(c.file), Paths::asTextFile(c.content));
         } else {
             EXPECT_FALSE(fs::exists(c.file));
         }

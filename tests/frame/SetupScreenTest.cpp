@@ -2,6 +2,7 @@
 
 #include "auth/LoginRecordStore.h"
 #include "auth/SetupScreen.h"
+#include "platform/Paths.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -83,7 +84,7 @@ TEST(SetupScreenLengthTest, AcceptsMatchingEntriesOfSixteenTwentyFourOrThirtyTwo
         EXPECT_EQ(run.app->session.MasterKey, c.accepted ? password : "");
         const auto saves = run.sandbox.path() / "src" / "Saves";
         if (c.accepted) {
-            EXPECT_EQ(readFile(saves / "saveStage.txt"), "Stage: 1\n");
+            EXPECT_EQ(readFile(saves / "saveStage.txt"), Paths::asTextFile("Stage: 1\n"));
             std::string found;
             EXPECT_TRUE(LoginRecordStore::checkPassword(
                 password, found, reinterpret_cast<const unsigned char*>(zeroIv.data())));
@@ -122,7 +123,7 @@ TEST_F(SetupScreenTest, ClickOnAdvanceAcceptsInTheFirstFrameWithTheButtonDown) {
     h.frame();
     EXPECT_EQ(h.app->session.stage, 1);
     EXPECT_EQ(h.app->session.MasterKey, password);
-    EXPECT_EQ(readFile(h.sandbox.path() / "src" / "Saves" / "saveStage.txt"), "Stage: 1\n");
+    EXPECT_EQ(readFile(h.sandbox.path() / "src" / "Saves" / "saveStage.txt"), Paths::asTextFile("Stage: 1\n"));
 }
 
 TEST_F(SetupScreenTest, CreatingWithEnterRunsTheUnlockSubmitInTheSameFrameAndItFails) {

@@ -6,6 +6,7 @@
 
 #include "crypto/DocumentCipher.h"
 #include "documents/FileMenu.h"
+#include "platform/Paths.h"
 #include "support/TestSupport.h"
 #include "support/UnlockedVaultTest.h"
 
@@ -40,7 +41,7 @@ protected:
             {"sub", ItemKind::Folder, false},
         };
         h.directories.folders[docs.string()] = items;
-        h.directories.folders[docs.string() + "/"] = items;
+        h.directories.folders[Paths::asFolder(docs.string())] = items;
         h.directories.folders[docs.string() + "/sub/"] = {{"..", ItemKind::Folder, false}};
         app().browser.pathText = docs.string();
         app().browser.pathChanged = true;
@@ -70,7 +71,7 @@ protected:
 };
 
 TEST_F(StatusLineTest, AFolderTypedWithoutItsSlashJoinsItsEntriesAsAFolder) {
-    EXPECT_EQ(app().browser.pathText, docs.string() + "/") << "a listed folder is shown as one";
+    EXPECT_EQ(app().browser.pathText, Paths::asFolder(docs.string())) << "a listed folder is shown as one";
     StreamCapture out(std::cout);
     clickRow("note.txt");
     EXPECT_EQ(app().document.openDocument.path, (docs / "note.txt").string());
