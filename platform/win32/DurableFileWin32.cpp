@@ -1,7 +1,7 @@
-// Whole-file replacement on Windows (see platform/DurableFile.h). The temporary file is made
-// beside the file a link leads to, so ReplaceFileW replaces that file and the link stays a link;
-// the replaced file's attributes (hidden, read-only refusal, compression) and security come
-// across with ReplaceFileW.
+// The Windows steps of a durable write (file names, links, leftovers) and the reading of regular
+// files, beside the shared write in platform/DurableFile.cpp. The temporary file is made beside
+// the file a link leads to, so ReplaceFileW replaces that file and the link stays a link; the
+// replaced file's attributes and security come across with ReplaceFileW.
 // Leaves out: permission bits (Windows keeps rights in the file's security, which ReplaceFileW
 // carries); stale temporaries are removed whoever owns them, as far as the folder's rights allow.
 #include <windows.h>
@@ -13,42 +13,16 @@
 #include <string>
 
 #include "platform/DurableFile.h"
+#include "platform/DurableFileSystem.h"
 #include "platform/win32/DurableIoWin32.h"
 #include "platform/win32/TextWin32.h"
 
 namespace DurableFile {
+
+namespace System {
 namespace {
 
-// "." + name + "." + six random characters must stay within a file name's 255 units.
-constexpr std::size_t longestNamePart = 255 - 8;
-constexpr std::size_t randomPart = 6;
-
 std::size_t lastSeparator(const std::string& path) { return path.find_last_of("\\/"); }
-
-std::string folderOf(const std::string& path) {
-    const std::size_t separator = lastSeparator(path);
-    if (separator == std::string::npos) return ".";
-    // The root of a drive keeps its separator: "C:" alone is drive C's current folder.
-    if (separator == 0 || (separator == 2 && path[1] == ':')) return path.substr(0, separator + 1);
-    return path.substr(0, separator);
-}
-
-std::string nameOf(const std::string& path) {
-    const std::size_t separator = lastSeparator(path);
-    return separator == std::string::npos ? path : path.substr(separator + 1);
-}
-
-std::string temporaryStem(const std::string& target) {
-    return "." + nameOf(target).substr(0, longestNamePart) + ".";
-}
-
-std::string reason(const std::string& what, const std::string& path, int error) {
-    return what + " " + path + ": " + std::strerror(error);
-}
-
-std::string systemReason(const std::string& what, const std::string& path, DWORD error) {
-    return reason(what, path, Win32Durable::errnoFor(error));
-}
 
 // The file a link (symbolic link or junction) leads to, as a path of the usual form; path itself
 // when it is no link or can't be followed, so a broken link is refused by the replacement.
@@ -78,22 +52,22 @@ std::string followLinks(const std::string& path) {
     return Win32Text::toUtf8(final);
 }
 
-bool writeAll(DurableIo& io, int fd, const std::string& content) {
-    std::size_t written = 0;
-    while (written < content.size()) {
-        const long n = io.write(fd, content.data() + written, content.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = EIO;
-            return false;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    return true;
+}  // namespace
+
+std::string folderOf(const std::string& path) {
+    const std::size_t separator = lastSeparator(path);
+    if (separator == std::string::npos) return ".";
+    // The root of a drive keeps its separator: "C:" alone is drive C's current folder.
+    if (separator == 0 || (separator == 2 && path[1] == ':')) return path.substr(0, separator + 1);
+    return path.substr(0, separator);
 }
+
+std::string nameOf(const std::string& path) {
+    const std::size_t separator = lastSeparator(path);
+    return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
+std::string placeOf(const std::string& target) { return followLinks(target); }
 
 // What an interrupted earlier write of target left: files (never folders or links) under one of
 // target's own temporary names.
@@ -115,10 +89,21 @@ void removeStaleTemporaries(const std::string& target, DurableIo& io) {
     ::FindClose(search);
 }
 
-Placement afterMove(const std::string& target, std::string& error, DurableIo& io) {
-    if (io.flushFolder(folderOf(target)) == 0) return Placement::placed;
-    error = target + " is in place, but its folder can't be flushed to the disk: " + std::strerror(errno);
-    return Placement::placedUnflushed;
+// Windows keeps a file's rights in its security, which ReplaceFileW carries across.
+void keepPermissions(const std::string& /*target*/, int /*fd*/, DurableIo& /*io*/) {}
+
+}  // namespace System
+
+namespace {
+
+using System::nameOf;
+
+std::string reason(const std::string& what, const std::string& path, int error) {
+    return what + " " + path + ": " + std::strerror(error);
+}
+
+std::string systemReason(const std::string& what, const std::string& path, DWORD error) {
+    return reason(what, path, Win32Durable::errnoFor(error));
 }
 
 // Reserved device names open a device in every folder ("C:\notes\CON"), whatever extension follows.
@@ -137,80 +122,6 @@ bool isDeviceName(const std::string& path) {
 }
 
 }  // namespace
-
-bool isTemporaryNameOf(const std::string& name, const std::string& target) {
-    const std::string stem = temporaryStem(target);
-    if (name.size() != stem.size() + randomPart || name.compare(0, stem.size(), stem) != 0) return false;
-    return std::all_of(name.end() - randomPart, name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    });
-}
-
-bool stage(const std::string& target, const std::string& content, std::string& tempPath, std::string& error,
-           DurableIo& io) {
-    tempPath.clear();
-    const std::string place = followLinks(target);
-    removeStaleTemporaries(place, io);
-    const std::size_t separator = lastSeparator(place);
-    const std::string folder = separator == std::string::npos ? std::string() : place.substr(0, separator + 1);
-    std::string created = folder + temporaryStem(place) + std::string(randomPart, 'X');
-
-    const int fd = io.createTemporary(created);
-    if (fd < 0) {
-        error = reason("cannot create a temporary file for", target, errno);
-        return false;
-    }
-    if (!writeAll(io, fd, content)) {
-        error = reason("cannot write", target, errno);
-    } else if (io.flush(fd) != 0) {
-        error = reason("cannot flush", target, errno);
-    } else if (io.close(fd) != 0) {
-        error = reason("cannot close", target, errno);
-        static_cast<void>(io.remove(created));
-        return false;
-    } else {
-        tempPath = created;
-        return true;
-    }
-    const int failure = errno;
-    static_cast<void>(io.close(fd));
-    static_cast<void>(io.remove(created));
-    errno = failure;
-    return false;
-}
-
-Placement replace(const std::string& tempPath, const std::string& target, std::string& error, DurableIo& io) {
-    const std::string place = followLinks(target);
-    if (io.rename(tempPath, place) != 0) {
-        error = reason("cannot replace", target, errno);
-        return Placement::failed;
-    }
-    return afterMove(place, error, io);
-}
-
-Placement placeNew(const std::string& tempPath, const std::string& target, std::string& error, DurableIo& io) {
-    if (io.renameNoReplace(tempPath, target) == 0) return afterMove(target, error, io);
-    if (errno == EEXIST) return Placement::targetExists;
-    error = reason("cannot create", target, errno);
-    return Placement::failed;
-}
-
-void discard(const std::string& tempPath, DurableIo& io) {
-    if (!tempPath.empty()) static_cast<void>(io.remove(tempPath));
-}
-
-bool write(const std::string& target, const std::string& content, std::string& error, DurableIo& io) {
-    std::string tempPath;
-    if (!stage(target, content, tempPath, error, io)) return false;
-    switch (replace(tempPath, target, error, io)) {
-        case Placement::placed: return true;
-        case Placement::placedUnflushed: return false;
-        case Placement::targetExists:
-        case Placement::failed: break;
-    }
-    discard(tempPath, io);
-    return false;
-}
 
 ReadResult readRegular(const std::string& path, std::size_t maxBytes, std::string& content, std::string& error) {
     content.clear();

@@ -1,0 +1,24 @@
+#pragma once
+// The steps of a durable write that differ by operating system, used by platform/DurableFile.cpp
+// and implemented once per system beside the system's readRegular (DurableFile<System>.cpp).
+#include <string>
+
+class DurableIo;
+
+namespace DurableFile::System {
+
+// The folder that holds path: "." for a bare name; a root keeps its separator.
+[[nodiscard]] std::string folderOf(const std::string& path);
+// What follows path's last separator.
+[[nodiscard]] std::string nameOf(const std::string& path);
+// The file a write to target replaces: target itself, or, where replacing a link would turn it
+// into a file, the file the link leads to.
+[[nodiscard]] std::string placeOf(const std::string& target);
+// Removes what interrupted earlier writes of target left: files under one of target's own
+// temporary names (isTemporaryNameOf) that the system lets this user take away. Nothing else is
+// touched, whatever its name.
+void removeStaleTemporaries(const std::string& target, DurableIo& io);
+// Gives the new file fd target's read and write permission bits, where the system has them.
+void keepPermissions(const std::string& target, int fd, DurableIo& io);
+
+}  // namespace DurableFile::System
