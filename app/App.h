@@ -108,8 +108,8 @@ public:
     EditorPanel editorPanel{*services.time, services.random};
     SearchBar searchBar;
     FileMenu fileMenu{*services.time};
-    ExportPopup exportPopup{*services.time};
-    OptionsPopup optionsPopup;
+    ExportPopup exportPopup{*services.time, fileMenu.font};
+    OptionsPopup optionsPopup{fileMenu.font};
     GeneratorPanel generatorPanel;
     DonatePanel donatePanel;
 

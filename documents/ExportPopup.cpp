@@ -38,14 +38,13 @@ void showPreview(const std::string& docTitle, ImGuiIO& io, const EditorBuffer& b
 
 }  // namespace
 
-ExportPopup::ExportPopup(const TimeSource& time) : reloadClock(time) {
+ExportPopup::ExportPopup(const TimeSource& time, const sf::Font& font) : reloadClock(time) {
     const char* const files[textureCount] = {
         "src/Textures/exitButton.png",
         "src/Textures/checkbox.png",
         "src/Textures/createFile.png",
     };
     for (int i = 0; i < textureCount; ++i) static_cast<void>(textures[i].loadFromFile(files[i]));
-    static_cast<void>(font.loadFromFile("src/Fonts/thick3.ttf"));
 
     exportCloseButton.setTexture(textures[closeTexture]);
     exportCloseButton.setScale(0.2f, 0.2f);

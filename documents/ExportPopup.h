@@ -18,7 +18,8 @@ class StatusLine;
 
 class ExportPopup {
 public:
-    explicit ExportPopup(const TimeSource& time);
+    // font is the tool bar's; it must outlive the pop-up.
+    ExportPopup(const TimeSource& time, const sf::Font& font);
     // Sprites point at the pop-up's own textures.
     ExportPopup(const ExportPopup&) = delete;
     ExportPopup& operator=(const ExportPopup&) = delete;
@@ -33,7 +34,6 @@ public:
 
     enum TextureIndex { closeTexture = 0, checkboxTexture, buttonTexture, textureCount };
     std::array<sf::Texture, textureCount> textures;
-    sf::Font font;
 
     sf::Sprite exportCloseButton;
     sf::Text exportTitle;

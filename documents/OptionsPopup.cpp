@@ -18,14 +18,13 @@ const sf::Time arrowRepeat = sf::seconds(0.3f);
 
 }  // namespace
 
-OptionsPopup::OptionsPopup() {
+OptionsPopup::OptionsPopup(const sf::Font& font) {
     const char* const files[textureCount] = {
         "src/Textures/exitButton.png",
         "src/Textures/arrow2.png",
         "src/Textures/optionsMenu.png",
     };
     for (int i = 0; i < textureCount; ++i) static_cast<void>(textures[i].loadFromFile(files[i]));
-    static_cast<void>(font.loadFromFile("src/Fonts/thick3.ttf"));
 
     optionsCloseButton.setTexture(textures[closeTexture]);
     optionsCloseButton.setScale(0.2f, 0.2f);

@@ -16,7 +16,8 @@ class StatusLine;
 
 class OptionsPopup {
 public:
-    OptionsPopup();
+    // font is the tool bar's; it must outlive the pop-up.
+    explicit OptionsPopup(const sf::Font& font);
     // Sprites point at the pop-up's own textures.
     OptionsPopup(const OptionsPopup&) = delete;
     OptionsPopup& operator=(const OptionsPopup&) = delete;
@@ -34,7 +35,6 @@ public:
 
     enum TextureIndex { closeTexture = 0, arrowTexture, panelTexture, textureCount };
     std::array<sf::Texture, textureCount> textures;
-    sf::Font font;
 
     sf::Sprite optionsCloseButton;
     sf::Text optionsTitle;

@@ -19,10 +19,6 @@ std::string temporaryStem(const std::string& target) {
     return "." + System::nameOf(target).substr(0, longestNamePart) + ".";
 }
 
-std::string reason(const std::string& what, const std::string& path, int error) {
-    return what + " " + path + ": " + std::strerror(error);
-}
-
 bool writeAll(DurableIo& io, int fd, const std::string& content) {
     std::size_t written = 0;
     while (written < content.size()) {
@@ -48,6 +44,10 @@ Placement afterMove(const std::string& target, std::string& error, DurableIo& io
 }
 
 }  // namespace
+
+std::string reason(const std::string& what, const std::string& path, int error) {
+    return what + " " + path + ": " + std::strerror(error);
+}
 
 bool isTemporaryNameOf(const std::string& name, const std::string& target) {
     const std::string stem = temporaryStem(target);

@@ -5,6 +5,14 @@
 
 class DurableIo;
 
+namespace DurableFile {
+
+// "<what> <path>: <the system's text for error>", the form of every failure a durable write or
+// read reports.
+[[nodiscard]] std::string reason(const std::string& what, const std::string& path, int error);
+
+}  // namespace DurableFile
+
 namespace DurableFile::System {
 
 // The folder that holds path: "." for a bare name; a root keeps its separator.

@@ -17,19 +17,7 @@ if [[ " $* " == *" --package "* ]]; then
     packages+=(dpkg-dev file imagemagick gzip desktop-file-utils lintian)
 fi
 
-missing=()
-for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-        missing+=("$p")
-    fi
-done
-if ((${#missing[@]})); then
-    echo "Installing: ${missing[*]}"
-    sudo=()
-    [[ $(id -u) -ne 0 ]] && sudo=(sudo)
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+scripts/install-packages.sh "${packages[@]}"
 
 # The editor and the panels use a monospace font (Inconsolata) and a bold sans (DejaVu Sans Condensed Bold).
 mkdir -p src/Fonts src/Saves

@@ -57,14 +57,6 @@ void keepPermissions(const std::string& target, int fd, DurableIo& io) {
 
 }  // namespace System
 
-namespace {
-
-std::string reason(const std::string& what, const std::string& path, int error) {
-    return what + " " + path + ": " + std::strerror(error);
-}
-
-}  // namespace
-
 ReadResult readRegular(const std::string& path, std::size_t maxBytes, std::string& content, std::string& error) {
     content.clear();
     // Looked at before it is opened: opening a device can have effects of its own.

@@ -98,10 +98,6 @@ namespace {
 
 using System::nameOf;
 
-std::string reason(const std::string& what, const std::string& path, int error) {
-    return what + " " + path + ": " + std::strerror(error);
-}
-
 std::string systemReason(const std::string& what, const std::string& path, DWORD error) {
     return reason(what, path, Win32Durable::errnoFor(error));
 }
