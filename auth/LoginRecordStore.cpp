@@ -1,11 +1,7 @@
 #include "auth/LoginRecordStore.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -44,8 +40,6 @@ constexpr std::size_t recordReadLimit = 64 * 1024;
 // Live TestCostScope objects; tests only.
 int testCostScopes = 0;
 
-// A decimal number as strtol reads it (white space, sign, digits). Anything else, or a value
-// outside 32 bits, is no number: the caller skips the line instead of failing.
 // Replaces path whole through io, so a crash or a full disk half-way through never leaves a
 // truncated login record behind.
 bool replaceFileAtomically(const std::string& path, const std::string& content, DurableIo& io) {
