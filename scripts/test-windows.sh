@@ -12,7 +12,8 @@ scripts/build-windows.sh --tests
 echo "Windows build: $((SECONDS - start)) s"
 
 cache=${LARKVANE_WINDOWS_CACHE:-$HOME/.cache/larkvane-windows}
-export WINEPREFIX=$cache/wine-prefix WINEDEBUG=-all
+# A prefix of its own (WINEPREFIX) keeps two runs on one machine from ending each other's Wine.
+export WINEPREFIX=${WINEPREFIX:-$cache/wine-prefix} WINEDEBUG=-all
 stop_wine() { timeout 30 wineserver -k 2>/dev/null || true; }
 trap stop_wine EXIT
 
