@@ -65,6 +65,10 @@ public:
     void drawOverlays();
     // Ends the ImGui backend; the window loop has ended.
     void shutdown();
+    // Locks an unlocked vault: seals the editor's work for the next unlock, wipes every secret
+    // (keys, the editor's text and ImGui's copies, the generated password), and shows the unlock
+    // screen. The auto-lock, the padlock icon and Ctrl+L all lock through it.
+    void lockVault();
 
     // What the panels see of this frame: the window, input queries, window size, services and
     // the pointer rectangles. The App reads its own input through it too.

@@ -364,7 +364,7 @@ TEST_F(FileMenuTest, ControlSSavesOncePerPressHoweverLongItIsHeld) {
     }
     // The saved file holds the editor's text under the master key, and the user is told.
     std::string plaintext;
-    ASSERT_TRUE(DocumentCipher::decryptChecked(app().session.DocumentIv, readFile(doc), plaintext, masterKey));
+    ASSERT_TRUE(decryptedText(app().session.DocumentIv, readFile(doc), plaintext, masterKey));
     EXPECT_EQ(plaintext, "first");
     EXPECT_EQ(app().status.message(), "Saved plan.txt");
     EXPECT_EQ(app().status.tone(), StatusLine::Tone::done);
@@ -385,7 +385,7 @@ TEST_F(FileMenuTest, SaveIconSavesOnceAndTheListIsReadAgainWhereItStands) {
     h.frames(20, frameStep);
     EXPECT_EQ(countOf(out.text(), "Saved at: "), 1u);
     std::string plaintext;
-    ASSERT_TRUE(DocumentCipher::decryptChecked(app().session.DocumentIv, readFile(doc), plaintext, masterKey));
+    ASSERT_TRUE(decryptedText(app().session.DocumentIv, readFile(doc), plaintext, masterKey));
     EXPECT_EQ(plaintext, "second");
     EXPECT_EQ(h.directories.requests.size(), listingsBefore + 1) << "one reading of the folder after the save";
     EXPECT_EQ(app().browser.fileScroll, -36) << "the list stays where the user had scrolled it";

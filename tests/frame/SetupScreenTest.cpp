@@ -85,7 +85,7 @@ TEST(SetupScreenLengthTest, AcceptsMatchingEntriesOfSixteenTwentyFourOrThirtyTwo
         const auto saves = run.sandbox.path() / "src" / "Saves";
         if (c.accepted) {
             EXPECT_EQ(readFile(saves / "saveStage.txt"), Paths::asTextFile("Stage: 1\n"));
-            std::string found;
+            SecretBytes found;
             EXPECT_TRUE(LoginRecordStore::checkPassword(
                 password, found, reinterpret_cast<const unsigned char*>(zeroIv.data())));
             EXPECT_EQ(found, password);

@@ -218,7 +218,7 @@ TEST_F(UnlockScreenOldRecordTest, OldRecordUnlocksAndIsRewrittenInTheNewFormAtTh
     const std::string rewritten = readFile(recordFile());
     EXPECT_EQ(rewritten.rfind("LV2 N=1024 r=8 p=1 salt=", 0), 0u) << rewritten;
     EXPECT_EQ(readFile(h.sandbox.path() / "src" / "Saves" / "saveStage.txt"), "Stage: 1\n");
-    std::string found;
+    SecretBytes found;
     EXPECT_TRUE(LoginRecordStore::checkPassword(storedPassword, found, zeroIv));
     found.clear();
     EXPECT_FALSE(LoginRecordStore::checkPassword("Stored-pXXXXXXXX", found, zeroIv));
