@@ -193,10 +193,7 @@ void GeneratorPanel::update(const Frame& frame, std::int32_t stage, ContentPanel
 
             tintByHover(regenerateButton, pointerRect);
             // The next frame's generation fills the emptied password again.
-            if (hits(pointerRect, regenerateButton) && down) {
-                password.clear();
-                forgetShown();
-            }
+            if (hits(pointerRect, regenerateButton) && down) password.clear();
 
             tintByHover(copyButton, pointerRect);
             if (hits(pointerRect, copyButton) && down) {

@@ -104,7 +104,7 @@ protected:
 };
 
 TEST_F(FileMenuTest, ToolBarIconsSitInTheirRowAndShowTheirLabelAfterAPause) {
-    const float expectedX[FileMenu::iconCount] = {25.f, 60.f, 95.f, 166.f, 130.f, 200.f};
+    const float expectedX[FileMenu::iconCount] = {25.f, 60.f, 95.f, 166.f, 130.f, 200.f, 235.f};
     for (int i = 0; i < FileMenu::iconCount; ++i) {
         SCOPED_TRACE(FileMenu::iconLabels[i]);
         EXPECT_EQ(menu().icons[i].getPosition(), sf::Vector2f(expectedX[i], 6.f));
