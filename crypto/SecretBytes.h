@@ -25,7 +25,11 @@ public:
     SecretBytes& operator=(SecretBytes&& other) noexcept;
 
     [[nodiscard]] const char* data() const { return bytes != nullptr ? bytes : ""; }
-    [[nodiscard]] char* data() { return bytes; }
+    // Writable bytes; an empty secret gets its first page here, so the pointer is never null.
+    [[nodiscard]] char* data() {
+        if (bytes == nullptr) reserve(0);
+        return bytes;
+    }
     [[nodiscard]] const unsigned char* bytesData() const { return reinterpret_cast<const unsigned char*>(data()); }
     [[nodiscard]] std::size_t size() const { return length; }
     [[nodiscard]] bool empty() const { return length == 0; }
@@ -36,6 +40,7 @@ public:
     void assign(std::string_view source) { assign(source.data(), source.size()); }
     void assign(const SecretBytes& source) { assign(source.view()); }
     void assign(const std::string& source) { assign(std::string_view(source)); }
+    void assign(const char* text) { assign(std::string_view(text)); }
     void append(const char* source, std::size_t count);
     void append(std::string_view source) { append(source.data(), source.size()); }
     void append(const std::string& source) { append(source.data(), source.size()); }
