@@ -8,7 +8,7 @@ e2e_init "$1" locked_memory
 SCAN="$E2E_SOURCE_DIR/tests/e2e/tools/scan_memory.py"
 
 # Fresh texts each run, so nothing but this run's vault can hold them.
-token() { head -c 64 /dev/urandom | tr -dc 'A-Za-z0-9' | head -c "$1"; }
+token() { head -c 4096 /dev/urandom | tr -dc 'A-Za-z0-9' | head -c "$1"; }
 PASSWORD="Mem-$(token 12)"
 SAVED_WORD="kept$(token 14)"
 TYPED_WORD="typed$(token 14)"
@@ -44,22 +44,28 @@ locked() {
     ((difference == 0))
 }
 
-# Every secret counted in the vault's memory; all counts must be 0.
+# Every secret counted in the vault's memory: "none" wants all counts 0, "each" at least one
+# copy of each (the scan's own check that it reads the vault's memory).
 scan() {
     local out name utf8 utf16 bad=0
     out=$(python3 "$SCAN" "$E2E_PID" "password=$PASSWORD" "document=$SAVED_WORD" "typed=$TYPED_WORD" \
         "generated=$generated") || e2e_fail "the memory scan failed: $out"
-    echo "memory after $1:"
+    echo "memory $2:"
     while read -r name utf8 utf16; do
         echo "  $name: $utf8 in UTF-8, $utf16 in UTF-16"
-        ((utf8 == 0 && utf16 == 0)) || bad=1
+        if [[ $1 == none ]]; then
+            ((utf8 == 0 && utf16 == 0)) || bad=1
+        else
+            ((utf8 + utf16 > 0)) || bad=1
+        fi
     done <<<"$out"
-    ((bad == 0)) || e2e_fail "the locked vault still holds secrets after $1"
+    ((bad == 0)) || e2e_fail "unexpected counts in the vault's memory $2"
 }
 
+scan each "while unlocked"
 e2e_key ctrl+l
 e2e_until "Ctrl+L did not lock the vault" locked after_ctrl_l
-scan "Ctrl+L"
+scan none "after Ctrl+L"
 
 # Unlocked again, the editor is back with the unsaved word; a save writes it.
 e2e_unlock "$PASSWORD"
@@ -77,7 +83,7 @@ until e2e_passed "$left" 62; do
     sleep 0.5
 done
 e2e_until "the vault did not lock after its idle minute" locked after_idle_minute
-scan "the idle minute"
+scan none "after the idle minute"
 
 e2e_close
 e2e_expect_eq "$E2E_STATUS" 0 "exit status"
