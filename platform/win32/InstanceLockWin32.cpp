@@ -109,7 +109,14 @@ private:
         OVERLAPPED overlapped = fresh();
         DWORD written = 0;
         if (!begun(::WriteFile(pipe, answer, sizeof answer - 1, nullptr, &overlapped))) return Wait::done;
-        return finish(overlapped, requestWaitMs, written) == Wait::stopped ? Wait::stopped : Wait::done;
+        if (finish(overlapped, requestWaitMs, written) == Wait::stopped) return Wait::stopped;
+        // Disconnecting drops what the caller has not read yet: wait until it hangs up, which
+        // ends this read.
+        char spare = 0;
+        overlapped = fresh();
+        DWORD read = 0;
+        if (!begun(::ReadFile(pipe, &spare, 1, nullptr, &overlapped))) return Wait::done;
+        return finish(overlapped, requestWaitMs, read) == Wait::stopped ? Wait::stopped : Wait::done;
     }
 
     void serve() {

@@ -83,15 +83,33 @@ saves_digest() {
     (cd "$INSTALL/src/Saves" && find . -type f -print0 | sort -z | xargs -0 -r sha256sum)
 }
 
-# Starts the vault through its Start-menu shortcut, as a user does; the vault finds src\ only
-# if the shortcut's working folder is the install folder.
-E2E_BINARY="$SCRATCH/start-from-menu.sh"
-printf '#!/bin/sh\nexec "%s" start /wait /unix "%s"\n' "$WINE_RUN" "$SHORTCUT" >"$E2E_BINARY"
+# The installed vault, started in its install folder; its output goes to the scratch folder,
+# whose src leads to the install's.
+E2E_BINARY="$SCRATCH/run-installed.sh"
+printf '#!/bin/sh\ncd "%s" && exec "%s" larkvane.exe\n' "$INSTALL" "$WINE_RUN" >"$E2E_BINARY"
 chmod +x "$E2E_BINARY"
 e2e_find_window() {
     kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "the program ended during start-up"
+    window_shown
+}
+window_shown() {
     E2E_WINDOW=$(xdotool search --onlyvisible --name '^Larkvane' 2>/dev/null | head -n1 || true)
     [[ -n "$E2E_WINDOW" ]]
+}
+
+# Starts the vault through its Start-menu shortcut, as a user does. The process is Wine's, found
+# through its window; its output is not this script's to read.
+start_from_menu() {
+    "$WINE_RUN" start /unix "$SHORTCUT" </dev/null >/dev/null 2>&1 || e2e_fail "the shortcut did not start"
+    e2e_until "no window came from the shortcut" window_shown
+    E2E_PID=$(xprop -id "$E2E_WINDOW" _NET_WM_PID | sed -n 's/.* = \([0-9]*\)$/\1/p')
+    [[ -n "$E2E_PID" ]] || e2e_fail "the window names no process"
+    e2e_focus
+}
+close_from_menu() {
+    "$E2E_CLOSE_WINDOW" "$E2E_WINDOW" >/dev/null 2>&1 || true
+    e2e_until "the program did not end after its window was closed" e2e_ended
+    E2E_PID=""
 }
 
 # Install into the empty prefix.
@@ -114,16 +132,17 @@ size=$(registry_value EstimatedSize)
 (( size * 1024 >= $(du -sb --exclude=uninstall.exe "$INSTALL" | cut -f1) / 2 )) ||
     e2e_fail "EstimatedSize $size KiB is far below what was installed"
 
-# First run from the menu, then a restart that unlocks.
+# First run from the menu: the vault finds src\ only if the shortcut's working folder is the
+# install folder. Then a restart in that folder that unlocks.
 PASSWORD='Quiet#Harbor2026'
-E2E_WORK=$INSTALL
-e2e_start
+ln -s "$INSTALL/src" "$SCRATCH/src"
+start_from_menu
 e2e_create_vault "$PASSWORD"
-e2e_close
-e2e_expect_eq "$E2E_STATUS" 0 "exit status of the first run"
+close_from_menu
 e2e_start
 e2e_unlock "$PASSWORD"
 e2e_close
+e2e_expect_eq "$E2E_STATUS" 0 "exit status of the restart"
 [[ -s "$INSTALL/src/Saves/loginInfo.txt" ]] || e2e_fail "no login record in the install folder"
 before=$(saves_digest)
 
@@ -133,7 +152,7 @@ e2e_expect_eq "$(saves_digest)" "$before" "src\\Saves after an install over it"
 
 uninstall
 e2e_expect_eq "$(saves_digest)" "$before" "src\\Saves after uninstalling"
-left=$(cd "$INSTALL" && find . -path ./src/Saves -prune -o -type f ! -name '*.log' -print)
+left=$(cd "$INSTALL" && find . -path ./src/Saves -prune -o -type f -print)
 [[ -z "$left" ]] || e2e_fail "the uninstaller left program files: $left"
 
 # A reinstall finds the vault: it starts locked and unlocks with the same password.

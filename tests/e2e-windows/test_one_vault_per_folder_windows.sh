@@ -9,8 +9,8 @@ ZIP=$(realpath "$1")
 WINE_RUN="$E2E_SOURCE_DIR/cmake/wine-run.sh"
 # Wine's first frames include its own start-up; give waits more room than on Linux.
 E2E_DEADLINE=40
-# A Windows process started under Wine: its own start-up is slower than a Linux program's.
-SECOND_START_LIMIT=10
+# As on Linux, though Wine's start of a process is part of it (about a second here).
+SECOND_START_LIMIT=5
 e2e_content_is() {
     [[ -f "$1" && "$(tr -d '\r' <"$1")" == "$2" ]]
 }
