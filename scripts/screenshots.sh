@@ -8,12 +8,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 if [[ "${1:-}" != --on-display ]]; then
-    build=${1:-build}
+    build=$(realpath -m "${1:-build}")
     scripts/setup.sh --tests
     [[ -f "$build/CMakeCache.txt" ]] || cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DLARKVANE_TESTS=ON >/dev/null
     cmake --build "$build" -j2 --target larkvane e2e_close_window e2e_wait_frames >/dev/null
-    exec scripts/with-display.sh env E2E_CLOSE_WINDOW="$PWD/$build/tests/e2e_close_window" \
-        E2E_WAIT_FRAMES="$PWD/$build/tests/e2e_wait_frames" "$0" --on-display "$PWD/$build/larkvane"
+    exec scripts/with-display.sh env E2E_CLOSE_WINDOW="$build/tests/e2e_close_window" \
+        E2E_WAIT_FRAMES="$build/tests/e2e_wait_frames" "$PWD/scripts/screenshots.sh" --on-display "$build/larkvane"
 fi
 
 source tests/e2e/lib.sh
