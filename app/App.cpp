@@ -290,6 +290,8 @@ void App::updatePointerRects() {
 
 void App::update() {
     imgui.update(window, *services.input, sf::seconds(1.f / 144.f));
+    // The desktop decides whether the window comes to the front or asks for attention.
+    if (options.instance != nullptr && options.instance->takeRaiseRequest()) frame().window.requestFocus();
     updateSeparators();
     if (autoLockDue(session)) lockVault();
     // The wireless service talks to NetworkManager over its own bus connection and needs no

@@ -25,6 +25,7 @@
 #include "documents/ExportPopup.h"
 #include "documents/FileMenu.h"
 #include "documents/OptionsPopup.h"
+#include "platform/InstanceLock.h"
 #include "platform/Services.h"
 #include "platform/TimeSource.h"
 #include "tools/DonatePanel.h"
@@ -36,6 +37,8 @@ struct AppOptions {
     bool limitFrameRate = true;
     // What the loop waits with; null for the system's (real sleeps, the window's events).
     LoopHost* loopHost = nullptr;
+    // Hears later starts on the vault's folder, which ask for its window; null when none can.
+    InstanceLock* instance = nullptr;
 };
 
 // The whole running vault: the window, every screen and panel, and the named state they share.
