@@ -96,6 +96,11 @@ bool decode32(const unsigned char* src, char* dst)
 }
 #endif
 
+// The hex stages writing from out[start] on, whatever out held there: a caller that reuses out
+// gets no clearing of a megabyte that is written over anyway.
+void hexEncodeAt(const std::string& bytes, std::string& out, std::size_t start);
+void hexDecodeAt(const std::string& text, std::string& out, std::size_t start);
+
 void reportFailure(const CryptoPP::Exception& e)
 {
     std::cerr << e.what() << '\n' << std::flush;
@@ -106,19 +111,38 @@ CryptoPP::SecByteBlock copyKey(const std::string& key)
     return CryptoPP::SecByteBlock(reinterpret_cast<const CryptoPP::byte*>(key.data()), key.size());
 }
 
-bool encryptInto(const unsigned char* iv, const std::string& plaintext, std::string& hexOut,
-                 std::string& cipherOut, const std::string& key)
+bool encryptInto(const unsigned char* iv, const char* text, std::size_t length, std::string& hexOut,
+                 std::size_t hexStart, std::string& cipherOut, const std::string& key)
 {
     const CryptoPP::SecByteBlock keyBytes = copyKey(key);
     try {
         CryptoPP::CBC_Mode<CryptoPP::AES>::Encryption encryption;
         encryption.SetKeyWithIV(keyBytes, keyBytes.size(), iv, kIvLength);
         // Padding adds 1 to 16 bytes; reserving keeps the sink from reallocating.
-        cipherOut.reserve(cipherOut.size() + plaintext.size() + CryptoPP::AES::BLOCKSIZE);
+        cipherOut.reserve(cipherOut.size() + length + CryptoPP::AES::BLOCKSIZE);
         CryptoPP::StringSource source(
-            plaintext, true,
+            reinterpret_cast<const CryptoPP::byte*>(text), length, true,
             new CryptoPP::StreamTransformationFilter(encryption, new CryptoPP::StringSink(cipherOut)));
-        hexEncode(cipherOut, hexOut);
+        hexEncodeAt(cipherOut, hexOut, hexStart);
+        return true;
+    } catch (const CryptoPP::Exception& e) {
+        reportFailure(e);
+        return false;
+    }
+}
+
+// sink receives the plaintext and is owned by the filter chain.
+bool decryptTo(const unsigned char* iv, const std::string& hexText, std::string& cipherOut,
+               std::size_t cipherStart, const std::string& key, CryptoPP::BufferedTransformation* sink)
+{
+    const CryptoPP::SecByteBlock keyBytes = copyKey(key);
+    hexDecodeAt(hexText, cipherOut, cipherStart);
+    try {
+        CryptoPP::CBC_Mode<CryptoPP::AES>::Decryption decryption;
+        decryption.SetKeyWithIV(keyBytes, keyBytes.size(), iv, kIvLength);
+        CryptoPP::StringSource source(reinterpret_cast<const CryptoPP::byte*>(cipherOut.data()) + cipherStart,
+                                      cipherOut.size() - cipherStart, true,
+                                      new CryptoPP::StreamTransformationFilter(decryption, sink));
         return true;
     } catch (const CryptoPP::Exception& e) {
         reportFailure(e);
@@ -129,20 +153,8 @@ bool encryptInto(const unsigned char* iv, const std::string& plaintext, std::str
 bool decryptInto(const unsigned char* iv, const std::string& hexText, std::string& plainOut,
                  std::string& cipherOut, const std::string& key)
 {
-    const CryptoPP::SecByteBlock keyBytes = copyKey(key);
-    hexDecode(hexText, cipherOut);
-    try {
-        CryptoPP::CBC_Mode<CryptoPP::AES>::Decryption decryption;
-        decryption.SetKeyWithIV(keyBytes, keyBytes.size(), iv, kIvLength);
-        plainOut.reserve(plainOut.size() + cipherOut.size());
-        CryptoPP::StringSource source(
-            cipherOut, true,
-            new CryptoPP::StreamTransformationFilter(decryption, new CryptoPP::StringSink(plainOut)));
-        return true;
-    } catch (const CryptoPP::Exception& e) {
-        reportFailure(e);
-        return false;
-    }
+    plainOut.reserve(plainOut.size() + hexText.size() / 2);
+    return decryptTo(iv, hexText, cipherOut, cipherOut.size(), key, new CryptoPP::StringSink(plainOut));
 }
 
 }  // namespace
@@ -150,7 +162,7 @@ bool decryptInto(const unsigned char* iv, const std::string& hexText, std::strin
 void encrypt(const unsigned char* iv, const std::string& plaintext, std::string& hexOut,
              std::string& cipherOut, std::string key)
 {
-    static_cast<void>(encryptInto(iv, plaintext, hexOut, cipherOut, key));
+    static_cast<void>(encryptInto(iv, plaintext.data(), plaintext.size(), hexOut, hexOut.size(), cipherOut, key));
 }
 
 void decrypt(const unsigned char* iv, const std::string& hexText, std::string& plainOut,
@@ -163,7 +175,7 @@ bool encryptChecked(const unsigned char* iv, const std::string& plaintext, std::
                     std::string key)
 {
     std::string cipher;
-    return encryptInto(iv, plaintext, hexOut, cipher, key);
+    return encryptInto(iv, plaintext.data(), plaintext.size(), hexOut, hexOut.size(), cipher, key);
 }
 
 bool decryptChecked(const unsigned char* iv, const std::string& hexText, std::string& plainOut,
@@ -173,9 +185,35 @@ bool decryptChecked(const unsigned char* iv, const std::string& hexText, std::st
     return decryptInto(iv, hexText, plainOut, cipher, key);
 }
 
-void hexEncode(const std::string& bytes, std::string& out)
+bool encryptReusing(const unsigned char* iv, const char* text, std::size_t length, std::string& hexOut,
+                    std::string& cipherWork, const std::string& key)
 {
-    const std::size_t start = out.size();
+    cipherWork.clear();
+    return encryptInto(iv, text, length, hexOut, 0, cipherWork, key);
+}
+
+bool decryptReusing(const unsigned char* iv, const std::string& hexText, std::string& plainOut,
+                    std::string& cipherWork, const std::string& key)
+{
+    plainOut.clear();
+    plainOut.reserve(hexText.size() / 2);
+    return decryptTo(iv, hexText, cipherWork, 0, key, new CryptoPP::StringSink(plainOut));
+}
+
+bool decryptsUnder(const unsigned char* iv, const std::string& hexText, std::string& cipherWork,
+                   const std::string& key)
+{
+    return decryptTo(iv, hexText, cipherWork, 0, key, new CryptoPP::Redirector(CryptoPP::TheBitBucket()));
+}
+
+void hexEncode(const std::string& bytes, std::string& out) { hexEncodeAt(bytes, out, out.size()); }
+
+void hexDecode(const std::string& text, std::string& out) { hexDecodeAt(text, out, out.size()); }
+
+namespace {
+
+void hexEncodeAt(const std::string& bytes, std::string& out, std::size_t start)
+{
     out.resize(start + 2 * bytes.size());
     char* dst = &out[start];
     const auto* src = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -200,9 +238,8 @@ void hexEncode(const std::string& bytes, std::string& out)
     }
 }
 
-void hexDecode(const std::string& text, std::string& out)
+void hexDecodeAt(const std::string& text, std::string& out, std::size_t start)
 {
-    const std::size_t start = out.size();
     out.resize(start + text.size() / 2);
     char* const first = &out[start];
     char* dst = first;
@@ -233,5 +270,7 @@ void hexDecode(const std::string& text, std::string& out)
     }
     out.resize(start + static_cast<std::size_t>(dst - first));
 }
+
+}  // namespace
 
 }  // namespace DocumentCipher

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 // The vault's document form: AES-CBC (the key length selects AES-128/192/256) with PKCS #7
@@ -22,6 +23,19 @@ void decrypt(const unsigned char* iv, const std::string& hexText, std::string& p
                                   std::string& hexOut, std::string key);
 [[nodiscard]] bool decryptChecked(const unsigned char* iv, const std::string& hexText,
                                   std::string& plainOut, std::string key);
+
+// For callers that keep their buffers from one call to the next, so a megabyte document is not
+// allocated, copied and freed at every call: the text is read in place, the output replaces
+// what its buffer held, and cipherWork (the raw ciphertext between the cipher and the hex
+// stage) is written over. True only when every stage succeeded, failures reported as above.
+[[nodiscard]] bool encryptReusing(const unsigned char* iv, const char* text, std::size_t length, std::string& hexOut,
+                                  std::string& cipherWork, const std::string& key);
+[[nodiscard]] bool decryptReusing(const unsigned char* iv, const std::string& hexText, std::string& plainOut,
+                                  std::string& cipherWork, const std::string& key);
+// Whether hexText decrypts under key (whole blocks, valid padding); the plaintext is discarded
+// as it is made.
+[[nodiscard]] bool decryptsUnder(const unsigned char* iv, const std::string& hexText, std::string& cipherWork,
+                                 const std::string& key);
 
 // The hex stage on its own. The encoder writes uppercase digit pairs without separators; the
 // decoder accepts both cases, skips every non-hex character and drops a final unpaired digit.

@@ -1,6 +1,6 @@
 #include "documents/OpenDocument.h"
 
-#include <array>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -14,21 +14,6 @@
 namespace {
 
 bool isBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string::npos; }
-
-// Vault documents are hex digits and line breaks. Anything else is a plain file opened by mistake,
-// and its words must not end up in the program's output.
-constexpr std::array<bool, 256> cipherTextCharacters = [] {
-    std::array<bool, 256> table{};
-    for (const char c : "0123456789ABCDEFabcdef \t\r\n") table[static_cast<unsigned char>(c)] = c != '\0';
-    return table;
-}();
-
-bool looksLikeCipherText(const std::string& text) {
-    for (const char c : text) {
-        if (!cipherTextCharacters[static_cast<unsigned char>(c)]) return false;
-    }
-    return true;
-}
 
 // The editor shows a text up to its first zero byte.
 std::size_t shownLength(const std::string& text) { return std::strlen(text.c_str()); }
@@ -74,19 +59,20 @@ std::string resolvedTarget(const std::string& path) {
 // A save must never destroy text it can't read back: an existing file with content that doesn't
 // decrypt under key (a plain text file, a damaged document, one of another key) is kept. An empty
 // file is a new document. Anything that is not a regular file is left to the rename, which refuses it.
-bool mayOverwrite(const std::string& target, const std::string& key, const unsigned char* iv, std::string& error) {
+bool mayOverwrite(const std::string& target, const std::string& key, const unsigned char* iv, SaveBuffers& work,
+                  std::string& error) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::file_status status = fs::status(target, ec);
     if (!fs::exists(status) || !fs::is_regular_file(status)) return true;
-    std::string content, readError;
-    if (DurableFile::readRegular(target, documentFileLimit, content, readError) != DurableFile::ReadResult::read) {
+    std::string readError;
+    if (DurableFile::readRegular(target, documentFileLimit, work.fileText, readError) !=
+        DurableFile::ReadResult::read) {
         error = "cannot check " + target + " before replacing it: " + readError;
         return false;
     }
-    if (isBlank(content)) return true;
-    std::string plaintext;
-    if (!DocumentCipher::decryptChecked(iv, content, plaintext, key)) {
+    if (isBlank(work.fileText)) return true;
+    if (!DocumentCipher::decryptsUnder(iv, work.fileText, work.cipher, key)) {
         error = Paths::fileName(target) + " does not decrypt under the master password; the file was left unchanged";
         return false;
     }
@@ -94,19 +80,26 @@ bool mayOverwrite(const std::string& target, const std::string& key, const unsig
 }
 
 // The staged file must give back exactly the editor's text before it may replace anything.
-bool verifyStaged(const std::string& tempPath, const std::string& plaintext, const std::string& key,
-                  const unsigned char* iv, std::string& error) {
-    std::string content, readError;
-    if (DurableFile::readRegular(tempPath, documentFileLimit, content, readError) != DurableFile::ReadResult::read) {
+bool verifyStaged(const std::string& tempPath, const char* text, std::size_t length, const std::string& key,
+                  const unsigned char* iv, SaveBuffers& work, std::string& error) {
+    std::string readError;
+    if (DurableFile::readRegular(tempPath, documentFileLimit, work.fileText, readError) !=
+        DurableFile::ReadResult::read) {
         error = "cannot read back " + tempPath + ": " + readError;
         return false;
     }
-    std::string readBack;
-    if (!DocumentCipher::decryptChecked(iv, content, readBack, key) || readBack != plaintext) {
-        error = "the written file " + tempPath + " does not give the text back";
-        return false;
-    }
-    return true;
+    const bool same = DocumentCipher::decryptReusing(iv, work.fileText, work.plain, work.cipher, key) &&
+                      work.plain.size() == length && std::memcmp(work.plain.data(), text, length) == 0;
+    // Kept for the next save, but not with the text in it.
+    std::fill(work.plain.begin(), work.plain.end(), '\0');
+    work.plain.clear();
+    if (!same) error = "the written file " + tempPath + " does not give the text back";
+    return same;
+}
+
+// The file and its size, never its content: the text is secret, and its cipher text a megabyte.
+void reportDocument(const std::string& path, std::size_t bytes) {
+    std::cout << path << ": " << bytes << " bytes\n" << std::flush;
 }
 
 // A table saved as a document looks for a free name among this many.
@@ -148,11 +141,17 @@ SaveOutcome OpenDocument::save(std::string key, const unsigned char* iv, const E
         outcome.message = "Not saved: no document is open";
         return outcome;
     }
-    const std::string plaintext = buffer.text();
-    std::string hex;
-    if (!DocumentCipher::encryptChecked(iv, plaintext, hex, key)) return refuse("the text could not be encrypted");
-    hex += '\n';
-    std::cout << hex << std::flush;
+    // The text is encrypted where the editor holds it; the buffers are this document's own.
+    const char* const text = buffer.data();
+    const std::size_t length = strnlen(text, EditorBuffer::size);
+    SaveBuffers& work = saveBuffers;
+    std::string& hex = work.hex;
+    if (!DocumentCipher::encryptReusing(iv, text, length, hex, work.cipher, key)) {
+        return refuse("the text could not be encrypted");
+    }
+    // One line of hex; the line break as the system's text files have it.
+    hex += Paths::asTextFile("\n");
+    reportDocument(path, hex.size());
 
     // A table is saved as a document beside it, under a name no other file has yet.
     const bool fromTable = endsWith(path, ".csv");
@@ -160,10 +159,10 @@ SaveOutcome OpenDocument::save(std::string key, const unsigned char* iv, const E
     const std::string target = fromTable ? csvSaveName(path, 1) : resolvedTarget(path);
 
     std::string error;
-    if (!fromTable && !mayOverwrite(target, key, iv, error)) return refuse(error);
+    if (!fromTable && !mayOverwrite(target, key, iv, work, error)) return refuse(error);
     std::string tempPath;
-    if (!DurableFile::stage(target, Paths::asTextFile(hex), tempPath, error, io)) return refuse(error);
-    if (!verifyStaged(tempPath, plaintext, key, iv, error)) {
+    if (!DurableFile::stage(target, hex, tempPath, error, io)) return refuse(error);
+    if (!verifyStaged(tempPath, text, length, key, iv, work, error)) {
         DurableFile::discard(tempPath, io);
         return refuse(error);
     }
@@ -207,8 +206,7 @@ bool openEncryptedDocument(OpenDocument& doc, const std::string& path, std::stri
                            EditorBuffer& buffer, std::string& whyNot) {
     std::string text;
     if (!readDocumentFile(path, documentFileLimit, text, whyNot)) return false;
-    if (!text.empty() && text.back() != '\n') text += '\n';
-    if (looksLikeCipherText(text)) std::cout << text << '\n' << std::flush;
+    reportDocument(path, text.size());
 
     // An empty file is a new, empty document. Anything else must decrypt under the key: the
     // cipher's output for a wrong key or a plain file is not the file's content.

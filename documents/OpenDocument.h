@@ -37,11 +37,21 @@ struct SaveOutcome {
     std::string message;
 };
 
+// The buffers a save reuses from one save to the next, so a megabyte document costs no fresh
+// megabyte strings at each save. The plaintext one is wiped after every use.
+struct SaveBuffers {
+    std::string fileText;  // a file read back: the one to be replaced, then the staged one
+    std::string hex;
+    std::string cipher;
+    std::string plain;
+};
+
 // The open document's path and the save and export requests.
 struct OpenDocument {
     bool saveRequested = false;
     bool exportRequested = false;
     std::string path;
+    SaveBuffers saveBuffers;
 
     // Runs when a save was requested: encrypts the buffer's text under key and writes path
     // through io. On any failure the file keeps its old text and no temporary file is left;
