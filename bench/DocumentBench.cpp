@@ -183,6 +183,7 @@ void BM_PlainWriteAndFsync(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_OpenDocument)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveDocument)->Unit(benchmark::kMillisecond);
+// Process CPU time: the check of the replaced file runs on a helper thread.
+BENCHMARK(BM_SaveDocument)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainWriteAndFsync)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAndSaveDocument)->Unit(benchmark::kMillisecond);

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <iostream>
 #include <sstream>
+#include <system_error>
+#include <thread>
 
 #include "crypto/DocumentCipher.h"
 #include "platform/DurableFile.h"
@@ -66,18 +68,56 @@ bool mayOverwrite(const std::string& target, const std::string& key, const unsig
     const fs::file_status status = fs::status(target, ec);
     if (!fs::exists(status) || !fs::is_regular_file(status)) return true;
     std::string readError;
-    if (DurableFile::readRegular(target, documentFileLimit, work.fileText, readError) !=
+    if (DurableFile::readRegular(target, documentFileLimit, work.replacedText, readError) !=
         DurableFile::ReadResult::read) {
         error = "cannot check " + target + " before replacing it: " + readError;
         return false;
     }
-    if (isBlank(work.fileText)) return true;
-    if (!DocumentCipher::decryptsUnder(iv, work.fileText, work.cipher, key)) {
+    if (isBlank(work.replacedText)) return true;
+    if (!DocumentCipher::decryptsUnder(iv, work.replacedText, work.replacedCipher, key)) {
         error = Paths::fileName(target) + " does not decrypt under the master password; the file was left unchanged";
         return false;
     }
     return true;
 }
+
+// Runs mayOverwrite on a helper thread while the new file is written and flushed: the check
+// needs the processor, the flush waits for the disk. It works in the check's own buffers and
+// is joined before the save goes on, so it never outlives the save. Without a thread the
+// check runs where it is asked for.
+class ReplacedFileCheck {
+public:
+    ReplacedFileCheck(const std::string& target, const std::string& key, const unsigned char* iv, SaveBuffers& work)
+        : target(target), key(key), iv(iv), work(work) {
+        try {
+            worker = std::thread([this] { allowed = mayOverwrite(this->target, this->key, this->iv, this->work, error); });
+        } catch (const std::system_error&) {
+            allowed = mayOverwrite(target, key, iv, work, error);
+        }
+    }
+    ~ReplacedFileCheck() { wait(); }
+    ReplacedFileCheck(const ReplacedFileCheck&) = delete;
+    ReplacedFileCheck& operator=(const ReplacedFileCheck&) = delete;
+
+    // True when the file may be replaced; otherwise why not.
+    bool result(std::string& why) {
+        wait();
+        if (!allowed) why = error;
+        return allowed;
+    }
+
+private:
+    void wait() {
+        if (worker.joinable()) worker.join();
+    }
+    const std::string& target;
+    const std::string& key;
+    const unsigned char* iv;
+    SaveBuffers& work;
+    bool allowed = false;
+    std::string error;
+    std::thread worker;
+};
 
 // The staged file must give back exactly the editor's text before it may replace anything.
 bool verifyStaged(const std::string& tempPath, const char* text, std::size_t length, const std::string& key,
@@ -159,9 +199,18 @@ SaveOutcome OpenDocument::save(std::string key, const unsigned char* iv, const E
     const std::string target = fromTable ? csvSaveName(path, 1) : resolvedTarget(path);
 
     std::string error;
-    if (!fromTable && !mayOverwrite(target, key, iv, work, error)) return refuse(error);
     std::string tempPath;
-    if (!DurableFile::stage(target, hex, tempPath, error, io)) return refuse(error);
+    if (fromTable) {
+        if (!DurableFile::stage(target, hex, tempPath, error, io)) return refuse(error);
+    } else {
+        ReplacedFileCheck check(target, key, iv, work);
+        const bool staged = DurableFile::stage(target, hex, tempPath, error, io);
+        if (!check.result(error)) {
+            if (staged) DurableFile::discard(tempPath, io);
+            return refuse(error);
+        }
+        if (!staged) return refuse(error);
+    }
     if (!verifyStaged(tempPath, text, length, key, iv, work, error)) {
         DurableFile::discard(tempPath, io);
         return refuse(error);

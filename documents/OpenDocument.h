@@ -40,10 +40,13 @@ struct SaveOutcome {
 // The buffers a save reuses from one save to the next, so a megabyte document costs no fresh
 // megabyte strings at each save. The plaintext one is wiped after every use.
 struct SaveBuffers {
-    std::string fileText;  // a file read back: the one to be replaced, then the staged one
     std::string hex;
     std::string cipher;
     std::string plain;
+    std::string fileText;  // the staged file, read back
+    // The file to be replaced and its cipher bytes, checked while the new file is written.
+    std::string replacedText;
+    std::string replacedCipher;
 };
 
 // The open document's path and the save and export requests.
