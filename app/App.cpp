@@ -77,7 +77,14 @@ App::App(const Services& services_, AppOptions options_)
     loadAutoLockMinutes(session.autoLockMinutes);
     loadClipboardEraseSeconds(clipboardEraseSeconds);
     drivePanel = std::make_unique<DrivePanel>(frame().time());
-    drivePanel->scan(*services.drives, driveTiles, driveSizeProbes);
+    drivePanel->scan(services.drives, driveTiles, driveSizeProbes);
+    reportScanProblem();
+}
+
+void App::reportScanProblem() {
+    if (driveSizeProbes.problem.empty()) return;
+    status.failed(driveSizeProbes.problem);
+    driveSizeProbes.problem.clear();
 }
 
 App::~App() { shutdown(); }
@@ -170,6 +177,10 @@ sf::Time App::nextClockChange() {
         const sf::Time lockAfter = sf::microseconds(std::int64_t{session.autoLockMinutes} * 60 * 1000000);
         next = now + (lockAfter - session.idleClock.getElapsedTime()) + FramePacer::clockMargin;
     }
+    // A listing under way is shown as not answering once its wait is over.
+    if (session.stage == 2 && fileListPanel.listing.awaitingDeadline()) {
+        next = std::min(next, fileListPanel.listing.deadline() + FramePacer::clockMargin);
+    }
     const sf::Time untilClipboard = generatorPanel.untilClockChange(clipboardClock, clipboardEraseSeconds,
                                                                     content.generatorOpen,
                                                                     session.stage == 2 && frame().hasFocus());
@@ -241,7 +252,8 @@ void App::handleEvent(const sf::Event& incoming) {
         browser.rescanRequested) {
         browser.rescanRequested = false;
         browser.rescanGuard = true;
-        rescanDrives(drivePanel, driveTiles, frame().time(), *services.drives, driveSizeProbes);
+        rescanDrives(drivePanel, driveTiles, frame().time(), services.drives, driveSizeProbes);
+        reportScanProblem();
     }
 }
 

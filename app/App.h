@@ -140,6 +140,8 @@ private:
     // The file menu's actions read the shown folder again through this.
     ListingReload listingReload() { return ListingReload{browser, *drivePanel, fileListPanel}; }
     void waitForFrame();
+    // A drive scan that could not read a volume at all says so on the status line.
+    void reportScanProblem();
     // What the frame that began at start saw, for the pacing decision after it.
     FramePacer::Frame pacingFacts(sf::Time start, sf::Time cost);
     // The next moment after which a clock changes what the vault does or shows.

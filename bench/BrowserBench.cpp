@@ -1,14 +1,24 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/App.h"
+#include "browser/Listing.h"
 #include "platform/Services.h"
 
 // The file list's per-frame cost must not grow with the folder beyond the rows in view, and
@@ -58,7 +68,7 @@ struct BenchWorld {
         fs::current_path(root);
         Services services = system.services();
         services.input = &input;
-        services.directories = &folders;
+        services.directories = folders;
         AppOptions options;
         options.limitFrameRate = false;
         app = std::make_unique<App>(services, options);
@@ -75,13 +85,21 @@ struct BenchWorld {
         app->browser.pathText = "/" + std::to_string(count) + "/";
         app->browser.reloadListing = true;
         app->browser.fileScroll = 0;
-        app->fileListPanel.refresh(app->frame(), app->browser, app->iconSet);
+        listAndShow();
+    }
+
+    // Starts the requested listing, waits for its helper thread and shows the rows.
+    void listAndShow() {
+        FileListPanel& list = app->fileListPanel;
+        list.refresh(app->frame(), app->browser, app->iconSet, app->status);
+        if (!list.listing.settle(std::chrono::minutes(1))) std::abort();
+        list.refresh(app->frame(), app->browser, app->iconSet, app->status);
     }
 
     fs::path root;
     SystemServices system;
     RestingInput input;
-    GeneratedFolders folders;
+    std::shared_ptr<GeneratedFolders> folders = std::make_shared<GeneratedFolders>();
     std::unique_ptr<App> app;
 };
 
@@ -140,19 +158,157 @@ BENCHMARK(ListRealFolder)->Unit(benchmark::kMillisecond);
 void RefreshRealFolder(benchmark::State& state) {
     BenchWorld& w = world();
     App& app = *w.app;
-    const auto lister = makeSystemDirectoryLister();
-    DirectoryLister* scripted = app.services.directories;
-    app.services.directories = lister.get();
+    const std::shared_ptr<DirectoryLister> scripted = app.services.directories;
+    app.services.directories = makeSystemDirectoryLister();
     const std::string path = bigFolder().string() + "/";
     for (auto _ : state) {
         app.fileListPanel.clear(app.browser.entryCount);
         app.browser.pathText = path;
         app.browser.reloadListing = true;
-        app.fileListPanel.refresh(app.frame(), app.browser, app.iconSet);
+        w.listAndShow();
     }
     state.counters["entries"] = static_cast<double>(app.fileListPanel.entries.size());
     app.services.directories = scripted;
 }
 BENCHMARK(RefreshRealFolder)->Unit(benchmark::kMillisecond);
 
+// Real folders of 10,000 and 100,000 documents on a memory file system (/dev/shm where it is
+// one), so the figures are the listing's own cost and not the disk's.
+struct DocumentFolder {
+    explicit DocumentFolder(std::size_t count) {
+        const fs::path shm = "/dev/shm";
+        struct statfs info {};
+        const bool memory = ::statfs(shm.c_str(), &info) == 0 && info.f_type == TMPFS_MAGIC;
+        std::random_device seed;
+        path = (memory ? shm : fs::temp_directory_path()) /
+               ("larkvane-bench-documents-" + std::to_string(seed()) + std::to_string(seed()));
+        fs::create_directories(path);
+        for (std::size_t i = 0; i < count; ++i) {
+            const int fd = ::open((path / ("document " + std::to_string(i) + ".txt")).c_str(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd >= 0) ::close(fd);
+        }
+    }
+    ~DocumentFolder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    DocumentFolder(const DocumentFolder&) = delete;
+    DocumentFolder& operator=(const DocumentFolder&) = delete;
+    fs::path path;
+};
+
+const fs::path& documentFolder(std::int64_t count) {
+    static const DocumentFolder ten(10000), hundred(100000);
+    return count == 10000 ? ten.path : hundred.path;
+}
+
+// The vault's listing of the folder: the lister and the sort the file list shows it in.
+void ListDocuments(benchmark::State& state) {
+    const std::string path = documentFolder(state.range(0)).string() + "/";
+    const auto lister = makeSystemDirectoryLister();
+    std::vector<DirectoryItem> items;
+    for (auto _ : state) {
+        if (!lister->list(path, items)) state.SkipWithError("listing failed");
+        sortListing(items);
+        benchmark::DoNotOptimize(items.data());
+    }
+    state.counters["items"] = static_cast<double>(items.size());
+}
+BENCHMARK(ListDocuments)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The floor: readdir and nothing else, then the same sort.
+void BareReaddirAndSort(benchmark::State& state) {
+    const std::string path = documentFolder(state.range(0)).string() + "/";
+    std::vector<DirectoryItem> items;
+    for (auto _ : state) {
+        items.clear();
+        DIR* dir = ::opendir(path.c_str());
+        if (dir == nullptr) {
+            state.SkipWithError("opendir failed");
+            break;
+        }
+        while (const dirent* found = ::readdir(dir)) items.push_back({found->d_name, ItemKind::File});
+        ::closedir(dir);
+        sortListing(items);
+        benchmark::DoNotOptimize(items.data());
+    }
+    state.counters["items"] = static_cast<double>(items.size());
+}
+BENCHMARK(BareReaddirAndSort)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+
+// Lists a real folder again and again on the file list's helper thread until told to stop: the
+// listing the frames below run beside never ends while they are measured.
+class EndlessListing final : public DirectoryLister {
+public:
+    explicit EndlessListing(std::string folder) : folder(std::move(folder)) {}
+    bool list(const std::string&, std::vector<DirectoryItem>& out) override {
+        const auto lister = makeSystemDirectoryLister();
+        do {
+            if (!lister->list(folder, out)) return false;
+            sortListing(out);
+            ++rounds;
+        } while (!stop);
+        return true;
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> rounds{0};
+
+private:
+    std::string folder;
+};
+
+// A whole frame of the unlocked vault (update, both draw passes, display) with 100 rows shown;
+// argument 1: while a listing of 100,000 documents runs on the helper thread, 0: idle.
+void WholeFrame(benchmark::State& state) {
+    BenchWorld& w = world();
+    App& app = *w.app;
+    w.listGenerated(100);
+    app.PointerRect.setPosition(140.f, 420.f);
+    const bool listing = state.range(0) == 1;
+    const std::shared_ptr<DirectoryLister> scripted = app.services.directories;
+    const auto endless = std::make_shared<EndlessListing>(documentFolder(100000).string() + "/");
+    if (listing) {
+        app.services.directories = endless;
+        app.browser.reloadListing = true;
+        app.renderFrame();  // starts it
+        while (endless->rounds == 0 && app.fileListPanel.listing.pending()) std::this_thread::yield();
+    }
+    for (auto _ : state) app.renderFrame();
+    if (listing) {
+        state.counters["listings"] = static_cast<double>(endless->rounds);
+        if (!app.fileListPanel.listing.pending()) state.SkipWithError("the listing ended early");
+        endless->stop = true;
+        if (!app.fileListPanel.listing.settle(std::chrono::minutes(1))) std::abort();
+        app.fileListPanel.clear(app.browser.entryCount);
+        app.services.directories = scripted;
+    }
+}
+BENCHMARK(WholeFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The frame that shows an arrived listing of 100,000 documents: its rows are built.
+void ShowListedFolder(benchmark::State& state) {
+    BenchWorld& w = world();
+    App& app = *w.app;
+    const std::shared_ptr<DirectoryLister> scripted = app.services.directories;
+    app.services.directories = makeSystemDirectoryLister();
+    const std::string path = documentFolder(100000).string() + "/";
+    for (auto _ : state) {
+        state.PauseTiming();
+        app.fileListPanel.clear(app.browser.entryCount);
+        app.browser.pathText = path;
+        app.browser.reloadListing = true;
+        app.fileListPanel.refresh(app.frame(), app.browser, app.iconSet, app.status);
+        if (!app.fileListPanel.listing.settle(std::chrono::minutes(1))) std::abort();
+        state.ResumeTiming();
+        app.fileListPanel.refresh(app.frame(), app.browser, app.iconSet, app.status);
+    }
+    state.counters["entries"] = static_cast<double>(app.fileListPanel.entries.size());
+    app.fileListPanel.clear(app.browser.entryCount);
+    app.services.directories = scripted;
+}
+BENCHMARK(ShowListedFolder)->Unit(benchmark::kMillisecond);
+
 }  // namespace
+

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -145,8 +147,43 @@ void BM_OpenAndSaveDocument(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kTextBytes));
 }
 
+// The floor of a save: the same hex text written to a new file and flushed to the disk with
+// plain calls, nothing else.
+void BM_PlainWriteAndFsync(benchmark::State& state) {
+    TempFolder folder;
+    std::string hex;
+    if (folder.path.empty() || !DocumentCipher::encryptChecked(kZeroIv, documentText(), hex, kKey)) {
+        state.SkipWithError("could not prepare the text");
+        return;
+    }
+    hex += '\n';
+    const std::string path = (folder.path / "plain.txt").string();
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        std::size_t written = 0;
+        while (written < hex.size()) {
+            const ssize_t n = ::write(fd, hex.data() + written, hex.size() - written);
+            if (n <= 0) break;
+            written += static_cast<std::size_t>(n);
+        }
+        const bool ok = written == hex.size() && ::fsync(fd) == 0;
+        ::close(fd);
+        if (!ok) {
+            state.SkipWithError("write or fsync failed");
+            break;
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kTextBytes));
+}
+
 }  // namespace
 
 BENCHMARK(BM_OpenDocument)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveDocument)->Unit(benchmark::kMillisecond);
+// Process CPU time: the check of the replaced file runs on a helper thread.
+BENCHMARK(BM_SaveDocument)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainWriteAndFsync)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAndSaveDocument)->Unit(benchmark::kMillisecond);

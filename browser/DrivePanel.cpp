@@ -72,18 +72,11 @@ DrivePanel::DrivePanel(const TimeSource& time) : animationClock(time), clickCloc
     viewport.setPosition(10.f, 100.f);
 }
 
-void DrivePanel::scan(DriveSource& source, std::vector<DriveTile>& tiles, DriveSizeProbes& probes) {
+void DrivePanel::scan(const std::shared_ptr<DriveSource>& source, std::vector<DriveTile>& tiles,
+                      DriveSizeProbes& probes) {
     std::vector<std::string> roots;
-    if (!source.roots(roots)) roots.clear();
-
-    std::vector<std::string> labels(roots.size());
-    for (std::size_t i = 0; i < roots.size(); ++i) {
-        std::string label;
-        // A label that can't be read is shown like an empty one, so every volume keeps its row.
-        if (!source.label(roots[i], label)) label.clear();
-        labels[i] = label.empty() ? "Local Disk" : label;
-        std::cout << "Found drive: " << roots[i] << std::endl;
-    }
+    if (!source->roots(roots)) roots.clear();
+    for (const std::string& root : roots) std::cout << "Found drive: " << root << std::endl;
 
     // Bytes of the roots as one list: each with its terminator, and one more to end the list.
     std::size_t listLength = 1;
@@ -102,7 +95,7 @@ void DrivePanel::scan(DriveSource& source, std::vector<DriveTile>& tiles, DriveS
         const std::uint64_t totalBytes = spaces[i].totalBytes, freeBytes = spaces[i].freeBytes;
         DriveInfo drive;
         drive.root = roots[i];
-        drive.label = labels[i];
+        drive.label = spaces[i].label.empty() ? "Local Disk" : spaces[i].label;
         const double total = static_cast<double>(totalBytes) / bytesPerGiB;
         const double free = static_cast<double>(freeBytes) / bytesPerGiB;
         drive.totalGiB = static_cast<float>(total);
@@ -203,7 +196,7 @@ void DrivePanel::draw(const Frame& frame, const std::vector<DriveTile>& tiles, s
 }
 
 void rescanDrives(std::unique_ptr<DrivePanel>& panel, std::vector<DriveTile>& tiles, const TimeSource& time,
-                  DriveSource& source, DriveSizeProbes& probes) {
+                  const std::shared_ptr<DriveSource>& source, DriveSizeProbes& probes) {
     std::cout << "Restarting disk scan..." << std::endl;
     panel.reset();
     auto fresh = std::make_unique<DrivePanel>(time);

@@ -38,9 +38,10 @@ class DrivePanel {
 public:
     explicit DrivePanel(const TimeSource& time);
 
-    // Fills the panel and tiles (one per volume, in step) and writes the scan lines. Sizes are
-    // read through probes, so a volume that does not answer is left out instead of blocking.
-    void scan(DriveSource& source, std::vector<DriveTile>& tiles, DriveSizeProbes& probes);
+    // Fills the panel and tiles (one per volume, in step) and writes the scan lines. Labels and
+    // sizes are read through probes, so a volume that does not answer is left out instead of
+    // blocking.
+    void scan(const std::shared_ptr<DriveSource>& source, std::vector<DriveTile>& tiles, DriveSizeProbes& probes);
     // A click on a tile lists that drive's root.
     void update(const Frame& frame, std::vector<DriveTile>& tiles, BrowserState& browser, FileListPanel& fileList);
     void animate(const Frame& frame, std::vector<DriveTile>& tiles, std::int32_t driveScroll);
@@ -72,7 +73,7 @@ public:
 
 // Replaces the panel by a freshly built and scanned one; the tiles are rebuilt with it.
 void rescanDrives(std::unique_ptr<DrivePanel>& panel, std::vector<DriveTile>& tiles, const TimeSource& time,
-                  DriveSource& source, DriveSizeProbes& probes);
+                  const std::shared_ptr<DriveSource>& source, DriveSizeProbes& probes);
 
 // "%f" cut to seven characters: 931.5 -> "931.500", 0.5 -> "0.50000".
 [[nodiscard]] std::string sizeField(float gib);

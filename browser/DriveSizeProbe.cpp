@@ -7,8 +7,10 @@
 
 namespace {
 
-VolumeSpace querySpace(DriveSource& source, const std::string& root) {
+VolumeSpace queryVolume(DriveSource& source, const std::string& root) {
     VolumeSpace space;
+    // A label that can't be read is shown like an empty one.
+    if (!source.label(root, space.label)) space.label.clear();
     space.read = source.space(root, space.totalBytes, space.freeBytes);
     return space;
 }
@@ -17,21 +19,18 @@ bool answered(const std::future<VolumeSpace>& reply) {
     return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
-// The thread owns the promise, so a query that returns after the scan gave up (or after the
-// App is gone) writes into the shared state only.
-std::future<VolumeSpace> startQuery(DriveSource& source, const std::string& root) {
+// The thread owns the promise, its copy of the root and a share of the source, so a query that
+// returns after the scan gave up (or after the App and main are gone) touches only what it owns.
+// An invalid future: no thread could be started.
+std::future<VolumeSpace> startQuery(const std::shared_ptr<DriveSource>& source, const std::string& root) {
     std::promise<VolumeSpace> promise;
     std::future<VolumeSpace> reply = promise.get_future();
     try {
-        std::thread([&source, root, promise = std::move(promise)]() mutable {
-            promise.set_value(querySpace(source, root));
+        std::thread([source, root, promise = std::move(promise)]() mutable {
+            promise.set_value(queryVolume(*source, root));
         }).detach();
     } catch (const std::system_error&) {
-        // No thread to be had: ask here, unbounded, as a last resort (the lambda, and with it
-        // the promise, is gone).
-        std::promise<VolumeSpace> direct;
-        reply = direct.get_future();
-        direct.set_value(querySpace(source, root));
+        return {};
     }
     return reply;
 }
@@ -43,8 +42,8 @@ bool DriveSizeProbes::stuck(const std::string& root) const {
     return found != unanswered.end() && !answered(found->second);
 }
 
-std::vector<VolumeSpace> readVolumeSpaces(DriveSource& source, const std::vector<std::string>& roots,
-                                          DriveSizeProbes& probes) {
+std::vector<VolumeSpace> readVolumeSpaces(const std::shared_ptr<DriveSource>& source,
+                                          const std::vector<std::string>& roots, DriveSizeProbes& probes) {
     // A query that has returned since the last scan is done with; its volume is asked afresh.
     for (auto it = probes.unanswered.begin(); it != probes.unanswered.end();) {
         it = answered(it->second) ? probes.unanswered.erase(it) : std::next(it);
@@ -53,13 +52,18 @@ std::vector<VolumeSpace> readVolumeSpaces(DriveSource& source, const std::vector
     // All queries run at once against one deadline, so several dead shares cost one wait.
     std::vector<std::future<VolumeSpace>> replies(roots.size());
     for (std::size_t i = 0; i < roots.size(); ++i) {
-        if (probes.unanswered.count(roots[i]) == 0) replies[i] = startQuery(source, roots[i]);
+        if (probes.unanswered.count(roots[i]) != 0) continue;  // still stuck from an earlier scan
+        replies[i] = startQuery(source, roots[i]);
+        if (!replies[i].valid()) {
+            std::cerr << "Drive not read, no thread could be started: " << roots[i] << std::endl;
+            probes.problem = "Drive not read, no thread could be started: " + roots[i];
+        }
     }
     const auto deadline = std::chrono::steady_clock::now() + probes.wait;
 
     std::vector<VolumeSpace> spaces(roots.size());
     for (std::size_t i = 0; i < roots.size(); ++i) {
-        if (!replies[i].valid()) continue;  // still stuck from an earlier scan
+        if (!replies[i].valid()) continue;
         if (replies[i].wait_until(deadline) == std::future_status::ready) {
             spaces[i] = replies[i].get();
             continue;

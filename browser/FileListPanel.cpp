@@ -25,8 +25,6 @@ constexpr float iconX = 30.f;
 constexpr float firstRowIconY = 375.f;
 constexpr float boxScale = 0.2f;
 constexpr float iconScale = 0.12f;
-constexpr std::size_t maxShownCharacters = 20;
-constexpr std::size_t shortenedCharacters = 13;
 const sf::Time clickDebounce = sf::milliseconds(300);
 constexpr sf::Int64 appearStepMicroseconds = 50000;
 
@@ -75,17 +73,19 @@ FileListPanel::FileListPanel(const TimeSource& time_) : clickClock(time_), time(
     viewport.setSize(sf::Vector2f(270.f, 230.f));
     viewport.setPosition(5.f, 380.f);
     viewport.setFillColor(sf::Color(255, 0, 0, 100));
+    notAnsweringText.setFont(font);
+    notAnsweringText.setString("Not answering");
+    notAnsweringText.setCharacterSize(16);
+    notAnsweringText.setFillColor(sf::Color::White);
+    notAnsweringText.setPosition(textX, firstRowTextY);
 }
 
-void FileListPanel::appendEntry(const std::string& name, const char* typeLabel, IconRole iconRole,
-                                const IconSet& icons) {
-    entries.emplace_back(name, typeLabel, *time);
+void FileListPanel::appendEntry(ListedRow& row, const IconSet& icons) {
+    entries.emplace_back(std::move(row.name), row.typeLabel, *time);
     FileEntry& entry = entries.back();
 
-    sf::String shown = displayString(name);
-    if (shown.getSize() > maxShownCharacters) shown = shown.substring(0, shortenedCharacters) + "...";
     entry.displayText.setFont(font);
-    entry.displayText.setString(shown);
+    entry.displayText.setString(row.shown);
     entry.displayText.setCharacterSize(16);
     entry.displayText.setFillColor(sf::Color::White);
     entry.displayText.setOutlineThickness(0.f);
@@ -94,39 +94,82 @@ void FileListPanel::appendEntry(const std::string& name, const char* typeLabel, 
     entry.selectBox.setScale(boxScale, boxScale);
 
     entry.icon = icons.prototype;
-    entry.icon.setTexture(icons.texture(iconRole), true);
+    entry.icon.setTexture(icons.texture(row.icon), true);
     entry.icon.setScale(iconScale, iconScale);
 }
 
-void FileListPanel::refresh(const Frame& frame, BrowserState& browser, const IconSet& icons) {
+void FileListPanel::refresh(const Frame& frame, BrowserState& browser, const IconSet& icons, StatusLine& status) {
     entries.reserve(140);
+    takeArrived(frame, browser, icons, status);
+    startRequested(frame, browser, status);
+}
+
+void FileListPanel::takeArrived(const Frame& frame, BrowserState& browser, const IconSet& icons, StatusLine& status) {
+    const sf::Time now = frame.time().now();
+    ListedFolder arrived;
+    if (listing.take(arrived)) {
+        show(arrived, browser, icons, status);
+    } else if (listing.becameOverdue(now)) {
+        // Rows still shown are of a folder that no longer answers. It is not asked again until
+        // the user asks; its answer is still shown if it comes.
+        clearRows(browser.entryCount);
+        notAnswering = true;
+        request.overdue = true;
+        std::cerr << "Folder not answering: " << listing.path() << std::endl;
+        status.failed("Not answering: " + listing.path());
+    }
+}
+
+void FileListPanel::startRequested(const Frame& frame, BrowserState& browser, StatusLine& status) {
     const bool requested = (browser.pathChanged && browser.pathText != lastListedPath) || browser.reloadListing;
     if (!requested) return;
-    // A path that can't be listed keeps the request standing, so it is tried again next frame.
-    if (!frame.services.directories->list(browser.pathText, found)) return;
-    // Sorted once per listing; the rows keep this order until the next one.
-    sortListing(found);
-
-    entries.reserve(entries.size() + found.size());
-    for (const DirectoryItem& item : found) {
-        const Classification kind = classifyItem(item);
-        if (kind.typeLabel == nullptr) continue;
-        appendEntry(item.name, kind.typeLabel, kind.icon, icons);
-        if (kind.counted) ++browser.entryCount;
-    }
-    // An empty folder is listed too (a volume's root has no "." or ".."), so it is not retried.
+    request = Request{browser.pathChanged, browser.reloadListing, showNextListingAtOnce, false};
     browser.pathChanged = false;
     browser.reloadListing = false;
+    showNextListingAtOnce = false;
+    notAnswering = false;
+    if (!listing.start(frame.services.directories, browser.pathText, frame.time().now())) {
+        std::cerr << "Cannot list " << browser.pathText << ": no helper thread could be started" << std::endl;
+        status.failed("Not listed, no thread could be started: " + browser.pathText);
+    }
+}
+
+void FileListPanel::show(ListedFolder& folder, BrowserState& browser, const IconSet& icons, StatusLine& status) {
+    const bool wasOverdue = request.overdue;
+    notAnswering = false;
+    // The path field was edited since: these rows would be joined with another folder's path.
+    if (browser.pathText != folder.path) return;
+    if (!folder.listed) {
+        // A path that can't be listed keeps its request standing, so it is tried again, unless
+        // it stopped answering first.
+        if (wasOverdue) return;
+        browser.pathChanged = browser.pathChanged || request.pathChanged;
+        browser.reloadListing = browser.reloadListing || request.reloadListing;
+        showNextListingAtOnce = showNextListingAtOnce || request.atOnce;
+        return;
+    }
+    clearRows(browser.entryCount);
+    entries.reserve(folder.rows.size());
+    for (ListedRow& row : folder.rows) {
+        appendEntry(row, icons);
+        if (row.counted) ++browser.entryCount;
+    }
     // A folder typed without its final "/" is shown, and joined with its entries, as a folder.
     browser.pathText = Paths::asFolder(browser.pathText);
     lastListedPath = browser.pathText;
-    appearAtOnce = showNextListingAtOnce;
-    showNextListingAtOnce = false;
+    appearAtOnce = request.atOnce;
+    if (wasOverdue) status.done("Listed at last: " + browser.pathText);
+}
+
+void FileListPanel::clearRows(std::int32_t& entryCount) {
+    entries.clear();
+    entryCount = 0;
 }
 
 void FileListPanel::clear(std::int32_t& entryCount) {
-    entries.clear();
-    entryCount = 0;
+    clearRows(entryCount);
+    listing.forget();
+    notAnswering = false;
 }
 
 bool FileListPanel::openEntry(const Frame& frame, BrowserState& browser, const OpenTargets& targets,
@@ -205,7 +248,7 @@ void FileListPanel::update(const Frame& frame, BrowserState& browser, const Open
     if (targets.session.stage != 2 || !frame.hasFocus()) return;
     const sf::RectangleShape& pointerRect = frame.pointerRect;
 
-    refresh(frame, browser, icons);
+    refresh(frame, browser, icons, targets.status);
     if (browser.searchTyped) clear(browser.entryCount);
 
     // Rows out of sight are neither laid out nor clickable.
@@ -222,6 +265,8 @@ void FileListPanel::update(const Frame& frame, BrowserState& browser, const Open
             if (openEntry(frame, browser, targets, r)) break;
         }
     }
+    // A folder entered by this frame's click is read from now on.
+    startRequested(frame, browser, targets.status);
 
     counterText.setString("Files: " + std::to_string(browser.entryCount));
 }
@@ -258,5 +303,6 @@ void FileListPanel::draw(const Frame& frame, std::int32_t stage, std::int32_t fi
             }
         }
     }
+    if (notAnswering && entries.empty()) frame.window.draw(notAnsweringText);
     frame.window.draw(counterText);
 }

@@ -6,6 +6,7 @@
 
 #include <SFML/Graphics.hpp>
 
+#include "browser/FolderListing.h"
 #include "browser/Listing.h"
 #include "platform/DirectoryLister.h"
 #include "platform/TimeSource.h"
@@ -60,8 +61,11 @@ class FileListPanel {
 public:
     explicit FileListPanel(const TimeSource& time);
 
-    // Lists browser.pathText when a listing is requested (a new path or a reload).
-    void refresh(const Frame& frame, BrowserState& browser, const IconSet& icons);
+    // Lists browser.pathText when a listing is requested (a new path or a reload). The folder is
+    // read on a helper thread; its rows replace the list when they arrive, in a later frame.
+    // Until then the list keeps what it shows; after listing.wait it shows "Not answering".
+    void refresh(const Frame& frame, BrowserState& browser, const IconSet& icons, StatusLine& status);
+    // Empties the list and drops a listing still under way.
     void clear(std::int32_t& entryCount);
     // Carries out the open action of entry index; true when it entered a folder (the list is
     // then empty).
@@ -80,6 +84,11 @@ public:
     Clock clickClock;
     // The next listing re-reads the folder that is shown (after a save): its rows appear at once.
     bool showNextListingAtOnce = false;
+    // The folder being read, if any.
+    FolderListing listing;
+    // The last request took longer than listing.wait; one line says so in place of the rows.
+    bool notAnswering = false;
+    sf::Text notAnsweringText;
 
 private:
     // Rows [first, last) whose selection box may meet the viewport; each still gets the exact
@@ -89,9 +98,24 @@ private:
     };
     [[nodiscard]] RowRange candidateRows(std::int32_t scroll) const;
     void placeRow(std::size_t row, std::int32_t scroll);
-    void appendEntry(const std::string& name, const char* typeLabel, IconRole iconRole, const IconSet& icons);
+    void appendEntry(ListedRow& row, const IconSet& icons);
+    void clearRows(std::int32_t& entryCount);
+    // The two halves of refresh: the rows of a listing that has arrived (or the note that it is
+    // overdue), and a new listing when one is requested.
+    void takeArrived(const Frame& frame, BrowserState& browser, const IconSet& icons, StatusLine& status);
+    void startRequested(const Frame& frame, BrowserState& browser, StatusLine& status);
+    // Puts the rows of an arrived listing in place of the list's.
+    void show(ListedFolder& folder, BrowserState& browser, const IconSet& icons, StatusLine& status);
+
+    // What the pending request was asked with: given back when it fails, so it is tried again.
+    struct Request {
+        bool pathChanged = false;
+        bool reloadListing = false;
+        bool atOnce = false;
+        bool overdue = false;
+    };
 
     const TimeSource* time;
     bool appearAtOnce = false;
-    std::vector<DirectoryItem> found;  // reused by every listing
+    Request request;
 };

@@ -2,22 +2,11 @@
 
 #include <algorithm>
 
-#include "platform/Strings.h"
+#include "platform/ListedEndings.h"
 
 namespace {
 
 bool contains(const std::string& name, const char* part) { return name.find(part) != std::string::npos; }
-
-struct Ending {
-    const char* ending;
-    const char* typeLabel;
-};
-
-const Ending fileEndings[] = {
-    {".lnk", "Shortcut"}, {".mp3", "Audio"}, {".wav", "Audio"}, {".png", "Image"},
-    {".jpg", "Image"},    {".exe", "App"},   {".txt", "Txt"},   {".html", "Txt"},
-    {".css", "Txt"},      {".csv", "Csv"},   {".mp4", "Video"}, {".url", "Url"},
-};
 
 }  // namespace
 
@@ -30,9 +19,7 @@ Classification classifyItem(const DirectoryItem& item) {
         return {"Folder", name != "..", iconRoleFor(name)};
     }
     if (item.kind != ItemKind::File) return {};
-    for (const Ending& e : fileEndings) {
-        if (endsWith(name, e.ending)) return {e.typeLabel, true, iconRoleFor(name)};
-    }
+    if (const char* typeLabel = listedTypeOf(name)) return {typeLabel, true, iconRoleFor(name)};
     // Its name says nothing about it, so neither may its icon.
     if (item.executable) return {"App", true, IconRole::Program};
     return {};

@@ -14,9 +14,11 @@ void ListingReload::request() const {
 }
 
 void ListingReload::requestInPlace() const {
-    const std::int32_t scroll = browser.fileScroll;
-    request();
-    browser.fileScroll = scroll;
-    // The rows come back where they were, without the appearing animation of a new folder.
+    browser.pathChanged = true;
+    browser.reloadListing = true;
+    fileList.clickClock.restart();
+    drivePanel.clickClock.restart();
+    // The rows stay until the folder's new ones arrive, and these come back where they were,
+    // without the appearing animation of a new folder.
     fileList.showNextListingAtOnce = true;
 }

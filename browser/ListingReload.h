@@ -12,6 +12,7 @@ struct ListingReload {
     FileListPanel& fileList;
 
     void request() const;
-    // The same, keeping the list's scroll position (after a save, the folder is the same one).
+    // The same, keeping the rows shown until the new ones arrive and the list's scroll position
+    // (after a save, the folder is the same one).
     void requestInPlace() const;
 };

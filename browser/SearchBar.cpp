@@ -30,7 +30,8 @@ void SearchBar::handleEvent(const Frame& frame, const sf::Event& event, std::int
                             BrowserState& browser) {
     std::string& pathText = browser.pathText;
     bool& searchTyped = browser.searchTyped;
-    bool& pathChanged = browser.pathChanged;
+    // Followed at every event, so a press held while the bar gains focus is not a new one.
+    const bool enterStarted = enterPress.started(frame.keyPressed(sf::Keyboard::Enter));
     if (active && stage == 2 && frame.hasFocus()) {
         // Keys are read as held at the time of each event: the text event of a Backspace press
         // appends the backspace code and removes it again, and every event while Backspace is
@@ -43,7 +44,12 @@ void SearchBar::handleEvent(const Frame& frame, const sf::Event& event, std::int
         }
         if (frame.keyPressed(sf::Keyboard::BackSpace) && !pathText.empty()) pathText.pop_back();
         if (frame.keyPressed(sf::Keyboard::BackSpace) && frame.keyPressed(sf::Keyboard::LShift)) pathText.clear();
-        if (frame.keyPressed(sf::Keyboard::Enter) && !pathChanged) pathChanged = true;
+        // Enter lists the typed folder once per press, also when it is the one shown: typing
+        // emptied the list, and the folder's files may have changed.
+        if (enterStarted) {
+            browser.pathChanged = true;
+            browser.reloadListing = true;
+        }
     }
     barText.setString(pathText.empty() ? sf::String("Search") : displayString(pathText.substr(0, shownBytes)));
 }

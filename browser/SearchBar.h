@@ -4,11 +4,13 @@
 
 #include <SFML/Graphics.hpp>
 
+#include "app/Pointer.h"
+
 struct BrowserState;
 struct Frame;
 
 // The path field above the drive panel: it edits pathText byte by byte, and Enter asks the
-// file list to list the typed path.
+// file list to list the typed path, once per press.
 class SearchBar {
 public:
     SearchBar();
@@ -25,4 +27,7 @@ public:
     sf::Text barText;
     sf::Sprite barSprite;
     bool active = false;
+
+private:
+    PressEdge enterPress;
 };

@@ -95,23 +95,46 @@ bool decode32(const unsigned char* src, char* dst)
 }
 #endif
 
+// The hex stages writing from out[start] on, whatever out held there: a caller that reuses out
+// gets no clearing of a megabyte that is written over anyway.
+void hexEncodeAt(std::string_view bytes, std::string& out, std::size_t start);
+void hexDecodeAt(std::string_view text, std::string& out, std::size_t start);
+
 void reportFailure(const CryptoPP::Exception& e)
 {
     std::cerr << e.what() << '\n' << std::flush;
 }
 
-bool encryptInto(const unsigned char* iv, std::string_view plaintext, std::string& hexOut,
-                 std::string& cipherOut, const SecretBytes& key)
+bool encryptInto(const unsigned char* iv, const char* text, std::size_t length, std::string& hexOut,
+                 std::size_t hexStart, std::string& cipherOut, const SecretBytes& key)
 {
     try {
         CryptoPP::CBC_Mode<CryptoPP::AES>::Encryption encryption;
         encryption.SetKeyWithIV(key.bytesData(), key.size(), iv, kIvLength);
         // Padding adds 1 to 16 bytes; reserving keeps the sink from reallocating.
-        cipherOut.reserve(cipherOut.size() + plaintext.size() + CryptoPP::AES::BLOCKSIZE);
+        cipherOut.reserve(cipherOut.size() + length + CryptoPP::AES::BLOCKSIZE);
         CryptoPP::StringSource source(
-            reinterpret_cast<const CryptoPP::byte*>(plaintext.data()), plaintext.size(), true,
+            reinterpret_cast<const CryptoPP::byte*>(text), length, true,
             new CryptoPP::StreamTransformationFilter(encryption, new CryptoPP::StringSink(cipherOut)));
-        hexEncode(cipherOut, hexOut);
+        hexEncodeAt(cipherOut, hexOut, hexStart);
+        return true;
+    } catch (const CryptoPP::Exception& e) {
+        reportFailure(e);
+        return false;
+    }
+}
+
+// sink receives the plaintext and is owned by the filter chain.
+bool decryptTo(const unsigned char* iv, std::string_view hexText, std::string& cipherOut,
+               std::size_t cipherStart, const SecretBytes& key, CryptoPP::BufferedTransformation* sink)
+{
+    hexDecodeAt(hexText, cipherOut, cipherStart);
+    try {
+        CryptoPP::CBC_Mode<CryptoPP::AES>::Decryption decryption;
+        decryption.SetKeyWithIV(key.bytesData(), key.size(), iv, kIvLength);
+        CryptoPP::StringSource source(reinterpret_cast<const CryptoPP::byte*>(cipherOut.data()) + cipherStart,
+                                      cipherOut.size() - cipherStart, true,
+                                      new CryptoPP::StreamTransformationFilter(decryption, sink));
         return true;
     } catch (const CryptoPP::Exception& e) {
         reportFailure(e);
@@ -122,20 +145,21 @@ bool encryptInto(const unsigned char* iv, std::string_view plaintext, std::strin
 bool decryptInto(const unsigned char* iv, std::string_view hexText, SecretBytes& plainOut,
                  std::string& cipherOut, const SecretBytes& key)
 {
-    hexDecode(hexText, cipherOut);
+    const std::size_t cipherStart = cipherOut.size();
+    hexDecodeAt(hexText, cipherOut, cipherStart);
+    const std::size_t cipherLength = cipherOut.size() - cipherStart;
     const std::size_t start = plainOut.size();
     // The plaintext is never longer than the ciphertext: it goes straight into the secret's pages.
-    plainOut.resize(start + cipherOut.size());
+    plainOut.resize(start + cipherLength);
     CryptoPP::lword produced = 0;
     bool done = false;
     try {
         CryptoPP::CBC_Mode<CryptoPP::AES>::Decryption decryption;
         decryption.SetKeyWithIV(key.bytesData(), key.size(), iv, kIvLength);
-        auto* sink = new CryptoPP::ArraySink(reinterpret_cast<CryptoPP::byte*>(plainOut.data() + start),
-                                             cipherOut.size());
+        auto* sink = new CryptoPP::ArraySink(reinterpret_cast<CryptoPP::byte*>(plainOut.data() + start), cipherLength);
         CryptoPP::StreamTransformationFilter filter(decryption, sink);
         try {
-            filter.Put(reinterpret_cast<const CryptoPP::byte*>(cipherOut.data()), cipherOut.size());
+            filter.Put(reinterpret_cast<const CryptoPP::byte*>(cipherOut.data()) + cipherStart, cipherLength);
             filter.MessageEnd();
             done = true;
         } catch (const CryptoPP::Exception&) {
@@ -155,7 +179,7 @@ bool decryptInto(const unsigned char* iv, std::string_view hexText, SecretBytes&
 void encrypt(const unsigned char* iv, std::string_view plaintext, std::string& hexOut,
              std::string& cipherOut, const SecretBytes& key)
 {
-    static_cast<void>(encryptInto(iv, plaintext, hexOut, cipherOut, key));
+    static_cast<void>(encryptInto(iv, plaintext.data(), plaintext.size(), hexOut, hexOut.size(), cipherOut, key));
 }
 
 void decrypt(const unsigned char* iv, std::string_view hexText, SecretBytes& plainOut,
@@ -168,7 +192,7 @@ bool encryptChecked(const unsigned char* iv, std::string_view plaintext, std::st
                     const SecretBytes& key)
 {
     std::string cipher;
-    return encryptInto(iv, plaintext, hexOut, cipher, key);
+    return encryptInto(iv, plaintext.data(), plaintext.size(), hexOut, hexOut.size(), cipher, key);
 }
 
 bool decryptChecked(const unsigned char* iv, std::string_view hexText, SecretBytes& plainOut,
@@ -178,9 +202,35 @@ bool decryptChecked(const unsigned char* iv, std::string_view hexText, SecretByt
     return decryptInto(iv, hexText, plainOut, cipher, key);
 }
 
-void hexEncode(std::string_view bytes, std::string& out)
+bool encryptReusing(const unsigned char* iv, const char* text, std::size_t length, std::string& hexOut,
+                    std::string& cipherWork, const SecretBytes& key)
 {
-    const std::size_t start = out.size();
+    cipherWork.clear();
+    return encryptInto(iv, text, length, hexOut, 0, cipherWork, key);
+}
+
+bool decryptReusing(const unsigned char* iv, std::string_view hexText, SecretBytes& plainOut,
+                    std::string& cipherWork, const SecretBytes& key)
+{
+    plainOut.clear();
+    cipherWork.clear();
+    return decryptInto(iv, hexText, plainOut, cipherWork, key);
+}
+
+bool decryptsUnder(const unsigned char* iv, std::string_view hexText, std::string& cipherWork,
+                   const SecretBytes& key)
+{
+    return decryptTo(iv, hexText, cipherWork, 0, key, new CryptoPP::Redirector(CryptoPP::TheBitBucket()));
+}
+
+void hexEncode(std::string_view bytes, std::string& out) { hexEncodeAt(bytes, out, out.size()); }
+
+void hexDecode(std::string_view text, std::string& out) { hexDecodeAt(text, out, out.size()); }
+
+namespace {
+
+void hexEncodeAt(std::string_view bytes, std::string& out, std::size_t start)
+{
     out.resize(start + 2 * bytes.size());
     char* dst = &out[start];
     const auto* src = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -205,9 +255,8 @@ void hexEncode(std::string_view bytes, std::string& out)
     }
 }
 
-void hexDecode(std::string_view text, std::string& out)
+void hexDecodeAt(std::string_view text, std::string& out, std::size_t start)
 {
-    const std::size_t start = out.size();
     out.resize(start + text.size() / 2);
     char* const first = &out[start];
     char* dst = first;
@@ -238,5 +287,7 @@ void hexDecode(std::string_view text, std::string& out)
     }
     out.resize(start + static_cast<std::size_t>(dst - first));
 }
+
+}  // namespace
 
 }  // namespace DocumentCipher

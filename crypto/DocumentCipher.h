@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,19 @@ void decrypt(const unsigned char* iv, std::string_view hexText, SecretBytes& pla
                                   const SecretBytes& key);
 [[nodiscard]] bool decryptChecked(const unsigned char* iv, std::string_view hexText, SecretBytes& plainOut,
                                   const SecretBytes& key);
+
+// For callers that keep their buffers from one call to the next, so a megabyte document is not
+// allocated, copied and freed at every call: the text is read in place, the output replaces
+// what its buffer held, and cipherWork (the raw ciphertext between the cipher and the hex
+// stage) is written over. True only when every stage succeeded, failures reported as above.
+[[nodiscard]] bool encryptReusing(const unsigned char* iv, const char* text, std::size_t length, std::string& hexOut,
+                                  std::string& cipherWork, const SecretBytes& key);
+[[nodiscard]] bool decryptReusing(const unsigned char* iv, std::string_view hexText, SecretBytes& plainOut,
+                                  std::string& cipherWork, const SecretBytes& key);
+// Whether hexText decrypts under key (whole blocks, valid padding); the plaintext is discarded
+// as it is made.
+[[nodiscard]] bool decryptsUnder(const unsigned char* iv, std::string_view hexText, std::string& cipherWork,
+                                 const SecretBytes& key);
 
 // The hex stage on its own. The encoder writes uppercase digit pairs without separators; the
 // decoder accepts both cases, skips every non-hex character and drops a final unpaired digit.

@@ -1,10 +1,11 @@
 #include "documents/OpenDocument.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <system_error>
+#include <thread>
 
 #include "crypto/DocumentCipher.h"
 #include "platform/DurableFile.h"
@@ -15,21 +16,6 @@
 namespace {
 
 bool isBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos; }
-
-// Vault documents are hex digits and line breaks. Anything else is a plain file opened by mistake,
-// and its words must not end up in the program's output.
-constexpr std::array<bool, 256> cipherTextCharacters = [] {
-    std::array<bool, 256> table{};
-    for (const char c : "0123456789ABCDEFabcdef \t\r\n") table[static_cast<unsigned char>(c)] = c != '\0';
-    return table;
-}();
-
-bool looksLikeCipherText(const std::string& text) {
-    for (const char c : text) {
-        if (!cipherTextCharacters[static_cast<unsigned char>(c)]) return false;
-    }
-    return true;
-}
 
 // The editor shows a text up to its first zero byte.
 std::string_view shownPart(std::string_view text) { return text.substr(0, std::min(text.find('\0'), text.size())); }
@@ -75,39 +61,84 @@ std::string resolvedTarget(const std::string& path) {
 // A save must never destroy text it can't read back: an existing file with content that doesn't
 // decrypt under key (a plain text file, a damaged document, one of another key) is kept. An empty
 // file is a new document. Anything that is not a regular file is left to the rename, which refuses it.
-bool mayOverwrite(const std::string& target, const SecretBytes& key, const unsigned char* iv, std::string& error) {
+bool mayOverwrite(const std::string& target, const SecretBytes& key, const unsigned char* iv, SaveBuffers& work,
+                  std::string& error) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::file_status status = fs::status(target, ec);
     if (!fs::exists(status) || !fs::is_regular_file(status)) return true;
-    std::string content, readError;
-    if (DurableFile::readRegular(target, documentFileLimit, content, readError) != DurableFile::ReadResult::read) {
+    std::string readError;
+    if (DurableFile::readRegular(target, documentFileLimit, work.replacedText, readError) !=
+        DurableFile::ReadResult::read) {
         error = "cannot check " + target + " before replacing it: " + readError;
         return false;
     }
-    if (isBlank(content)) return true;
-    SecretBytes plaintext;
-    if (!DocumentCipher::decryptChecked(iv, content, plaintext, key)) {
+    if (isBlank(work.replacedText)) return true;
+    if (!DocumentCipher::decryptsUnder(iv, work.replacedText, work.replacedCipher, key)) {
         error = Paths::fileName(target) + " does not decrypt under the master password; the file was left unchanged";
         return false;
     }
     return true;
 }
 
+// Runs mayOverwrite on a helper thread while the new file is written and flushed: the check
+// needs the processor, the flush waits for the disk. It works in the check's own buffers and
+// is joined before the save goes on, so it never outlives the save. Without a thread the
+// check runs where it is asked for.
+class ReplacedFileCheck {
+public:
+    ReplacedFileCheck(const std::string& target, const SecretBytes& key, const unsigned char* iv, SaveBuffers& work)
+        : target(target), key(key), iv(iv), work(work) {
+        try {
+            worker = std::thread([this] { allowed = mayOverwrite(this->target, this->key, this->iv, this->work, error); });
+        } catch (const std::system_error&) {
+            allowed = mayOverwrite(target, key, iv, work, error);
+        }
+    }
+    ~ReplacedFileCheck() { wait(); }
+    ReplacedFileCheck(const ReplacedFileCheck&) = delete;
+    ReplacedFileCheck& operator=(const ReplacedFileCheck&) = delete;
+
+    // True when the file may be replaced; otherwise why not.
+    bool result(std::string& why) {
+        wait();
+        if (!allowed) why = error;
+        return allowed;
+    }
+
+private:
+    void wait() {
+        if (worker.joinable()) worker.join();
+    }
+    const std::string& target;
+    const SecretBytes& key;
+    const unsigned char* iv;
+    SaveBuffers& work;
+    bool allowed = false;
+    std::string error;
+    std::thread worker;
+};
+
 // The staged file must give back exactly the editor's text before it may replace anything.
-bool verifyStaged(const std::string& tempPath, std::string_view plaintext, const SecretBytes& key,
-                  const unsigned char* iv, std::string& error) {
-    std::string content, readError;
-    if (DurableFile::readRegular(tempPath, documentFileLimit, content, readError) != DurableFile::ReadResult::read) {
+bool verifyStaged(const std::string& tempPath, const char* text, std::size_t length, const SecretBytes& key,
+                  const unsigned char* iv, SaveBuffers& work, std::string& error) {
+    std::string readError;
+    if (DurableFile::readRegular(tempPath, documentFileLimit, work.fileText, readError) !=
+        DurableFile::ReadResult::read) {
         error = "cannot read back " + tempPath + ": " + readError;
         return false;
     }
-    SecretBytes readBack;
-    if (!DocumentCipher::decryptChecked(iv, content, readBack, key) || !readBack.equals(plaintext)) {
-        error = "the written file " + tempPath + " does not give the text back";
-        return false;
-    }
-    return true;
+    const bool same = DocumentCipher::decryptReusing(iv, work.fileText, work.plain, work.cipher, key) &&
+                      work.plain.equals(std::string_view(text, length));
+    // Kept for the next save, but not with the text in it.
+    work.plain.clear();
+    if (!same) error = "the written file " + tempPath + " does not give the text back";
+    return same;
+}
+
+// The file and its size, never its content: the text is secret, and its cipher text a megabyte.
+void reportDocument(const std::string& path, std::size_t bytes) {
+    std::cout << path << ": " << bytes << " bytes\n" << std::flush;
 }
 
 // A table saved as a document looks for a free name among this many.
@@ -156,11 +187,17 @@ SaveOutcome OpenDocument::save(const SecretBytes& key, const unsigned char* iv, 
         outcome.message = "Not saved: no document is open";
         return outcome;
     }
-    const std::string_view plaintext = buffer.view();
-    std::string hex;
-    if (!DocumentCipher::encryptChecked(iv, plaintext, hex, key)) return refuse("the text could not be encrypted");
-    hex += '\n';
-    std::cout << hex << std::flush;
+    // The text is encrypted where the editor holds it; the buffers are this document's own.
+    const char* const text = buffer.data();
+    const std::size_t length = strnlen(text, EditorBuffer::size);
+    SaveBuffers& work = saveBuffers;
+    std::string& hex = work.hex;
+    if (!DocumentCipher::encryptReusing(iv, text, length, hex, work.cipher, key)) {
+        return refuse("the text could not be encrypted");
+    }
+    // One line of hex; the line break as the system's text files have it.
+    hex += Paths::asTextFile("\n");
+    reportDocument(path, hex.size());
 
     // A table is saved as a document beside it, under a name no other file has yet.
     const bool fromTable = endsWith(path, ".csv");
@@ -168,10 +205,19 @@ SaveOutcome OpenDocument::save(const SecretBytes& key, const unsigned char* iv, 
     const std::string target = fromTable ? csvSaveName(path, 1) : resolvedTarget(path);
 
     std::string error;
-    if (!fromTable && !mayOverwrite(target, key, iv, error)) return refuse(error);
     std::string tempPath;
-    if (!DurableFile::stage(target, Paths::asTextFile(hex), tempPath, error, io)) return refuse(error);
-    if (!verifyStaged(tempPath, plaintext, key, iv, error)) {
+    if (fromTable) {
+        if (!DurableFile::stage(target, hex, tempPath, error, io)) return refuse(error);
+    } else {
+        ReplacedFileCheck check(target, key, iv, work);
+        const bool staged = DurableFile::stage(target, hex, tempPath, error, io);
+        if (!check.result(error)) {
+            if (staged) DurableFile::discard(tempPath, io);
+            return refuse(error);
+        }
+        if (!staged) return refuse(error);
+    }
+    if (!verifyStaged(tempPath, text, length, key, iv, work, error)) {
         DurableFile::discard(tempPath, io);
         return refuse(error);
     }
@@ -215,8 +261,7 @@ bool openEncryptedDocument(OpenDocument& doc, const std::string& path, const Sec
                            const unsigned char* iv, EditorBuffer& buffer, std::string& whyNot) {
     std::string text;
     if (!readDocumentFile(path, documentFileLimit, text, whyNot)) return false;
-    if (!text.empty() && text.back() != '\n') text += '\n';
-    if (looksLikeCipherText(text)) std::cout << text << '\n' << std::flush;
+    reportDocument(path, text.size());
 
     // An empty file is a new, empty document. Anything else must decrypt under the key: the
     // cipher's output for a wrong key or a plain file is not the file's content.

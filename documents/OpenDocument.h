@@ -44,11 +44,24 @@ struct SaveOutcome {
     std::string message;
 };
 
+// The buffers a save reuses from one save to the next, so a megabyte document costs no fresh
+// megabyte strings at each save. The plaintext one is wiped after every use.
+struct SaveBuffers {
+    std::string hex;
+    std::string cipher;
+    SecretBytes plain;  // the staged file's text, checked against the editor's and wiped
+    std::string fileText;  // the staged file, read back
+    // The file to be replaced and its cipher bytes, checked while the new file is written.
+    std::string replacedText;
+    std::string replacedCipher;
+};
+
 // The open document's path and the save and export requests.
 struct OpenDocument {
     bool saveRequested = false;
     bool exportRequested = false;
     std::string path;
+    SaveBuffers saveBuffers;
 
     // Runs when a save was requested: encrypts the buffer's text under key and writes path
     // through io. On any failure the file keeps its old text and no temporary file is left;

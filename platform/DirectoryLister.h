@@ -10,7 +10,9 @@ enum class ItemKind { Folder, File, Other };
 struct DirectoryItem {
     std::string name;  // raw bytes as the file system holds them
     ItemKind kind = ItemKind::Other;
-    bool executable = false;  // a regular file with any execute bit set
+    // A regular file with any execute bit set. Only looked up where it matters: for a regular
+    // file whose name has a listed ending (platform/ListedEndings.h) it may stay false.
+    bool executable = false;
 };
 
 // Enumerates one directory in the order the file system returns its entries.

@@ -17,8 +17,8 @@ Services SystemServices::services() {
     s.shell = shell.get();
     s.keyboardLayout = keyboardLayout.get();
     s.clipboard = clipboard.get();
-    s.drives = drives.get();
-    s.directories = directories.get();
+    s.drives = drives;
+    s.directories = directories;
     s.random = random.get();
     s.wireless = wireless.get();
     s.durableIo = &systemDurableIo();

@@ -20,8 +20,10 @@ struct Services {
     ShellLauncher* shell = nullptr;
     KeyboardLayout* keyboardLayout = nullptr;
     Clipboard* clipboard = nullptr;
-    DriveSource* drives = nullptr;
-    DirectoryLister* directories = nullptr;
+    // Shared: their helper threads keep them alive, even past the App and main when a volume
+    // never answers.
+    std::shared_ptr<DriveSource> drives;
+    std::shared_ptr<DirectoryLister> directories;
     SecureRandom* random = nullptr;
     WirelessService* wireless = nullptr;
     // Every save, export and preference write goes through it. The system's calls unless a test
@@ -42,8 +44,8 @@ private:
     std::unique_ptr<ShellLauncher> shell;
     std::unique_ptr<KeyboardLayout> keyboardLayout;
     std::unique_ptr<Clipboard> clipboard;
-    std::unique_ptr<DriveSource> drives;
-    std::unique_ptr<DirectoryLister> directories;
+    std::shared_ptr<DriveSource> drives;
+    std::shared_ptr<DirectoryLister> directories;
     std::unique_ptr<SecureRandom> random;
     std::unique_ptr<WirelessService> wireless;
 };

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/DirectoryLister.h"
+#include "platform/ListedEndings.h"
 
 namespace {
 
@@ -26,10 +27,15 @@ bool isVolumeRoot(int directoryFd) {
 
 // Kind and execute bit, links followed: users link their documents and folders, while a link
 // to a device or a FIFO must not pass for a document. The type from readdir saves the stat for
-// folders; files need it for their mode, links and unknown types for what they lead to.
+// folders and for regular files whose ending already says what they are; other files need it
+// for their execute bit, links and unknown types for what they lead to.
 void describe(int directoryFd, const dirent& found, DirectoryItem& item) {
     if (found.d_type == DT_DIR) {
         item.kind = ItemKind::Folder;
+        return;
+    }
+    if (found.d_type == DT_REG && listedTypeOf(item.name) != nullptr) {
+        item.kind = ItemKind::File;
         return;
     }
     if (found.d_type != DT_REG && found.d_type != DT_LNK && found.d_type != DT_UNKNOWN) {

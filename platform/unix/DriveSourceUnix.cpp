@@ -146,39 +146,34 @@ bool MountTableDriveSource::roots(std::vector<std::string>& out) {
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const std::vector<MountEntry> mounts = parseMountInfo(text);
 
-    sources.clear();
     // A later mount on the same point hides the earlier one; the visible one names the device.
-    std::map<std::string, const MountEntry*> visible;
-    for (const MountEntry& m : mounts) {
-        const std::string root = m.mountPoint == "/" ? "/" : m.mountPoint + "/";
-        sources[root] = m.source;
-        visible[root] = &m;
+    std::map<std::string, std::string> visible;
+    for (const MountEntry& m : mounts) visible[m.mountPoint == "/" ? "/" : m.mountPoint + "/"] = m.source;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        sources = std::move(visible);
     }
-
-    out.clear();
-    for (const std::string& root : selectDriveRoots(mounts)) {
-        // Containers bind single files (resolv.conf, hosts) from the host's disk; only
-        // directories can be browsed. Those binds come from a disk; anything else mounted is a
-        // folder, and is not looked at here: a share whose server is gone blocks stat for good.
-        const auto mount = visible.find(root);
-        const bool fromDisk = mount != visible.end() && mount->second->source.compare(0, 5, "/dev/") == 0 &&
-                              networkFileSystems.count(mount->second->fsType) == 0;
-        struct stat info {};
-        if (root == "/" || !fromDisk || (::stat(root.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) {
-            out.push_back(root);
-        }
-    }
+    out = selectDriveRoots(mounts);
     return true;
 }
 
 bool MountTableDriveSource::label(const std::string& root, std::string& out) {
-    const auto found = sources.find(root);
-    if (found == sources.end()) return false;
-    out = labelForDevice(found->second, byLabelDir);
+    std::string source;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        const auto found = sources.find(root);
+        if (found == sources.end()) return false;
+        source = found->second;
+    }
+    out = labelForDevice(source, byLabelDir);
     return true;
 }
 
 bool MountTableDriveSource::space(const std::string& root, std::uint64_t& totalBytes, std::uint64_t& freeBytes) {
+    // Containers bind single files (resolv.conf, hosts) from the host's disk: only folders can be
+    // browsed, so anything else has no size to show and is left out.
+    struct stat kind {};
+    if (::stat(root.c_str(), &kind) != 0 || !S_ISDIR(kind.st_mode)) return false;
     struct statvfs info {};
     if (::statvfs(root.c_str(), &info) != 0) return false;
     totalBytes = static_cast<std::uint64_t>(info.f_blocks) * info.f_frsize;

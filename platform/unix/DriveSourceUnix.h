@@ -1,5 +1,6 @@
 #pragma once
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct MountEntry {
 [[nodiscard]] std::string labelForDevice(const std::string& source, const std::string& byLabelDir);
 
 // Volumes from the kernel's mount table, labels from udev's by-label links, sizes from statvfs.
+// Reading the roots touches no mounted file system, only the table: whatever looks into a
+// volume (its label's device, whether it is a folder, its size) is left to label and space,
+// which the scan runs on helper threads.
 class MountTableDriveSource final : public DriveSource {
 public:
     explicit MountTableDriveSource(std::string mountInfoPath = "/proc/self/mountinfo",
@@ -36,6 +40,8 @@ public:
 private:
     std::string mountInfoPath;
     std::string byLabelDir;
-    // root -> mount source, from the last reading of the mount table.
+    // root -> mount source, from the last reading of the mount table; label reads it from the
+    // scan's threads while a rescan may replace it.
+    std::mutex mutex;
     std::map<std::string, std::string> sources;
 };

@@ -58,46 +58,51 @@ void keepPermissions(const std::string& target, int fd, DurableIo& io) {
 }  // namespace System
 
 ReadResult readRegular(const std::string& path, std::size_t maxBytes, std::string& content, std::string& error) {
-    content.clear();
+    // content keeps what it holds until the file is read into it: a caller that reads the same
+    // files again and again (a save's checks) keeps its buffer, and no megabyte is allocated
+    // or cleared anew.
+    const auto fail = [&content](ReadResult result) {
+        content.clear();
+        return result;
+    };
     // Looked at before it is opened: opening a device can have effects of its own.
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
         const int failure = errno;
         error = reason("cannot read", path, failure);
-        return failure == ENOENT || failure == ENOTDIR ? ReadResult::missing : ReadResult::failed;
+        return fail(failure == ENOENT || failure == ENOTDIR ? ReadResult::missing : ReadResult::failed);
     }
     if (!S_ISREG(info.st_mode)) {
         error = path + " is not a regular file";
-        return ReadResult::notRegular;
+        return fail(ReadResult::notRegular);
     }
     if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
         error = path + " is larger than " + std::to_string(maxBytes) + " bytes";
-        return ReadResult::tooLarge;
+        return fail(ReadResult::tooLarge);
     }
     // Non-blocking, and checked again once open: the name may have been swapped for a FIFO in
     // between, and opening a FIFO for reading would otherwise wait for a writer.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         error = reason("cannot open", path, errno);
-        return ReadResult::failed;
+        return fail(ReadResult::failed);
     }
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         error = path + " is not a regular file";
-        return ReadResult::notRegular;
+        return fail(ReadResult::notRegular);
     }
-    std::string bytes;
-    bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
+    content.resize(static_cast<std::size_t>(info.st_size) + 1);
     std::size_t got = 0;
     // One byte more than allowed tells a file that grew past the limit from one that fits.
     while (got <= maxBytes) {
-        if (got == bytes.size()) bytes.resize(std::min(maxBytes + 1, bytes.size() * 2 + 4096));
-        const ssize_t n = ::read(fd, &bytes[got], bytes.size() - got);
+        if (got == content.size()) content.resize(std::min(maxBytes + 1, content.size() * 2 + 4096));
+        const ssize_t n = ::read(fd, &content[got], content.size() - got);
         if (n < 0) {
             if (errno == EINTR) continue;
             error = reason("cannot read", path, errno);
             ::close(fd);
-            return ReadResult::failed;
+            return fail(ReadResult::failed);
         }
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
@@ -105,10 +110,9 @@ ReadResult readRegular(const std::string& path, std::size_t maxBytes, std::strin
     ::close(fd);
     if (got > maxBytes) {
         error = path + " is larger than " + std::to_string(maxBytes) + " bytes";
-        return ReadResult::tooLarge;
+        return fail(ReadResult::tooLarge);
     }
-    bytes.resize(got);
-    content = std::move(bytes);
+    content.resize(got);
     return ReadResult::read;
 }
 

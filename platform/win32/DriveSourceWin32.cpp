@@ -51,6 +51,8 @@ public:
         return false;
     }
 
+    // label and space keep no state, so they may run on the scan's helper threads at any time:
+    // a mapped drive whose server is gone blocks both for as long as the network waits.
     bool label(const std::string& root, std::string& out) override {
         out.clear();
         std::wstring path;
@@ -63,7 +65,6 @@ public:
         return true;
     }
 
-    // Keeps no state, so it may run on the scan's helper thread at any time.
     bool space(const std::string& root, std::uint64_t& totalBytes, std::uint64_t& freeBytes) override {
         std::wstring path;
         if (!Win32Text::toWide(root, path)) return false;

@@ -164,17 +164,18 @@ ReadResult readRegular(const std::string& path, std::size_t maxBytes, std::strin
         error = path + " is larger than " + std::to_string(maxBytes) + " bytes";
         return ReadResult::tooLarge;
     }
-    std::string bytes;
-    bytes.resize(static_cast<std::size_t>(size) + 1);
+    // Read into content itself, so a caller that reads again keeps its buffer.
+    content.resize(static_cast<std::size_t>(size) + 1);
     std::size_t got = 0;
     // One byte more than allowed tells a file that grew past the limit from one that fits.
     while (got <= maxBytes) {
-        if (got == bytes.size()) bytes.resize(std::min(maxBytes + 1, bytes.size() * 2 + 4096));
-        const std::size_t want = std::min<std::size_t>(bytes.size() - got, 1u << 30);
+        if (got == content.size()) content.resize(std::min(maxBytes + 1, content.size() * 2 + 4096));
+        const std::size_t want = std::min<std::size_t>(content.size() - got, 1u << 30);
         DWORD n = 0;
-        if (!::ReadFile(file, &bytes[got], static_cast<DWORD>(want), &n, nullptr)) {
+        if (!::ReadFile(file, &content[got], static_cast<DWORD>(want), &n, nullptr)) {
             error = systemReason("cannot read", path, ::GetLastError());
             ::CloseHandle(file);
+            content.clear();
             return ReadResult::failed;
         }
         if (n == 0) break;
@@ -183,10 +184,10 @@ ReadResult readRegular(const std::string& path, std::size_t maxBytes, std::strin
     ::CloseHandle(file);
     if (got > maxBytes) {
         error = path + " is larger than " + std::to_string(maxBytes) + " bytes";
+        content.clear();
         return ReadResult::tooLarge;
     }
-    bytes.resize(got);
-    content = std::move(bytes);
+    content.resize(got);
     return ReadResult::read;
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <imgui.h>
+
 #include <algorithm>
 #include <chrono>
 #include <map>
@@ -180,11 +182,15 @@ TEST_F(BrowserTest, UsageBarsGrowDuringTheFirstSecondOnly) {
     EXPECT_EQ(app().driveTiles[1].hitRect.getPosition(), sf::Vector2f(10.f, 225.f));
 }
 
-TEST_F(BrowserTest, ChoosingADriveListsItsRootInTheSameFrame) {
+TEST_F(BrowserTest, ChoosingADriveListsItsRootOffTheFrame) {
     app().browser.fileScroll = -72;
     h.moveTo(tileCentre(0));
     press();
+    // Read on the helper thread from this frame on; shown by the first frame after its answer.
     EXPECT_EQ(app().browser.pathText, "/");
+    EXPECT_TRUE(list().entries.empty());
+    EXPECT_EQ(list().listing.path(), "/");
+    h.frames(1);
     EXPECT_EQ(names(), (std::vector<std::string>{"a.txt", "b.mp3", "docs"}));
     EXPECT_EQ(app().browser.entryCount, 3);
     EXPECT_FALSE(app().browser.pathChanged);
@@ -360,7 +366,7 @@ TEST_F(BrowserTest, RowsAreSortedAndAProgramWithoutEndingStarts) {
     };
     app().browser.pathText = "/bin/";
     app().browser.pathChanged = true;
-    h.frames(1);
+    h.frames(2);  // read, then shown
     const std::vector<std::string> sorted = {"..", "a.txt", "apt", "Awk", "B-folder", "notes.txt", "zsh", "_private"};
     EXPECT_EQ(names(), sorted);
     EXPECT_EQ(app().browser.entryCount, 7);
@@ -398,11 +404,11 @@ TEST_F(BrowserTest, FoldersAreEnteredAndDotDotIsAppended) {
 
     h.moveTo(h.rowPoint("docs"));
     press();
-    // The new folder is listed in the next frame.
+    // The new folder is read from this frame on and shown in the next.
     EXPECT_EQ(app().browser.pathText, docs);
     EXPECT_TRUE(list().entries.empty());
     EXPECT_EQ(app().browser.entryCount, 0);
-    EXPECT_TRUE(app().browser.pathChanged);
+    EXPECT_EQ(list().listing.path(), docs);
     EXPECT_FALSE(app().content.editorOpen);
     release();
     EXPECT_EQ(names(), (std::vector<std::string>{"..", "inner", "x.mp3"}));
@@ -422,11 +428,11 @@ TEST_F(BrowserTest, AFolderThatCantBeListedIsRetriedEveryFrame) {
     const std::size_t before = h.directories.requests.size();
     h.frames(3);
     EXPECT_EQ(h.directories.requests.size() - before, 3u);
-    EXPECT_TRUE(app().browser.pathChanged);
+    EXPECT_EQ(list().listing.path(), "/gone/") << "tried again";
     EXPECT_EQ(app().browser.entryCount, countBefore);
 
     h.directories.folders["/gone/"] = {file("back.txt")};
-    h.frames(1);
+    h.frames(2);  // the last failure is tried again, then the answer is shown
     EXPECT_FALSE(app().browser.pathChanged);
     EXPECT_EQ(list().lastListedPath, "/gone/");
     EXPECT_EQ(names().back(), "back.txt");
@@ -435,9 +441,9 @@ TEST_F(BrowserTest, AFolderThatCantBeListedIsRetriedEveryFrame) {
     h.directories.failing = true;
     app().browser.reloadListing = true;
     h.frames(2);
-    EXPECT_TRUE(app().browser.reloadListing);
+    EXPECT_EQ(list().listing.path(), "/gone/") << "tried again";
     h.directories.failing = false;
-    h.frames(1);
+    h.frames(2);
     EXPECT_FALSE(app().browser.reloadListing);
 
     // A path-change request ends once the path is the listed one again.
@@ -450,6 +456,127 @@ TEST_F(BrowserTest, AFolderThatCantBeListedIsRetriedEveryFrame) {
     EXPECT_EQ(h.directories.requests.size(), settled);
 }
 
+// A folder whose file system does not answer (a share whose server is gone) is read on a
+// helper thread: the frames go on and the clocks keep their time; after the wait the list says
+// so, the folder is not asked again, and its answer is still shown when it comes at last.
+TEST_F(BrowserTest, AFolderThatDoesNotAnswerNeverHoldsTheFrame) {
+    StreamCapture errors(std::cerr);
+    const std::string docs = Paths::asFolder(Paths::join("/", "docs"));
+    h.directories.folders[docs] = {folder(".."), file("late.txt")};
+    h.directories.hold(docs);
+    chooseDrive(0);
+    app().clipboardEraseSeconds = 1;
+    h.clipboard.contents = "copied";
+    app().generatorPanel.copyPending = true;
+    app().clipboardClock.restart();
+    app().session.autoLockMinutes = 1;
+    app().session.idleClock.restart();
+    h.input.mouse = {900, 700};
+
+    clickAt(h.rowPoint("docs"));
+    ASSERT_TRUE(h.directories.blockedWithin(docs, std::chrono::seconds(10)));
+    const int framesBefore = ImGui::GetFrameCount();
+    h.frames(18, sf::seconds(0.1f));  // 1.8 s after the click
+    EXPECT_EQ(ImGui::GetFrameCount(), framesBefore + 18);
+    EXPECT_EQ(h.clipboard.count("clear"), 1u) << "erased on time";
+    EXPECT_TRUE(list().entries.empty());
+    EXPECT_FALSE(list().notAnswering);
+
+    h.frames(3, sf::seconds(0.1f));
+    EXPECT_TRUE(list().notAnswering);
+    EXPECT_EQ(app().status.message(), "Not answering: " + docs);
+    EXPECT_EQ(app().status.tone(), StatusLine::Tone::failed);
+    EXPECT_EQ(list().counterText.getString(), "Files: 0");
+    // One row-sized line where the first row goes.
+    const sf::Image image = h.captureFrame();
+    int white = 0;
+    for (unsigned y = 377; y < 399; ++y)
+        for (unsigned x = 70; x < 265; ++x) {
+            const sf::Color c = image.getPixel(x, y);
+            white += c.r > 200 && c.g > 200 && c.b > 200 ? 1 : 0;
+        }
+    EXPECT_GT(white, 20);
+    EXPECT_EQ(list().notAnsweringText.getString(), "Not answering");
+    EXPECT_EQ(list().notAnsweringText.getPosition(), sf::Vector2f(70.f, 377.f));
+
+    // A minute on: the vault locks on time, the folder was asked once, the line written once.
+    h.frames(60, sf::seconds(1.f));
+    EXPECT_EQ(app().session.stage, 1);
+    EXPECT_EQ(std::count(h.directories.requests.begin(), h.directories.requests.end(), docs), 1);
+    EXPECT_EQ(countOf(errors.text(), "Folder not answering: " + docs + "\n"), 1u);
+
+    // The share answers after all: its rows are shown.
+    app().session.stage = 2;
+    app().session.idleClock.restart();
+    h.directories.release(docs);
+    h.frames(1);
+    EXPECT_EQ(names(), (std::vector<std::string>{"..", "late.txt"}));
+    EXPECT_FALSE(list().notAnswering);
+    EXPECT_EQ(app().status.message(), "Listed at last: " + docs);
+}
+
+// Of two requests, only the newer one's rows are ever shown, whichever answers first.
+TEST_F(BrowserTest, OnlyTheNewestListingIsShown) {
+    h.directories.folders["/old/"] = {file("old.txt")};
+    h.directories.folders["/new/"] = {file("new.txt")};
+    h.directories.folders["/quick/"] = {file("quick.txt")};
+    const auto request = [this](const std::string& path) {
+        app().browser.pathText = path;
+        app().browser.pathChanged = true;
+        h.frames(1);
+    };
+    h.directories.hold("/old/");
+    h.directories.hold("/new/");
+    request("/old/");
+    ASSERT_TRUE(h.directories.blockedWithin("/old/", std::chrono::seconds(10)));
+    request("/new/");
+    ASSERT_TRUE(h.directories.blockedWithin("/new/", std::chrono::seconds(10)));
+
+    // The older answers first: dropped.
+    h.directories.release("/old/");
+    ASSERT_TRUE(h.directories.returnedWithin("/old/", 1, std::chrono::seconds(10)));
+    h.frames(3);
+    EXPECT_TRUE(list().entries.empty());
+    EXPECT_EQ(list().listing.path(), "/new/");
+    h.directories.release("/new/");
+    h.frames(1);
+    EXPECT_EQ(names(), (std::vector<std::string>{"new.txt"}));
+
+    // The newer answers first: shown, and the older one's late answer does not replace it.
+    h.directories.hold("/old/");
+    request("/old/");
+    ASSERT_TRUE(h.directories.blockedWithin("/old/", std::chrono::seconds(10)));
+    request("/quick/");
+    h.frames(1);
+    EXPECT_EQ(names(), (std::vector<std::string>{"quick.txt"}));
+    h.directories.release("/old/");
+    ASSERT_TRUE(h.directories.returnedWithin("/old/", 2, std::chrono::seconds(10)));
+    h.frames(3);
+    EXPECT_EQ(names(), (std::vector<std::string>{"quick.txt"}));
+    EXPECT_EQ(app().browser.pathText, "/quick/");
+}
+
+// Closing the vault does not wait for a folder that does not answer; the thread keeps its own
+// share of what it reads.
+TEST_F(BrowserTest, ClosingDoesNotWaitForAListingThatDoesNotAnswer) {
+    h.directories.hold("/stuck/");
+    app().browser.pathText = "/stuck/";
+    app().browser.pathChanged = true;
+    h.frames(1);
+    ASSERT_TRUE(h.directories.blockedWithin("/stuck/", std::chrono::seconds(10)));
+    h.app->shutdown();
+    h.app.reset();
+
+    // The thread's share goes when it returns.
+    const long withThread = h.sharedDirectories.use_count();
+    h.directories.release("/stuck/");
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (h.sharedDirectories.use_count() == withThread && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(h.sharedDirectories.use_count(), withThread - 1);
+}
+
 TEST_F(BrowserTest, RowsAppearFiftyMillisecondsApart) {
     std::vector<DirectoryItem> items;
     for (int i = 0; i < 6; ++i) items.push_back(file("song" + std::to_string(i) + ".mp3"));
@@ -459,6 +586,7 @@ TEST_F(BrowserTest, RowsAppearFiftyMillisecondsApart) {
     h.input.buttons.clear();
     h.input.mouse = {900, 700};
     h.frames(1);
+    ASSERT_EQ(list().entries.size(), 6u);
 
     const auto at = [this](sf::Int64 microseconds) {
         h.advance(sf::microseconds(microseconds) - list().entries.front().appearClock.getElapsedTime());
@@ -635,25 +763,39 @@ TEST_F(PathFieldTest, TypingEditsThePathAndEmptiesTheList) {
     EXPECT_EQ(app().browser.pathText, "");
 }
 
-TEST_F(PathFieldTest, EnterListsTheTypedPathOnce) {
+TEST_F(PathFieldTest, EnterListsTheTypedPathOncePerPressShownOrNot) {
     h.directories.folders["/docs/"] = {folder(".."), file("n.txt")};
     h.type("/docs/");
     withKeys({Key::Enter}, {FrameHarness::keyEvent(Key::Enter), FrameHarness::textEvent(13)});
     EXPECT_EQ(app().browser.pathText, "/docs/");  // Enter's own text event is not typed
+    withKeys({}, {FrameHarness::keyEvent(Key::Enter, false)});
     EXPECT_EQ(names(), (std::vector<std::string>{"..", "n.txt"}));
     EXPECT_EQ(app().browser.entryCount, 1);
     EXPECT_FALSE(app().browser.pathChanged);
 
-    // Unchanged path: no new listing.
-    const std::size_t requests = h.directories.requests.size();
-    withKeys({Key::Enter}, {FrameHarness::keyEvent(Key::Enter)});
-    EXPECT_EQ(h.directories.requests.size(), requests);
+    // The folder shown: Enter reads it again, once per press however many events come while
+    // the key is held.
+    h.directories.folders["/docs/"].push_back(file("new.txt"));
+    std::size_t requests = h.directories.requests.size();
+    h.input.keys = {Key::Enter};
+    for (int i = 0; i < 3; ++i) {
+        h.advance(frameStep);
+        h.frame({FrameHarness::keyEvent(Key::Enter), FrameHarness::mouseMoveEvent(i, i)});
+    }
+    h.input.keys.clear();
+    withKeys({}, {FrameHarness::keyEvent(Key::Enter, false)});
+    EXPECT_EQ(h.directories.requests.size(), requests + 1);
+    EXPECT_EQ(names(), (std::vector<std::string>{"..", "n.txt", "new.txt"}));
 
-    // Typed and deleted again: the list is emptied and Enter does not bring it back.
+    // Typed and deleted again: typing empties the list, and Enter brings it back.
     h.type("x");
-    withKeys({Key::BackSpace}, {FrameHarness::keyEvent(Key::BackSpace)});
-    withKeys({Key::Enter}, {FrameHarness::keyEvent(Key::Enter)});
     EXPECT_TRUE(list().entries.empty());
+    withKeys({Key::BackSpace}, {FrameHarness::keyEvent(Key::BackSpace)});
+    requests = h.directories.requests.size();
+    withKeys({Key::Enter}, {FrameHarness::keyEvent(Key::Enter)});
+    h.frames(1);
+    EXPECT_EQ(h.directories.requests.size(), requests + 1);
+    EXPECT_EQ(names(), (std::vector<std::string>{"..", "n.txt", "new.txt"}));
 }
 
 TEST_F(PathFieldTest, ShowsTheFirstTwentyEightBytes) {
@@ -811,6 +953,30 @@ TEST_F(StuckDriveTest, AVolumeThatDoesNotAnswerIsLeftOutAndNotWaitedForAgain) {
     EXPECT_EQ(h.drives.spaceCallsFor("/mnt/share/"), 2);
     EXPECT_EQ(countOf(errors.text(), "not answering"), 2u);
     EXPECT_TRUE(app().driveSizeProbes.unanswered.empty());
+}
+
+// A mapped drive whose server is gone blocks the label query too (on Windows it is asked of the
+// volume itself): it is read inside the same bounded wait as the sizes, and start-up goes on.
+class StuckLabelTest : public ::testing::Test {
+protected:
+    StreamCapture errors{std::cerr};
+    const std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+    FrameHarness h{[this](const std::filesystem::path&) {
+        h.drives.drives = {
+            {"/", "", gib(100), gib(40)},
+            {"/mnt/mapped/", "Mapped", gib(10), gib(5), false, false, false, true},
+        };
+    }};
+};
+
+TEST_F(StuckLabelTest, ALabelThatDoesNotAnswerIsWaitedForLikeASize) {
+    // Generous for a busy machine; without the bound start-up would never end.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+    ASSERT_EQ(h.app->drivePanel->drives.size(), 1u);
+    EXPECT_EQ(h.app->drivePanel->drives[0].root, "/");
+    EXPECT_EQ(countOf(errors.text(), "Drive not answering, left out: /mnt/mapped/\n"), 1u);
+    EXPECT_TRUE(h.app->driveSizeProbes.stuck("/mnt/mapped/"));
+    EXPECT_EQ(h.drives.spaceCallsFor("/mnt/mapped/"), 0) << "still inside the label query";
 }
 
 }  // namespace

@@ -92,6 +92,7 @@ TEST_F(ExportTest, WritesBesideTheShownFolderUnderTheExportName) {
         StreamCapture out(std::cout);
         StreamCapture err(std::cerr);
         exportAs(c.mode);
+        h.frames(1);  // the folder read again after the export is shown
 
         // The export leaves it alone; the listing after it gives a listed folder its "/".
         EXPECT_EQ(app().browser.pathText, Paths::asFolder(c.pathText)) << "the folder text is never changed";

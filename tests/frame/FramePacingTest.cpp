@@ -165,7 +165,7 @@ TEST_F(FramePacingTest, AnimationsKeepTheFullRateWhileTheyRun) {
         // The usage bars of a new drive panel grow for a second.
         {"drive bars",
          [](FramePacingTest& t) {
-             rescanDrives(t.app().drivePanel, t.app().driveTiles, t.app().frame().time(), t.h.drives,
+             rescanDrives(t.app().drivePanel, t.app().driveTiles, t.app().frame().time(), t.h.sharedDrives,
                           t.app().driveSizeProbes);
          },
          sf::seconds(1.f), sf::seconds(1.f) + tick},
@@ -174,6 +174,8 @@ TEST_F(FramePacingTest, AnimationsKeepTheFullRateWhileTheyRun) {
          [](FramePacingTest& t) {
              t.app().browser.pathText = "/many/";
              t.app().browser.pathChanged = true;
+             // Read on the helper thread; the loop's next frame shows the rows.
+             t.h.frame();
          },
          sf::milliseconds(300), sf::milliseconds(600)},
         // The pointer rests on an icon whose tool tip is still waiting.

@@ -80,7 +80,7 @@ TEST_F(StatusLineTest, AFolderTypedWithoutItsSlashJoinsItsEntriesAsAFolder) {
     // New File goes into the folder too.
     app().fileMenu.typedName = "fresh";
     app().fileMenu.createRequested = true;
-    h.frames(2);
+    h.frames(3);  // created, then the folder is read again and shown
     EXPECT_TRUE(fs::exists(docs / "fresh.txt"));
     EXPECT_FALSE(fs::exists(h.sandbox.path() / "docsfresh.txt"));
 

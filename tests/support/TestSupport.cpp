@@ -45,8 +45,8 @@ FrameHarness::FrameHarness(const std::function<void(const fs::path&)>& prepare) 
     services.keyboardLayout = &keyboardLayout;
     services.random = &random;
     services.clipboard = &clipboard;
-    services.drives = &drives;
-    services.directories = &directories;
+    services.drives = sharedDrives;
+    services.directories = sharedDirectories;
     services.wireless = &wireless;
     AppOptions options;
     options.limitFrameRate = false;
@@ -56,17 +56,30 @@ FrameHarness::FrameHarness(const std::function<void(const fs::path&)>& prepare) 
 FrameHarness::~FrameHarness() {
     if (app) app->shutdown();
     app.reset();
+    // Threads still held by the test end; they own their share of the stand-ins.
+    drives.release();
+    directories.releaseAll();
+}
+
+void FrameHarness::settleListing() {
+    const FolderListing& listing = app->fileListPanel.listing;
+    if (listing.pending() && !directories.isHeld(listing.path())) {
+        static_cast<void>(listing.settle(std::chrono::seconds(10)));
+    }
 }
 
 void FrameHarness::frame(const std::vector<sf::Event>& events) {
+    settleListing();
     sf::Event ignored{};
     while (app->window.pollEvent(ignored)) {
     }
     for (const sf::Event& e : events) app->handleEvent(e);
     app->renderFrame();
+    settleListing();
 }
 
 sf::Image FrameHarness::captureFrame(const std::vector<sf::Event>& events) {
+    settleListing();
     sf::Event ignored{};
     while (app->window.pollEvent(ignored)) {
     }
@@ -79,6 +92,7 @@ sf::Image FrameHarness::captureFrame(const std::vector<sf::Event>& events) {
     texture.create(app->window.getSize().x, app->window.getSize().y);
     texture.update(app->window);
     app->window.display();
+    settleListing();
     return texture.copyToImage();
 }
 

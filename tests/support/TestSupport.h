@@ -1,5 +1,6 @@
 #pragma once
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -82,33 +83,33 @@ public:
 };
 
 // Volumes as a test lists them. By default one root "/" of 100 GiB with 40 GiB free. The
-// size query of a drive that blocks waits until release(), as on a share whose server is gone;
-// queries run on the scan's helper threads and copy their drive first, so change drives only
-// between scans.
+// label or size query of a drive that blocks waits until release(), as on a share whose server
+// is gone. Queries run on the scan's helper threads and read the drives as the last roots() call
+// saw them, so the test may change drives at any time between frames.
 class ScriptedDrives final : public DriveSource {
 public:
     struct Drive {
         std::string root, label;
         std::uint64_t totalBytes = 0, freeBytes = 0;
-        bool labelFails = false, spaceFails = false, blocks = false;
+        bool labelFails = false, spaceFails = false, blocks = false, labelBlocks = false;
     };
-    // No helper thread is left inside space() once the stand-in is gone.
-    ~ScriptedDrives() override {
-        release();
-        std::unique_lock<std::mutex> lock(mutex);
-        returned.wait(lock, [this] { return blocked == 0; });
-    }
     bool roots(std::vector<std::string>& out) override {
         ++scans;
         if (rootsFail) return false;
         out.clear();
         for (const Drive& d : drives) out.push_back(d.root);
+        const std::lock_guard<std::mutex> lock(mutex);
+        scanned = drives;
         return true;
     }
     bool label(const std::string& root, std::string& out) override {
-        const Drive* d = find(root);
-        if (d == nullptr || d->labelFails) return false;
-        out = d->label;
+        std::unique_lock<std::mutex> lock(mutex);
+        const Drive* found = find(root);
+        if (found == nullptr) return false;
+        const Drive d = *found;
+        if (d.labelBlocks) released.wait(lock, [this] { return open; });
+        if (d.labelFails) return false;
+        out = d.label;
         return true;
     }
     bool space(const std::string& root, std::uint64_t& totalBytes, std::uint64_t& freeBytes) override {
@@ -117,18 +118,13 @@ public:
         const Drive* found = find(root);
         if (found == nullptr) return false;
         const Drive d = *found;
-        if (d.blocks) {
-            ++blocked;
-            released.wait(lock, [this] { return open; });
-            --blocked;
-            returned.notify_all();
-        }
+        if (d.blocks) released.wait(lock, [this] { return open; });
         if (d.spaceFails) return false;
         totalBytes = d.totalBytes;
         freeBytes = d.freeBytes;
         return true;
     }
-    // Lets every blocked size query answer, and every later one at once.
+    // Lets every blocked query answer, and every later one at once.
     void release() {
         const std::lock_guard<std::mutex> lock(mutex);
         open = true;
@@ -140,38 +136,88 @@ public:
         const auto found = spaceCalls.find(root);
         return found == spaceCalls.end() ? 0 : found->second;
     }
+    // Changed by the test, read by roots() on the frame's thread.
     std::vector<Drive> drives{{"/", "", 100ull << 30, 40ull << 30}};
     bool rootsFail = false;
     int scans = 0;
 
 private:
     const Drive* find(const std::string& root) const {
-        for (const Drive& d : drives)
+        for (const Drive& d : scanned)
             if (d.root == root) return &d;
         return nullptr;
     }
     std::mutex mutex;
-    std::condition_variable released, returned;
+    std::condition_variable released;
     bool open = false;
-    int blocked = 0;
+    std::vector<Drive> scanned;
     std::map<std::string, int> spaceCalls;
 };
 
 // Folders as a test lists them: directory -> items. A directory not in the map, or any
-// directory while failing is set, can't be listed.
+// directory while failing is set, can't be listed. Listings run on the file list's helper
+// thread; the frame harness waits for each before and after a frame, except for a held folder,
+// whose listing blocks (as on a share that does not answer) until the test lets it go.
 class ScriptedDirectories final : public DirectoryLister {
 public:
     bool list(const std::string& directory, std::vector<DirectoryItem>& out) override {
+        std::unique_lock<std::mutex> lock(mutex);
         requests.push_back(directory);
+        if (held.count(directory) != 0) {
+            ++blocked[directory];
+            changed.notify_all();
+            changed.wait(lock, [&] { return held.count(directory) == 0; });
+            --blocked[directory];
+        }
         out.clear();
         const auto found = folders.find(directory);
-        if (failing || found == folders.end()) return false;
-        out = found->second;
-        return true;
+        const bool listed = !failing && found != folders.end();
+        if (listed) out = found->second;
+        ++returned[directory];
+        changed.notify_all();
+        return listed;
     }
+    // Listings of directory block from now on, until release(directory).
+    void hold(const std::string& directory) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        held.insert(directory);
+    }
+    void release(const std::string& directory) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        held.erase(directory);
+        changed.notify_all();
+    }
+    void releaseAll() {
+        const std::lock_guard<std::mutex> lock(mutex);
+        held.clear();
+        changed.notify_all();
+    }
+    [[nodiscard]] bool isHeld(const std::string& directory) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return held.count(directory) != 0;
+    }
+    // Waits (a generous real-time deadline) until a listing of directory is blocked in list().
+    [[nodiscard]] bool blockedWithin(const std::string& directory, std::chrono::seconds deadline) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, deadline, [&] { return blocked[directory] > 0; });
+    }
+    // Waits until listings of directory have returned count times in all.
+    [[nodiscard]] bool returnedWithin(const std::string& directory, int count, std::chrono::seconds deadline) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, deadline, [&] { return returned[directory] >= count; });
+    }
+    // Change these only while no listing can read them: between frames, or while every
+    // listing under way is held.
     std::map<std::string, std::vector<DirectoryItem>> folders;
     bool failing = false;
     std::vector<std::string> requests;
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::set<std::string> held;
+    std::map<std::string, int> blocked;
+    std::map<std::string, int> returned;
 };
 
 // Numbers from a script, in order and round again (0, 1, 2, ... without one), each taken modulo
@@ -331,6 +377,9 @@ public:
     void frame(const std::vector<sf::Event>& events = {});
     // Runs one frame like frame() but captures what it drew before it is displayed.
     sf::Image captureFrame(const std::vector<sf::Event>& events = {});
+    // Waits for the file list's listing under way, unless its folder is held: a frame then shows
+    // its result. frame() does this before and after each frame.
+    void settleListing();
     // Runs n frames, advancing time by step before each.
     void frames(int n, sf::Time step = sf::seconds(1.f / 144.f));
     void advance(sf::Time by) { time.advance(by); }
@@ -366,8 +415,11 @@ public:
     ScriptedKeyboardLayout keyboardLayout;
     ScriptedRandom random;
     RecordingClipboard clipboard;
-    ScriptedDrives drives;
-    ScriptedDirectories directories;
+    // Shared with the App's helper threads, which may outlive it.
+    std::shared_ptr<ScriptedDrives> sharedDrives = std::make_shared<ScriptedDrives>();
+    std::shared_ptr<ScriptedDirectories> sharedDirectories = std::make_shared<ScriptedDirectories>();
+    ScriptedDrives& drives = *sharedDrives;
+    ScriptedDirectories& directories = *sharedDirectories;
     ScriptedWireless wireless;
     Services services;
     std::unique_ptr<App> app;

@@ -103,6 +103,11 @@ TEST_F(DirectoryListerTest, TellsSpecialFilesAndProgramsFromDocuments) {
     fs::create_symlink(root / "document.txt", root / "link to document.txt");
     fs::create_symlink(root / "program", root / "link to program");
     fs::create_directory(root / "folder.txt");
+    // Its ending says what it is: a regular file so named is not looked at further. A link to it
+    // still is.
+    touch("script.txt");
+    fs::permissions(root / "script.txt", fs::perms::owner_exec, fs::perm_options::add);
+    fs::create_symlink(root / "script.txt", root / "link to script.txt");
 
     std::vector<DirectoryItem> items;
     const bool listed = lister->list(dir(root), items);
@@ -125,6 +130,8 @@ TEST_F(DirectoryListerTest, TellsSpecialFilesAndProgramsFromDocuments) {
         {"link to document.txt", "file"},
         {"link to program", "file x"},
         {"folder.txt", "folder"},
+        {"script.txt", "file"},
+        {"link to script.txt", "file x"},
     };
     EXPECT_EQ(asMap(items), expected);
 }

@@ -196,6 +196,40 @@ TEST(DocumentCipherKnownAnswer, ZeroIvIsDeterministicAndAppends)
     EXPECT_EQ(decoded, bytes(expected));
 }
 
+// The forms that reuse the caller's buffers give what the plain ones give, whatever the
+// buffers held before, and the check agrees with a full decryption.
+TEST(DocumentCipherKnownAnswer, ReusingBuffersChangesNothingInTheResult)
+{
+    const std::string key = "0123456789abcdef";
+    const std::string text = "hello";
+    std::string cipherWork = "left over from an earlier, longer call";
+    std::string hex = "left over from an earlier, much longer call than this one";
+    ASSERT_TRUE(DocumentCipher::encryptReusing(kZeroIv, text.data(), text.size(), hex, cipherWork, key));
+    EXPECT_EQ(hex, "674C7EF38E78CABD9CEC9C125823A639");
+
+    SecretBytes plain("left over");
+    cipherWork = "left over from an earlier, longer call";
+    ASSERT_TRUE(DocumentCipher::decryptReusing(kZeroIv, hex, plain, cipherWork, key));
+    EXPECT_EQ(plain.view(), "hello");
+
+    const struct {
+        const char* name;
+        std::string hexText, key;
+        bool decrypts;
+    } checks[] = {
+        {"its own key", hex, key, true},
+        {"another key", hex, "fedcba9876543210", false},
+        {"half a block", hex.substr(0, 16), key, false},
+        {"not hex at all", "shopping list: milk", key, false},
+    };
+    for (const auto& c : checks) {
+        StreamCapture err(std::cerr);
+        SecretBytes full;
+        EXPECT_EQ(DocumentCipher::decryptsUnder(kZeroIv, c.hexText, cipherWork, c.key), c.decrypts) << c.name;
+        EXPECT_EQ(DocumentCipher::decryptChecked(kZeroIv, c.hexText, full, c.key), c.decrypts) << c.name;
+    }
+}
+
 // ---- Padding and round trips ---------------------------------------------------------------
 
 TEST(DocumentCipherPadding, LengthEdgesForEveryKeySize)

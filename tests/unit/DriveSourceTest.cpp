@@ -144,9 +144,9 @@ TEST_F(FakeDevices, LabelsComeFromTheLinkThatResolvesToTheDevice) {
 TEST_F(FakeDevices, SourceReadsItsTableAndLabelsItsRoots) {
     // Mount points inside the temp folder; "file" stands for a file bound into a container from
     // a disk, "gone" for a disk mount point that no longer exists. Sources outside /dev only pass
-    // the mount rules as shares, hence the share types. Shares are never looked at (a dead
-    // server blocks stat for good), so the missing "share" is kept: its sizes can't be read, and
-    // the drive panel leaves it out then.
+    // the mount rules as shares, hence the share types. Reading the roots looks at no mounted
+    // file system (a dead server or a sleeping disk blocks stat for good): only the size query,
+    // on the scan's helper threads, finds what is not a folder, and the panel leaves it out.
     fs::create_directories(root / "mnt" / "backup");
     fs::create_directories(root / "mnt" / "plain");
     writeText(root / "mnt" / "file", "");
@@ -162,8 +162,14 @@ TEST_F(FakeDevices, SourceReadsItsTableAndLabelsItsRoots) {
 
     std::vector<std::string> roots;
     ASSERT_TRUE(source.roots(roots));
-    const std::vector<std::string> expected = {"/", base + "/mnt/backup/", base + "/mnt/plain/", base + "/mnt/share/"};
+    const std::vector<std::string> expected = {"/", base + "/mnt/backup/", base + "/mnt/plain/", base + "/mnt/file/",
+                                               base + "/mnt/gone/", base + "/mnt/share/"};
     EXPECT_EQ(roots, expected);
+    std::uint64_t total = 0, free = 0;
+    EXPECT_TRUE(source.space(base + "/mnt/plain/", total, free));
+    for (const char* left : {"/mnt/file/", "/mnt/gone/", "/mnt/share/"}) {
+        EXPECT_FALSE(source.space(base + left, total, free)) << left;
+    }
 
     std::string label = "stale";
     ASSERT_TRUE(source.label(base + "/mnt/backup/", label));
@@ -186,7 +192,11 @@ TEST(SystemDriveSourceTest, RootComesFirstAndEveryRootEndsInSlash) {
     EXPECT_EQ(roots.front(), "/");
     for (const std::string& root : roots) {
         EXPECT_EQ(root.back(), '/') << root;
-        EXPECT_TRUE(fs::is_directory(root)) << root;
+        // What is not a folder (a file bound into a container) has no size: the panel leaves it out.
+        std::uint64_t total = 0, free = 0;
+        if (!fs::is_directory(root)) {
+            EXPECT_FALSE(source->space(root, total, free)) << root;
+        }
     }
     std::string label;
     EXPECT_TRUE(source->label("/", label));

@@ -128,14 +128,16 @@ TEST_F(OpenDocumentTest, DocumentOpensEditsAndSavesBack) {
     EXPECT_EQ(buffer.text(), original);
     EXPECT_EQ(doc.path, path);
     EXPECT_TRUE(contains(stdoutText, "Opening file: " + path + "\n"));
-    EXPECT_TRUE(contains(stdoutText, readFile(path))) << "the cipher text is echoed";
+    // The file and its size; neither the text nor its cipher text.
+    const std::string cipherText = readFile(path);
+    EXPECT_EQ(stdoutText, path + ": " + std::to_string(cipherText.size()) + " bytes\nOpening file: " + path + "\n");
     EXPECT_FALSE(contains(stdoutText, "Konto")) << "plaintext must never be printed";
 
     setText(original + "\nadded line");
     save();
     EXPECT_EQ(decryptedFile(path), original + "\nadded line");
-    EXPECT_TRUE(contains(stdoutText, "Saved at: " + path + "\n"));
-    EXPECT_FALSE(contains(stdoutText, "Konto"));
+    EXPECT_EQ(stdoutText, path + ": " + std::to_string(readFile(path).size()) + " bytes\nSaved at: " + path + "\n");
+    EXPECT_FALSE(contains(stdoutText, readFile(path).substr(0, 32)));
     EXPECT_EQ(stderrText, "");
     EXPECT_EQ(namesIn(dir), std::vector<std::string>{"notes.txt"}) << "no temporary file is left";
     struct stat info {};
@@ -331,6 +333,28 @@ TEST_F(OpenDocumentTest, NewDocumentsSave) {
         EXPECT_EQ(decryptedFile(path), "first words") << c.name;
         EXPECT_TRUE(contains(stdoutText, "Saved at: " + path + "\n")) << c.name;
     }
+}
+
+// Saving again reuses the same buffers (no megabyte allocated anew), and none of them keeps
+// the text between saves.
+TEST_F(OpenDocumentTest, SavesReuseTheirBuffersAndKeepNoText) {
+    const std::string path = pathOf("big.txt");
+    doc.path = path;
+    setText(std::string(600000, 'k'));
+    save();
+    ASSERT_TRUE(outcome.saved);
+    const SaveBuffers& work = doc.saveBuffers;
+    const char* const hex = work.hex.data();
+    const char* const cipher = work.cipher.data();
+    const char* const fileText = work.fileText.data();
+    setText(std::string(500000, 'q'));
+    save();
+    ASSERT_TRUE(outcome.saved);
+    EXPECT_EQ(decryptedFile(path), std::string(500000, 'q'));
+    EXPECT_EQ(work.hex.data(), hex);
+    EXPECT_EQ(work.cipher.data(), cipher);
+    EXPECT_EQ(work.fileText.data(), fileText);
+    EXPECT_TRUE(work.plain.empty());
 }
 
 TEST_F(OpenDocumentTest, EmptyDocumentSavesAsOneBlock) {

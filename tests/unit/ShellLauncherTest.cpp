@@ -1,8 +1,11 @@
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +17,8 @@
 
 #include "platform/ShellLauncher.h"
 #include "support/TestSupport.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -54,6 +59,17 @@ protected:
         return readFile(log);
     }
     static std::string record(const std::string& arg) { return "ARG:" + arg + std::string(1, '\0'); }
+    // Every child the launcher started has ended and been collected.
+    static bool noChildWithin(std::chrono::seconds deadline) {
+        const auto until = std::chrono::steady_clock::now() + deadline;
+        // Looked at without collecting anything, so the launcher's own collection is what counts.
+        siginfo_t info{};
+        while (waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != -1 || errno != ECHILD) {
+            if (std::chrono::steady_clock::now() > until) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
 
     fs::path dir, log;
     std::string savedPath;
@@ -116,16 +132,64 @@ TEST_F(ShellLauncherTest, StartProgramRunsTheFileWithoutArgumentsAndLeavesNoChil
     EXPECT_EQ(ran, "0:\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(readFile(ours), "");
-    // The launcher reaped its intermediate child and the program is not ours to wait for.
-    int status = 0;
-    EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1);
-    EXPECT_EQ(errno, ECHILD);
+    // The launcher collects the program once it has ended: no zombie is left for us.
+    EXPECT_TRUE(noChildWithin(std::chrono::seconds(10)));
 }
 
 TEST_F(ShellLauncherTest, MissingProgramIsIgnored) {
     makeSystemShellLauncher()->startProgram((dir / "nowhere").string() + "/", "none.exe");
     int status = 0;
     EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1);
+}
+
+// A started program belongs to the desktop, not to the vault: it keeps running after the vault
+// ends, in a session of its own, with nothing of the vault's open and no signal ignored.
+TEST_F(ShellLauncherTest, AStartedProgramOutlivesTheVaultWithNothingInherited) {
+    const fs::path pidFile = dir / "pid";
+    writeExecutable(dir / "program", "#!/bin/sh\necho $$ > \"" + pidFile.string() + ".new\"\nmv \"" +
+                                         pidFile.string() + ".new\" \"" + pidFile.string() + "\"\nexec sleep 60\n");
+    const fs::path held = dir / "held-by-the-vault";
+    writeFile(held, "x");
+
+    const std::string folder = dir.string() + "/";
+    char* const argv[] = {const_cast<char*>(LARKVANE_LAUNCH_AND_EXIT), const_cast<char*>(folder.c_str()),
+                          const_cast<char*>("program"), const_cast<char*>(held.c_str()), nullptr};
+    pid_t vault = 0;
+    ASSERT_EQ(posix_spawn(&vault, argv[0], nullptr, nullptr, argv, environ), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(vault, &status, 0), vault);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    // The vault is gone; the program goes on (past its exec of sleep).
+    pid_t program = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto procFile = [&program](const char* name) { return "/proc/" + std::to_string(program) + "/" + name; };
+    while (std::chrono::steady_clock::now() < until) {
+        if (program == 0) program = static_cast<pid_t>(std::atoi(readFile(pidFile).c_str()));
+        if (program != 0 && readFile(procFile("cmdline")).rfind("sleep", 0) == 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GT(program, 0);
+    ASSERT_EQ(readFile(procFile("cmdline")).rfind("sleep", 0), 0u);
+    EXPECT_EQ(kill(program, 0), 0);
+    EXPECT_EQ(getsid(program), program) << "a session of its own";
+
+    std::vector<std::string> descriptors;
+    for (const auto& fd : fs::directory_iterator(procFile("fd"))) {
+        descriptors.push_back(fd.path().filename().string() + " " + fs::read_symlink(fd.path()).string());
+    }
+    std::sort(descriptors.begin(), descriptors.end());
+    EXPECT_EQ(descriptors, (std::vector<std::string>{"0 /dev/null", "1 /dev/null", "2 /dev/null"}));
+
+    // Bit n - 1 stands for signal n. The C library's own signals above 31 may stay ignored.
+    const std::string statusText = readFile(procFile("status"));
+    const auto mask = [&statusText](const std::string& field) {
+        const std::size_t at = statusText.find("\n" + field + ":\t");
+        return at == std::string::npos ? ~0ull : std::stoull(statusText.substr(at + field.size() + 3, 16), nullptr, 16);
+    };
+    EXPECT_EQ(mask("SigIgn") & 0x7FFFFFFFull, 0u) << statusText;
+    EXPECT_EQ(mask("SigBlk"), 0u) << statusText;
+    kill(program, SIGKILL);
 }
 
 }  // namespace

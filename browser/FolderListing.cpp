@@ -1,0 +1,77 @@
+#include "browser/FolderListing.h"
+
+#include <chrono>
+#include <system_error>
+#include <thread>
+
+#include "browser/DisplayText.h"
+
+namespace {
+
+constexpr std::size_t maxShownCharacters = 20;
+constexpr std::size_t shortenedCharacters = 13;
+
+}  // namespace
+
+std::vector<ListedRow> rowsOf(std::vector<DirectoryItem>& items) {
+    sortListing(items);
+    std::vector<ListedRow> rows;
+    rows.reserve(items.size());
+    for (DirectoryItem& item : items) {
+        const Classification kind = classifyItem(item);
+        if (kind.typeLabel == nullptr) continue;
+        ListedRow row;
+        row.shown = displayString(item.name);
+        if (row.shown.getSize() > maxShownCharacters) row.shown = row.shown.substring(0, shortenedCharacters) + "...";
+        row.name = std::move(item.name);
+        row.typeLabel = kind.typeLabel;
+        row.icon = kind.icon;
+        row.counted = kind.counted;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+bool FolderListing::start(std::shared_ptr<DirectoryLister> lister, const std::string& path, sf::Time now) {
+    forget();
+    std::promise<ListedFolder> promise;
+    std::future<ListedFolder> answer = promise.get_future();
+    try {
+        std::thread([lister = std::move(lister), path, promise = std::move(promise)]() mutable {
+            ListedFolder folder;
+            folder.path = path;
+            std::vector<DirectoryItem> items;
+            folder.listed = lister->list(path, items);
+            if (folder.listed) folder.rows = rowsOf(items);
+            promise.set_value(std::move(folder));
+        }).detach();
+    } catch (const std::system_error&) {
+        return false;
+    }
+    reply = std::move(answer);
+    requestedPath = path;
+    startedAt = now;
+    overdueReported = false;
+    return true;
+}
+
+bool FolderListing::take(ListedFolder& out) {
+    if (!reply.valid() || reply.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return false;
+    out = reply.get();
+    requestedPath.clear();
+    return true;
+}
+
+bool FolderListing::becameOverdue(sf::Time now) {
+    if (!reply.valid() || overdueReported || now - startedAt <= wait) return false;
+    overdueReported = true;
+    return true;
+}
+
+void FolderListing::forget() {
+    // Dropping the future never waits: the thread owns the promise and writes into the shared
+    // state alone.
+    reply = std::future<ListedFolder>();
+    requestedPath.clear();
+    overdueReported = false;
+}
