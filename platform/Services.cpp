@@ -1,5 +1,9 @@
 #include "platform/Services.h"
 
+#include <iostream>
+
+#include "platform/ProcessHardening.h"
+
 SystemServices::SystemServices()
     : shell(makeSystemShellLauncher()), keyboardLayout(makeSystemKeyboardLayout()),
       clipboard(makeSystemClipboard()),
@@ -8,6 +12,7 @@ SystemServices::SystemServices()
       random(makeSystemSecureRandom()),
       wireless(makeSystemWirelessService()) {
     ignoreFileSizeSignal();
+    (void)hardenProcess(std::cerr);
 }
 
 Services SystemServices::services() {

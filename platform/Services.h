@@ -30,7 +30,8 @@ struct Services {
 };
 
 // Owns the real implementations. Building it sets what the process needs before anything is
-// written: a write past the file-size limit fails instead of ending the vault.
+// written or read: a write past the file-size limit fails instead of ending the vault, and
+// other programs can't read the vault's memory (hardenProcess).
 class SystemServices {
 public:
     SystemServices();
