@@ -59,17 +59,27 @@ public:
 class RecordingClipboard final : public Clipboard {
 public:
     struct Call {
-        std::string operation, text;  // "setText" with its bytes, or "clear"
+        std::string operation, text;  // "setText" with its bytes, "clear" or "clearIfOwn"
     };
     bool setText(const std::string& bytes) override {
         calls.push_back({"setText", bytes});
-        if (available) contents = bytes;
+        if (available) contents = placed = bytes;
         return available;
     }
     bool clear() override {
         calls.push_back({"clear", ""});
         if (available) contents.clear();
         return available;
+    }
+    // Empties only what the last setText placed; contents set by the test stand for another
+    // program's copy.
+    bool clearIfOwn() override {
+        calls.push_back({"clearIfOwn", ""});
+        if (placed.empty() || contents != placed) return true;
+        if (!available) return false;
+        contents.clear();
+        placed.clear();
+        return true;
     }
     [[nodiscard]] std::size_t count(const std::string& operation) const {
         std::size_t n = 0;
@@ -78,6 +88,7 @@ public:
     }
     std::vector<Call> calls;
     std::string contents;
+    std::string placed;  // the last text setText placed, until clearIfOwn
     bool available = true;
 };
 
