@@ -85,12 +85,16 @@ App::~App() { shutdown(); }
 void App::shutdown() {
     // A connection the guard took down and still owes is given back before the process ends.
     WifiGuard::restoreOnExit(*services.wireless, guard);
+    // A generated password still on the clipboard leaves with the vault; on Windows the
+    // clipboard would keep it after the process ends.
+    (void)services.clipboard->clearIfOwn();
     imgui.shutdown();
 }
 
 void App::createWindow(const sf::String& title, sf::Vector2u size) {
     window.create(sf::VideoMode(size.x, size.y, 32), title, windowStyle);
     createdSize = window.getSize();
+    services.sessionEvents->wakeWindow(window.getSystemHandle());
     // The loop keeps to the frame rate itself (FramePacer): the window's limiter would sleep
     // inside display, where input can't cut the wait short.
 }
@@ -126,7 +130,8 @@ void App::waitForFrame() {
             arrived = true;
         }
         const sf::Time now = frame().time().now();
-        if (arrived) pacer.inputArrived(now);
+        // The user left the machine: the frame that locks runs now, not at the next idle one.
+        if (arrived || services.sessionEvents->lockRequestPending()) pacer.inputArrived(now);
         if (now >= pacer.due()) return;
         host.waitForInput(window, pacer.due() - now);
     }
@@ -283,6 +288,9 @@ void App::update() {
     imgui.update(window, *services.input, sf::seconds(1.f / 144.f));
     updateSeparators();
     checkAutoLock(session, unlockScreen, guard);
+    // The session locked or the machine is about to sleep. Taken in every stage, so a message
+    // that came while locked does not lock the next unlock.
+    if (services.sessionEvents->takeLockRequests() > 0 && session.stage == 2) lockVault(session, unlockScreen, guard);
     // The wireless service talks to NetworkManager over its own bus connection and needs no
     // per-thread initialisation, so nothing brackets the guard.
     WifiGuard::run(*services.wireless, guard, session.stage);

@@ -9,7 +9,10 @@ void checkAutoLock(Session& session, UnlockScreen& unlockScreen, GuardState& gua
     // In double, so no number of minutes wraps round into a limit that has already passed.
     const double idleSeconds = static_cast<double>(session.idleClock.getElapsedTime().asMicroseconds()) / 1e6;
     if (session.stage != 2 || !(idleSeconds > static_cast<double>(session.autoLockMinutes) * 60.0)) return;
+    lockVault(session, unlockScreen, guard);
+}
 
+void lockVault(Session& session, UnlockScreen& unlockScreen, GuardState& guard) {
     session.stage = 1;
     unlockScreen.typedPassword.clear();
     unlockScreen.maskedPassword.clear();

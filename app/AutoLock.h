@@ -6,3 +6,6 @@ struct Session;
 class UnlockScreen;
 
 void checkAutoLock(Session& session, UnlockScreen& unlockScreen, GuardState& guard);
+// Returns an unlocked vault to the locked stage. Every lock does exactly this, whatever asked
+// for it: the idle clock, the user leaving the machine.
+void lockVault(Session& session, UnlockScreen& unlockScreen, GuardState& guard);

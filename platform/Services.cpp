@@ -10,7 +10,8 @@ SystemServices::SystemServices()
       drives(makeSystemDriveSource()),
       directories(makeSystemDirectoryLister()),
       random(makeSystemSecureRandom()),
-      wireless(makeSystemWirelessService()) {
+      wireless(makeSystemWirelessService()),
+      sessionEvents(makeSystemSessionEvents()) {
     ignoreFileSizeSignal();
     (void)hardenProcess(std::cerr);
 }
@@ -26,6 +27,7 @@ Services SystemServices::services() {
     s.directories = directories.get();
     s.random = random.get();
     s.wireless = wireless.get();
+    s.sessionEvents = sessionEvents.get();
     s.durableIo = &systemDurableIo();
     return s;
 }

@@ -8,6 +8,7 @@
 #include "platform/Input.h"
 #include "platform/KeyboardLayout.h"
 #include "platform/SecureRandom.h"
+#include "platform/SessionEvents.h"
 #include "platform/ShellLauncher.h"
 #include "platform/TimeSource.h"
 #include "platform/WirelessService.h"
@@ -24,6 +25,7 @@ struct Services {
     DirectoryLister* directories = nullptr;
     SecureRandom* random = nullptr;
     WirelessService* wireless = nullptr;
+    SessionEvents* sessionEvents = nullptr;
     // Every save, export and preference write goes through it. The system's calls unless a test
     // swaps in one that fails on purpose.
     DurableIo* durableIo = &systemDurableIo();
@@ -47,4 +49,5 @@ private:
     std::unique_ptr<DirectoryLister> directories;
     std::unique_ptr<SecureRandom> random;
     std::unique_ptr<WirelessService> wireless;
+    std::unique_ptr<SessionEvents> sessionEvents;
 };

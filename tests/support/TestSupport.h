@@ -260,6 +260,21 @@ public:
     std::vector<std::string> calls;
 };
 
+// The user leaving the machine as a test script says: each request the test adds is taken by
+// the next frame. Records every window it was told to wake.
+class ScriptedSessionEvents final : public SessionEvents {
+public:
+    int takeLockRequests() override {
+        const int taken = requests;
+        requests = 0;
+        return taken;
+    }
+    bool lockRequestPending() override { return requests > 0; }
+    void wakeWindow(sf::WindowHandle window) override { wakeTargets.push_back(window); }
+    int requests = 0;
+    std::vector<sf::WindowHandle> wakeTargets;
+};
+
 // Runs a test inside a fresh working directory whose src/Textures and src/Fonts point at the
 // repository's assets and whose src/Saves is empty, so no test touches the real state files.
 class SandboxDirectory {
@@ -380,6 +395,7 @@ public:
     ScriptedDrives drives;
     ScriptedDirectories directories;
     ScriptedWireless wireless;
+    ScriptedSessionEvents sessionEvents;
     Services services;
     std::unique_ptr<App> app;
 };
