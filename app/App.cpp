@@ -91,6 +91,17 @@ void App::shutdown() {
     imgui.shutdown();
 }
 
+void App::lockVault() {
+    if (session.stage != 2) return;
+    // The text field lets go first, so it can't write its copy back over the wiped buffer.
+    imgui.forgetText();
+    sealWork(session, document, content.editorOpen, *services.random);
+    generatorPanel.forget();
+    // The generated password leaves the clipboard too, unless another program copied since.
+    (void)services.clipboard->clearIfOwn();
+    lockSession(session, unlockScreen, guard);
+}
+
 void App::createWindow(const sf::String& title, sf::Vector2u size) {
     window.create(sf::VideoMode(size.x, size.y, 32), title, windowStyle);
     createdSize = window.getSize();
@@ -286,11 +297,13 @@ void App::updatePointerRects() {
 
 void App::update() {
     imgui.update(window, *services.input, sf::seconds(1.f / 144.f));
+    // The desktop decides whether the window comes to the front or asks for attention.
+    if (options.instance != nullptr && options.instance->takeRaiseRequest()) frame().window.requestFocus();
     updateSeparators();
-    checkAutoLock(session, unlockScreen, guard);
+    if (autoLockDue(session)) lockVault();
     // The session locked or the machine is about to sleep. Taken in every stage, so a message
     // that came while locked does not lock the next unlock.
-    if (services.sessionEvents->takeLockRequests() > 0 && session.stage == 2) lockVault(session, unlockScreen, guard);
+    if (services.sessionEvents->takeLockRequests() > 0) lockVault();
     // The wireless service talks to NetworkManager over its own bus connection and needs no
     // per-thread initialisation, so nothing brackets the guard.
     WifiGuard::run(*services.wireless, guard, session.stage);
@@ -300,7 +313,14 @@ void App::update() {
     const std::int32_t& stage = session.stage;
     setupScreen.update(now, session);
     unlockScreen.stageCopy = stage;
+    const bool wasLocked = stage == 1;
     unlockScreen.update(now, session, browser.rescanRequested);
+    if (wasLocked && stage == 2) {
+        std::string whyNot;
+        if (!reopenWork(session, document, content.editorOpen, whyNot)) {
+            status.report(StatusLine::Tone::failed, "The document open at the lock could not be reopened: " + whyNot);
+        }
+    }
     drivePanel->stageCopy = stage;
     if (drivePanel->stageCopy == 2) {
         drivePanel->update(now, driveTiles, browser, fileListPanel);
@@ -326,6 +346,7 @@ void App::update() {
         optionsPopup.update(now, fileMenu, content, editorPanel, session, clipboardEraseSeconds, status);
     }
     fileMenu.updateReportLink(now);
+    if (fileMenu.lockRequested(now, stage)) lockVault();
     generatorPanel.update(now, stage, content, clipboardClock, clipboardEraseSeconds);
     donatePanel.update(now, stage, content);
 }

@@ -25,6 +25,7 @@
 #include "documents/ExportPopup.h"
 #include "documents/FileMenu.h"
 #include "documents/OptionsPopup.h"
+#include "platform/InstanceLock.h"
 #include "platform/Services.h"
 #include "platform/TimeSource.h"
 #include "tools/DonatePanel.h"
@@ -36,6 +37,8 @@ struct AppOptions {
     bool limitFrameRate = true;
     // What the loop waits with; null for the system's (real sleeps, the window's events).
     LoopHost* loopHost = nullptr;
+    // Hears later starts on the vault's folder, which ask for its window; null when none can.
+    InstanceLock* instance = nullptr;
 };
 
 // The whole running vault: the window, every screen and panel, and the named state they share.
@@ -65,6 +68,10 @@ public:
     void drawOverlays();
     // Ends the ImGui backend; the window loop has ended.
     void shutdown();
+    // Locks an unlocked vault: seals the editor's work for the next unlock, wipes every secret
+    // (keys, the editor's text and ImGui's copies, the generated password), and shows the unlock
+    // screen. The auto-lock, the padlock icon and Ctrl+L all lock through it.
+    void lockVault();
 
     // What the panels see of this frame: the window, input queries, window size, services and
     // the pointer rectangles. The App reads its own input through it too.

@@ -1,22 +1,74 @@
 #include "app/AutoLock.h"
 
+#include <iostream>
+
 #include "auth/Session.h"
 #include "auth/UnlockScreen.h"
+#include "crypto/Seal.h"
+#include "documents/DocumentState.h"
+#include "platform/SecureMemory.h"
 #include "tools/WifiGuard.h"
 
-void checkAutoLock(Session& session, UnlockScreen& unlockScreen, GuardState& guard) {
+namespace {
+
+// Empties a string after overwriting what it held.
+void wipeString(std::string& text) {
+    SecureMemory::wipe(text.data(), text.size());
+    text.clear();
+}
+
+}  // namespace
+
+bool autoLockDue(Session& session) {
     if (session.keyActivity || session.pointerMoved) session.idleClock.restart();
     // In double, so no number of minutes wraps round into a limit that has already passed.
     const double idleSeconds = static_cast<double>(session.idleClock.getElapsedTime().asMicroseconds()) / 1e6;
-    if (session.stage != 2 || !(idleSeconds > static_cast<double>(session.autoLockMinutes) * 60.0)) return;
-    lockVault(session, unlockScreen, guard);
+    return session.stage == 2 && idleSeconds > static_cast<double>(session.autoLockMinutes) * 60.0;
 }
 
-void lockVault(Session& session, UnlockScreen& unlockScreen, GuardState& guard) {
+void sealWork(Session& session, DocumentState& document, bool& editorOpen, SecureRandom& random) {
+    Seal::Work work;
+    work.text.assign(document.editorBuffer.view());
+    work.path.assign(document.openDocument.path);
+    work.title.assign(document.docTitle);
+    work.editorOpen = editorOpen;
+    std::string error;
+    session.sealedWork.clear();
+    if (!Seal::close(session.sealKey, work, random, session.sealedWork, error)) {
+        session.sealedWork.clear();
+        std::cerr << "Error sealing the open document at lock: " << error << std::endl;
+    }
+    document.editorBuffer.wipe();
+    wipeString(document.openDocument.path);
+    wipeString(document.docTitle);
+    document.openDocument.saveRequested = false;
+    document.openDocument.exportRequested = false;
+    editorOpen = false;
+}
+
+bool reopenWork(Session& session, DocumentState& document, bool& editorOpen, std::string& whyNot) {
+    if (session.sealedWork.empty()) return true;
+    Seal::Work work;
+    std::string error;
+    const bool opened = Seal::open(session.sealKey, session.sealedWork, work, error);
+    session.sealedWork.clear();
+    if (!opened || !document.editorBuffer.assign(work.text.view())) {
+        editorOpen = false;
+        whyNot = opened ? "the document no longer fits the editor" : error;
+        std::cerr << "Error reopening the document sealed at lock: " << whyNot << std::endl;
+        return false;
+    }
+    document.openDocument.path.assign(work.path.view());
+    document.docTitle.assign(work.title.view());
+    editorOpen = work.editorOpen;
+    return true;
+}
+
+void lockSession(Session& session, UnlockScreen& unlockScreen, GuardState& guard) {
+    session.MasterKey.wipe();
+    session.sealKey.wipe();
     session.stage = 1;
-    unlockScreen.typedPassword.clear();
-    unlockScreen.maskedPassword.clear();
-    unlockScreen.typedText.setString(unlockScreen.maskedPassword + "_");
+    unlockScreen.forgetTyped();
     guard.adapterDisconnected = false;
     guard.reconnectDone = false;
     guard.guardArmed = false;

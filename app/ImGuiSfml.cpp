@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -14,9 +15,11 @@
 #include <SFML/Window/Context.hpp>
 #include <SFML/Window/Event.hpp>
 #include <backends/imgui_impl_opengl2.h>
+#include <imgui_internal.h>
 #include <stb_truetype.h>
 
 #include "platform/Input.h"
+#include "platform/SecureMemory.h"
 
 namespace {
 
@@ -103,13 +106,65 @@ std::string fileNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// ImGui's blocks carry their size in front, so that each can be overwritten when it is freed.
+constexpr std::size_t blockHeader = 16;  // keeps the caller's part as aligned as malloc's
+
+void* allocateBlock(std::size_t size, void*) {
+    auto* block = static_cast<unsigned char*>(std::malloc(size + blockHeader));
+    if (block == nullptr) return nullptr;
+    std::memcpy(block, &size, sizeof size);
+    return block + blockHeader;
+}
+
+void freeBlock(void* memory, void*) {
+    if (memory == nullptr) return;
+    unsigned char* block = static_cast<unsigned char*>(memory) - blockHeader;
+    std::size_t size = 0;
+    std::memcpy(&size, block, sizeof size);
+    SecureMemory::wipe(block, size + blockHeader);
+    std::free(block);
+}
+
+template <typename T>
+void wipeVector(ImVector<T>& vector) {
+    if (vector.Data != nullptr) SecureMemory::wipe(vector.Data, sizeof(T) * static_cast<std::size_t>(vector.Capacity));
+}
+
 }  // namespace
 
 ImGuiSfml::~ImGuiSfml() { shutdown(); }
 
+void ImGuiSfml::forgetText() {
+    backend.clipboardText.wipe();
+    if (backend.context == nullptr) return;
+    ImGui::SetCurrentContext(backend.context);
+    ImGuiContext& g = *backend.context;
+    if (g.ActiveId != 0) ImGui::ClearActiveID();
+    ImGuiInputTextState& field = g.InputTextState;
+    wipeVector(field.TextW);
+    wipeVector(field.TextA);
+    wipeVector(field.InitialTextA);
+    field.TextW.clear();
+    field.TextA.clear();
+    field.InitialTextA.clear();
+    field.CurLenW = field.CurLenA = 0;
+    field.TextAIsValid = false;
+    field.ID = 0;
+    // The undo records hold every character typed or deleted; an empty history has its redo
+    // points at the ends of the two arrays.
+    SecureMemory::wipe(&field.Stb.undostate, sizeof field.Stb.undostate);
+    field.Stb.undostate.redo_point = STB_TEXTEDIT_UNDOSTATECOUNT;
+    field.Stb.undostate.redo_char_point = STB_TEXTEDIT_UNDOCHARCOUNT;
+    ImGuiIO& io = g.IO;
+    wipeVector(io.InputQueueCharacters);
+    io.InputQueueCharacters.resize(0);
+    SecureMemory::wipe(g.TempBuffer, sizeof g.TempBuffer);
+}
+
 // Nothing of the window is kept: the program re-creates it on resize.
 void ImGuiSfml::init(sf::RenderWindow& /*window*/, sf::Vector2f displaySize) {
     shutdown();
+    ImGui::SetAllocatorFunctions(&allocateBlock, &freeBlock, nullptr);
     backend.context = ImGui::CreateContext();
     ImGui::SetCurrentContext(backend.context);
 
@@ -127,8 +182,8 @@ void ImGuiSfml::init(sf::RenderWindow& /*window*/, sf::Vector2f displaySize) {
     io.GetClipboardTextFn = [](void* data) -> const char* {
         auto* state = static_cast<BackendData*>(data);
         const auto utf8 = sf::Clipboard::getString().toUtf8();
-        state->clipboardText.assign(utf8.begin(), utf8.end());
-        return state->clipboardText.c_str();
+        state->clipboardText.assign(reinterpret_cast<const char*>(utf8.data()), utf8.size());
+        return state->clipboardText.data();
     };
 
     for (bool& pressed : backend.mousePressedSinceFrame) pressed = false;

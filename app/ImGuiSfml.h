@@ -17,6 +17,8 @@
 //  [x] Fonts: TTF files checked before ImGui's rasteriser reads them; the atlas is built and
 //      uploaded as the font texture in a shared context, again after a font is added.
 //  [x] Display size: the window's size every frame and at a resize event.
+//  [x] Secrets: every block ImGui frees is overwritten first, and forgetText wipes what its text
+//      fields hold (the active field's copies and undo records, queued characters, the last paste).
 // Left out:
 //  [ ] Input method (IME): no candidate window placement.
 //  [ ] Mouse cursors: ImGui's cursor shape is not shown; the pointer is never moved by ImGui.
@@ -32,6 +34,8 @@
 #include <SFML/System/Vector2.hpp>
 #include <SFML/Window/Keyboard.hpp>
 #include <imgui.h>
+
+#include "crypto/SecretBytes.h"
 
 namespace sf {
 class Event;
@@ -59,6 +63,10 @@ public:
     void render(sf::RenderWindow& window);
     void shutdown();
     [[nodiscard]] bool running() const { return backend.context != nullptr; }
+    // Lets go of the active text field and overwrites every copy of typed or shown text ImGui
+    // keeps: the field's wide and narrow text, its initial text, its undo records, the characters
+    // queued for the next frame, and the last text read from the clipboard.
+    void forgetText();
 
 private:
     // Everything the adapter keeps between calls.
@@ -71,7 +79,7 @@ private:
         bool keyPressedSinceFrame[sf::Keyboard::KeyCount] = {};
         bool keyReleasePending[sf::Keyboard::KeyCount] = {};
         bool keyReleaseDue[sf::Keyboard::KeyCount] = {};  // applied before the next frame begins
-        std::string clipboardText;  // keeps the text ImGui reads alive until the next read
+        SecretBytes clipboardText;  // keeps the text ImGui reads alive until the next read
     };
     BackendData backend;
 };

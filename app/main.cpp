@@ -1,9 +1,22 @@
+#include <iostream>
+
 #include "app/App.h"
+#include "platform/InstanceLock.h"
 #include "platform/Services.h"
 
 int main() {
+    // One vault per folder: a second start hands over to the running one and ends.
+    const InstanceClaim claim = claimInstance("src/Saves");
+    if (claim.outcome == InstanceClaim::Outcome::running) {
+        std::cout << claim.report << std::endl;
+        return 0;
+    }
+    if (!claim.report.empty()) std::cerr << claim.report << std::endl;
+
     SystemServices system;
-    App app(system.services());
+    AppOptions options;
+    options.instance = claim.lock.get();
+    App app(system.services(), options);
     while (app.window.isOpen()) app.loopStep();
     app.shutdown();
     return 0;

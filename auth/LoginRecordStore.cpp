@@ -49,10 +49,6 @@ bool replaceFileAtomically(const std::string& path, const std::string& content, 
     return false;
 }
 
-std::string keyString(const std::array<unsigned char, 32>& key) {
-    return std::string(reinterpret_cast<const char*>(key.data()), key.size());
-}
-
 std::string costFields(const LoginRecordStore::Cost& cost) {
     return "N=" + std::to_string(cost.n) + " r=" + std::to_string(cost.r) + " p=" + std::to_string(cost.p);
 }
@@ -114,17 +110,19 @@ bool parseNewForm(std::string text, NewFormRecord& record) {
     return true;
 }
 
-// Builds a new-form record line for password. False, with the reason on standard error, when no
-// salt or key could be had.
-bool formatNewForm(const std::string& password, SecureRandom& random, std::string& line) {
+// Builds a new-form record line for password, with its key in derivedKey when given. False, with
+// the reason on standard error, when no salt or key could be had.
+bool formatNewForm(const SecretBytes& password, SecureRandom& random, std::string& line, SecretBytes* derivedKey) {
     try {
         unsigned char salt[LoginRecordStore::saltBytes];
         for (unsigned char& byte : salt) byte = static_cast<unsigned char>(random.below(256));
         const LoginRecordStore::Cost cost = LoginRecordStore::activeCost();
-        const LoginRecordStore::Key check = LoginRecordStore::checkValueOf(LoginRecordStore::deriveRecordKey(
-            password, std::string(reinterpret_cast<const char*>(salt), sizeof salt), cost));
+        SecretBytes key = LoginRecordStore::deriveRecordKey(
+            password, std::string(reinterpret_cast<const char*>(salt), sizeof salt), cost);
+        const LoginRecordStore::Key check = LoginRecordStore::checkValueOf(key);
         line = std::string(formTag) + " " + costFields(cost) + " salt=" + upperHex(salt, sizeof salt) +
                " check=" + upperHex(check.data(), check.size()) + "\n";
+        if (derivedKey != nullptr) *derivedKey = std::move(key);
         return true;
     } catch (const std::exception& e) {
         std::cerr << "Error writing " << LoginRecordStore::recordPath << ": " << e.what() << std::endl;
@@ -150,28 +148,29 @@ bool isNewForm(const std::string& text) { return text.compare(0, std::strlen(for
 
 // The old form: the whole text's hexadecimal digits decrypted under the legacy key; the last
 // "Password: " line is the stored password.
-bool findLegacyPassword(const std::string& text, const std::string& typed, const unsigned char* iv,
-                        std::string& found) {
-    std::string plaintext;
+bool findLegacyPassword(const std::string& text, const SecretBytes& typed, const unsigned char* iv,
+                        SecretBytes& found) {
+    SecretBytes decrypted;
     // A failed decryption means no stored password, whatever partial bytes it left behind.
-    if (!DocumentCipher::decryptChecked(iv, text, plaintext, keyString(LoginRecordStore::deriveLegacyRecordKey(typed))))
+    if (!DocumentCipher::decryptChecked(iv, text, decrypted, LoginRecordStore::deriveLegacyRecordKey(typed)))
         return false;
 
+    const std::string_view plaintext = decrypted.view();
     bool any = false;
-    std::string stored;
+    std::string_view stored;
     std::size_t start = 0;
     while (start <= plaintext.size()) {
         std::size_t end = plaintext.find('\n', start);
-        if (end == std::string::npos) end = plaintext.size();
+        if (end == std::string_view::npos) end = plaintext.size();
         const std::size_t at = plaintext.find(passwordPrefix, start);
-        if (at != std::string::npos && at < end) {
+        if (at != std::string_view::npos && at < end) {
             const std::size_t from = at + std::strlen(passwordPrefix);
-            stored.assign(plaintext, from, end - from);
+            stored = plaintext.substr(from, end - from);
             any = true;
         }
         start = end + 1;
     }
-    if (any) found = stored;
+    if (any) found.assign(stored);
     return any;
 }
 
@@ -184,10 +183,11 @@ void LoginRecordStore::readStage(std::int32_t& stage) {
     if (stage == 2) stage = 1;
 }
 
-bool LoginRecordStore::writeRecord(std::int32_t stage, std::string password, SecureRandom& random,
-                                   DurableIo& io) {
+bool LoginRecordStore::writeRecord(std::int32_t stage, const SecretBytes& password, SecureRandom& random,
+                                   DurableIo& io, SecretBytes* derivedKey) {
     std::string line;
-    if (!formatNewForm(password, random, line)) return false;
+    SecretBytes key;
+    if (!formatNewForm(password, random, line, &key)) return false;
 
     std::error_code ignored;
     std::filesystem::create_directories(savesDirectory, ignored);
@@ -197,10 +197,13 @@ bool LoginRecordStore::writeRecord(std::int32_t stage, std::string password, Sec
     if (!replaceFileAtomically(recordPath, line, io)) return false;
     std::ostringstream stageLine;
     stageLine << stagePrefix << stage << "\n";
-    return replaceFileAtomically(stagePath, stageLine.str(), io);
+    if (!replaceFileAtomically(stagePath, stageLine.str(), io)) return false;
+    if (derivedKey != nullptr) *derivedKey = std::move(key);
+    return true;
 }
 
-bool LoginRecordStore::checkPassword(const std::string& typed, std::string& found, const unsigned char* iv) {
+bool LoginRecordStore::checkPassword(const SecretBytes& typed, SecretBytes& found, const unsigned char* iv,
+                                     SecretBytes* derivedKey) {
     std::string text;
     if (!readRecordText(text)) return false;
     if (!isNewForm(text)) return findLegacyPassword(text, typed, iv, found);
@@ -210,8 +213,10 @@ bool LoginRecordStore::checkPassword(const std::string& typed, std::string& foun
         std::cerr << "Login record " << recordPath << " is damaged or was written at another cost" << std::endl;
         return false;
     }
+    SecretBytes key;
     try {
-        const Key check = checkValueOf(deriveRecordKey(typed, record.salt, activeCost()));
+        key = deriveRecordKey(typed, record.salt, activeCost());
+        const Key check = checkValueOf(key);
         if (!CryptoPP::VerifyBufsEqual(check.data(), record.check.data(), check.size())) {
             // One line per failed attempt, as an old-form record's failed decryption gives.
             std::cerr << "Login record: the typed password does not match" << std::endl;
@@ -221,36 +226,42 @@ bool LoginRecordStore::checkPassword(const std::string& typed, std::string& foun
         std::cerr << "Login record not checked: " << e.what() << std::endl;
         return false;
     }
-    found = typed;
+    found.assign(typed);
+    if (derivedKey != nullptr) *derivedKey = std::move(key);
     return true;
 }
 
-bool LoginRecordStore::migrateLegacyRecord(const std::string& password, const unsigned char* iv,
-                                           SecureRandom& random, DurableIo& io) {
+bool LoginRecordStore::migrateLegacyRecord(const SecretBytes& password, const unsigned char* iv,
+                                           SecureRandom& random, DurableIo& io, SecretBytes* derivedKey) {
     std::string text;
     if (!readRecordText(text) || isNewForm(text)) return false;
-    std::string stored;
-    if (!findLegacyPassword(text, password, iv, stored) || stored != password) return false;
+    SecretBytes stored;
+    if (!findLegacyPassword(text, password, iv, stored) || !stored.equals(password)) return false;
     std::string line;
-    if (!formatNewForm(password, random, line)) return false;
+    SecretBytes key;
+    if (!formatNewForm(password, random, line, &key)) return false;
     // Only the record changes: the stage file already says a password exists.
-    return replaceFileAtomically(recordPath, line, io);
+    if (!replaceFileAtomically(recordPath, line, io)) return false;
+    if (derivedKey != nullptr) *derivedKey = std::move(key);
+    return true;
 }
 
-LoginRecordStore::Key LoginRecordStore::deriveRecordKey(const std::string& password, const std::string& salt,
-                                                        const Cost& cost) {
-    Key key{};
+SecretBytes LoginRecordStore::deriveRecordKey(const SecretBytes& password, const std::string& salt,
+                                              const Cost& cost) {
+    SecretBytes key;
+    key.resize(keyBytes);
     CryptoPP::Scrypt scrypt;
-    scrypt.DeriveKey(key.data(), key.size(), reinterpret_cast<const CryptoPP::byte*>(password.data()),
+    scrypt.DeriveKey(reinterpret_cast<CryptoPP::byte*>(key.data()), key.size(),
+                     reinterpret_cast<const CryptoPP::byte*>(password.data()),
                      password.size(), reinterpret_cast<const CryptoPP::byte*>(salt.data()), salt.size(), cost.n,
                      cost.r, cost.p);
     return key;
 }
 
-LoginRecordStore::Key LoginRecordStore::checkValueOf(const Key& recordKey) {
+LoginRecordStore::Key LoginRecordStore::checkValueOf(const SecretBytes& recordKey) {
     // A one-way image of the key, so the record never holds the key itself.
     Key check{};
-    CryptoPP::HMAC<CryptoPP::SHA256> mac(recordKey.data(), recordKey.size());
+    CryptoPP::HMAC<CryptoPP::SHA256> mac(recordKey.bytesData(), recordKey.size());
     mac.CalculateDigest(check.data(), reinterpret_cast<const CryptoPP::byte*>(checkLabel), std::strlen(checkLabel));
     return check;
 }
@@ -260,12 +271,14 @@ LoginRecordStore::TestCostScope::~TestCostScope() { --testCostScopes; }
 
 LoginRecordStore::Cost LoginRecordStore::activeCost() { return testCostScopes > 0 ? testCost : standardCost; }
 
-LoginRecordStore::Key LoginRecordStore::deriveLegacyRecordKey(const std::string& password) {
-    Key key{};
+SecretBytes LoginRecordStore::deriveLegacyRecordKey(const SecretBytes& password) {
+    SecretBytes secret;
+    secret.resize(keyBytes);
+    auto* key = reinterpret_cast<unsigned char*>(secret.data());
     for (std::size_t i = 0; i < fillerLength; ++i) key[i] = static_cast<unsigned char>(Settings::recordAlphabet[4 * i]);
     for (std::size_t i = 0; i < passwordKeyBytes; ++i) {
-        key[fillerLength + i] = i < password.size() ? static_cast<unsigned char>(password[i]) : 0;
+        key[fillerLength + i] = i < password.size() ? static_cast<unsigned char>(password.data()[i]) : 0;
     }
-    for (unsigned char& byte : key) byte ^= Settings::recordMask;
-    return key;
+    for (std::size_t i = 0; i < keyBytes; ++i) key[i] ^= Settings::recordMask;
+    return secret;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "crypto/SecretBytes.h"
 #include "platform/DurableIo.h"
 
 class SecureRandom;
@@ -26,30 +27,37 @@ public:
     // What this build writes and accepts: about a quarter second and 32 MiB per derivation.
     static constexpr Cost standardCost{std::uint64_t{1} << 15, 8, 1};
     static constexpr std::size_t saltBytes = 16;
-    using Key = std::array<unsigned char, 32>;
+    static constexpr std::size_t keyBytes = 32;
+    // What a record stores: a one-way image of the derived key, no secret.
+    using Key = std::array<unsigned char, keyBytes>;
 
     // Reads the stage file into stage; a missing file leaves it unchanged; 2 reads back as 1.
     static void readStage(std::int32_t& stage);
     // Writes a new-form record for password, with a fresh salt from random, then the stage file,
-    // each atomically. A failed write is reported on standard error; returns false then.
-    static bool writeRecord(std::int32_t stage, std::string password, SecureRandom& random,
-                            DurableIo& io = systemDurableIo());
+    // each atomically. A failed write is reported on standard error; returns false then. When
+    // derivedKey is given it receives the record's key (the base of the vault's other keys).
+    static bool writeRecord(std::int32_t stage, const SecretBytes& password, SecureRandom& random,
+                            DurableIo& io = systemDurableIo(), SecretBytes* derivedKey = nullptr);
     // True when the record confirms a stored password, put into found (untouched otherwise). A
-    // new-form record confirms only the typed password itself; an old-form one yields whatever
-    // password it holds once the first eight typed bytes are right, for the caller to compare.
-    [[nodiscard]] static bool checkPassword(const std::string& typed, std::string& found, const unsigned char* iv);
+    // new-form record confirms only the typed password itself, and then puts its key into
+    // derivedKey when given; an old-form one yields whatever password it holds once the first
+    // eight typed bytes are right, for the caller to compare, and derives no key.
+    [[nodiscard]] static bool checkPassword(const SecretBytes& typed, SecretBytes& found, const unsigned char* iv,
+                                            SecretBytes* derivedKey = nullptr);
     // Replaces an old-form record that holds password by a new-form one, leaving the stage file
-    // alone. True when it did; a record already in the new form, or for another password, is
-    // left as it is. A failed write keeps the old record and is reported on standard error.
-    static bool migrateLegacyRecord(const std::string& password, const unsigned char* iv, SecureRandom& random,
-                                    DurableIo& io = systemDurableIo());
+    // alone. True when it did, with the new record's key in derivedKey when given; a record
+    // already in the new form, or for another password, is left as it is. A failed write keeps
+    // the old record and is reported on standard error.
+    static bool migrateLegacyRecord(const SecretBytes& password, const unsigned char* iv, SecureRandom& random,
+                                    DurableIo& io = systemDurableIo(), SecretBytes* derivedKey = nullptr);
 
     // The new form's key: scrypt over the whole password.
-    [[nodiscard]] static Key deriveRecordKey(const std::string& password, const std::string& salt, const Cost& cost);
+    [[nodiscard]] static SecretBytes deriveRecordKey(const SecretBytes& password, const std::string& salt,
+                                                     const Cost& cost);
     // What a new-form record stores of that key.
-    [[nodiscard]] static Key checkValueOf(const Key& recordKey);
+    [[nodiscard]] static Key checkValueOf(const SecretBytes& recordKey);
     // The old form's key: build constants and the password's first eight bytes.
-    [[nodiscard]] static Key deriveLegacyRecordKey(const std::string& password);
+    [[nodiscard]] static SecretBytes deriveLegacyRecordKey(const SecretBytes& password);
 
     // Test hook: while one exists, records are written and accepted at testCost instead of
     // standardCost, and at that cost only, so test cases don't pay a quarter second per check.

@@ -1,9 +1,10 @@
 #pragma once
 // The vault's session: which screen it is on, the master password once typed, the documents'
-// IV, and what the auto-lock watches.
+// IV, what the auto-lock watches, and the sealed work a lock leaves for the next unlock.
 #include <cstdint>
 #include <string>
 
+#include "crypto/SecretBytes.h"
 #include "platform/TimeSource.h"
 
 struct Session {
@@ -11,7 +12,12 @@ struct Session {
 
     // 0: set-up screen (no login record yet), 1: locked, 2: unlocked.
     std::int32_t stage = 0;
-    std::string MasterKey;
+    // Held only while unlocked.
+    SecretBytes MasterKey;
+    // Seals the editor's work at a lock; derived at unlock, held only while unlocked.
+    SecretBytes sealKey;
+    // The editor's work as the last lock sealed it; opened and dropped at the next unlock.
+    std::string sealedWork;
     unsigned char DocumentIv[16] = {};
     // Since the last key or pointer activity in the focused window.
     Clock idleClock;

@@ -39,15 +39,15 @@ const LayoutName layoutNames[] = {
 
 // Each stored byte is the low byte of a typed code point, so showing it as Latin-1 gives back
 // the character for the first 256 code points.
-sf::String latin1(const std::string& bytes) {
+sf::String latin1(const SecretBytes& bytes) {
     sf::String out;
-    for (unsigned char c : bytes) out += sf::String(static_cast<sf::Uint32>(c));
+    for (unsigned char c : bytes.view()) out += sf::String(static_cast<sf::Uint32>(c));
     return out;
 }
 
 // Typing into one field: a character typed while Space, Enter or Backspace is held is dropped;
 // Backspace alone removes the last byte.
-void typeInto(const Frame& frame, const sf::Event& event, std::string& typed, std::string& masked) {
+void typeInto(const Frame& frame, const sf::Event& event, SecretBytes& typed, SecretBytes& masked) {
     if (event.type != sf::Event::TextEntered) return;
     const bool backspace = frame.keyPressed(sf::Keyboard::BackSpace);
     const bool space = frame.keyPressed(sf::Keyboard::Space);
@@ -155,7 +155,7 @@ void SetupScreen::update(const Frame& frame, Session& session) {
         confirmationActive = true;
     }
 
-    strengthLabel = strengthLabelFor(strengthScore(typedPassword));
+    strengthLabel = strengthLabelFor(strengthScore(typedPassword.view()));
 
     std::string identifier;
     const bool queried = frame.services.keyboardLayout != nullptr && frame.services.keyboardLayout->query(identifier);
@@ -164,12 +164,14 @@ void SetupScreen::update(const Frame& frame, Session& session) {
     texts[advanceText].setString(hits(pointerRect, texts[advanceText]) ? "> Advance <" : "Advance");
 
     if ((hits(pointerRect, texts[advanceText]) && buttonDown) || frame.keyPressed(sf::Keyboard::Enter)) {
-        if (typedPassword == typedConfirmation && acceptableLength(typedPassword.size())) {
+        if (typedPassword.equals(typedConfirmation) && acceptableLength(typedPassword.size())) {
             session.stage = 1;
-            session.MasterKey = typedPassword;
             // A failed write is reported by the store; the vault stays created for this run.
             static_cast<void>(LoginRecordStore::writeRecord(1, typedPassword, *frame.services.random,
                                                                 *frame.services.durableIo));
+            // The next screen is the locked vault, which holds no key: the password is asked for
+            // again there, and nothing typed here outlives the set-up.
+            forgetTyped();
         }
     }
 
@@ -206,7 +208,16 @@ const char* SetupScreen::strengthLabelFor(int score) {
     }
 }
 
-int SetupScreen::strengthScore(const std::string& password) {
+void SetupScreen::forgetTyped() {
+    typedPassword.wipe();
+    typedConfirmation.wipe();
+    maskedPassword.wipe();
+    maskedConfirmation.wipe();
+    texts[passwordText].setString(sf::String("Enter Password: \n\n _"));
+    texts[confirmationText].setString(sf::String("Confirm Password: \n\n _"));
+}
+
+int SetupScreen::strengthScore(std::string_view password) {
     if (password.size() < 5) return 0;
     bool lower = false, upper = false, digit = false, punct = false;
     for (unsigned char c : password) {

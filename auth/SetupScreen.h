@@ -2,9 +2,11 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <SFML/Graphics.hpp>
 
+#include "crypto/SecretBytes.h"
 #include "platform/TimeSource.h"
 
 struct Frame;
@@ -21,8 +23,11 @@ public:
     // The five sprites, then the six texts.
     void draw(sf::RenderTarget& target) const;
 
+    // Wipes both fields and what they show.
+    void forgetTyped();
+
     [[nodiscard]] static const char* strengthLabelFor(int score);
-    [[nodiscard]] static int strengthScore(const std::string& password);
+    [[nodiscard]] static int strengthScore(std::string_view password);
     // "\nLanguage: ..." for a layout identifier, or for a failed query when queried is false.
     [[nodiscard]] static std::string layoutLineFor(bool queried, const std::string& identifier);
 
@@ -33,10 +38,11 @@ public:
     sf::Font font;
     sf::Font titleFont;
     std::array<sf::Text, 6> texts;
-    std::string typedPassword;
-    std::string typedConfirmation;
-    std::string maskedPassword;
-    std::string maskedConfirmation;
+    // What was typed into the two fields, and the stars shown for it; wiped once accepted.
+    SecretBytes typedPassword;
+    SecretBytes typedConfirmation;
+    SecretBytes maskedPassword;
+    SecretBytes maskedConfirmation;
     std::string strengthLabel;
     bool passwordActive = false;
     bool confirmationActive = false;

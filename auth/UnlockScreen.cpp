@@ -4,6 +4,7 @@
 #include "auth/Session.h"
 #include "app/Pointer.h"
 #include "auth/LoginRecordStore.h"
+#include "crypto/Seal.h"
 
 namespace {
 
@@ -54,7 +55,14 @@ void UnlockScreen::handleEvent(const Frame& frame, const sf::Event& event) {
             maskedPassword.pop_back();
         }
     }
-    typedText.setString(maskedPassword + "_");
+    typedText.setString(sf::String(std::string(maskedPassword.view()) + "_"));
+}
+
+void UnlockScreen::forgetTyped() {
+    typedPassword.wipe();
+    maskedPassword.wipe();
+    foundPassword.wipe();
+    typedText.setString("_");
 }
 
 void UnlockScreen::update(const Frame& frame, Session& session, bool& rescanRequested) {
@@ -90,16 +98,24 @@ void UnlockScreen::update(const Frame& frame, Session& session, bool& rescanRequ
 
     // The click marker lands where the press began, in the frame it began.
     if ((clickStarted && hits(clickMarker, advanceText)) || enterStarted) {
-        if (LoginRecordStore::checkPassword(typedPassword, foundPassword, iv) && typedPassword == foundPassword) {
+        SecretBytes recordKey;
+        if (LoginRecordStore::checkPassword(typedPassword, foundPassword, iv, &recordKey) &&
+            typedPassword.equals(foundPassword)) {
             // An old-form record gives the password away for its first eight bytes: now that the
             // password is proven, replace it. A failed rewrite is reported and changes nothing here.
             static_cast<void>(LoginRecordStore::migrateLegacyRecord(typedPassword, iv, *frame.services.random,
-                                                                         *frame.services.durableIo));
+                                                                         *frame.services.durableIo, &recordKey));
             session.idleClock.restart();
-            session.MasterKey = typedPassword;
+            session.MasterKey.assign(typedPassword);
+            // An old-form record that could not be rewritten has no derived key; the password then
+            // stands in for it, for this run's seals only.
+            session.sealKey = Seal::deriveKey(recordKey.empty() ? typedPassword : recordKey);
             rescanRequested = true;
             session.stage = 2;
+            // The key now lives in the session alone.
+            forgetTyped();
         }
+        foundPassword.wipe();
     }
 }
 

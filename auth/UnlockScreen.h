@@ -5,6 +5,7 @@
 #include <SFML/Graphics.hpp>
 
 #include "app/Pointer.h"
+#include "crypto/SecretBytes.h"
 #include "platform/TimeSource.h"
 
 struct Frame;
@@ -30,12 +31,15 @@ public:
     sf::Text welcomeText;
     sf::Text promptText;
     sf::Text advanceText;
-    std::string foundPassword;
+    SecretBytes foundPassword;
     std::int32_t stageCopy = 0;
     bool fieldActive = false;
     sf::Text typedText;
-    std::string maskedPassword;
-    std::string typedPassword;
+    SecretBytes maskedPassword;
+    SecretBytes typedPassword;
+
+    // Wipes the typed password, its stars and what the check found.
+    void forgetTyped();
 
 private:
     // The check reads the record and derives its key: it runs once per press of Advance or Enter,

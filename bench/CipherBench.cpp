@@ -41,12 +41,12 @@ const CryptoPP::byte* asBytes(const std::string& s)
 
 void BM_BareCbcEncrypt(benchmark::State& state)
 {
-    const std::string key = benchKey(state);
+    const SecretBytes key(benchKey(state));
     const std::string& text = documentText();
     std::string out(text.size(), '\0');
     for (auto _ : state) {
         CryptoPP::CBC_Mode<CryptoPP::AES>::Encryption encryption;
-        encryption.SetKeyWithIV(asBytes(key), key.size(), kZeroIv, sizeof kZeroIv);
+        encryption.SetKeyWithIV(key.bytesData(), key.size(), kZeroIv, sizeof kZeroIv);
         encryption.ProcessData(reinterpret_cast<CryptoPP::byte*>(&out[0]), asBytes(text), text.size());
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
@@ -56,7 +56,7 @@ void BM_BareCbcEncrypt(benchmark::State& state)
 
 void BM_DocumentEncryptToHex(benchmark::State& state)
 {
-    const std::string key = benchKey(state);
+    const SecretBytes key(benchKey(state));
     const std::string& text = documentText();
     for (auto _ : state) {
         std::string hex;
@@ -73,16 +73,16 @@ void BM_DocumentEncryptToHex(benchmark::State& state)
 
 void BM_BareCbcDecrypt(benchmark::State& state)
 {
-    const std::string key = benchKey(state);
+    const SecretBytes key(benchKey(state));
     const std::string& text = documentText();
     std::string ciphertext(text.size(), '\0');
     CryptoPP::CBC_Mode<CryptoPP::AES>::Encryption encryption;
-    encryption.SetKeyWithIV(asBytes(key), key.size(), kZeroIv, sizeof kZeroIv);
+    encryption.SetKeyWithIV(key.bytesData(), key.size(), kZeroIv, sizeof kZeroIv);
     encryption.ProcessData(reinterpret_cast<CryptoPP::byte*>(&ciphertext[0]), asBytes(text), text.size());
     std::string out(ciphertext.size(), '\0');
     for (auto _ : state) {
         CryptoPP::CBC_Mode<CryptoPP::AES>::Decryption decryption;
-        decryption.SetKeyWithIV(asBytes(key), key.size(), kZeroIv, sizeof kZeroIv);
+        decryption.SetKeyWithIV(key.bytesData(), key.size(), kZeroIv, sizeof kZeroIv);
         decryption.ProcessData(reinterpret_cast<CryptoPP::byte*>(&out[0]), asBytes(ciphertext), ciphertext.size());
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
@@ -95,7 +95,7 @@ void BM_BareCbcDecrypt(benchmark::State& state)
 
 void BM_DocumentDecryptFromHex(benchmark::State& state)
 {
-    const std::string key = benchKey(state);
+    const SecretBytes key(benchKey(state));
     const std::string& text = documentText();
     std::string hex;
     if (!DocumentCipher::encryptChecked(kZeroIv, text, hex, key)) {
@@ -103,7 +103,7 @@ void BM_DocumentDecryptFromHex(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        std::string plain;
+        SecretBytes plain;
         std::string cipher;
         DocumentCipher::decrypt(kZeroIv, hex, plain, cipher, key);
         benchmark::DoNotOptimize(plain.data());

@@ -30,8 +30,7 @@ void BM_LoginRecordGuessOldForm(benchmark::State& state)
     const auto storedKey = LoginRecordStore::deriveLegacyRecordKey(kStored);
     std::string hex;
     std::string cipher;
-    DocumentCipher::encrypt(kZeroIv, "\nPassword: " + kStored, hex, cipher,
-                            std::string(reinterpret_cast<const char*>(storedKey.data()), storedKey.size()));
+    DocumentCipher::encrypt(kZeroIv, "\nPassword: " + kStored, hex, cipher, storedKey);
     unsigned char firstBlock[16];
     std::memcpy(firstBlock, cipher.data(), sizeof firstBlock);
 
@@ -40,7 +39,7 @@ void BM_LoginRecordGuessOldForm(benchmark::State& state)
     CryptoPP::AES::Decryption aes;
     for (auto _ : state) {
         const auto key = LoginRecordStore::deriveLegacyRecordKey(guess(n++));
-        aes.SetKey(key.data(), key.size());
+        aes.SetKey(key.bytesData(), key.size());
         unsigned char plain[16];
         aes.ProcessBlock(firstBlock, plain);
         for (std::size_t i = 0; i < 16; ++i) plain[i] ^= kZeroIv[i];

@@ -6,8 +6,15 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(LARKVANE_PROGRAM ${CPACK_PACKAGING_INSTALL_PREFIX}/lib/larkvane/larkvane)
 set(LARKVANE_SHARE ${CPACK_PACKAGING_INSTALL_PREFIX}/share/larkvane)
 set(LARKVANE_MAINTAINER "Larkvane developers <larkvane@example.org>")
-# Follows SOURCE_DATE_EPOCH when set, so the changelog can be made reproducibly.
+# The software centre's name for the program (reverse DNS of the project's host); the menu
+# entry is named after it. The command stays larkvane.
+set(LARKVANE_APP_ID org.example.larkvane)
+# packaging/copyright grants no licence, so the software centre says so.
+set(LARKVANE_LICENSE LicenseRef-proprietary)
+set(LARKVANE_MEDIA_ADDRESS ${projectPageAddress}media/)
+# Follow SOURCE_DATE_EPOCH when set, so the changelog and metadata can be made reproducibly.
 string(TIMESTAMP LARKVANE_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+string(TIMESTAMP LARKVANE_RELEASE_DATE "%Y-%m-%d" UTC)
 
 find_program(LARKVANE_CONVERT convert REQUIRED)
 find_program(LARKVANE_GZIP gzip REQUIRED)
@@ -16,6 +23,7 @@ set(staging ${CMAKE_BINARY_DIR}/packaging)
 configure_file(packaging/larkvane.in ${staging}/larkvane @ONLY)
 configure_file(packaging/larkvane.1 ${staging}/larkvane.1 @ONLY)
 configure_file(packaging/changelog.in ${staging}/changelog @ONLY)
+configure_file(packaging/${LARKVANE_APP_ID}.metainfo.xml.in ${staging}/${LARKVANE_APP_ID}.metainfo.xml @ONLY)
 
 # The fonts are Debian's, linked under the names the program opens (as scripts/setup.sh does
 # for a checkout).
@@ -56,7 +64,8 @@ install(TARGETS larkvane DESTINATION lib/larkvane)
 install(PROGRAMS ${staging}/larkvane DESTINATION bin)
 install(DIRECTORY src/Textures/ DESTINATION share/larkvane/Textures FILES_MATCHING PATTERN "*.png")
 install(DIRECTORY ${staging}/Fonts/ DESTINATION share/larkvane/Fonts)
-install(FILES packaging/larkvane.desktop DESTINATION share/applications)
+install(FILES packaging/${LARKVANE_APP_ID}.desktop DESTINATION share/applications)
+install(FILES ${staging}/${LARKVANE_APP_ID}.metainfo.xml DESTINATION share/metainfo)
 install(FILES ${staging}/larkvane.1.gz DESTINATION share/man/man1)
 install(FILES packaging/copyright ${staging}/changelog.gz DESTINATION share/doc/larkvane)
 
@@ -74,6 +83,7 @@ leave the clipboard after a set time, and locks itself when left idle.
 Each user's vault lives in ~/.local/share/larkvane.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${projectPageAddress})
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Added to the libraries dpkg-shlibdeps finds: the packages of the fonts linked above.

@@ -1,8 +1,9 @@
 # 64-bit Windows, cross-built with mingw-w64 (cmake/toolchain-mingw-w64.cmake): the libraries
 # are the static ones scripts/windows-deps.sh builds into its cache prefix, and every program
 # links the C and C++ runtimes and winpthread statically, so an .exe needs only system DLLs.
-# Sets LARKVANE_SYSTEM_LIBS; after the targets exist it makes larkvane a GUI program and
-# packs build/larkvane-windows-x64.zip.
+# Sets LARKVANE_SYSTEM_LIBS; after the targets exist it makes larkvane a GUI program with an icon
+# and version information, packs build/larkvane-windows-x64.zip and makes the installer
+# build/larkvane-<version>-setup.exe (NSIS), each with a .sha256 beside it.
 if(NOT LARKVANE_WINDOWS_PREFIX)
   message(FATAL_ERROR "The Windows build needs -DLARKVANE_WINDOWS_PREFIX=<prefix of scripts/windows-deps.sh> "
                       "and -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-w64.cmake; scripts/build-windows.sh passes both")
@@ -41,9 +42,31 @@ set(LARKVANE_SYSTEM_LIBS larkvane_imgui larkvane_cryptopp OpenGL::GL Freetype::F
 # Plain -static is what keeps libwinpthread-1.dll out; the other two say the same for the runtimes.
 add_link_options(-static -static-libgcc -static-libstdc++)
 
+# The program's icon and version information are resources, compiled with windres.
+enable_language(RC)
+find_program(LARKVANE_CONVERT convert REQUIRED)
+find_program(LARKVANE_MAKENSIS makensis REQUIRED)
+set(LARKVANE_PUBLISHER "Larkvane developers")
+
+# Writes file.sha256 beside a file once it is made.
+function(larkvane_checksum file)
+  add_custom_command(OUTPUT ${file}.sha256
+    COMMAND ${CMAKE_COMMAND} -DFILE=${file} -P ${CMAKE_SOURCE_DIR}/cmake/Checksum.cmake
+    DEPENDS ${file} ${CMAKE_SOURCE_DIR}/cmake/Checksum.cmake VERBATIM)
+endfunction()
+
 function(larkvane_windows_package)
   # A desktop program: no console window beside the vault.
   set_target_properties(larkvane PROPERTIES WIN32_EXECUTABLE TRUE)
+  # Explorer's icon in every size it draws, from the window icon (64 pixels: never scaled up).
+  set(LARKVANE_ICO ${CMAKE_BINARY_DIR}/generated/larkvane.ico)
+  add_custom_command(OUTPUT ${LARKVANE_ICO}
+    COMMAND ${LARKVANE_CONVERT} ${CMAKE_SOURCE_DIR}/src/Textures/icon.png -define icon:auto-resize=64,48,32,24,16
+            ${LARKVANE_ICO}
+    DEPENDS ${CMAKE_SOURCE_DIR}/src/Textures/icon.png VERBATIM)
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/larkvane.rc.in ${CMAKE_BINARY_DIR}/generated/larkvane.rc @ONLY)
+  target_sources(larkvane PRIVATE ${CMAKE_BINARY_DIR}/generated/larkvane.rc)
+  set_source_files_properties(${CMAKE_BINARY_DIR}/generated/larkvane.rc PROPERTIES OBJECT_DEPENDS ${LARKVANE_ICO})
   # Symbols stripped: the zip is what people download.
   target_link_options(larkvane PRIVATE -s)
   # Inconsolata and DejaVu Sans Condensed Bold, the free fonts the Linux build links to, under
@@ -73,6 +96,19 @@ function(larkvane_windows_package)
     COMMAND ${CMAKE_COMMAND} -E chdir ${stage} ${CMAKE_COMMAND} -E tar cf ${zip} --format=zip larkvane.exe src
     DEPENDS larkvane ${textures} ${fonts} ${CMAKE_SOURCE_DIR}/cmake/Fonts.txt
     COMMENT "Packing ${zip}" VERBATIM)
-  add_custom_target(larkvane_zip ALL DEPENDS ${zip})
+  larkvane_checksum(${zip})
+  add_custom_target(larkvane_zip ALL DEPENDS ${zip} ${zip}.sha256)
+
+  # The installer holds what the zip holds, taken from the same staging folder.
+  set(setup ${CMAKE_BINARY_DIR}/larkvane-${PROJECT_VERSION}-setup.exe)
+  set(nsi ${CMAKE_SOURCE_DIR}/packaging/windows/larkvane.nsi)
+  add_custom_command(OUTPUT ${setup}
+    COMMAND ${LARKVANE_MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION}
+            -DVERSION4=${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0.0 "-DPUBLISHER=${LARKVANE_PUBLISHER}"
+            -DHOMEPAGE=${projectPageAddress} -DSTAGE=${stage} -DICON=${LARKVANE_ICO} -DOUTFILE=${setup} ${nsi}
+    DEPENDS ${zip} ${nsi} ${LARKVANE_ICO}
+    COMMENT "Making ${setup}" VERBATIM)
+  larkvane_checksum(${setup})
+  add_custom_target(larkvane_installer ALL DEPENDS ${setup} ${setup}.sha256)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL larkvane_windows_package)

@@ -39,6 +39,11 @@ foreach(kind unit win32 frame)
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR} ENVIRONMENT "${win_env}")
 endforeach()
 set_tests_properties(windows.frame PROPERTIES RUN_SERIAL TRUE)
+# The Win32 layers' tests read larkvane.exe's version information too; it is packed first.
+if(TARGET win32_tests)
+  target_link_libraries(win32_tests PRIVATE version)
+  add_dependencies(win32_tests larkvane_zip)
+endif()
 
 # Wine answers GetKeyboardLayoutNameW from its locale, not from the X keyboard map (00000409 even
 # after setxkbmap de): the layer's system test runs again under locales that change the answer.
@@ -56,11 +61,13 @@ if(TARGET win32_tests)
   endforeach()
 endif()
 
-# End-to-end: the packed zip unpacked into an empty folder and driven under Wine with xdotool.
+# End-to-end: the packed zip unpacked into empty folders, and the installer in an empty prefix,
+# driven under Wine with xdotool. Every script gets both.
 file(GLOB e2e_scripts CONFIGURE_DEPENDS e2e-windows/test_*.sh)
 foreach(script ${e2e_scripts})
   get_filename_component(name ${script} NAME_WE)
-  add_test(NAME windows.e2e.${name} COMMAND bash ${script} ${CMAKE_BINARY_DIR}/larkvane-windows-x64.zip)
+  add_test(NAME windows.e2e.${name} COMMAND bash ${script} ${CMAKE_BINARY_DIR}/larkvane-windows-x64.zip
+    ${CMAKE_BINARY_DIR}/larkvane-${PROJECT_VERSION}-setup.exe)
   set_tests_properties(windows.e2e.${name} PROPERTIES LABELS e2e RUN_SERIAL TRUE TIMEOUT 600
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
 endforeach()

@@ -3,7 +3,6 @@
 #include <cryptopp/aes.h>
 #include <cryptopp/filters.h>
 #include <cryptopp/modes.h>
-#include <cryptopp/secblock.h>
 
 #include <array>
 #include <cstdint>
@@ -101,22 +100,16 @@ void reportFailure(const CryptoPP::Exception& e)
     std::cerr << e.what() << '\n' << std::flush;
 }
 
-CryptoPP::SecByteBlock copyKey(const std::string& key)
+bool encryptInto(const unsigned char* iv, std::string_view plaintext, std::string& hexOut,
+                 std::string& cipherOut, const SecretBytes& key)
 {
-    return CryptoPP::SecByteBlock(reinterpret_cast<const CryptoPP::byte*>(key.data()), key.size());
-}
-
-bool encryptInto(const unsigned char* iv, const std::string& plaintext, std::string& hexOut,
-                 std::string& cipherOut, const std::string& key)
-{
-    const CryptoPP::SecByteBlock keyBytes = copyKey(key);
     try {
         CryptoPP::CBC_Mode<CryptoPP::AES>::Encryption encryption;
-        encryption.SetKeyWithIV(keyBytes, keyBytes.size(), iv, kIvLength);
+        encryption.SetKeyWithIV(key.bytesData(), key.size(), iv, kIvLength);
         // Padding adds 1 to 16 bytes; reserving keeps the sink from reallocating.
         cipherOut.reserve(cipherOut.size() + plaintext.size() + CryptoPP::AES::BLOCKSIZE);
         CryptoPP::StringSource source(
-            plaintext, true,
+            reinterpret_cast<const CryptoPP::byte*>(plaintext.data()), plaintext.size(), true,
             new CryptoPP::StreamTransformationFilter(encryption, new CryptoPP::StringSink(cipherOut)));
         hexEncode(cipherOut, hexOut);
         return true;
@@ -126,54 +119,66 @@ bool encryptInto(const unsigned char* iv, const std::string& plaintext, std::str
     }
 }
 
-bool decryptInto(const unsigned char* iv, const std::string& hexText, std::string& plainOut,
-                 std::string& cipherOut, const std::string& key)
+bool decryptInto(const unsigned char* iv, std::string_view hexText, SecretBytes& plainOut,
+                 std::string& cipherOut, const SecretBytes& key)
 {
-    const CryptoPP::SecByteBlock keyBytes = copyKey(key);
     hexDecode(hexText, cipherOut);
+    const std::size_t start = plainOut.size();
+    // The plaintext is never longer than the ciphertext: it goes straight into the secret's pages.
+    plainOut.resize(start + cipherOut.size());
+    CryptoPP::lword produced = 0;
+    bool done = false;
     try {
         CryptoPP::CBC_Mode<CryptoPP::AES>::Decryption decryption;
-        decryption.SetKeyWithIV(keyBytes, keyBytes.size(), iv, kIvLength);
-        plainOut.reserve(plainOut.size() + cipherOut.size());
-        CryptoPP::StringSource source(
-            cipherOut, true,
-            new CryptoPP::StreamTransformationFilter(decryption, new CryptoPP::StringSink(plainOut)));
-        return true;
+        decryption.SetKeyWithIV(key.bytesData(), key.size(), iv, kIvLength);
+        auto* sink = new CryptoPP::ArraySink(reinterpret_cast<CryptoPP::byte*>(plainOut.data() + start),
+                                             cipherOut.size());
+        CryptoPP::StreamTransformationFilter filter(decryption, sink);
+        try {
+            filter.Put(reinterpret_cast<const CryptoPP::byte*>(cipherOut.data()), cipherOut.size());
+            filter.MessageEnd();
+            done = true;
+        } catch (const CryptoPP::Exception&) {
+            produced = sink->TotalPutLength();
+            throw;
+        }
+        produced = sink->TotalPutLength();
     } catch (const CryptoPP::Exception& e) {
         reportFailure(e);
-        return false;
     }
+    plainOut.resize(start + static_cast<std::size_t>(produced));
+    return done;
 }
 
 }  // namespace
 
-void encrypt(const unsigned char* iv, const std::string& plaintext, std::string& hexOut,
-             std::string& cipherOut, std::string key)
+void encrypt(const unsigned char* iv, std::string_view plaintext, std::string& hexOut,
+             std::string& cipherOut, const SecretBytes& key)
 {
     static_cast<void>(encryptInto(iv, plaintext, hexOut, cipherOut, key));
 }
 
-void decrypt(const unsigned char* iv, const std::string& hexText, std::string& plainOut,
-             std::string& cipherOut, std::string key)
+void decrypt(const unsigned char* iv, std::string_view hexText, SecretBytes& plainOut,
+             std::string& cipherOut, const SecretBytes& key)
 {
     static_cast<void>(decryptInto(iv, hexText, plainOut, cipherOut, key));
 }
 
-bool encryptChecked(const unsigned char* iv, const std::string& plaintext, std::string& hexOut,
-                    std::string key)
+bool encryptChecked(const unsigned char* iv, std::string_view plaintext, std::string& hexOut,
+                    const SecretBytes& key)
 {
     std::string cipher;
     return encryptInto(iv, plaintext, hexOut, cipher, key);
 }
 
-bool decryptChecked(const unsigned char* iv, const std::string& hexText, std::string& plainOut,
-                    std::string key)
+bool decryptChecked(const unsigned char* iv, std::string_view hexText, SecretBytes& plainOut,
+                    const SecretBytes& key)
 {
     std::string cipher;
     return decryptInto(iv, hexText, plainOut, cipher, key);
 }
 
-void hexEncode(const std::string& bytes, std::string& out)
+void hexEncode(std::string_view bytes, std::string& out)
 {
     const std::size_t start = out.size();
     out.resize(start + 2 * bytes.size());
@@ -200,7 +205,7 @@ void hexEncode(const std::string& bytes, std::string& out)
     }
 }
 
-void hexDecode(const std::string& text, std::string& out)
+void hexDecode(std::string_view text, std::string& out)
 {
     const std::size_t start = out.size();
     out.resize(start + text.size() / 2);

@@ -6,6 +6,7 @@
 #include "documents/OpenDocument.h"
 #include "platform/DurableFile.h"
 #include "platform/Paths.h"
+#include "platform/SecureMemory.h"
 
 namespace {
 
@@ -43,9 +44,14 @@ SaveOutcome notExported(const std::string& reason) {
 }
 
 // Replaces target whole, so an interrupted export never leaves half a file behind.
-SaveOutcome writeExport(const std::string& target, const std::string& content, DurableIo& io) {
+SaveOutcome writeExport(const std::string& target, std::string& content, DurableIo& io) {
     std::string error;
-    if (!DurableFile::write(target, Paths::asTextFile(content), error, io)) {
+    std::string written = Paths::asTextFile(content);
+    const bool ok = DurableFile::write(target, written, error, io);
+    // A plain export's text is the document's: it stays in the file and nowhere else.
+    SecureMemory::wipe(content.data(), content.size());
+    SecureMemory::wipe(written.data(), written.size());
+    if (!ok) {
         reportError("Error exporting " + target + ": " + error);
         return notExported(error);
     }
@@ -59,16 +65,19 @@ SaveOutcome writeExport(const std::string& target, const std::string& content, D
 
 }  // namespace
 
-SaveOutcome OpenDocument::exportPlain(const std::string& folder, const std::string& plaintext,
+SaveOutcome OpenDocument::exportPlain(const std::string& folder, std::string_view plaintext,
                                      const std::string& fileName, DurableIo& io) {
     if (!exportRequested) return {};
     exportRequested = false;
     std::string target, whyNot;
     if (!exportTarget(folder, fileName, target, whyNot)) return notExported(whyNot);
-    return writeExport(target, plaintext + "\n", io);
+    std::string content;
+    content.reserve(plaintext.size() + 1);
+    content.append(plaintext).push_back('\n');
+    return writeExport(target, content, io);
 }
 
-SaveOutcome OpenDocument::exportEncrypted(const std::string& folder, std::string key, const unsigned char* iv,
+SaveOutcome OpenDocument::exportEncrypted(const std::string& folder, const SecretBytes& key, const unsigned char* iv,
                                           const std::string& fileName, const EditorBuffer& buffer, DurableIo& io) {
     if (!exportRequested) return {};
     exportRequested = false;
@@ -77,9 +86,10 @@ SaveOutcome OpenDocument::exportEncrypted(const std::string& folder, std::string
     std::string hex;
     // A key the cipher refuses gives no text at all; an export file holding only a line break
     // would pass for an empty document.
-    if (!DocumentCipher::encryptChecked(iv, buffer.text(), hex, std::move(key))) {
+    if (!DocumentCipher::encryptChecked(iv, buffer.view(), hex, key)) {
         reportError("Error exporting " + target + ": the text could not be encrypted");
         return notExported("the text could not be encrypted");
     }
-    return writeExport(target, hex + "\n", io);
+    hex.push_back('\n');
+    return writeExport(target, hex, io);
 }

@@ -129,7 +129,7 @@ void ExportPopup::update(const Frame& frame, FileMenu& menu, ContentPanels& pane
         const EditorBuffer& buffer = document.editorBuffer;
         const SaveOutcome exported =
             exportMode == 0
-                ? doc.exportPlain(folder, buffer.text(), docTitle, files)
+                ? doc.exportPlain(folder, buffer.view(), docTitle, files)
                 : doc.exportEncrypted(folder, Settings::exportKey, session.DocumentIv, docTitle, buffer, files);
         if (exported.attempted) {
             status.report(exported.saved ? StatusLine::Tone::done : StatusLine::Tone::failed, exported.message);

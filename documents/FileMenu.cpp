@@ -49,7 +49,7 @@ void reportError(const std::string& line) { std::cerr << line << '\n' << std::fl
 }  // namespace
 
 const char* const FileMenu::iconLabels[FileMenu::iconCount] = {
-    "<New File>", "<Delete File>", "<Save File>", "<Options>", "<Export File>", "<Report Issue>",
+    "<New File>", "<Delete File>", "<Save File>", "<Options>", "<Export File>", "<Report Issue>", "Lock",
 };
 
 const sf::IntRect FileMenu::buttonFrame(0, 0, 520, 157);
@@ -64,14 +64,15 @@ FileMenu::FileMenu(const TimeSource& time) : toolTipClock(time), buttonClock(tim
     const char* const files[textureCount] = {
         "src/Textures/newFile.png",   "src/Textures/deleteFile.png", "src/Textures/saveFile.png",
         "src/Textures/options.png",   "src/Textures/importFile.png", "src/Textures/attention.png",
-        "src/Textures/createFile.png", "src/Textures/passMenu2.png", "src/Textures/form2.png",
+        "src/Textures/lock.png",      "src/Textures/createFile.png", "src/Textures/passMenu2.png",
+        "src/Textures/form2.png",
     };
     for (int i = 0; i < textureCount; ++i) static_cast<void>(textures[i].loadFromFile(files[i]));
     static_cast<void>(font.loadFromFile("src/Fonts/thick3.ttf"));
 
     bar.setPosition(0.f, 0.f);
     bar.setFillColor(sf::Color(29, 44, 50, 255));
-    const float iconX[iconCount] = {25.f, 60.f, 95.f, 166.f, 130.f, 200.f};
+    const float iconX[iconCount] = {25.f, 60.f, 95.f, 166.f, 130.f, 200.f, 235.f};
     for (int i = 0; i < iconCount; ++i) {
         // The icons' textures come first in the table, in icon order.
         icons[i].setTexture(textures[i]);
@@ -281,6 +282,15 @@ void FileMenu::updateReportLink(const Frame& frame) {
     if (pressStarted && hits(frame.pointerRect, icons[reportIcon])) {
         frame.services.shell->openWebPage(Settings::issueReportAddress);
     }
+}
+
+bool FileMenu::lockRequested(const Frame& frame, std::int32_t stage) {
+    // Followed in every stage and frame, so a press held from before is no new press.
+    const bool clickStarted = lockPress.started(frame.leftButtonDown());
+    const bool control = frame.keyPressed(sf::Keyboard::LControl) || frame.keyPressed(sf::Keyboard::RControl);
+    const bool keyStarted = lockKeyPress.started(control && frame.keyPressed(sf::Keyboard::L));
+    if (stage != 2 || !frame.hasFocus()) return false;
+    return keyStarted || (clickStarted && hits(frame.pointerRect, icons[lockIcon]));
 }
 
 void FileMenu::closeForms() {

@@ -36,6 +36,8 @@ public:
     // The report-issue icon opens the issue form in every stage: the icon keeps its place even
     // where it is not drawn.
     void updateReportLink(const Frame& frame);
+    // True once per press of the padlock icon or of Ctrl+L, while the vault is unlocked and focused.
+    [[nodiscard]] bool lockRequested(const Frame& frame, std::int32_t stage);
     // The bar and its icons; then, above whatever goes between, the form, the dialog and the tool
     // tip (hidden pieces sit off-screen).
     void drawBar(sf::RenderTarget& target, int width);
@@ -44,12 +46,12 @@ public:
     // pop-ups keep them closed while they are open.
     void closeForms();
 
-    enum Icon { newFileIcon = 0, deleteIcon, saveIcon, optionsIcon, exportIcon, reportIcon, iconCount };
+    enum Icon { newFileIcon = 0, deleteIcon, saveIcon, optionsIcon, exportIcon, reportIcon, lockIcon, iconCount };
     static const char* const iconLabels[iconCount];
 
     enum TextureIndex {
         newFileTexture = 0, deleteFileTexture, saveFileTexture, optionsTexture, exportTexture, attentionTexture,
-        buttonTexture, panelTexture, fieldTexture, textureCount
+        lockTexture, buttonTexture, panelTexture, fieldTexture, textureCount
     };
 
     // Two frames side by side on the button texture, and on the check-box and arrow sheets (the
@@ -101,6 +103,8 @@ private:
     PressEdge deletePress;
     PressEdge reportPress;
     PressEdge savePress;
+    PressEdge lockPress;
+    PressEdge lockKeyPress;
     // A save was requested; the list is read again once it has run.
     bool reloadAfterSave = false;
     // The last tool-tip update found the pointer on an icon.

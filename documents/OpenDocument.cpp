@@ -1,19 +1,20 @@
 #include "documents/OpenDocument.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <sstream>
 
 #include "crypto/DocumentCipher.h"
 #include "platform/DurableFile.h"
 #include "platform/Paths.h"
+#include "platform/SecureMemory.h"
 #include "platform/Strings.h"
 
 namespace {
 
-bool isBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string::npos; }
+bool isBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string_view::npos; }
 
 // Vault documents are hex digits and line breaks. Anything else is a plain file opened by mistake,
 // and its words must not end up in the program's output.
@@ -31,7 +32,7 @@ bool looksLikeCipherText(const std::string& text) {
 }
 
 // The editor shows a text up to its first zero byte.
-std::size_t shownLength(const std::string& text) { return std::strlen(text.c_str()); }
+std::string_view shownPart(std::string_view text) { return text.substr(0, std::min(text.find('\0'), text.size())); }
 
 void reportError(const std::string& line) { std::cerr << line << '\n' << std::flush; }
 
@@ -74,7 +75,7 @@ std::string resolvedTarget(const std::string& path) {
 // A save must never destroy text it can't read back: an existing file with content that doesn't
 // decrypt under key (a plain text file, a damaged document, one of another key) is kept. An empty
 // file is a new document. Anything that is not a regular file is left to the rename, which refuses it.
-bool mayOverwrite(const std::string& target, const std::string& key, const unsigned char* iv, std::string& error) {
+bool mayOverwrite(const std::string& target, const SecretBytes& key, const unsigned char* iv, std::string& error) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::file_status status = fs::status(target, ec);
@@ -85,7 +86,7 @@ bool mayOverwrite(const std::string& target, const std::string& key, const unsig
         return false;
     }
     if (isBlank(content)) return true;
-    std::string plaintext;
+    SecretBytes plaintext;
     if (!DocumentCipher::decryptChecked(iv, content, plaintext, key)) {
         error = Paths::fileName(target) + " does not decrypt under the master password; the file was left unchanged";
         return false;
@@ -94,15 +95,15 @@ bool mayOverwrite(const std::string& target, const std::string& key, const unsig
 }
 
 // The staged file must give back exactly the editor's text before it may replace anything.
-bool verifyStaged(const std::string& tempPath, const std::string& plaintext, const std::string& key,
+bool verifyStaged(const std::string& tempPath, std::string_view plaintext, const SecretBytes& key,
                   const unsigned char* iv, std::string& error) {
     std::string content, readError;
     if (DurableFile::readRegular(tempPath, documentFileLimit, content, readError) != DurableFile::ReadResult::read) {
         error = "cannot read back " + tempPath + ": " + readError;
         return false;
     }
-    std::string readBack;
-    if (!DocumentCipher::decryptChecked(iv, content, readBack, key) || readBack != plaintext) {
+    SecretBytes readBack;
+    if (!DocumentCipher::decryptChecked(iv, content, readBack, key) || !readBack.equals(plaintext)) {
         error = "the written file " + tempPath + " does not give the text back";
         return false;
     }
@@ -120,18 +121,25 @@ std::string csvSaveName(const std::string& csvPath, int attempt) {
 
 }  // namespace
 
-std::string EditorBuffer::text() const { return std::string(data(), strnlen(data(), size)); }
+std::string_view EditorBuffer::view() const { return std::string_view(data(), strnlen(data(), size)); }
 
-bool EditorBuffer::assign(const std::string& text) {
-    const std::size_t length = std::strlen(text.c_str());
+bool EditorBuffer::assign(std::string_view text) {
+    const std::size_t length = shownPart(text).size();
     if (length + 1 > capacity) return false;
     std::memcpy(data(), text.data(), length);
-    data()[length] = '\0';
+    // Nothing of an earlier, longer text stays behind the new one.
+    SecureMemory::wipe(data() + length, size - length);
     ++assignments;
     return true;
 }
 
-SaveOutcome OpenDocument::save(std::string key, const unsigned char* iv, const EditorBuffer& buffer, DurableIo& io) {
+void EditorBuffer::wipe() {
+    SecureMemory::wipe(data(), size);
+    ++assignments;
+}
+
+SaveOutcome OpenDocument::save(const SecretBytes& key, const unsigned char* iv, const EditorBuffer& buffer,
+                               DurableIo& io) {
     SaveOutcome outcome;
     if (!saveRequested) return outcome;
     // Cleared whatever happens: a failed save is reported once, not retried in every frame.
@@ -148,7 +156,7 @@ SaveOutcome OpenDocument::save(std::string key, const unsigned char* iv, const E
         outcome.message = "Not saved: no document is open";
         return outcome;
     }
-    const std::string plaintext = buffer.text();
+    const std::string_view plaintext = buffer.view();
     std::string hex;
     if (!DocumentCipher::encryptChecked(iv, plaintext, hex, key)) return refuse("the text could not be encrypted");
     hex += '\n';
@@ -203,8 +211,8 @@ SaveOutcome OpenDocument::save(std::string key, const unsigned char* iv, const E
     return outcome;
 }
 
-bool openEncryptedDocument(OpenDocument& doc, const std::string& path, std::string key, const unsigned char* iv,
-                           EditorBuffer& buffer, std::string& whyNot) {
+bool openEncryptedDocument(OpenDocument& doc, const std::string& path, const SecretBytes& key,
+                           const unsigned char* iv, EditorBuffer& buffer, std::string& whyNot) {
     std::string text;
     if (!readDocumentFile(path, documentFileLimit, text, whyNot)) return false;
     if (!text.empty() && text.back() != '\n') text += '\n';
@@ -212,44 +220,53 @@ bool openEncryptedDocument(OpenDocument& doc, const std::string& path, std::stri
 
     // An empty file is a new, empty document. Anything else must decrypt under the key: the
     // cipher's output for a wrong key or a plain file is not the file's content.
-    std::string plaintext;
+    SecretBytes plaintext;
     if (!isBlank(text) && !DocumentCipher::decryptChecked(iv, text, plaintext, key)) {
         reportError("Error opening file: " + path + " does not decrypt under the master password");
         whyNot = Paths::fileName(path) + " does not decrypt under the master password";
         return false;
     }
-    const std::size_t length = shownLength(plaintext);
+    const std::size_t length = shownPart(plaintext.view()).size();
     if (!fits(length)) {
         refuseTooLarge(path, length, whyNot);
         return false;
     }
     doc.path = path;
     std::cout << "Opening file: " << path << '\n' << std::flush;
-    return buffer.assign(plaintext);
+    return buffer.assign(plaintext.view());
 }
 
-bool openCsvDocument(OpenDocument& doc, const std::string& path, std::string /*key*/, EditorBuffer& buffer,
+bool openCsvDocument(OpenDocument& doc, const std::string& path, const SecretBytes& /*key*/, EditorBuffer& buffer,
                      std::string& whyNot) {
     // A table larger than the buffer can't fit it, underlined or not.
     std::string raw;
     if (!readDocumentFile(path, EditorBuffer::size, raw, whyNot)) return false;
-    std::string text;
-    std::istringstream in(raw);
-    std::string line;
-    while (std::getline(in, line)) {
-        text += line;
-        if (line.find("note") != std::string::npos) {
-            text += '\n' + std::string(line.size(), '#') + "\n\n";
-        } else if (line.find(',') != std::string::npos) {
-            text += '\n' + std::string(line.size(), '_') + "\n\n";
+    SecretBytes text;
+    const std::string_view all(raw);
+    std::size_t start = 0;
+    // Lines as a line reader gives them: the last one only when something follows the last break.
+    while (start < all.size()) {
+        const std::size_t end = std::min(all.find('\n', start), all.size());
+        const std::string_view line = all.substr(start, end - start);
+        start = end + 1;
+        text.append(line);
+        const char underline = line.find("note") != std::string_view::npos ? '#'
+                               : line.find(',') != std::string_view::npos ? '_'
+                                                                           : '\0';
+        if (underline != '\0') {
+            text.push_back('\n');
+            text.append(std::string(line.size(), underline));
+            text.append("\n\n");
         }
     }
-    const std::size_t length = shownLength(text);
+    // The table's words live on in the editor only.
+    SecureMemory::wipe(raw.data(), raw.size());
+    const std::size_t length = shownPart(text.view()).size();
     if (!fits(length)) {
         refuseTooLarge(path, length, whyNot);
         return false;
     }
     doc.path = path;
     std::cout << "Opening file: " << path << '\n' << std::flush;
-    return buffer.assign(text);
+    return buffer.assign(text.view());
 }

@@ -3,30 +3,37 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "crypto/SecretBytes.h"
 #include "platform/DurableIo.h"
 
-// The one process-wide text buffer the editor edits: 1,000,000 bytes, NUL-terminated text.
+// The one process-wide text buffer the editor edits: 1,000,000 bytes, NUL-terminated text, in
+// secret memory.
 class EditorBuffer {
 public:
     static constexpr std::size_t size = 1000000;
     // The text field may hold at most this many bytes including the terminator.
     static constexpr std::size_t capacity = 999999;
 
-    EditorBuffer() : bytes(new char[size]()) {}
-    [[nodiscard]] char* data() { return bytes.get(); }
-    [[nodiscard]] const char* data() const { return bytes.get(); }
-    // The text up to its terminator.
-    [[nodiscard]] std::string text() const;
+    EditorBuffer() { bytes.resize(size); }
+    [[nodiscard]] char* data() { return bytes.data(); }
+    [[nodiscard]] const char* data() const { return bytes.data(); }
+    // The text up to its terminator, where it lies.
+    [[nodiscard]] std::string_view view() const;
+    // A copy of it, for checks that compare texts.
+    [[nodiscard]] std::string text() const { return std::string(view()); }
     // Replaces the text (up to its first zero byte). Refuses, leaving the buffer untouched,
     // when the text does not fit the text field's capacity.
-    [[nodiscard]] bool assign(const std::string& text);
+    [[nodiscard]] bool assign(std::string_view text);
+    // Overwrites the whole buffer; the text field takes it as a new text.
+    void wipe();
     // Counts the texts assign has put in, so the text field can tell a newly opened document
     // from its own edits.
     [[nodiscard]] std::uint64_t revision() const { return assignments; }
 
 private:
-    std::unique_ptr<char[]> bytes;
+    SecretBytes bytes;
     std::uint64_t assignments = 0;
 };
 
@@ -46,16 +53,16 @@ struct OpenDocument {
     // Runs when a save was requested: encrypts the buffer's text under key and writes path
     // through io. On any failure the file keeps its old text and no temporary file is left;
     // the one exception is a folder that can't be flushed after the new file is in place.
-    SaveOutcome save(std::string key, const unsigned char* iv, const EditorBuffer& buffer,
+    SaveOutcome save(const SecretBytes& key, const unsigned char* iv, const EditorBuffer& buffer,
                      DurableIo& io = systemDurableIo());
 
     // The export writers (Export.cpp) act only while exportRequested is set, and clear it. They
     // write folder/<fileName with "_Export" before its extension>, replacing that file whole;
     // folder is only read.
-    SaveOutcome exportPlain(const std::string& folder, const std::string& plaintext, const std::string& fileName,
+    SaveOutcome exportPlain(const std::string& folder, std::string_view plaintext, const std::string& fileName,
                             DurableIo& io = systemDurableIo());
     // The buffer's text encrypted under key, in the vault's document form.
-    SaveOutcome exportEncrypted(const std::string& folder, std::string key, const unsigned char* iv,
+    SaveOutcome exportEncrypted(const std::string& folder, const SecretBytes& key, const unsigned char* iv,
                                 const std::string& fileName, const EditorBuffer& buffer,
                                 DurableIo& io = systemDurableIo());
 };
@@ -68,9 +75,9 @@ inline constexpr std::size_t documentFileLimit = 2 * (EditorBuffer::capacity + 1
 // Only a regular file (or a link to one) is read, and no more of it than a document can hold.
 // Returns false, changing nothing and saying why in whyNot, when the file can't be read, is not a
 // document of this key, or its text does not fit the buffer. An empty file is an empty document.
-[[nodiscard]] bool openEncryptedDocument(OpenDocument& doc, const std::string& path, std::string key,
+[[nodiscard]] bool openEncryptedDocument(OpenDocument& doc, const std::string& path, const SecretBytes& key,
                                          const unsigned char* iv, EditorBuffer& buffer, std::string& whyNot);
 // Opens a comma-separated file as plain text with its rows underlined. Returns false, changing
 // nothing and saying why, when the file can't be read or the text does not fit the buffer.
-[[nodiscard]] bool openCsvDocument(OpenDocument& doc, const std::string& path, std::string key, EditorBuffer& buffer,
-                                   std::string& whyNot);
+[[nodiscard]] bool openCsvDocument(OpenDocument& doc, const std::string& path, const SecretBytes& key,
+                                   EditorBuffer& buffer, std::string& whyNot);

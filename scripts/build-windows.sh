@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-builds the 64-bit Windows program with mingw-w64: installs what is missing, builds the
-# libraries once into the cache (scripts/windows-deps.sh), then makes build-windows/larkvane.exe
-# and build-windows/larkvane-windows-x64.zip. With --tests it also builds the Windows tests.
+# libraries once into the cache (scripts/windows-deps.sh), then makes build-windows/larkvane.exe,
+# build-windows/larkvane-windows-x64.zip and the installer build-windows/larkvane-<version>-setup.exe,
+# each of the two with a .sha256 beside it. With --tests it also builds the Windows tests.
 # Usage: scripts/build-windows.sh [--tests]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,7 +17,7 @@ export CCACHE_BASEDIR="$root"
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-w64.cmake" \
     -DLARKVANE_WINDOWS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release \
     -DLARKVANE_TESTS=ON -DLARKVANE_BENCH=OFF "${launcher[@]}" >/dev/null
-targets=(--target larkvane_zip)
+targets=(--target larkvane_zip larkvane_installer)
 [[ "${1:-}" == "--tests" ]] && targets=()
 cmake --build build-windows -j"${LARKVANE_JOBS:-2}" "${targets[@]}"
 
@@ -29,3 +30,5 @@ if [[ -n $unexpected ]]; then
 fi
 echo "Built build-windows/larkvane.exe ($(stat -c %s build-windows/larkvane.exe) bytes; DLLs: $(tr '\n' ' ' <<<"$dlls"))"
 echo "Packed build-windows/larkvane-windows-x64.zip"
+setup=build-windows/larkvane-$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)-setup.exe
+echo "Made $setup ($(stat -c %s "$setup") bytes)"

@@ -47,7 +47,7 @@ ICON = {
     "eye": "\uf06e", "eye-slash": "\uf070", "floppy": "\uf0c7",
     "trash": "\uf1f8", "share": "\uf045", "warning": "\uf071",
     "refresh": "\uf021", "files": "\uf0c5", "key": "\uf084",
-    "heart": "\uf004", "search": "\uf002",
+    "heart": "\uf004", "search": "\uf002", "lock": "\uf023",
 }
 
 SS = 4  # supersampling factor
@@ -565,6 +565,7 @@ PICTURES = {
     "options.png": (lambda: toolbar_icon("cog"), (200, 200)),
     "importFile.png": (lambda: toolbar_icon("share"), (200, 200)),
     "attention.png": (lambda: toolbar_icon("warning"), (200, 200)),
+    "lock.png": (lambda: toolbar_icon("lock"), (200, 200)),
     "createFile.png": (create_file, (1040, 157)),
     "exitButton.png": (exit_button, (150, 150)),
     "checkbox.png": (checkbox, (348, 174)),

@@ -12,9 +12,10 @@ if [[ " $* " == *" --tests "* ]]; then
                libxdamage-dev x11-utils
                clang libclang-rt-14-dev)
 fi
-# The Debian package: its dependencies, icons, compressed documents, and the checks on it.
+# The Debian package: its dependencies, icons, compressed documents, and the checks on it
+# (lintian, the menu entry's and the software-centre metadata's validators).
 if [[ " $* " == *" --package "* ]]; then
-    packages+=(dpkg-dev file imagemagick gzip desktop-file-utils lintian)
+    packages+=(dpkg-dev file imagemagick gzip desktop-file-utils lintian appstream)
 fi
 
 scripts/install-packages.sh "${packages[@]}"

@@ -8,6 +8,7 @@
 #include "app/ContentPanels.h"
 #include "app/Frame.h"
 #include "app/Pointer.h"
+#include "platform/SecureMemory.h"
 #include "platform/SecureRandom.h"
 
 namespace {
@@ -37,12 +38,9 @@ bool rejected(std::uint32_t index, bool uppercase, bool numbers, bool symbols) {
 
 void centre(sf::Text& text) { text.setOrigin(text.getLocalBounds().width / 2.f, 0.f); }
 
-// The clipboard takes 8-bit text; every generated character is ASCII.
-std::string eightBit(const sf::String& text) {
-    std::string bytes;
-    bytes.reserve(text.getSize());
-    for (sf::Uint32 c : text) bytes.push_back(static_cast<char>(c & 0xFF));
-    return bytes;
+// The generated characters are ASCII, so the bytes are their own UTF-8.
+sf::String shown(const SecretBytes& password) {
+    return sf::String::fromUtf8(password.data(), password.data() + password.size());
 }
 
 }  // namespace
@@ -135,11 +133,24 @@ void GeneratorPanel::park() {
 void GeneratorPanel::generate(SecureRandom& random) {
     // A password shorter than the size (the size was raised) is extended, so the panel always
     // shows exactly as many characters as the size value says.
-    while (static_cast<std::int64_t>(password.getSize()) < passwordLength) {
+    while (static_cast<std::int64_t>(password.size()) < passwordLength) {
         const std::uint32_t index = random.below(alphabetSize);
         if (rejected(index, includeUppercase, includeNumbers, includeSymbols)) continue;
-        password += sf::String(static_cast<sf::Uint32>(passwordAlphabet[index]));
+        password.push_back(passwordAlphabet[index]);
     }
+}
+
+void GeneratorPanel::forgetShown() {
+    // The text's own copy is overwritten in place before it is emptied: the same length reuses
+    // its storage.
+    const std::size_t length = passwordText.getString().getSize();
+    if (length > 0) passwordText.setString(sf::String(std::basic_string<sf::Uint32>(length, U' ')));
+    passwordText.setString(sf::String());
+}
+
+void GeneratorPanel::forget() {
+    password.wipe();
+    forgetShown();
 }
 
 sf::Time GeneratorPanel::untilClockChange(const Clock& clipboardClock, std::int32_t clipboardEraseSeconds,
@@ -174,7 +185,7 @@ void GeneratorPanel::update(const Frame& frame, std::int32_t stage, ContentPanel
         if (generatorOpen) {
             layOut(width);
             generate(*frame.services.random);
-            passwordText.setString(password);
+            passwordText.setString(shown(password));
             centre(passwordText);
 
             // Closing takes effect on the next frame; this one still runs as open.
@@ -189,7 +200,9 @@ void GeneratorPanel::update(const Frame& frame, std::int32_t stage, ContentPanel
                 clipboardClock.restart();
                 // A refused copy still starts the countdown; the erase then empties whatever
                 // the clipboard holds.
-                (void)frame.services.clipboard->setText(eightBit(password));
+                std::string copied(password.view());
+                (void)frame.services.clipboard->setText(copied);
+                SecureMemory::wipe(copied.data(), copied.size());
                 copyPending = true;
             }
 
@@ -221,8 +234,11 @@ void GeneratorPanel::update(const Frame& frame, std::int32_t stage, ContentPanel
 
         if (copyPending) {
             countdownLabel.setPosition(static_cast<float>((width + 280) / 2 - 20), 5.f);
-            const float left = static_cast<float>(clipboardEraseSeconds) - clipboardClock.getElapsedTime().asSeconds();
-            countdownValue.setString(std::to_string(static_cast<std::int32_t>(left)) + " sec");
+            // Whole seconds left, cut toward zero, in 64-bit microseconds: any stored number of
+            // seconds (negative, INT_MAX) counts down without overflow.
+            const sf::Int64 left = static_cast<sf::Int64>(clipboardEraseSeconds) * 1000000 -
+                                   clipboardClock.getElapsedTime().asMicroseconds();
+            countdownValue.setString(std::to_string(left / 1000000) + " sec");
             countdownValue.setPosition(countdownLabel.getPosition().x + countdownLabel.getLocalBounds().width / 2.f,
                                        5.f);
         } else {

@@ -4,6 +4,7 @@
 
 #include <SFML/Graphics.hpp>
 
+#include "crypto/SecretBytes.h"
 #include "platform/TimeSource.h"
 #include "tools/ToolEntry.h"
 
@@ -23,6 +24,8 @@ public:
     void update(const Frame& frame, std::int32_t stage, ContentPanels& panels, Clock& clipboardClock,
                 std::int32_t clipboardEraseSeconds);
     void draw(const Frame& frame, std::int32_t stage);
+    // Wipes the password and its text on the panel; the next frame the panel is open makes a new one.
+    void forget();
     // Fills password up to passwordLength characters; a longer password stays as it is.
     void generate(SecureRandom& random);
     // How long until the clipboard clock next changes what the panel does or shows: the erase,
@@ -69,7 +72,7 @@ public:
     sf::Text countdownLabel;
     sf::Text countdownValue;
 
-    sf::String password;
+    SecretBytes password;
     std::int32_t passwordLength = 32;
     bool includeNumbers = true;
     bool includeUppercase = true;
@@ -78,6 +81,7 @@ public:
 
 private:
     void layOut(int width);
+    void forgetShown();
     void park();
     [[nodiscard]] bool debounced() const;
 };

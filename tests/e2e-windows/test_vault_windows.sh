@@ -59,6 +59,7 @@ e2e_expect_eq "$E2E_STATUS" 0 "exit status of the first run"
 
 # Restart and unlock.
 e2e_start_exe
+e2e_screenshot unlock_screen
 e2e_unlock "$PASSWORD"
 
 # Open the document through the path field, edit it, save with Ctrl+S.
@@ -79,6 +80,54 @@ e2e_expect_eq "$(e2e_read_document "$DOCS/letter.txt" "$PASSWORD" | tr -d '\r')"
 if grep -qF "the vault opened this letter" "$E2E_WORK/stdout.log" "$E2E_WORK/stderr.log"; then
     e2e_fail "document plaintext reached an output stream"
 fi
+
+# Ctrl+L locks: the master password and a word typed and not saved are nowhere in the process's
+# memory (read from Linux: Wine's Windows process is a Linux process), and the next unlock brings
+# the word back.
+TYPED_WORD="unsaved$(head -c 4096 /dev/urandom | tr -dc 'A-Za-z0-9' | head -c 14)"
+e2e_click 900 500
+e2e_key ctrl+End
+e2e_type " $TYPED_WORD"
+# The secrets counted in every process started for the program that runs the exe; prints the
+# total of each ("name count").
+scan_wine() {
+    local pid name utf8 utf16 password=0 typed=0
+    for pid in $(descendants "$E2E_PID"); do
+        grep -qa 'larkvane.exe' "/proc/$pid/cmdline" 2>/dev/null || continue
+        while read -r name utf8 utf16; do
+            [[ $name == password ]] && password=$((password + utf8 + utf16))
+            [[ $name == typed ]] && typed=$((typed + utf8 + utf16))
+        done < <(python3 "$E2E_SOURCE_DIR/tests/e2e/tools/scan_memory.py" "$pid" "password=$PASSWORD" \
+                     "typed=$TYPED_WORD" 2>/dev/null || true)
+    done
+    echo "$password $typed"
+}
+descendants() {
+    local pid child
+    for pid in "$@"; do
+        echo "$pid"
+        for child in $(ps -o pid= --ppid "$pid"); do descendants "$child"; done
+    done
+}
+read -r password_copies typed_copies <<<"$(scan_wine)"
+echo "memory while unlocked: password $password_copies, typed word $typed_copies"
+((password_copies > 0 && typed_copies > 0)) || e2e_fail "the memory scan does not see the running vault"
+e2e_key ctrl+l
+locked() {
+    local difference
+    e2e_screenshot after_ctrl_l
+    difference=$(e2e_difference unlock_screen after_ctrl_l 360x75+500+300) || exit 1
+    ((difference == 0))
+}
+e2e_until "Ctrl+L did not lock the vault" locked
+read -r password_copies typed_copies <<<"$(scan_wine)"
+echo "memory after Ctrl+L: password $password_copies, typed word $typed_copies"
+((password_copies == 0 && typed_copies == 0)) || e2e_fail "the locked vault still holds secrets"
+e2e_unlock "$PASSWORD"
+e2e_hold ctrl+s
+e2e_wait_for "$E2E_WORK/stdout.log" "Saved at: $(winpath "$DOCS/letter.txt")" 2
+e2e_expect_eq "$(e2e_read_document "$DOCS/letter.txt" "$PASSWORD" | tr -d '\r')" \
+    $'Dear reader,\nthe vault opened this letter.\nSigned, the editor. '"$TYPED_WORD" "document saved after the lock"
 
 # Generator: copy, read it with xclip while the program runs, and see it erased after 10 s.
 e2e_click 140 730

@@ -36,7 +36,7 @@ const unsigned char zeroIv[16] = {};
 std::string documentText(const fs::path& path) {
     std::string plaintext;
     StreamCapture quiet(std::cerr);
-    if (!DocumentCipher::decryptChecked(zeroIv, readFile(path), plaintext, SaveLoop::key)) return "";
+    if (!decryptedText(zeroIv, readFile(path), plaintext, SaveLoop::key)) return "";
     return plaintext;
 }
 

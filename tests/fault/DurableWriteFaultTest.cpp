@@ -76,7 +76,7 @@ std::string documentText(const fs::path& path) {
     if (!fs::exists(path)) return "missing";
     std::string plaintext;
     StreamCapture quiet(std::cerr);
-    if (!DocumentCipher::decryptChecked(zeroIv, readFile(path), plaintext, masterKey)) return "unreadable";
+    if (!decryptedText(zeroIv, readFile(path), plaintext, masterKey)) return "unreadable";
     return plaintext;
 }
 
@@ -183,8 +183,8 @@ std::vector<WriteKind> writeKinds() {
                      [](const fs::path&) {
                          StreamCapture quiet(std::cerr);
                          const auto checks = [](const std::string& password) {
-                             std::string found;
-                             return LoginRecordStore::checkPassword(password, found, zeroIv) && found == password;
+                             SecretBytes found;
+                             return LoginRecordStore::checkPassword(password, found, zeroIv) && found.equals(password);
                          };
                          const std::string record =
                              checks(oldPassword) ? "old" : checks(newPassword) ? "new" : "unusable";

@@ -131,7 +131,7 @@ TEST_F(EditorTest, SaveRequestWritesTheEditedText) {
     h.frames(1);
     EXPECT_FALSE(app().document.openDocument.saveRequested);
     std::string saved;
-    ASSERT_TRUE(DocumentCipher::decryptChecked(app().session.DocumentIv, readFile(h.sandbox.path() / "notes.txt"), saved,
+    ASSERT_TRUE(decryptedText(app().session.DocumentIv, readFile(h.sandbox.path() / "notes.txt"), saved,
                                                masterKey));
     EXPECT_EQ(saved, "secret plans");
     EXPECT_NE(out.text().find("Saved at: "), std::string::npos);
@@ -424,7 +424,7 @@ TEST_F(EditorUnderFormTest, TheNewFileFormTakesTheClickAndTheName) {
     app().document.openDocument.saveRequested = true;
     h.frames(1);
     std::string saved;
-    ASSERT_TRUE(DocumentCipher::decryptChecked(app().session.DocumentIv, readFile(h.sandbox.path() / "note.txt"), saved,
+    ASSERT_TRUE(decryptedText(app().session.DocumentIv, readFile(h.sandbox.path() / "note.txt"), saved,
                                                masterKey));
     EXPECT_EQ(saved, "alpha");
     // With the form gone the editor takes clicks and typing again.

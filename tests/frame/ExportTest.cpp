@@ -119,10 +119,10 @@ TEST_F(ExportTest, WritesBesideTheShownFolderUnderTheExportName) {
         ASSERT_FALSE(content.empty());
         EXPECT_EQ(content.back(), '\n');
         std::string plaintext;
-        EXPECT_TRUE(DocumentCipher::decryptChecked(app().session.DocumentIv, content, plaintext, Settings::exportKey));
+        EXPECT_TRUE(decryptedText(app().session.DocumentIv, content, plaintext, Settings::exportKey));
         EXPECT_EQ(plaintext, documentText);
         std::string other;
-        EXPECT_FALSE(DocumentCipher::decryptChecked(app().session.DocumentIv, content, other, "another-key-16by"));
+        EXPECT_FALSE(decryptedText(app().session.DocumentIv, content, other, "another-key-16by"));
     }
 }
 

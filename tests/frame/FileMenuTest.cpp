@@ -104,7 +104,7 @@ protected:
 };
 
 TEST_F(FileMenuTest, ToolBarIconsSitInTheirRowAndShowTheirLabelAfterAPause) {
-    const float expectedX[FileMenu::iconCount] = {25.f, 60.f, 95.f, 166.f, 130.f, 200.f};
+    const float expectedX[FileMenu::iconCount] = {25.f, 60.f, 95.f, 166.f, 130.f, 200.f, 235.f};
     for (int i = 0; i < FileMenu::iconCount; ++i) {
         SCOPED_TRACE(FileMenu::iconLabels[i]);
         EXPECT_EQ(menu().icons[i].getPosition(), sf::Vector2f(expectedX[i], 6.f));
@@ -364,7 +364,7 @@ TEST_F(FileMenuTest, ControlSSavesOncePerPressHoweverLongItIsHeld) {
     }
     // The saved file holds the editor's text under the master key, and the user is told.
     std::string plaintext;
-    ASSERT_TRUE(DocumentCipher::decryptChecked(app().session.DocumentIv, readFile(doc), plaintext, masterKey));
+    ASSERT_TRUE(decryptedText(app().session.DocumentIv, readFile(doc), plaintext, masterKey));
     EXPECT_EQ(plaintext, "first");
     EXPECT_EQ(app().status.message(), "Saved plan.txt");
     EXPECT_EQ(app().status.tone(), StatusLine::Tone::done);
@@ -385,7 +385,7 @@ TEST_F(FileMenuTest, SaveIconSavesOnceAndTheListIsReadAgainWhereItStands) {
     h.frames(20, frameStep);
     EXPECT_EQ(countOf(out.text(), "Saved at: "), 1u);
     std::string plaintext;
-    ASSERT_TRUE(DocumentCipher::decryptChecked(app().session.DocumentIv, readFile(doc), plaintext, masterKey));
+    ASSERT_TRUE(decryptedText(app().session.DocumentIv, readFile(doc), plaintext, masterKey));
     EXPECT_EQ(plaintext, "second");
     EXPECT_EQ(h.directories.requests.size(), listingsBefore + 1) << "one reading of the folder after the save";
     EXPECT_EQ(app().browser.fileScroll, -36) << "the list stays where the user had scrolled it";

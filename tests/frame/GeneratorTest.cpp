@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <algorithm>
 #include <random>
 #include <set>
@@ -381,6 +383,42 @@ TEST_F(GeneratorTest, CountdownShowsTheSecondsLeftAndThePendingCopyIsErasedJustA
         h.frames(1);
         EXPECT_EQ(panel().countdownLabel.getPosition(), parked);
         EXPECT_EQ(panel().countdownValue.getPosition(), parked);
+    }
+}
+
+// Any number a preference file can hold counts down without overflow: the countdown is whole
+// seconds left, cut toward zero; nothing above zero erases at once, zero and below do.
+TEST_F(GeneratorTest, StoredEraseTimesAtTheEdgesOfAnIntCountDownExactly) {
+    const struct {
+        std::int32_t seconds;
+        const char* shownAfterQuarterSecond;
+        bool erasedThen;
+    } rows[] = {
+        {INT_MAX, "2147483646 sec", false},
+        {1, "0 sec", false},
+        {0, nullptr, true},
+        {-1, nullptr, true},
+        {INT_MIN, nullptr, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.seconds);
+        app().clipboardEraseSeconds = row.seconds;
+        if (!app().content.generatorOpen) {
+            h.advance(sf::seconds(1.f));
+            open();
+        }
+        h.clipboard.contents.clear();
+        pressOnce(panel().copyButton);
+        ASSERT_TRUE(panel().copyPending || row.erasedThen);
+        h.time.current = h.time.current + sf::milliseconds(250);
+        h.frame();
+        EXPECT_EQ(h.clipboard.contents.empty(), row.erasedThen);
+        if (row.shownAfterQuarterSecond != nullptr) {
+            EXPECT_EQ(text(panel().countdownValue), row.shownAfterQuarterSecond);
+        }
+        app().clipboardEraseSeconds = 1;
+        h.time.current = h.time.current + sf::seconds(2);
+        h.frame();
     }
 }
 

@@ -81,11 +81,15 @@ TEST(SetupScreenLengthTest, AcceptsMatchingEntriesOfSixteenTwentyFourOrThirtyTwo
         }
 
         EXPECT_EQ(run.app->session.stage, c.accepted ? 1 : 0);
-        EXPECT_EQ(run.app->session.MasterKey, c.accepted ? password : "");
+        // The locked vault that follows holds no key: it is typed again to unlock.
+        EXPECT_TRUE(run.app->session.MasterKey.empty());
+        // Accepted, nothing typed outlives the set-up; refused, both fields stay for correcting.
+        EXPECT_EQ(run.app->setupScreen.typedPassword.empty(), c.accepted);
+        EXPECT_EQ(run.app->setupScreen.typedConfirmation.empty(), c.accepted);
         const auto saves = run.sandbox.path() / "src" / "Saves";
         if (c.accepted) {
             EXPECT_EQ(readFile(saves / "saveStage.txt"), Paths::asTextFile("Stage: 1\n"));
-            std::string found;
+            SecretBytes found;
             EXPECT_TRUE(LoginRecordStore::checkPassword(
                 password, found, reinterpret_cast<const unsigned char*>(zeroIv.data())));
             EXPECT_EQ(found, password);
@@ -122,7 +126,7 @@ TEST_F(SetupScreenTest, ClickOnAdvanceAcceptsInTheFirstFrameWithTheButtonDown) {
     h.advance(frameStep);
     h.frame();
     EXPECT_EQ(h.app->session.stage, 1);
-    EXPECT_EQ(h.app->session.MasterKey, password);
+    EXPECT_TRUE(h.app->session.MasterKey.empty());
     EXPECT_EQ(readFile(h.sandbox.path() / "src" / "Saves" / "saveStage.txt"), Paths::asTextFile("Stage: 1\n"));
 }
 
@@ -135,7 +139,7 @@ TEST_F(SetupScreenTest, CreatingWithEnterRunsTheUnlockSubmitInTheSameFrameAndItF
 
     EXPECT_EQ(h.app->session.stage, 1);
     EXPECT_EQ(h.app->unlockScreen.stageCopy, 1);
-    EXPECT_EQ(h.app->session.MasterKey, password);
+    EXPECT_TRUE(h.app->session.MasterKey.empty());
     EXPECT_FALSE(h.app->browser.rescanRequested);
     // The unlock screen checked its empty field against the new record in that frame.
     EXPECT_NE(err.text().find("Login record: the typed password does not match"), std::string::npos) << err.text();

@@ -92,7 +92,10 @@ TEST_F(UnlockScreenTest, RightPasswordUnlocksWithEnter) {
     EXPECT_EQ(h.app->session.MasterKey, storedPassword);
     EXPECT_TRUE(h.app->browser.rescanRequested);
     EXPECT_LT(h.app->session.idleClock.getElapsedTime(), sf::seconds(1.f));
-    EXPECT_EQ(screen().foundPassword, storedPassword);
+    // The key lives in the session alone: the field and the check's result are wiped.
+    EXPECT_TRUE(screen().foundPassword.empty());
+    EXPECT_TRUE(screen().typedPassword.empty());
+    EXPECT_EQ(h.app->session.sealKey.size(), 32u);
     // Neither file is touched by unlocking: the record is already in the new form.
     EXPECT_EQ(readFile(h.sandbox.path() / "src" / "Saves" / "saveStage.txt"), "Stage: 1\n");
     EXPECT_EQ(readFile(recordFile()), record);
@@ -208,7 +211,7 @@ TEST_F(UnlockScreenOldRecordTest, OldRecordUnlocksAndIsRewrittenInTheNewFormAtTh
     enterPassword("Stored-pXXXXXXXX");
     holdEnterForOneFrame();
     expectStillLocked();
-    EXPECT_EQ(screen().foundPassword, storedPassword);
+    EXPECT_TRUE(screen().foundPassword.empty());
     EXPECT_EQ(readFile(recordFile()), old);
 
     enterPassword(storedPassword);
@@ -218,7 +221,7 @@ TEST_F(UnlockScreenOldRecordTest, OldRecordUnlocksAndIsRewrittenInTheNewFormAtTh
     const std::string rewritten = readFile(recordFile());
     EXPECT_EQ(rewritten.rfind("LV2 N=1024 r=8 p=1 salt=", 0), 0u) << rewritten;
     EXPECT_EQ(readFile(h.sandbox.path() / "src" / "Saves" / "saveStage.txt"), "Stage: 1\n");
-    std::string found;
+    SecretBytes found;
     EXPECT_TRUE(LoginRecordStore::checkPassword(storedPassword, found, zeroIv));
     found.clear();
     EXPECT_FALSE(LoginRecordStore::checkPassword("Stored-pXXXXXXXX", found, zeroIv));

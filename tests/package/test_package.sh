@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Debian package for real: made by scripts/package.sh, checked with desktop-file-validate and
-# lintian, installed with apt-get and started the way its menu entry starts it, from an empty
+# The Debian package for real: made by scripts/package.sh, its checksum checked with sha256sum,
+# its menu entry with desktop-file-validate, its software-centre metadata with appstreamcli
+# (no errors, no warnings) and the whole with lintian; installed with apt-get and started the way its menu entry starts it, from an empty
 # home directory on the current X display: first run, reinstall, restart, unlock, a second user.
 # The per-user folder must hold the vault (mode 0700), links that the launcher repairs, and
 # nothing may land in the starting directory. Removing and purging the package must leave the
@@ -51,11 +52,29 @@ deb=$(scripts/package.sh "${1:-build}" | tail -n1)
 deb=$(realpath "$deb")
 echo "Package: $deb, $(stat -c %s "$deb") bytes"
 echo "Depends: $(dpkg-deb -f "$deb" Depends)"
+(cd "$(dirname "$deb")" && sha256sum --check --strict "$(basename "$deb").sha256") ||
+    e2e_fail "the package does not match the checksum beside it"
 mkdir "$scratch/contents"
 dpkg-deb -x "$deb" "$scratch/contents"
-desktop_file="$scratch/contents/usr/share/applications/larkvane.desktop"
+# The menu entry is named after the software centre's id, and the metadata names both.
+APP_ID=org.example.larkvane
+desktop_file="$scratch/contents/usr/share/applications/$APP_ID.desktop"
+metainfo="$scratch/contents/usr/share/metainfo/$APP_ID.metainfo.xml"
+[[ -f "$desktop_file" && -f "$metainfo" ]] || e2e_fail "no $APP_ID.desktop or $APP_ID.metainfo.xml in the package"
+[[ -z "$(find "$scratch/contents/usr/share/applications" -name '*.desktop' ! -name "$APP_ID.desktop")" ]] ||
+    e2e_fail "the package has another menu entry beside $APP_ID.desktop"
 echo "--- desktop-file-validate ---"
 desktop-file-validate "$desktop_file" || e2e_fail "desktop-file-validate found errors"
+echo "--- appstreamcli validate --no-net ---"
+validation=$(appstreamcli validate --no-net "$metainfo" 2>&1) || e2e_fail "appstreamcli found errors: $validation"
+echo "$validation"
+if grep -E '^ *(E|W):' <<<"$validation"; then e2e_fail "appstreamcli reported errors or warnings"; fi
+# The tree as installed: the metadata finds its menu entry and icon.
+appstreamcli validate-tree --no-net "$scratch/contents" || e2e_fail "appstreamcli found the installed tree faulty"
+grep -qF "<launchable type=\"desktop-id\">$APP_ID.desktop</launchable>" "$metainfo" ||
+    e2e_fail "the metadata does not launch $APP_ID.desktop"
+grep -qF "<release version=\"$(dpkg-deb -f "$deb" Version)\"" "$metainfo" ||
+    e2e_fail "the metadata has no release entry for the package's version"
 echo "--- lintian ---"
 lintian --fail-on error "$deb" || e2e_fail "lintian found errors"
 echo "--- end of checks ---"
@@ -63,9 +82,9 @@ echo "--- end of checks ---"
 installed=1
 DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$deb" >/dev/null
 e2e_expect_eq "$(command -v larkvane)" /usr/bin/larkvane "larkvane on PATH"
-command=$(sed -n 's/^Exec=//p' /usr/share/applications/larkvane.desktop)
+command=$(sed -n 's/^Exec=//p' "/usr/share/applications/$APP_ID.desktop")
 e2e_expect_eq "$command" larkvane "the menu entry's command"
-icon=$(sed -n 's/^Icon=//p' /usr/share/applications/larkvane.desktop)
+icon=$(sed -n 's/^Icon=//p' "/usr/share/applications/$APP_ID.desktop")
 for size in 16 32 48 64; do
     e2e_expect_eq "$(identify -format %wx%h "/usr/share/icons/hicolor/${size}x$size/apps/$icon.png")" \
         "${size}x$size" "the menu icon of size $size"

@@ -180,11 +180,16 @@ void writeFile(const fs::path& path, const std::string& content) {
     out << content;
 }
 
+bool decryptedText(const unsigned char* iv, std::string_view hex, std::string& plain, const SecretBytes& key) {
+    SecretBytes secret;
+    const bool ok = DocumentCipher::decryptChecked(iv, hex, secret, key);
+    plain.append(secret.view());
+    return ok;
+}
+
 std::string legacyRecord(const std::string& password, const unsigned char* iv) {
-    const auto key = LoginRecordStore::deriveLegacyRecordKey(password);
     std::string hex;
     std::string cipher;
-    DocumentCipher::encrypt(iv, "\nPassword: " + password, hex, cipher,
-                            std::string(reinterpret_cast<const char*>(key.data()), key.size()));
+    DocumentCipher::encrypt(iv, "\nPassword: " + password, hex, cipher, LoginRecordStore::deriveLegacyRecordKey(password));
     return hex + "\n";
 }

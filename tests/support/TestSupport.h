@@ -415,6 +415,13 @@ std::size_t countOf(const std::string& text, const std::string& part);
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& content);
 
+// Failed comparisons show a secret's bytes as text.
+inline void PrintTo(const SecretBytes& bytes, std::ostream* out) { *out << '"' << bytes.view() << '"'; }
+
+// The cipher's plaintext as a plain string, for comparisons in tests; the cipher itself only
+// decrypts into SecretBytes.
+bool decryptedText(const unsigned char* iv, std::string_view hex, std::string& plain, const SecretBytes& key);
+
 // A login record in the form builds wrote before the salted one: "\nPassword: " and the password,
 // encrypted under the key derived from its first eight bytes.
 std::string legacyRecord(const std::string& password, const unsigned char* iv);

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "crypto/Seal.h"
 #include "support/TestSupport.h"
 
 // A fixture for frame tests that start inside the vault: the real App in a frame harness, put
@@ -13,7 +14,10 @@ protected:
     // An empty key leaves the App's key as it starts, empty.
     explicit UnlockedVaultTest(const std::string& masterKey = "") {
         h.app->session.stage = 2;
-        if (!masterKey.empty()) h.app->session.MasterKey = masterKey;
+        if (!masterKey.empty()) {
+            h.app->session.MasterKey = masterKey;
+            h.app->session.sealKey = Seal::deriveKey(masterKey);
+        }
     }
 
     App& app() { return *h.app; }

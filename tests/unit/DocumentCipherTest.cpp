@@ -75,7 +75,9 @@ DecryptResult decryptCapturing(const unsigned char* iv, const std::string& hex, 
 {
     DecryptResult r;
     StreamCapture capture(std::cerr);
-    EXPECT_NO_THROW(DocumentCipher::decrypt(iv, hex, r.plain, r.cipher, key));
+    SecretBytes plain;
+    EXPECT_NO_THROW(DocumentCipher::decrypt(iv, hex, plain, r.cipher, key));
+    r.plain.assign(plain.view());
     r.err = capture.text();
     return r;
 }
@@ -122,9 +124,9 @@ TEST(DocumentCipherKnownAnswer, NistCbcThroughTheIvArgument)
         ASSERT_EQ(hex.size(), 160u);  // four blocks and the whole padding block
         EXPECT_EQ(hex.substr(0, 128), row.blocks);
 
-        std::string back;
+        SecretBytes back;
         ASSERT_TRUE(DocumentCipher::decryptChecked(ivBytes, hex, back, key));
-        EXPECT_EQ(back, plain);
+        EXPECT_EQ(back.view(), plain);
 
         if (!row.twoBlockPad.empty()) {
             std::string twoBlocks;
@@ -166,11 +168,11 @@ TEST(DocumentCipherKnownAnswer, WycheproofPkcs7)
             EXPECT_TRUE(DocumentCipher::encryptChecked(ivBytes, bytes(row.msg), hex, key));
             EXPECT_EQ(hex, toHex(bytes(row.ct)));
         }
-        std::string plain;
+        SecretBytes plain;
         StreamCapture capture(std::cerr);
         EXPECT_EQ(DocumentCipher::decryptChecked(ivBytes, row.ct, plain, key), valid);
         EXPECT_EQ(capture.text(), row.message);
-        EXPECT_EQ(plain, bytes(row.msg));
+        EXPECT_EQ(plain.view(), bytes(row.msg));
     }
 }
 
@@ -187,10 +189,10 @@ TEST(DocumentCipherKnownAnswer, ZeroIvIsDeterministicAndAppends)
     ASSERT_TRUE(DocumentCipher::encryptChecked(kZeroIv, "hello", again, "0123456789abcdef"));
     EXPECT_EQ(again, expected);
 
-    std::string plain = "kept:";
+    SecretBytes plain("kept:");
     std::string decoded;
     DocumentCipher::decrypt(kZeroIv, expected, plain, decoded, "0123456789abcdef");
-    EXPECT_EQ(plain, "kept:hello");
+    EXPECT_EQ(plain.view(), "kept:hello");
     EXPECT_EQ(decoded, bytes(expected));
 }
 
@@ -242,13 +244,15 @@ TEST(DocumentCipherFailure, InvalidKeyLengthLeavesNoOutputAndReports)
         EXPECT_EQ(dec.err, keyLengthMessage(length));
 
         std::string out;
+        SecretBytes plain;
         {
             StreamCapture quiet(std::cerr);
             EXPECT_FALSE(DocumentCipher::encryptChecked(kZeroIv, "hello", out, key));
-            EXPECT_FALSE(DocumentCipher::decryptChecked(kZeroIv, goodHex, out, key));
+            EXPECT_FALSE(DocumentCipher::decryptChecked(kZeroIv, goodHex, plain, key));
             EXPECT_EQ(quiet.text(), keyLengthMessage(length) + keyLengthMessage(length));
         }
         EXPECT_EQ(out, "");
+        EXPECT_EQ(plain.view(), "");
     }
 }
 
@@ -278,10 +282,10 @@ TEST(DocumentCipherFailure, PartialCiphertextKeepsLeadingBlocks)
         EXPECT_EQ(dec.plain, plain.substr(0, row.plainBytes));
         EXPECT_EQ(dec.cipher.size(), row.cipherBytes);
 
-        std::string checked;
+        SecretBytes checked;
         StreamCapture quiet(std::cerr);
         EXPECT_FALSE(DocumentCipher::decryptChecked(kZeroIv, hex.substr(0, 2 * row.cipherBytes), checked, key));
-        EXPECT_EQ(checked, dec.plain);
+        EXPECT_EQ(checked.view(), dec.plain);
     }
 }
 
@@ -306,10 +310,10 @@ TEST(DocumentCipherFailure, WrongKeyReportsPaddingAndKeepsAllButLastBlock)
     EXPECT_EQ(dec.plain, raw.substr(0, 48));
     EXPECT_NE(dec.plain, plain.substr(0, 48));
 
-    std::string checked;
+    SecretBytes checked;
     StreamCapture quiet(std::cerr);
     EXPECT_FALSE(DocumentCipher::decryptChecked(kZeroIv, hex, checked, wrongKey));
-    EXPECT_EQ(checked, dec.plain);
+    EXPECT_EQ(checked.view(), dec.plain);
 }
 
 // ---- Hex stage -----------------------------------------------------------------------------
@@ -344,10 +348,10 @@ TEST(DocumentCipherHex, DecryptAcceptsLooseHexText)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        std::string out;
+        SecretBytes out;
         StreamCapture capture(std::cerr);
         EXPECT_TRUE(DocumentCipher::decryptChecked(kZeroIv, row.text, out, key));
-        EXPECT_EQ(out, plain);
+        EXPECT_EQ(out.view(), plain);
         EXPECT_EQ(capture.text(), "");
     }
 }
@@ -487,10 +491,10 @@ TEST_F(DocumentCipherOpenssl, BothDirections)
         ASSERT_EQ(runOpenssl({"enc", row.cipher, "-K", hexKey, "-iv", zeroIv, "-in", plainFile.string(),
                               "-out", cipherFile.string()}),
                   0);
-        std::string ours;
+        SecretBytes ours;
         std::string cipher;
         DocumentCipher::decrypt(kZeroIv, toHex(readFile(cipherFile)), ours, cipher, row.key);
-        EXPECT_EQ(ours, text);
+        EXPECT_EQ(ours.view(), text);
 
         std::string hex;
         ASSERT_TRUE(DocumentCipher::encryptChecked(kZeroIv, text, hex, row.key));

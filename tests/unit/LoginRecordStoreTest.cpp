@@ -28,6 +28,8 @@ std::string keyString(const LoginRecordStore::Key& key) {
     return std::string(reinterpret_cast<const char*>(key.data()), key.size());
 }
 
+std::string keyString(const SecretBytes& key) { return std::string(key.view()); }
+
 std::string hexOf(const std::string& bytes) {
     std::string out;
     DocumentCipher::hexEncode(bytes, out);
@@ -107,7 +109,7 @@ TEST(LoginRecordKeyTest, RecordKeyIsScryptOverTheWholePassword) {
     EXPECT_NE(key, LoginRecordStore::deriveRecordKey("abcdefgh", salt, cost));
     EXPECT_NE(key, LoginRecordStore::deriveRecordKey("abcdefgh12345678", std::string(16, 'T'), cost));
     EXPECT_EQ(key, LoginRecordStore::deriveRecordKey("abcdefgh12345678", salt, cost));
-    EXPECT_NE(LoginRecordStore::checkValueOf(key), key);
+    EXPECT_NE(keyString(LoginRecordStore::checkValueOf(key)), keyString(key));
 }
 
 TEST(LoginRecordKeyTest, LegacyKeyIsFillerThenFirstEightBytesMasked) {
@@ -117,11 +119,11 @@ TEST(LoginRecordKeyTest, LegacyKeyIsFillerThenFirstEightBytesMasked) {
         SCOPED_TRACE(password);
         const auto key = LoginRecordStore::deriveLegacyRecordKey(password);
         for (std::size_t i = 0; i < 24; ++i) {
-            EXPECT_EQ(key[i], static_cast<unsigned char>(alphabet[4 * i]) ^ Settings::recordMask) << i;
+            EXPECT_EQ(key.bytesData()[i], static_cast<unsigned char>(alphabet[4 * i]) ^ Settings::recordMask) << i;
         }
         for (std::size_t i = 0; i < 8; ++i) {
             const unsigned char byte = i < password.size() ? static_cast<unsigned char>(password[i]) : 0;
-            EXPECT_EQ(key[24 + i], byte ^ Settings::recordMask) << i;
+            EXPECT_EQ(key.bytesData()[24 + i], byte ^ Settings::recordMask) << i;
         }
     }
 }
@@ -154,7 +156,7 @@ TEST_F(LoginRecordStoreTest, WrittenRecordIsOneLineOfTagCostSaltAndCheckValue) {
         }
         EXPECT_EQ(readFile(stageFile()), "Stage: 1\n");
 
-        std::string found = "before";
+        SecretBytes found = "before";
         EXPECT_TRUE(LoginRecordStore::checkPassword(password, found, iv));
         EXPECT_EQ(found, password);
         EXPECT_EQ(savesListing(), (std::vector<std::string>{"loginInfo.txt", "saveStage.txt"}));
@@ -166,7 +168,7 @@ TEST_F(LoginRecordStoreTest, RecordMadeByAnotherScryptAndHmacChecks) {
     writeFile(recordFile(),
               "LV2 N=1024 r=8 p=1 salt=101112131415161718191A1B1C1D1E1F "
               "check=AABC7703F22429EE791EF37EA40BD47647D0580D221E1B369E5C68913CC52C0E\n");
-    std::string found;
+    SecretBytes found;
     EXPECT_TRUE(LoginRecordStore::checkPassword("Vector-password-24-bytes", found, iv));
     EXPECT_EQ(found, "Vector-password-24-bytes");
 }
@@ -182,7 +184,7 @@ TEST_F(LoginRecordStoreTest, EveryRecordGetsAFreshSaltFromTheSystemGenerator) {
     EXPECT_EQ(first.size(), second.size());
     EXPECT_NE(first.substr(0, first.find(" check=")), second.substr(0, second.find(" check=")));
     EXPECT_NE(first.substr(first.find(" check=")), second.substr(second.find(" check=")));
-    std::string found;
+    SecretBytes found;
     EXPECT_TRUE(LoginRecordStore::checkPassword(password, found, iv));
 }
 
@@ -225,7 +227,7 @@ TEST_F(LoginRecordStoreTest, OnlyTheWholePasswordChecks) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         err.clear();
-        std::string found = "untouched";
+        SecretBytes found = "untouched";
         EXPECT_EQ(LoginRecordStore::checkPassword(c.typed, found, iv), c.found);
         EXPECT_EQ(found, c.found ? stored : "untouched");
         // One line per failed attempt, none for a match.
@@ -288,7 +290,7 @@ TEST_F(LoginRecordStoreTest, HostileOrDamagedNewFormRecordsFindNothing) {
         SCOPED_TRACE(c.name);
         writeFile(recordFile(), c.content);
         StreamCapture err(std::cerr);
-        std::string found = "untouched";
+        SecretBytes found = "untouched";
         EXPECT_EQ(LoginRecordStore::checkPassword(password, found, iv), c.found);
         EXPECT_EQ(found, c.found ? password : "untouched");
         EXPECT_NE(err.text().find(c.report), std::string::npos) << err.text();
@@ -312,7 +314,7 @@ TEST_F(LoginRecordStoreTest, RecordThatIsNoPlainFileOrTooLargeIsNotRead) {
         fs::remove_all(recordFile());
         c.place();
         StreamCapture err(std::cerr);
-        std::string found = "untouched";
+        SecretBytes found = "untouched";
         EXPECT_FALSE(LoginRecordStore::checkPassword(password, found, iv));
         EXPECT_EQ(found, "untouched");
         EXPECT_NE(err.text().find("Login record not read: src/Saves/loginInfo.txt"), std::string::npos) << err.text();
@@ -337,7 +339,7 @@ TEST_F(LoginRecordStoreTest, OldFormRecordChecksUnderItsFirstEightBytes) {
     StreamCapture err(std::cerr);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string found = "untouched";
+        SecretBytes found = "untouched";
         EXPECT_EQ(LoginRecordStore::checkPassword(c.typed, found, iv), c.found);
         // A key that decrypts returns the stored password, which the caller then compares.
         EXPECT_EQ(found, c.found ? stored : "untouched");
@@ -351,7 +353,7 @@ TEST_F(LoginRecordStoreTest, OldFormRecordChecksUnderItsFirstEightBytes) {
         if (i % 10 == 9) wrapped += "\r\n";
     }
     writeFile(recordFile(), wrapped + "\n");
-    std::string found;
+    SecretBytes found;
     EXPECT_TRUE(LoginRecordStore::checkPassword(stored, found, iv));
     EXPECT_EQ(found, stored);
 }
@@ -381,7 +383,7 @@ TEST_F(LoginRecordStoreTest, DamagedOrMissingOldFormRecordFindsNothing) {
         SCOPED_TRACE(c.name);
         fs::remove(recordFile());
         if (c.content) writeFile(recordFile(), *c.content);
-        std::string found = "untouched";
+        SecretBytes found = "untouched";
         EXPECT_FALSE(LoginRecordStore::checkPassword(password, found, iv));
         EXPECT_EQ(found, "untouched");
         EXPECT_FALSE(LoginRecordStore::migrateLegacyRecord(password, iv, random));
@@ -408,7 +410,7 @@ TEST_F(LoginRecordStoreTest, OldFormRecordIsReplacedOnlyForItsOwnPassword) {
     EXPECT_TRUE(LoginRecordStore::migrateLegacyRecord(password, iv, random));
     const std::string migrated = readFile(recordFile());
     EXPECT_EQ(migrated.rfind("LV2 N=1024 r=8 p=1 salt=", 0), 0u) << migrated;
-    std::string found;
+    SecretBytes found;
     EXPECT_TRUE(LoginRecordStore::checkPassword(password, found, iv));
     EXPECT_EQ(found, password);
     // Under the new form the old weakness is gone.
@@ -431,7 +433,7 @@ TEST_F(LoginRecordStoreTest, WriteCreatesTheSavesFolderWhenMissing) {
     const std::string password = "NoFolderYet-1234";
     EXPECT_TRUE(LoginRecordStore::writeRecord(1, password, random));
     EXPECT_EQ(readFile(stageFile()), "Stage: 1\n");
-    std::string found;
+    SecretBytes found;
     EXPECT_TRUE(LoginRecordStore::checkPassword(password, found, iv));
     EXPECT_EQ(found, password);
 }
@@ -477,7 +479,7 @@ TEST_F(LoginRecordStoreTest, FailedWriteLeavesTheExistingRecordIntact) {
     EXPECT_EQ(readFile(stageFile()), stage);
     EXPECT_EQ(savesListing(), (std::vector<std::string>{"loginInfo.txt", "saveStage.txt"}));
 
-    std::string found;
+    SecretBytes found;
     EXPECT_TRUE(LoginRecordStore::checkPassword(first, found, iv));
     EXPECT_EQ(found, first);
     for (const std::string& text : {out.text(), err.text()}) {
@@ -501,7 +503,7 @@ TEST_F(LoginRecordStoreTest, FailedMigrationKeepsTheOldRecordWorking) {
     EXPECT_NE(err.text().find("Error writing src/Saves/loginInfo.txt"), std::string::npos) << err.text();
     EXPECT_EQ(readFile(recordFile()), old);
     EXPECT_EQ(savesListing(), (std::vector<std::string>{"loginInfo.txt"}));
-    std::string found;
+    SecretBytes found;
     EXPECT_TRUE(LoginRecordStore::checkPassword(password, found, iv));
     EXPECT_EQ(found, password);
     EXPECT_EQ(out.text().find(password), std::string::npos);
@@ -514,7 +516,7 @@ TEST_F(LoginRecordStoreTest, PasswordsNeverReachTheStandardStreams) {
     StreamCapture err(std::cerr);
     // Old form first: checked, missed, migrated; then the new form.
     writeFile(recordFile(), legacyRecord(password, iv));
-    std::string found;
+    SecretBytes found;
     EXPECT_FALSE(LoginRecordStore::checkPassword("Wrong-Secret-Not", found, iv));
     EXPECT_TRUE(LoginRecordStore::checkPassword("Secret-NXXXXXXXXXXXXXXX", found, iv));
     EXPECT_TRUE(LoginRecordStore::migrateLegacyRecord(password, iv, random));
@@ -541,7 +543,7 @@ TEST(LoginRecordProgramCostTest, ProgramCostRecordChecksAndTestCostRecordIsRefus
     ASSERT_TRUE(LoginRecordStore::writeRecord(1, password, *system));
     const std::string record = readFile("src/Saves/loginInfo.txt");
     EXPECT_EQ(record.rfind("LV2 N=32768 r=8 p=1 salt=", 0), 0u) << record;
-    std::string found;
+    SecretBytes found;
     EXPECT_TRUE(LoginRecordStore::checkPassword(password, found, iv));
     EXPECT_EQ(found, password);
 

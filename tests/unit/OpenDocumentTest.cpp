@@ -35,7 +35,7 @@ std::string encrypted(const std::string& plaintext, const std::string& key = mas
 std::string decryptedFile(const fs::path& path, const std::string& key = masterKey) {
     std::string plaintext;
     StreamCapture quiet(std::cerr);
-    EXPECT_TRUE(DocumentCipher::decryptChecked(zeroIv, readFile(path), plaintext, key)) << path;
+    EXPECT_TRUE(decryptedText(zeroIv, readFile(path), plaintext, key)) << path;
     return plaintext;
 }
 
@@ -289,7 +289,7 @@ TEST_F(OpenDocumentTest, SaveNeverOverwritesAFileThatIsNotADocumentOfThisVault) 
         // The other key must really fail under the vault key, or the case proves nothing.
         std::string ignored;
         StreamCapture quiet(std::cerr);
-        ASSERT_FALSE(DocumentCipher::decryptChecked(zeroIv, cases[1].content, ignored, masterKey));
+        ASSERT_FALSE(decryptedText(zeroIv, cases[1].content, ignored, masterKey));
     }
     for (const Case& c : cases) {
         const std::string path = pathOf("kept.txt");

@@ -1,0 +1,149 @@
+#include "crypto/Seal.h"
+
+#include <cryptopp/aes.h>
+#include <cryptopp/gcm.h>
+#include <cryptopp/hkdf.h>
+#include <cryptopp/sha.h>
+
+#include <cstdint>
+#include <cstring>
+#include <exception>
+
+#include "platform/SecureRandom.h"
+
+namespace Seal {
+namespace {
+
+constexpr char magic[3] = {'L', 'V', 'S'};
+constexpr std::size_t headerBytes = sizeof magic + 1;
+constexpr char keyLabel[] = "larkvane work seal";
+constexpr unsigned char editorOpenFlag = 0x01;
+
+void putLength(SecretBytes& out, std::size_t length) {
+    const auto value = static_cast<std::uint32_t>(length);
+    const char bytes[4] = {static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF),
+                           static_cast<char>((value >> 16) & 0xFF), static_cast<char>((value >> 24) & 0xFF)};
+    out.append(bytes, sizeof bytes);
+}
+
+// Reads a length-prefixed field at offset; false when the payload is too short for it.
+bool takeField(std::string_view payload, std::size_t& offset, SecretBytes& field) {
+    if (payload.size() - offset < 4) return false;
+    std::uint32_t length = 0;
+    for (int i = 3; i >= 0; --i) length = length << 8 | static_cast<unsigned char>(payload[offset + i]);
+    offset += 4;
+    if (payload.size() - offset < length) return false;
+    field.assign(payload.substr(offset, length));
+    offset += length;
+    return true;
+}
+
+}  // namespace
+
+SecretBytes deriveKey(const SecretBytes& recordKey) {
+    SecretBytes key;
+    key.resize(keyBytes);
+    CryptoPP::HKDF<CryptoPP::SHA256> hkdf;
+    hkdf.DeriveKey(reinterpret_cast<CryptoPP::byte*>(key.data()), key.size(), recordKey.bytesData(),
+                   recordKey.size(), nullptr, 0, reinterpret_cast<const CryptoPP::byte*>(keyLabel),
+                   sizeof keyLabel - 1);
+    return key;
+}
+
+bool close(const SecretBytes& key, const Work& work, SecureRandom& random, std::string& sealed, std::string& error) {
+    if (key.size() != keyBytes) {
+        error = "no key to seal with";
+        return false;
+    }
+    const std::size_t longest = 0xFFFFFFFFu;
+    if (work.path.size() > longest || work.title.size() > longest) {
+        error = "the document's name is too long to seal";
+        return false;
+    }
+    SecretBytes payload;
+    payload.reserve(1 + 8 + work.path.size() + work.title.size() + work.text.size());
+    payload.push_back(static_cast<char>(work.editorOpen ? editorOpenFlag : 0));
+    putLength(payload, work.path.size());
+    payload.append(work.path.view());
+    putLength(payload, work.title.size());
+    payload.append(work.title.view());
+    payload.append(work.text.view());
+
+    unsigned char nonce[nonceBytes];
+    try {
+        for (unsigned char& byte : nonce) byte = static_cast<unsigned char>(random.below(256));
+    } catch (const std::exception& e) {
+        error = std::string("no random nonce: ") + e.what();
+        return false;
+    }
+
+    sealed.assign(magic, sizeof magic);
+    sealed.push_back(static_cast<char>(version));
+    sealed.append(reinterpret_cast<const char*>(nonce), sizeof nonce);
+    const std::size_t bodyAt = sealed.size();
+    sealed.resize(bodyAt + payload.size() + tagBytes);
+    auto* body = reinterpret_cast<CryptoPP::byte*>(&sealed[bodyAt]);
+    try {
+        CryptoPP::GCM<CryptoPP::AES>::Encryption gcm;
+        gcm.SetKeyWithIV(key.bytesData(), key.size(), nonce, sizeof nonce);
+        gcm.EncryptAndAuthenticate(body, body + payload.size(), tagBytes, nonce, sizeof nonce,
+                                   reinterpret_cast<const CryptoPP::byte*>(sealed.data()), headerBytes,
+                                   payload.bytesData(), payload.size());
+    } catch (const CryptoPP::Exception& e) {
+        sealed.clear();
+        error = e.what();
+        return false;
+    }
+    return true;
+}
+
+bool open(const SecretBytes& key, std::string_view sealed, Work& work, std::string& error) {
+    work = Work{};
+    if (key.size() != keyBytes) {
+        error = "no key to open it with";
+        return false;
+    }
+    if (sealed.size() < headerBytes + nonceBytes + 1 + tagBytes || sealed.compare(0, sizeof magic, magic, sizeof magic) != 0) {
+        error = "not a sealed document";
+        return false;
+    }
+    if (static_cast<unsigned char>(sealed[sizeof magic]) != version) {
+        error = "sealed by another version";
+        return false;
+    }
+    const auto* nonce = reinterpret_cast<const CryptoPP::byte*>(sealed.data() + headerBytes);
+    const std::size_t bodyAt = headerBytes + nonceBytes;
+    const std::size_t payloadLength = sealed.size() - bodyAt - tagBytes;
+    const auto* body = reinterpret_cast<const CryptoPP::byte*>(sealed.data() + bodyAt);
+
+    SecretBytes payload;
+    payload.resize(payloadLength);
+    bool authentic = false;
+    try {
+        CryptoPP::GCM<CryptoPP::AES>::Decryption gcm;
+        gcm.SetKeyWithIV(key.bytesData(), key.size(), nonce, nonceBytes);
+        authentic = gcm.DecryptAndVerify(reinterpret_cast<CryptoPP::byte*>(payload.data()), body + payloadLength,
+                                         tagBytes, nonce, nonceBytes,
+                                         reinterpret_cast<const CryptoPP::byte*>(sealed.data()), headerBytes, body,
+                                         payloadLength);
+    } catch (const CryptoPP::Exception& e) {
+        error = e.what();
+        return false;
+    }
+    if (!authentic) {
+        error = "it does not open under this password, or it was changed";
+        return false;
+    }
+    const std::string_view plain = payload.view();
+    std::size_t offset = 1;
+    if (!takeField(plain, offset, work.path) || !takeField(plain, offset, work.title)) {
+        work = Work{};
+        error = "its content is damaged";
+        return false;
+    }
+    work.editorOpen = (static_cast<unsigned char>(plain[0]) & editorOpenFlag) != 0;
+    work.text.assign(plain.substr(offset));
+    return true;
+}
+
+}  // namespace Seal

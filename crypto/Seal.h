@@ -1,0 +1,43 @@
+#pragma once
+// The sealed form of the editor's work: what a lock takes out of memory and the next unlock puts
+// back. The document's text (unsaved edits included), its path, its title and whether the editor
+// was open, encrypted and authenticated with AES-256-GCM under a key of its own, so the same form
+// can be kept on disk.
+//
+// Layout: "LVS", a version byte, a 12-byte nonce, the encrypted payload, a 16-byte tag. The first
+// four bytes are authenticated too. Payload: a flags byte (bit 0: editor open), the path and the
+// title each as a 4-byte little-endian length and its bytes, then the text to the end.
+#include <string>
+#include <string_view>
+
+#include "crypto/SecretBytes.h"
+
+class SecureRandom;
+
+namespace Seal {
+
+inline constexpr unsigned char version = 1;
+inline constexpr std::size_t keyBytes = 32;
+inline constexpr std::size_t nonceBytes = 12;
+inline constexpr std::size_t tagBytes = 16;
+
+struct Work {
+    SecretBytes text;
+    SecretBytes path;
+    SecretBytes title;
+    bool editorOpen = false;
+};
+
+// The seal key from the 32 bytes the login record's key derivation gives (HKDF-SHA256 with a
+// label of its own, so it is never the record's check key).
+[[nodiscard]] SecretBytes deriveKey(const SecretBytes& recordKey);
+
+// Seals work under key with a fresh nonce from random. False, saying why in error, when the key
+// is not 32 bytes or no nonce could be had.
+[[nodiscard]] bool close(const SecretBytes& key, const Work& work, SecureRandom& random, std::string& sealed,
+                         std::string& error);
+// Opens a seal into work. False, leaving work empty and saying why in error, for a seal of another
+// key or version, or one that was changed.
+[[nodiscard]] bool open(const SecretBytes& key, std::string_view sealed, Work& work, std::string& error);
+
+}  // namespace Seal

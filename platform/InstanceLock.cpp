@@ -1,0 +1,36 @@
+#include "platform/InstanceLock.h"
+
+#include <cryptopp/filters.h>
+#include <cryptopp/hex.h>
+#include <cryptopp/sha.h>
+
+InstanceLock::~InstanceLock() = default;
+
+std::string instanceChannelKey(const std::string& fullPath) {
+    CryptoPP::SHA256 hash;
+    std::string digest;
+    CryptoPP::StringSource(fullPath, true, new CryptoPP::HashFilter(hash, new CryptoPP::StringSink(digest)));
+    std::string hex;
+    CryptoPP::StringSource(digest.substr(0, 16), true, new CryptoPP::HexEncoder(new CryptoPP::StringSink(hex), false));
+    return hex;
+}
+
+namespace InstanceReport {
+
+std::string raised(const std::string& fullPath) {
+    return "Larkvane is already open on " + fullPath + "; its window was asked to come to the front.";
+}
+
+std::string unanswered(const std::string& fullPath) {
+    return "Larkvane is already open on " + fullPath + ", but it did not answer the request to come to the front.";
+}
+
+std::string unlocked(const std::string& folder, const std::string& reason) {
+    return "Cannot lock " + folder + " (" + reason + "): a second vault on it would not be noticed";
+}
+
+std::string unreachable(const std::string& fullPath, const std::string& reason) {
+    return "Later starts on " + fullPath + " cannot reach this vault (" + reason + ")";
+}
+
+}  // namespace InstanceReport

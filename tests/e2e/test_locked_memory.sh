@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# A locked vault holds no secret: after Ctrl+L, and again after the idle minute, the process's
+# memory holds neither the master password, nor the open document's text, nor a word typed into
+# it and not saved, nor the generated password it copied, in UTF-8 or in UTF-16. The next unlock
+# brings the unsaved edit back, and a save writes it.
+source "$(dirname "$0")/lib.sh"
+e2e_init "$1" locked_memory
+SCAN="$E2E_SOURCE_DIR/tests/e2e/tools/scan_memory.py"
+
+# Fresh texts each run, so nothing but this run's vault can hold them.
+token() { head -c 4096 /dev/urandom | tr -dc 'A-Za-z0-9' | head -c "$1"; }
+PASSWORD="Mem-$(token 12)"
+SAVED_WORD="kept$(token 14)"
+TYPED_WORD="typed$(token 14)"
+printf 'App lock (min): 1\n' >"$E2E_WORK/src/Saves/AFKTimerPreferences.txt"
+DOCS="$E2E_WORK/docs"
+mkdir -p "$DOCS"
+e2e_write_document "$DOCS/diary.txt" "$PASSWORD" "Dear diary, $SAVED_WORD is the word."
+# Welcome line and prompt of the unlock screen: WxH+X+Y.
+UNLOCK_TEXTS=360x75+500+300
+
+e2e_start
+e2e_create_vault "$PASSWORD"
+e2e_screenshot unlock_screen
+e2e_unlock "$PASSWORD"
+
+e2e_browse_to "$DOCS/"
+e2e_click_row "$DOCS" diary.txt
+e2e_wait_for "$E2E_WORK/stdout.log" "Opening file: $DOCS/diary.txt"
+e2e_click 900 500
+e2e_key ctrl+End
+e2e_type " $TYPED_WORD"
+
+# The generator's password, read back from the clipboard as another program would.
+e2e_click 140 730
+e2e_click 925 300
+generated=$(timeout "$E2E_DEADLINE" xclip -o -selection clipboard)
+[[ ${#generated} -ge 16 ]] || e2e_fail "the clipboard holds no generated password ('$generated')"
+
+locked() {
+    local difference
+    e2e_screenshot "$1"
+    difference=$(e2e_difference unlock_screen "$1" "$UNLOCK_TEXTS") || exit 1
+    ((difference == 0))
+}
+
+# Every secret counted in the vault's memory: "none" wants all counts 0, "each" at least one
+# copy of each (the scan's own check that it reads the vault's memory).
+scan() {
+    local out name utf8 utf16 bad=0
+    out=$(python3 "$SCAN" "$E2E_PID" "password=$PASSWORD" "document=$SAVED_WORD" "typed=$TYPED_WORD" \
+        "generated=$generated") || e2e_fail "the memory scan failed: $out"
+    echo "memory $2:"
+    while read -r name utf8 utf16; do
+        echo "  $name: $utf8 in UTF-8, $utf16 in UTF-16"
+        if [[ $1 == none ]]; then
+            ((utf8 == 0 && utf16 == 0)) || bad=1
+        else
+            ((utf8 + utf16 > 0)) || bad=1
+        fi
+    done <<<"$out"
+    ((bad == 0)) || e2e_fail "unexpected counts in the vault's memory $2"
+}
+
+scan each "while unlocked"
+e2e_key ctrl+l
+e2e_until "Ctrl+L did not lock the vault" locked after_ctrl_l
+scan none "after Ctrl+L"
+
+# Unlocked again, the editor is back with the unsaved word; a save writes it.
+e2e_unlock "$PASSWORD"
+e2e_screenshot reopened
+saves=$(e2e_count "$E2E_WORK/stdout.log" "Saved at: ")
+e2e_hold ctrl+s
+e2e_wait_for "$E2E_WORK/stdout.log" "Saved at: " $((saves + 1))
+text=$(e2e_read_document "$DOCS/diary.txt" "$PASSWORD")
+e2e_expect_eq "$text" "Dear diary, $SAVED_WORD is the word. $TYPED_WORD" "saved text"
+
+# Left alone for its minute, the vault locks itself, with the same result.
+left=$(e2e_now)
+until e2e_passed "$left" 62; do
+    kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "the program ended while idle"
+    sleep 0.5
+done
+e2e_until "the vault did not lock after its idle minute" locked after_idle_minute
+scan none "after the idle minute"
+
+e2e_close
+e2e_expect_eq "$E2E_STATUS" 0 "exit status"
+echo PASS

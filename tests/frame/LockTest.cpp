@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "auth/LoginRecordStore.h"
+#include "crypto/Seal.h"
+#include "documents/FileMenu.h"
+#include "support/TestSupport.h"
+#include "support/UnlockedVaultTest.h"
+
+namespace {
+
+using Key = sf::Keyboard::Key;
+const std::string masterKey = "Lock-test-key-16";
+
+// Where a text's bytes occur in a block of memory.
+bool holds(const void* memory, std::size_t size, const std::string& text) {
+    if (memory == nullptr || size < text.size()) return false;
+    const auto* begin = static_cast<const char*>(memory);
+    return std::search(begin, begin + size, text.begin(), text.end()) != begin + size;
+}
+
+bool holdsWide(const void* memory, std::size_t size, const std::string& ascii) {
+    std::string wide;
+    for (char c : ascii) wide += std::string{c, '\0'};
+    return holds(memory, size, wide);
+}
+
+// The unlocked vault of a real login record, so the unlock screen can open it again.
+class LockTest : public UnlockedVaultTest {
+protected:
+    LockTest() : UnlockedVaultTest(masterKey) {
+        SecretBytes recordKey;
+        EXPECT_TRUE(LoginRecordStore::writeRecord(1, masterKey, h.random, systemDurableIo(), &recordKey));
+        app().session.sealKey = Seal::deriveKey(recordKey);
+    }
+
+    void SetUp() override {
+        h.advance(sf::seconds(1.f));
+        h.frames(2);
+    }
+
+    void showDocument(const std::string& text, const std::string& path, const std::string& title, bool editorOpen) {
+        ASSERT_TRUE(app().document.editorBuffer.assign(text));
+        app().document.openDocument.path = path;
+        app().document.docTitle = title;
+        app().content.editorOpen = editorOpen;
+        h.frames(1);
+    }
+
+    // Ctrl+L held for a few frames.
+    void holdCtrlL(int frames = 3) {
+        h.input.keys.insert(Key::LControl);
+        h.input.keys.insert(Key::L);
+        h.frames(frames);
+        h.input.keys.erase(Key::L);
+        h.input.keys.erase(Key::LControl);
+        h.frames(1);
+    }
+
+    void unlockWith(const std::string& password) {
+        app().unlockScreen.typedPassword.assign(password);
+        StreamCapture quiet(std::cerr);
+        h.tapKey(Key::Enter);
+    }
+
+    void expectWiped() {
+        EXPECT_EQ(app().session.stage, 1);
+        EXPECT_TRUE(app().session.MasterKey.empty());
+        EXPECT_TRUE(app().session.sealKey.empty());
+        const EditorBuffer& buffer = app().document.editorBuffer;
+        EXPECT_TRUE(std::all_of(buffer.data(), buffer.data() + EditorBuffer::size, [](char c) { return c == 0; }));
+        EXPECT_TRUE(app().document.openDocument.path.empty());
+        EXPECT_TRUE(app().document.docTitle.empty());
+        EXPECT_FALSE(app().content.editorOpen);
+    }
+
+    LoginRecordStore::TestCostScope cheap;
+};
+
+TEST_F(LockTest, ALockSealsTheWorkAndTheNextUnlockPutsItBackAsItWas) {
+    std::string large(1000 * 1000 - 2, 'x');
+    for (std::size_t i = 0; i < large.size(); i += 61) large[i] = '\n';
+    const struct {
+        const char* label;
+        std::string text;
+        std::string path;
+        std::string title;
+        bool editorOpen;
+    } cases[] = {
+        {"edited document", "Dear diary, \xF0\x9F\x94\x92 unsaved words", "/docs/diary.txt", "diary.txt", true},
+        {"empty document", "", "/docs/empty.txt", "empty.txt", true},
+        {"largest document", large, "/docs/large.txt", "large.txt", true},
+        {"editor closed", "left in the buffer", "/docs/old.txt", "old.txt", false},
+        {"nothing open", "", "", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        showDocument(c.text, c.path, c.title, c.editorOpen);
+        holdCtrlL();
+        expectWiped();
+        EXPECT_FALSE(app().session.sealedWork.empty());
+        if (!c.title.empty()) {
+            EXPECT_FALSE(holds(app().session.sealedWork.data(), app().session.sealedWork.size(), c.title));
+        }
+
+        unlockWith(masterKey);
+        ASSERT_EQ(app().session.stage, 2);
+        EXPECT_EQ(app().document.editorBuffer.text(), c.text);
+        EXPECT_EQ(app().document.openDocument.path, c.path);
+        EXPECT_EQ(app().document.docTitle, c.title);
+        EXPECT_EQ(app().content.editorOpen, c.editorOpen);
+        EXPECT_TRUE(app().session.sealedWork.empty());
+        EXPECT_EQ(app().status.message(), "");
+    }
+}
+
+TEST_F(LockTest, ASealOfAnotherKeyNeverOpensAndLeavesTheEditorClosed) {
+    showDocument("their words", "/docs/theirs.txt", "theirs.txt", true);
+    holdCtrlL();
+    // The seal as another vault's key made it.
+    Seal::Work work;
+    work.text.assign("someone else's text");
+    work.editorOpen = true;
+    std::string error;
+    ASSERT_TRUE(Seal::close(Seal::deriveKey("another-record-key-of-32-bytes!!"), work, h.random,
+                            app().session.sealedWork, error));
+
+    unlockWith(masterKey);
+    ASSERT_EQ(app().session.stage, 2);
+    EXPECT_FALSE(app().content.editorOpen);
+    EXPECT_EQ(app().document.editorBuffer.text(), "");
+    EXPECT_TRUE(app().document.docTitle.empty());
+    EXPECT_NE(app().status.message().find("could not be reopened"), std::string::npos) << app().status.message();
+    EXPECT_TRUE(app().session.sealedWork.empty());
+}
+
+TEST_F(LockTest, TheIconAndCtrlLLockOncePerPress) {
+    // Held over many frames, Ctrl+L locks once; unlocked while still held, it does not lock again.
+    h.input.keys.insert(Key::LControl);
+    h.input.keys.insert(Key::L);
+    h.frames(3);
+    EXPECT_EQ(app().session.stage, 1);
+    unlockWith(masterKey);
+    h.input.keys.insert(Key::LControl);
+    h.input.keys.insert(Key::L);
+    h.frames(5);
+    EXPECT_EQ(app().session.stage, 2);
+    h.input.keys.clear();
+    h.frames(1);
+    holdCtrlL();
+    EXPECT_EQ(app().session.stage, 1);
+    unlockWith(masterKey);
+    ASSERT_EQ(app().session.stage, 2);
+
+    // The padlock sits right after the report icon, says "Lock", and locks once per press.
+    const sf::Sprite& padlock = app().fileMenu.icons[FileMenu::lockIcon];
+    EXPECT_EQ(padlock.getPosition(), sf::Vector2f(235.f, 6.f));
+    EXPECT_STREQ(FileMenu::iconLabels[FileMenu::lockIcon], "Lock");
+    h.moveTo(FrameHarness::centreOf(padlock));
+    h.input.buttons.insert(sf::Mouse::Left);
+    h.frames(4);
+    EXPECT_EQ(app().session.stage, 1);
+    unlockWith(masterKey);
+    h.frames(4);  // the button still down over the icon
+    EXPECT_EQ(app().session.stage, 2);
+    h.input.buttons.clear();
+    h.frames(1);
+    h.input.buttons.insert(sf::Mouse::Left);
+    h.frames(1);
+    EXPECT_EQ(app().session.stage, 1);
+    h.input.buttons.clear();
+
+    // Nothing locks where the vault is not open and focused.
+    unlockWith(masterKey);
+    h.input.focused = false;
+    holdCtrlL();
+    EXPECT_EQ(app().session.stage, 2);
+}
+
+TEST_F(LockTest, AfterALockImGuiHoldsNoTextOfTheEditor) {
+    const std::string opened = "opened-words-4417";
+    const std::string typed = "typed-words-9923";
+    showDocument(opened + "\n", "/docs/note.txt", "note.txt", true);
+    h.clickAt(sf::Vector2f(900.f, 500.f));
+    ASSERT_NE(ImGui::GetActiveID(), 0u);
+    h.type(typed);
+    h.tapKey(Key::Backspace);  // an undo record of its own
+    ASSERT_NE(app().document.editorBuffer.text().find(typed.substr(0, typed.size() - 1)), std::string::npos);
+    // Characters queued for a frame that never comes.
+    ImGui::GetIO().AddInputCharacter('Q');
+
+    holdCtrlL();
+    expectWiped();
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    EXPECT_EQ(g.ActiveId, 0u);
+    const ImGuiInputTextState& field = g.InputTextState;
+    for (const std::string& text : {opened, typed.substr(0, 10)}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(holdsWide(field.TextW.Data, sizeof(ImWchar) * field.TextW.Capacity, text));
+        EXPECT_FALSE(holds(field.TextA.Data, field.TextA.Capacity, text));
+        EXPECT_FALSE(holds(field.InitialTextA.Data, field.InitialTextA.Capacity, text));
+        EXPECT_FALSE(holdsWide(&field.Stb.undostate, sizeof field.Stb.undostate, text.substr(0, 4)));
+    }
+    EXPECT_EQ(field.Stb.undostate.undo_point, 0);
+    EXPECT_EQ(g.IO.InputQueueCharacters.Size, 0);
+
+    // Unlocked again, the field shows the sealed text and edits it as before.
+    unlockWith(masterKey);
+    h.frames(1);
+    h.clickAt(sf::Vector2f(900.f, 500.f));
+    h.type("!");
+    EXPECT_NE(app().document.editorBuffer.text().find(opened), std::string::npos);
+    EXPECT_NE(app().document.editorBuffer.text().find("!"), std::string::npos);
+}
+
+}  // namespace
