@@ -91,9 +91,9 @@ private:
         wakeRead = fds[0];
         wakeWrite = fds[1];
         const char* names[] = {"CLIPBOARD", "TARGETS", "TIMESTAMP", "UTF8_STRING", "TEXT",
-                               "x-kde-passwordManagerHint", "LARKVANE_CLIPBOARD_STAMP"};
-        Atom atoms[7];
-        XInternAtoms(display, const_cast<char**>(names), 7, False, atoms);
+                               "x-kde-passwordManagerHint", "LARKVANE_CLIPBOARD_STAMP", "LARKVANE_CLIPBOARD_SCRUB"};
+        Atom atoms[8];
+        XInternAtoms(display, const_cast<char**>(names), 8, False, atoms);
         clipboardAtom = atoms[0];
         targetsAtom = atoms[1];
         timestampAtom = atoms[2];
@@ -101,6 +101,7 @@ private:
         textAtom = atoms[4];
         hintAtom = atoms[5];
         stampAtom = atoms[6];
+        scrubAtom = atoms[7];
         XSetWindowAttributes attributes{};
         attributes.event_mask = PropertyChangeMask;
         window = XCreateWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, InputOnly, CopyFromParent,
@@ -234,13 +235,30 @@ private:
         const Atom property = request.property != None ? request.property : request.target;
         const bool ours = request.selection == clipboardAtom && request.owner == window && owned &&
                           (request.time == CurrentTime || request.time >= ownedSince);
-        if (ours && convert(request.requestor, property, request.target)) reply.xselection.property = property;
+        // The text's request starts the output buffer, so scrubOutput finds it where it left it.
+        XFlush(display);
+        std::size_t textBytes = 0;
+        if (ours && convert(request.requestor, property, request.target, textBytes)) {
+            reply.xselection.property = property;
+        }
         XSendEvent(display, request.requestor, False, NoEventMask, &reply);
+        XFlush(display);
+        if (textBytes > 0) scrubOutput(textBytes);
+    }
+
+    // Xlib copies a small request's data into its output buffer, which keeps it after sending.
+    // The same number of zeros, as a property of our own window, lands on the same bytes.
+    void scrubOutput(std::size_t size) {
+        const std::vector<unsigned char> zeros(size);
+        XChangeProperty(display, window, scrubAtom, XA_STRING, 8, PropModeReplace, zeros.data(),
+                        static_cast<int>(size));
+        XDeleteProperty(display, window, scrubAtom);
         XFlush(display);
     }
 
-    // Writes the selection in the target's form into the requestor's property.
-    bool convert(Window requestor, Atom property, Atom target) {
+    // Writes the selection in the target's form into the requestor's property; textBytes is the
+    // size of the text written, 0 for the other forms.
+    bool convert(Window requestor, Atom property, Atom target, std::size_t& textBytes) {
         const auto bytes = [&](Atom type, const char* data, std::size_t size) {
             XChangeProperty(display, requestor, property, type, 8, PropModeReplace,
                             reinterpret_cast<const unsigned char*>(data), static_cast<int>(size));
@@ -267,9 +285,11 @@ private:
                 }
             }
             bytes(utf8Atom, utf8.data(), utf8.size());
+            textBytes = utf8.size();
             wipe(utf8);
         } else if (target == XA_STRING) {
             bytes(XA_STRING, held.data(), held.size());
+            textBytes = held.size();
         } else if (target == hintAtom) {
             bytes(hintAtom, "secret", 6);
         } else {
@@ -296,7 +316,7 @@ private:
     Display* display = nullptr;
     Window window = None;
     Atom clipboardAtom = None, targetsAtom = None, timestampAtom = None, utf8Atom = None, textAtom = None,
-         hintAtom = None, stampAtom = None;
+         hintAtom = None, stampAtom = None, scrubAtom = None;
     std::vector<char> held;  // the text other programs read
     bool owned = false;
     Time ownedSince = CurrentTime;
