@@ -15,9 +15,12 @@ TEST_F(SessionLockTest, LeavingTheMachineLocksAnOpenVaultOnceAsTheIdleClockDoes)
     app().unlockScreen.typedPassword = "half-typed";
     app().unlockScreen.maskedPassword = "**********";
     app().guard.adapterDisconnected = app().guard.reconnectDone = app().guard.guardDone = true;
+    ASSERT_TRUE(h.clipboard.setText("Generated#1"));
     h.sessionEvents.requests = 2;  // the screen saver started and the session locked
     h.frame();
     ASSERT_EQ(app().session.stage, 1);
+    EXPECT_EQ(h.clipboard.contents, "") << "the vault's copy stays on the clipboard";
+    EXPECT_EQ(h.clipboard.count("clearIfOwn"), 1u);
     EXPECT_EQ(app().unlockScreen.typedPassword, "");
     EXPECT_EQ(app().unlockScreen.maskedPassword, "");
     EXPECT_EQ(app().unlockScreen.typedText.getString().toAnsiString(), "_");
