@@ -92,6 +92,9 @@ App::~App() { shutdown(); }
 void App::shutdown() {
     // A connection the guard took down and still owes is given back before the process ends.
     WifiGuard::restoreOnExit(*services.wireless, guard);
+    // A generated password still on the clipboard leaves with the vault; on Windows the
+    // clipboard would keep it after the process ends.
+    (void)services.clipboard->clearIfOwn();
     imgui.shutdown();
 }
 
@@ -101,12 +104,15 @@ void App::lockVault() {
     imgui.forgetText();
     sealWork(session, document, content.editorOpen, *services.random);
     generatorPanel.forget();
+    // The generated password leaves the clipboard too, unless another program copied since.
+    (void)services.clipboard->clearIfOwn();
     lockSession(session, unlockScreen, guard);
 }
 
 void App::createWindow(const sf::String& title, sf::Vector2u size) {
     window.create(sf::VideoMode(size.x, size.y, 32), title, windowStyle);
     createdSize = window.getSize();
+    services.sessionEvents->wakeWindow(window.getSystemHandle());
     // The loop keeps to the frame rate itself (FramePacer): the window's limiter would sleep
     // inside display, where input can't cut the wait short.
 }
@@ -142,7 +148,8 @@ void App::waitForFrame() {
             arrived = true;
         }
         const sf::Time now = frame().time().now();
-        if (arrived) pacer.inputArrived(now);
+        // The user left the machine: the frame that locks runs now, not at the next idle one.
+        if (arrived || services.sessionEvents->lockRequestPending()) pacer.inputArrived(now);
         if (now >= pacer.due()) return;
         host.waitForInput(window, pacer.due() - now);
     }
@@ -306,6 +313,9 @@ void App::update() {
     if (options.instance != nullptr && options.instance->takeRaiseRequest()) frame().window.requestFocus();
     updateSeparators();
     if (autoLockDue(session)) lockVault();
+    // The session locked or the machine is about to sleep. Taken in every stage, so a message
+    // that came while locked does not lock the next unlock.
+    if (services.sessionEvents->takeLockRequests() > 0) lockVault();
     // The wireless service talks to NetworkManager over its own bus connection and needs no
     // per-thread initialisation, so nothing brackets the guard.
     WifiGuard::run(*services.wireless, guard, session.stage);

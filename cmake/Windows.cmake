@@ -34,9 +34,10 @@ set_target_properties(larkvane_cryptopp PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES "${LARKVANE_CRYPTOPP_INCLUDE}"
   INTERFACE_LINK_LIBRARIES "${LARKVANE_CRYPTOPP_LIB};ws2_32")
 
-# What the Win32 layers call: Native Wifi, the shell, COM, CNG random, windows and the clipboard.
+# What the Win32 layers call: Native Wifi, the shell, COM, CNG random, windows and the clipboard,
+# session notifications.
 set(LARKVANE_SYSTEM_LIBS larkvane_imgui larkvane_cryptopp OpenGL::GL Freetype::Freetype Threads::Threads
-  wlanapi shell32 shlwapi ole32 uuid bcrypt user32 gdi32 winmm advapi32)
+  wlanapi shell32 shlwapi ole32 uuid bcrypt user32 gdi32 winmm advapi32 wtsapi32)
 
 # Plain -static is what keeps libwinpthread-1.dll out; the other two say the same for the runtimes.
 add_link_options(-static -static-libgcc -static-libstdc++)

@@ -2,8 +2,8 @@
 # (cmake/wine-run.sh) by scripts/test-windows.sh. Each test program is one ctest entry: a Wine
 # start costs far more than a test case, so the cases of a program run in one process.
 # Left out, as they stand in for Linux only: the Linux layers' own unit tests (DirectoryLister,
-# DriveSource, ShellLauncher, SecureRandom, WirelessService: tests/win32 covers the Win32
-# layers), and tests whose fixtures are POSIX: DocumentCipher (spawns openssl with posix_spawn),
+# DriveSource, ShellLauncher, SecureRandom, WirelessService, ProcessHardening, SessionEvents:
+# tests/win32 covers the Win32 layers), and tests whose fixtures are POSIX: DocumentCipher (spawns openssl with posix_spawn),
 # LoginRecordStore and UnlockScreen (file-size limit, file modes), OpenDocument (FIFOs, modes),
 # ImGuiSfml (mkdtemp), StatusLine (folder modes), Clipboard (spawns xclip), KeyboardLayout (the X keyboard map), the fault and e2e tests.
 find_package(GTest REQUIRED)
@@ -13,7 +13,7 @@ file(GLOB win32_sources CONFIGURE_DEPENDS win32/*Test.cpp)
 set(win_frame_sources frame/AppShellTest.cpp frame/BrowserTest.cpp frame/DonateTest.cpp
   frame/DurableWriteReportTest.cpp frame/EditorTest.cpp frame/ExportTest.cpp frame/FileMenuTest.cpp
   frame/FramePacingTest.cpp frame/GeneratorTest.cpp frame/OptionsTest.cpp
-  frame/SetupScreenTest.cpp)
+  frame/SessionLockTest.cpp frame/SetupScreenTest.cpp)
 
 # Wine sees the disk on its Z: drive. The assets are those packed into the zip: the
 # repository's fonts are links into /usr/share, which Windows programs can't follow.

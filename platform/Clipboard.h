@@ -11,6 +11,10 @@ public:
     [[nodiscard]] virtual bool setText(const std::string& bytes) = 0;
     // Empties the clipboard whatever it holds, also text another program placed there.
     [[nodiscard]] virtual bool clear() = 0;
+    // Empties the clipboard only while it still holds the last text setText placed there; what
+    // another program copied since is left alone. For locking and closing the vault. False
+    // when the vault's text is still there: the clipboard could not be emptied.
+    [[nodiscard]] virtual bool clearIfOwn() = 0;
 };
 
 std::unique_ptr<Clipboard> makeSystemClipboard();

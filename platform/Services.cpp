@@ -1,13 +1,19 @@
 #include "platform/Services.h"
 
+#include <iostream>
+
+#include "platform/ProcessHardening.h"
+
 SystemServices::SystemServices()
     : shell(makeSystemShellLauncher()), keyboardLayout(makeSystemKeyboardLayout()),
       clipboard(makeSystemClipboard()),
       drives(makeSystemDriveSource()),
       directories(makeSystemDirectoryLister()),
       random(makeSystemSecureRandom()),
-      wireless(makeSystemWirelessService()) {
+      wireless(makeSystemWirelessService()),
+      sessionEvents(makeSystemSessionEvents()) {
     ignoreFileSizeSignal();
+    (void)hardenProcess(std::cerr);
 }
 
 Services SystemServices::services() {
@@ -21,6 +27,7 @@ Services SystemServices::services() {
     s.directories = directories;
     s.random = random.get();
     s.wireless = wireless.get();
+    s.sessionEvents = sessionEvents.get();
     s.durableIo = &systemDurableIo();
     return s;
 }

@@ -8,6 +8,7 @@
 #include "platform/Input.h"
 #include "platform/KeyboardLayout.h"
 #include "platform/SecureRandom.h"
+#include "platform/SessionEvents.h"
 #include "platform/ShellLauncher.h"
 #include "platform/TimeSource.h"
 #include "platform/WirelessService.h"
@@ -26,13 +27,15 @@ struct Services {
     std::shared_ptr<DirectoryLister> directories;
     SecureRandom* random = nullptr;
     WirelessService* wireless = nullptr;
+    SessionEvents* sessionEvents = nullptr;
     // Every save, export and preference write goes through it. The system's calls unless a test
     // swaps in one that fails on purpose.
     DurableIo* durableIo = &systemDurableIo();
 };
 
 // Owns the real implementations. Building it sets what the process needs before anything is
-// written: a write past the file-size limit fails instead of ending the vault.
+// written or read: a write past the file-size limit fails instead of ending the vault, and
+// other programs can't read the vault's memory (hardenProcess).
 class SystemServices {
 public:
     SystemServices();
@@ -48,4 +51,5 @@ private:
     std::shared_ptr<DirectoryLister> directories;
     std::unique_ptr<SecureRandom> random;
     std::unique_ptr<WirelessService> wireless;
+    std::unique_ptr<SessionEvents> sessionEvents;
 };

@@ -23,7 +23,7 @@ cmake --build build-windows -j"${LARKVANE_JOBS:-2}" "${targets[@]}"
 
 # The program must need nothing but Windows' own DLLs.
 dlls=$(x86_64-w64-mingw32-objdump -p build-windows/larkvane.exe | sed -n 's/^\s*DLL Name: //p' | sort -u)
-unexpected=$(grep -viE '^(kernel32|user32|gdi32|opengl32|winmm|advapi32|msvcrt|shell32|shlwapi|ole32|oleaut32|bcrypt|wlanapi|ws2_32|comdlg32|imm32|setupapi|cfgmgr32|hid|dinput8|version)\.dll$' <<<"$dlls" || true)
+unexpected=$(grep -viE '^(kernel32|user32|gdi32|opengl32|winmm|advapi32|msvcrt|shell32|shlwapi|ole32|oleaut32|bcrypt|wlanapi|wtsapi32|ws2_32|comdlg32|imm32|setupapi|cfgmgr32|hid|dinput8|version)\.dll$' <<<"$dlls" || true)
 if [[ -n $unexpected ]]; then
     echo "build-windows/larkvane.exe needs DLLs that Windows does not ship: $unexpected" >&2
     exit 1

@@ -2,6 +2,8 @@
 // message-only window of this layer, so emptying it makes that window the owner and the data
 // stays after the call. Text placed here is also marked to stay out of the clipboard history
 // and cloud sync: what this program copies is a password.
+// Erasing only the program's own copy compares the clipboard's sequence number with the one
+// right after that copy.
 // Leaves out: reading the clipboard (the program never reads it) and delayed rendering.
 #include <windows.h>
 
@@ -56,6 +58,7 @@ public:
         if (!placed) ::GlobalFree(memory);
         if (placed) markPrivate();
         ::CloseClipboard();
+        placedSequence = placed ? ::GetClipboardSequenceNumber() : 0;
         return placed;
     }
 
@@ -63,7 +66,22 @@ public:
         if (!open()) return false;
         const bool emptied = ::EmptyClipboard() != 0;
         ::CloseClipboard();
+        if (emptied) placedSequence = 0;
         return emptied;
+    }
+
+    // Every change of the clipboard, by any program, moves its sequence number on: the number
+    // read right after the copy says whether the clipboard still holds it.
+    // While the clipboard is open nobody else changes it, so the number is compared again then.
+    bool clearIfOwn() override {
+        if (placedSequence != 0 && ::GetClipboardSequenceNumber() != placedSequence) placedSequence = 0;
+        if (placedSequence == 0) return true;
+        if (!open()) return false;
+        bool cleared = true;
+        if (::GetClipboardSequenceNumber() == placedSequence) cleared = ::EmptyClipboard() != 0;
+        ::CloseClipboard();
+        if (cleared) placedSequence = 0;
+        return cleared;
     }
 
 private:
@@ -94,6 +112,8 @@ private:
     }
 
     HWND owner = nullptr;
+    // The clipboard's sequence number right after the last copy; 0 when nothing of ours is there.
+    DWORD placedSequence = 0;
 };
 
 }  // namespace

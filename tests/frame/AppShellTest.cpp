@@ -133,6 +133,9 @@ TEST(AppShell, ResizeRecreatesTheWindowWithTheNewTitleAndKeepsRunning) {
     expectNear(app.PointerRect.getPosition(), {1100.f, 650.f});
     // The set-up screen lays itself out from the new size.
     EXPECT_EQ(app.setupScreen.sprites[SetupScreen::menuSprite].getPosition(), sf::Vector2f(600.f - 520.f, 350.f - 180.f));
+    // The user leaving the machine wakes the new window's wait.
+    ASSERT_EQ(h.sessionEvents.wakeTargets.size(), 2u);
+    EXPECT_EQ(h.sessionEvents.wakeTargets.back(), app.window.getSystemHandle());
 }
 
 TEST(AppShell, ClosedEventClosesTheWindowAfterTheFrame) {
@@ -141,6 +144,29 @@ TEST(AppShell, ClosedEventClosesTheWindowAfterTheFrame) {
     closed.type = sf::Event::Closed;
     h.frame({closed});
     EXPECT_FALSE(h.app->window.isOpen());
+}
+
+TEST(AppShell, ClosingErasesTheVaultsCopyOnlyWhileTheClipboardStillHoldsIt) {
+    const struct {
+        const char* name;
+        bool otherCopiedSince;
+        std::string left;
+    } cases[] = {
+        {"the vault's copy", false, ""},
+        {"another program copied since", true, "copied elsewhere"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameHarness h;
+        ASSERT_TRUE(h.clipboard.setText("Generated#1"));
+        if (c.otherCopiedSince) h.clipboard.contents = "copied elsewhere";
+        sf::Event closed{};
+        closed.type = sf::Event::Closed;
+        h.frame({closed});
+        h.app->shutdown();  // as the program does once its loop ends
+        EXPECT_EQ(h.clipboard.contents, c.left);
+        EXPECT_EQ(h.clipboard.count("clear"), 0u) << "nothing else is emptied";
+    }
 }
 
 TEST(AppShell, UnfocusedWindowShowsOnlyTheClearColour) {

@@ -6,11 +6,12 @@
 
 #include <chrono>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <SFML/Window/Event.hpp>
 #include <SFML/Window/Window.hpp>
 
 #include "platform/Clipboard.h"
@@ -25,9 +26,9 @@ struct ClientRun {
     std::string output;
 };
 
-// Runs a second X client while pumping the window's events: SFML serves the selection only
-// while the program processes window events, so a blocking wait would starve the client.
-ClientRun runPumping(sf::Window& window, const std::vector<std::string>& args, const std::string& input = "") {
+// Runs a second X client to its end. This thread only waits meanwhile: the clipboard serves
+// other programs on its own thread, without the program's frames.
+ClientRun runClient(const std::vector<std::string>& args, const std::string& input = "") {
     ClientRun run;
     int out[2];
     int in[2];
@@ -67,9 +68,6 @@ ClientRun runPumping(sf::Window& window, const std::vector<std::string>& args, c
     // A client that forks into the background keeps the pipe open, so its end is told by its
     // exit, not by the end of its output.
     while (std::chrono::steady_clock::now() < deadline) {
-        sf::Event event{};
-        while (window.pollEvent(event)) {
-        }
         drain();
         if (waitpid(pid, &run.status, WNOHANG) == pid) {
             run.finished = true;
@@ -86,17 +84,28 @@ ClientRun runPumping(sf::Window& window, const std::vector<std::string>& args, c
     return run;
 }
 
-// What another program reads from the clipboard now.
-std::string readByOtherClient(sf::Window& window) {
-    const ClientRun run = runPumping(window, {"xclip", "-o", "-selection", "clipboard"});
+// What another program reads from the clipboard now, in the given form.
+std::string readByOtherClient(const std::string& target = "UTF8_STRING") {
+    const ClientRun run = runClient({"xclip", "-o", "-selection", "clipboard", "-t", target});
     EXPECT_TRUE(run.finished) << "xclip did not finish: the selection was not served";
     return run.output;
+}
+
+// Another program copies text: xclip -i stays in the background serving it until someone else
+// takes the selection.
+void copyByOtherClient(const std::string& text) {
+    const ClientRun placed = runClient({"xclip", "-i", "-selection", "clipboard"}, text);
+    ASSERT_TRUE(placed.finished);
+    ASSERT_EQ(readByOtherClient(), text);
 }
 
 class ClipboardTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(window.isOpen()) << "needs an X display"; }
+    // Taking the selection ends an xclip -i still serving a copy (it holds the test's output).
+    void TearDown() override { (void)clipboard->clear(); }
 
+    // The program's window beside the clipboard, never asked for its events.
     sf::Window window{sf::VideoMode(64, 64), "clipboard test"};
     std::unique_ptr<Clipboard> clipboard = makeSystemClipboard();
 };
@@ -114,24 +123,67 @@ TEST_F(ClipboardTest, OtherProgramsReadThePlacedText) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(clipboard->setText(c.bytes));
-        EXPECT_EQ(readByOtherClient(window), c.read);
+        EXPECT_EQ(readByOtherClient(), c.read);
     }
 }
 
 TEST_F(ClipboardTest, ClearLeavesNothingToRead) {
     ASSERT_TRUE(clipboard->setText("Abc123!"));
-    ASSERT_EQ(readByOtherClient(window), "Abc123!");
+    ASSERT_EQ(readByOtherClient(), "Abc123!");
     ASSERT_TRUE(clipboard->clear());
-    EXPECT_EQ(readByOtherClient(window), "");
+    EXPECT_EQ(readByOtherClient(), "");
 }
 
 TEST_F(ClipboardTest, ClearAlsoRemovesWhatAnotherProgramPlaced) {
-    // xclip -i stays in the background serving its text until someone else takes the selection.
-    const ClientRun placed = runPumping(window, {"xclip", "-i", "-selection", "clipboard"}, "from another program");
-    ASSERT_TRUE(placed.finished);
-    ASSERT_EQ(readByOtherClient(window), "from another program");
+    copyByOtherClient("from another program");
     ASSERT_TRUE(clipboard->clear());
-    EXPECT_EQ(readByOtherClient(window), "");
+    EXPECT_EQ(readByOtherClient(), "");
+}
+
+TEST_F(ClipboardTest, OffersTheTextInEachFormAndAsksManagersToKeepItOutOfTheirHistory) {
+    ASSERT_TRUE(clipboard->setText("p\xE9ss"));
+    const struct {
+        const char* target;
+        std::string read;
+    } forms[] = {
+        {"UTF8_STRING", "p\xC3\xA9ss"},
+        {"TEXT", "p\xC3\xA9ss"},
+        {"STRING", "p\xE9ss"},  // Latin-1: the bytes as placed
+        {"x-kde-passwordManagerHint", "secret"},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.target);
+        EXPECT_EQ(readByOtherClient(form.target), form.read);
+    }
+    std::set<std::string> targets;
+    std::istringstream listed(readByOtherClient("TARGETS"));
+    for (std::string line; std::getline(listed, line);) targets.insert(line);
+    for (const char* offered : {"TARGETS", "UTF8_STRING", "TEXT", "STRING", "x-kde-passwordManagerHint"}) {
+        EXPECT_EQ(targets.count(offered), 1u) << offered << " is not among the targets";
+    }
+}
+
+TEST_F(ClipboardTest, ClearIfOwnEmptiesOnlyTheVaultsOwnCopy) {
+    const struct {
+        const char* name;
+        bool otherCopiesSince;
+        std::string read;
+    } cases[] = {
+        {"still the vault's copy", false, ""},
+        {"another program copied since", true, "copied elsewhere"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(clipboard->setText("Generated#1"));
+        ASSERT_EQ(readByOtherClient(), "Generated#1");
+        if (c.otherCopiesSince) copyByOtherClient("copied elsewhere");
+        EXPECT_TRUE(clipboard->clearIfOwn());
+        EXPECT_EQ(readByOtherClient(), c.read);
+        // Nothing of the vault's is left to erase: a later call leaves the clipboard alone.
+        if (!c.otherCopiesSince) copyByOtherClient("later copy");
+        EXPECT_TRUE(clipboard->clearIfOwn());
+        EXPECT_EQ(readByOtherClient(), c.otherCopiesSince ? c.read : "later copy");
+    }
 }
 
 }  // namespace

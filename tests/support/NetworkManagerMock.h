@@ -1,8 +1,9 @@
 #pragma once
-// A private message bus with a scripted NetworkManager on it (python-dbusmock's template), for
-// tests and benchmarks of the real wireless layer. Both daemons are started with argument
-// vectors and ended by their process ids; the code under test finds the bus through
-// DBUS_SYSTEM_BUS_ADDRESS, which the owner of these objects sets.
+// A private message bus with python-dbusmock on it (NetworkManager's template, or any other mock),
+// for tests and benchmarks of the real wireless and session layers. Both daemons are started
+// with argument vectors and ended by their process ids; the code under test finds the bus
+// through DBUS_SYSTEM_BUS_ADDRESS or DBUS_SESSION_BUS_ADDRESS, which the owner of these objects
+// sets.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -188,17 +189,47 @@ public:
 
     // Starts the NetworkManager template and waits until it owns its name.
     bool startMock(std::string& error) {
-        if (!mock.start({kPython, "-m", "dbusmock", "--template", "networkmanager", "--system"},
-                        {"DBUS_SYSTEM_BUS_ADDRESS=" + address}, dir / "mock.log", "/dev/null")) {
+        return startDbusmock({"--template", "networkmanager", "--system"}, "org.freedesktop.NetworkManager", error);
+    }
+    // Starts python3 -m dbusmock with the arguments on this bus (as the system bus with
+    // --system, else as the session bus) and waits until it owns name.
+    bool startDbusmock(const std::vector<std::string>& arguments, const std::string& name, std::string& error) {
+        std::vector<std::string> command{kPython, "-m", "dbusmock"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        if (!mock.start(command, {"DBUS_SYSTEM_BUS_ADDRESS=" + address, "DBUS_SESSION_BUS_ADDRESS=" + address},
+                        dir / "mock.log", "/dev/null")) {
             error = "cannot start python3 -m dbusmock";
             return false;
         }
         for (int i = 0; i < 600; ++i) {
-            if (nameOwned("org.freedesktop.NetworkManager")) return true;
+            if (nameOwned(name.c_str())) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         }
-        error = "the NetworkManager mock did not appear on the bus: " + log("mock.log");
+        error = name + " did not appear on the bus: " + log("mock.log");
         return false;
+    }
+
+    // Every match rule the bus holds, of every connection, one a line: a signal subscription is
+    // in force once its rule is listed here.
+    std::string matchRules() {
+        GVariant* reply = g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                      "org.freedesktop.DBus.Debug.Stats", "GetAllMatchRules", nullptr,
+                                                      G_VARIANT_TYPE("(a{sas})"), G_DBUS_CALL_FLAGS_NONE, 2000,
+                                                      nullptr, nullptr);
+        if (!reply) return {};
+        std::string rules;
+        GVariantIter* connections = nullptr;
+        g_variant_get(reply, "(a{sas})", &connections);
+        const char* name = nullptr;
+        GVariantIter* list = nullptr;
+        while (g_variant_iter_next(connections, "{&sas}", &name, &list)) {
+            const char* rule = nullptr;
+            while (g_variant_iter_next(list, "&s", &rule)) rules += std::string(rule) + "\n";
+            g_variant_iter_free(list);
+        }
+        g_variant_iter_free(connections);
+        g_variant_unref(reply);
+        return rules;
     }
     void stopMock() { mock.stop(); }
 
@@ -220,8 +251,13 @@ public:
     // Calls the mock; the reply (owned, may be null on error) and the error message.
     GVariant* call(const std::string& path, const char* interface, const char* method, GVariant* parameters,
                    std::string* errorMessage = nullptr) {
+        return callOn("org.freedesktop.NetworkManager", path, interface, method, parameters, errorMessage);
+    }
+    // The same, of another service on the bus.
+    GVariant* callOn(const std::string& name, const std::string& path, const char* interface, const char* method,
+                     GVariant* parameters, std::string* errorMessage = nullptr) {
         GError* raw = nullptr;
-        GVariant* reply = g_dbus_connection_call_sync(connection, "org.freedesktop.NetworkManager", path.c_str(),
+        GVariant* reply = g_dbus_connection_call_sync(connection, name.c_str(), path.c_str(),
                                                       interface, method, parameters, nullptr, G_DBUS_CALL_FLAGS_NONE,
                                                       5000, nullptr, &raw);
         if (!reply) {
@@ -401,6 +437,32 @@ public:
 
 private:
     std::string saved;
+    bool hadOne = false;
+};
+
+// Sets an environment variable while alive, or unsets it for a null value.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name(name) {
+        if (const char* old = std::getenv(name)) saved = old, hadOne = true;
+        if (value != nullptr) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~ScopedVariable() {
+        if (hadOne) {
+            setenv(name.c_str(), saved.c_str(), 1);
+        } else {
+            unsetenv(name.c_str());
+        }
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    std::string name, saved;
     bool hadOne = false;
 };
 

@@ -48,6 +48,7 @@ FrameHarness::FrameHarness(const std::function<void(const fs::path&)>& prepare) 
     services.drives = sharedDrives;
     services.directories = sharedDirectories;
     services.wireless = &wireless;
+    services.sessionEvents = &sessionEvents;
     AppOptions options;
     options.limitFrameRate = false;
     app = std::make_unique<App>(services, options);

@@ -60,17 +60,27 @@ public:
 class RecordingClipboard final : public Clipboard {
 public:
     struct Call {
-        std::string operation, text;  // "setText" with its bytes, or "clear"
+        std::string operation, text;  // "setText" with its bytes, "clear" or "clearIfOwn"
     };
     bool setText(const std::string& bytes) override {
         calls.push_back({"setText", bytes});
-        if (available) contents = bytes;
+        if (available) contents = placed = bytes;
         return available;
     }
     bool clear() override {
         calls.push_back({"clear", ""});
         if (available) contents.clear();
         return available;
+    }
+    // Empties only what the last setText placed; contents set by the test stand for another
+    // program's copy.
+    bool clearIfOwn() override {
+        calls.push_back({"clearIfOwn", ""});
+        if (placed.empty() || contents != placed) return true;
+        if (!available) return false;
+        contents.clear();
+        placed.clear();
+        return true;
     }
     [[nodiscard]] std::size_t count(const std::string& operation) const {
         std::size_t n = 0;
@@ -79,6 +89,7 @@ public:
     }
     std::vector<Call> calls;
     std::string contents;
+    std::string placed;  // the last text setText placed, until clearIfOwn
     bool available = true;
 };
 
@@ -295,6 +306,21 @@ public:
     std::vector<std::string> calls;
 };
 
+// The user leaving the machine as a test script says: each request the test adds is taken by
+// the next frame. Records every window it was told to wake.
+class ScriptedSessionEvents final : public SessionEvents {
+public:
+    int takeLockRequests() override {
+        const int taken = requests;
+        requests = 0;
+        return taken;
+    }
+    bool lockRequestPending() override { return requests > 0; }
+    void wakeWindow(sf::WindowHandle window) override { wakeTargets.push_back(window); }
+    int requests = 0;
+    std::vector<sf::WindowHandle> wakeTargets;
+};
+
 // Runs a test inside a fresh working directory whose src/Textures and src/Fonts point at the
 // repository's assets and whose src/Saves is empty, so no test touches the real state files.
 class SandboxDirectory {
@@ -421,6 +447,7 @@ public:
     ScriptedDrives& drives = *sharedDrives;
     ScriptedDirectories& directories = *sharedDirectories;
     ScriptedWireless wireless;
+    ScriptedSessionEvents sessionEvents;
     Services services;
     std::unique_ptr<App> app;
 };
