@@ -74,16 +74,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     DocumentCipher::hexDecode(hex, back);
     require(back == bytes, "hexDecode(hexEncode(b)) == b");
 
-    std::string plain;
-    const bool decrypted = DocumentCipher::decryptChecked(kIv, text, plain, kKey);
+    const SecretBytes key(kKey);
+    SecretBytes secretPlain;
+    const bool decrypted = DocumentCipher::decryptChecked(kIv, text, secretPlain, key);
+    const std::string plain(secretPlain.view());
     std::string expected;
     const bool oracleDecrypted = oracleDecrypt(text, expected);
     require(decrypted == oracleDecrypted, "decryptChecked succeeds exactly where Crypto++ does");
 
     // The unchecked form hands out the ciphertext it decrypted.
-    std::string loosePlain;
+    SecretBytes looseSecret;
     std::string looseCipher;
-    DocumentCipher::decrypt(kIv, text, loosePlain, looseCipher, kKey);
+    DocumentCipher::decrypt(kIv, text, looseSecret, looseCipher, key);
+    const std::string loosePlain(looseSecret.view());
     require(looseCipher == bytes, "decrypt's ciphertext is the decoded text");
 
     if (decrypted) {
@@ -93,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(plain.size() < bytes.size() && plain.size() + 16 >= bytes.size(), "padding is 1 to 16 bytes");
         // Encrypting the plaintext again gives the document in its canonical form.
         std::string again;
-        require(DocumentCipher::encryptChecked(kIv, plain, again, kKey), "the plaintext encrypts");
+        require(DocumentCipher::encryptChecked(kIv, plain, again, key), "the plaintext encrypts");
         require(again == hex, "encrypt(decrypt(x)) is x as uppercase hex");
     }
     return 0;

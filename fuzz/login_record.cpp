@@ -26,11 +26,11 @@ const std::string kUntouched = "<untouched>";
 
 // The stored password of an old-form record, found without the program's parser.
 bool oracleLegacyPassword(const std::string& record, const std::string& typed, std::string& found) {
-    const LoginRecordStore::Key key = LoginRecordStore::deriveLegacyRecordKey(typed);
+    const SecretBytes key = LoginRecordStore::deriveLegacyRecordKey(typed);
     std::string plain;
     try {
         CryptoPP::CBC_Mode<CryptoPP::AES>::Decryption decryption;
-        decryption.SetKeyWithIV(key.data(), key.size(), kIv, sizeof kIv);
+        decryption.SetKeyWithIV(key.bytesData(), key.size(), kIv, sizeof kIv);
         CryptoPP::StringSource(
             record, true,
             new CryptoPP::HexDecoder(new CryptoPP::StreamTransformationFilter(decryption, new CryptoPP::StringSink(plain))));
@@ -50,8 +50,10 @@ bool oracleLegacyPassword(const std::string& record, const std::string& typed, s
 
 bool check(const std::string& record, const std::string& typed, std::string& found) {
     fuzz::writeFile(LoginRecordStore::recordPath, record);
-    found = kUntouched;
-    return LoginRecordStore::checkPassword(typed, found, kIv);
+    SecretBytes secret(kUntouched);
+    const bool confirmed = LoginRecordStore::checkPassword(typed, secret, kIv);
+    found.assign(secret.view());
+    return confirmed;
 }
 
 }  // namespace
@@ -82,9 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // An old-form record written for a password taken from the input yields that password.
         const std::string password = record.substr(0, record.find('\n'));
         std::string hex;
-        const LoginRecordStore::Key key = LoginRecordStore::deriveLegacyRecordKey(password);
         require(DocumentCipher::encryptChecked(kIv, "\nPassword: " + password, hex,
-                                               std::string(reinterpret_cast<const char*>(key.data()), key.size())),
+                                               LoginRecordStore::deriveLegacyRecordKey(password)),
                 "an old-form record encrypts");
         std::string stored;
         require(check(hex + "\n", password, stored) && stored == password, "old-form records round trip");
