@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
@@ -259,9 +260,14 @@ private:
         XFlush(wakeDisplay);
     }
 
-    // Once per watch, at start-up; a connection cut short by the vault closing is no news.
+    // Once per watch, at start-up; a connection cut short by the vault closing is no news. One
+    // call on the C stream, which locks itself: this runs on the watcher's thread, where the C++
+    // stream's buffer may be in use, or swapped, by the frame's thread.
     void report(const std::string& line) const {
-        if (!stopping) std::cerr << line << '\n';
+        if (stopping) return;
+        const std::string whole = line + '\n';
+        std::fwrite(whole.data(), 1, whole.size(), stderr);
+        std::fflush(stderr);
     }
 
     GMainContext* context;
