@@ -29,7 +29,6 @@ namespace {
 // The frame waits at most this long for the helper thread, and the helper as long for the
 // server's answers.
 constexpr auto answerLimit = std::chrono::seconds(2);
-constexpr int answerLimitMs = 2000;
 
 // The clipboard's copy of the text is wiped before its memory is given back.
 void wipe(std::vector<char>& bytes) {
