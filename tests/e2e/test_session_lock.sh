@@ -11,13 +11,14 @@ UNLOCK_TEXTS=360x75+500+300
 PYTHON=/usr/bin/python3
 [[ -r /usr/lib/python3/dist-packages/dbusmock/templates/logind.py ]] || e2e_fail "python3-dbusmock is not installed"
 
-# A private bus; prints its address.
+# A private bus, ended with the test; its address goes into the variable named second. Not run
+# in a command substitution: the bus's pid must reach this shell's list of helpers.
 start_bus() {
     local name=$1
     dbus-daemon --session --nofork --print-address=1 >"$E2E_WORK/$name.address" 2>"$E2E_WORK/$name.log" &
     E2E_HELPER_PIDS+=($!)
     e2e_until "the $name bus did not start" test -s "$E2E_WORK/$name.address"
-    head -n1 "$E2E_WORK/$name.address"
+    printf -v "$2" '%s' "$(head -n1 "$E2E_WORK/$name.address")"
 }
 # Calls a method: address destination path interface.method [arguments in GVariant text].
 bus_call() {
@@ -34,8 +35,8 @@ subscribed() {
         grep -qF "member='$2'"
 }
 
-system_bus=$(start_bus system)
-session_bus=$(start_bus session)
+start_bus system system_bus
+start_bus session session_bus
 DBUS_SYSTEM_BUS_ADDRESS=$system_bus "$PYTHON" -m dbusmock --template logind --system >/dev/null 2>"$E2E_WORK/logind.log" &
 E2E_HELPER_PIDS+=($!)
 DBUS_SESSION_BUS_ADDRESS=$session_bus "$PYTHON" -m dbusmock org.freedesktop.ScreenSaver /ScreenSaver \
