@@ -4,6 +4,8 @@
 #include <cryptopp/hex.h>
 #include <cryptopp/sha.h>
 
+#include <utility>
+
 InstanceLock::~InstanceLock() = default;
 
 std::string instanceChannelKey(const std::string& fullPath) {
@@ -34,3 +36,17 @@ std::string unreachable(const std::string& fullPath, const std::string& reason) 
 }
 
 }  // namespace InstanceReport
+
+InstanceClaim InstanceClaim::unguarded(const std::string& folder, const std::string& reason) {
+    InstanceClaim claim;
+    claim.outcome = Outcome::unguarded;
+    claim.report = InstanceReport::unlocked(folder, reason);
+    return claim;
+}
+
+InstanceClaim InstanceClaim::running(std::string report) {
+    InstanceClaim claim;
+    claim.outcome = Outcome::running;
+    claim.report = std::move(report);
+    return claim;
+}

@@ -27,6 +27,11 @@ struct InstanceClaim {
     // running: one line for standard output. Otherwise, when not empty: one line for standard
     // error (the folder can't be locked, or later starts can't reach this vault).
     std::string report;
+
+    // The claims every system makes alike: the folder can't be locked (why), or another vault
+    // holds it (the line for standard output).
+    [[nodiscard]] static InstanceClaim unguarded(const std::string& folder, const std::string& reason);
+    [[nodiscard]] static InstanceClaim running(std::string report);
 };
 
 // The lock file's name inside the folder.

@@ -154,20 +154,6 @@ Contact askToRaise(const Channel& channel, Deadline deadline) {
     return contact;
 }
 
-InstanceClaim unguarded(const std::string& folder, const std::string& reason) {
-    InstanceClaim claim;
-    claim.outcome = InstanceClaim::Outcome::unguarded;
-    claim.report = InstanceReport::unlocked(folder, reason);
-    return claim;
-}
-
-InstanceClaim running(std::string report) {
-    InstanceClaim claim;
-    claim.outcome = InstanceClaim::Outcome::running;
-    claim.report = std::move(report);
-    return claim;
-}
-
 InstanceClaim owner(int lockFile, const Channel& channel, const std::string& fullPath) {
     InstanceClaim claim;
     claim.outcome = InstanceClaim::Outcome::owner;
@@ -186,20 +172,20 @@ InstanceClaim owner(int lockFile, const Channel& channel, const std::string& ful
 }  // namespace
 
 InstanceClaim claimInstance(const std::string& folder) {
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return unguarded(folder, std::strerror(errno));
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return InstanceClaim::unguarded(folder, std::strerror(errno));
     char* resolved = ::realpath(folder.c_str(), nullptr);
-    if (resolved == nullptr) return unguarded(folder, std::strerror(errno));
+    if (resolved == nullptr) return InstanceClaim::unguarded(folder, std::strerror(errno));
     const std::string fullPath = resolved;
     std::free(resolved);
 
     // Not through a link, and never waiting on a pipe put in its place.
     const std::string lockPath = fullPath + "/" + instanceLockName;
     const int lockFile = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (lockFile < 0) return unguarded(folder, std::strerror(errno));
+    if (lockFile < 0) return InstanceClaim::unguarded(folder, std::strerror(errno));
     struct stat status {};
     if (::fstat(lockFile, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(lockFile);
-        return unguarded(folder, lockPath + " is not a regular file");
+        return InstanceClaim::unguarded(folder, lockPath + " is not a regular file");
     }
 
     const Channel channel = channelFor(fullPath);
@@ -210,12 +196,12 @@ InstanceClaim claimInstance(const std::string& folder) {
         if (errno != EWOULDBLOCK) {
             const int error = errno;
             ::close(lockFile);
-            return unguarded(folder, std::strerror(error));
+            return InstanceClaim::unguarded(folder, std::strerror(error));
         }
         const Contact contact = askToRaise(channel, deadline);
         if (contact == Contact::answered || contact == Contact::failed || millisecondsUntil(deadline) == 0) {
             ::close(lockFile);
-            return running(contact == Contact::answered ? InstanceReport::raised(fullPath)
+            return InstanceClaim::running(contact == Contact::answered ? InstanceReport::raised(fullPath)
                                                         : InstanceReport::unanswered(fullPath));
         }
         // The holder is starting or ending: try the lock again shortly.

@@ -187,20 +187,6 @@ Contact askToRaise(const std::wstring& pipeName, Deadline deadline) {
     return contact;
 }
 
-InstanceClaim unguarded(const std::string& folder, const std::string& reason) {
-    InstanceClaim claim;
-    claim.outcome = InstanceClaim::Outcome::unguarded;
-    claim.report = InstanceReport::unlocked(folder, reason);
-    return claim;
-}
-
-InstanceClaim running(std::string report) {
-    InstanceClaim claim;
-    claim.outcome = InstanceClaim::Outcome::running;
-    claim.report = std::move(report);
-    return claim;
-}
-
 InstanceClaim owner(HANDLE lockFile, const std::wstring& pipeName, const std::string& fullPath) {
     InstanceClaim claim;
     claim.outcome = InstanceClaim::Outcome::owner;
@@ -216,9 +202,9 @@ InstanceClaim owner(HANDLE lockFile, const std::wstring& pipeName, const std::st
 
 InstanceClaim claimInstance(const std::string& folder) {
     std::wstring wideFolder;
-    if (!Win32Text::toWide(folder, wideFolder)) return unguarded(folder, "the name is not UTF-8");
+    if (!Win32Text::toWide(folder, wideFolder)) return InstanceClaim::unguarded(folder, "the name is not UTF-8");
     if (!::CreateDirectoryW(wideFolder.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
-        return unguarded(folder, reasonFor(::GetLastError()));
+        return InstanceClaim::unguarded(folder, reasonFor(::GetLastError()));
     }
     std::wstring full(MAX_PATH, L'\0');
     DWORD length = ::GetFullPathNameW(wideFolder.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
@@ -226,7 +212,7 @@ InstanceClaim claimInstance(const std::string& folder) {
         full.assign(length + 1, L'\0');
         length = ::GetFullPathNameW(wideFolder.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
     }
-    if (length == 0 || length >= full.size()) return unguarded(folder, reasonFor(::GetLastError()));
+    if (length == 0 || length >= full.size()) return InstanceClaim::unguarded(folder, reasonFor(::GetLastError()));
     full.resize(length);
     while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
     const std::string fullPath = Win32Text::toUtf8(full);
@@ -236,12 +222,12 @@ InstanceClaim claimInstance(const std::string& folder) {
     const std::wstring lockPath = full + L"\\" + std::wstring(instanceLockName, instanceLockName + std::strlen(instanceLockName));
     const HANDLE lockFile = ::CreateFileW(lockPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (lockFile == INVALID_HANDLE_VALUE) return unguarded(folder, reasonFor(::GetLastError()));
+    if (lockFile == INVALID_HANDLE_VALUE) return InstanceClaim::unguarded(folder, reasonFor(::GetLastError()));
     BY_HANDLE_FILE_INFORMATION opened{};
     if (::GetFileType(lockFile) != FILE_TYPE_DISK || !::GetFileInformationByHandle(lockFile, &opened) ||
         (opened.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
         ::CloseHandle(lockFile);
-        return unguarded(folder, Win32Text::toUtf8(lockPath) + " is not a regular file");
+        return InstanceClaim::unguarded(folder, Win32Text::toUtf8(lockPath) + " is not a regular file");
     }
 
     std::wstring folded = full;
@@ -258,12 +244,12 @@ InstanceClaim claimInstance(const std::string& folder) {
         const DWORD error = ::GetLastError();
         if (error != ERROR_LOCK_VIOLATION) {
             ::CloseHandle(lockFile);
-            return unguarded(folder, reasonFor(error));
+            return InstanceClaim::unguarded(folder, reasonFor(error));
         }
         const Contact contact = askToRaise(pipeName, deadline);
         if (contact == Contact::answered || contact == Contact::failed || millisecondsUntil(deadline) == 0) {
             ::CloseHandle(lockFile);
-            return running(contact == Contact::answered ? InstanceReport::raised(fullPath)
+            return InstanceClaim::running(contact == Contact::answered ? InstanceReport::raised(fullPath)
                                                         : InstanceReport::unanswered(fullPath));
         }
         // The holder is starting or ending: try the lock again shortly.
