@@ -11,6 +11,7 @@
 #include "app/Frame.h"
 #include "app/Pointer.h"
 #include "documents/DocumentState.h"
+#include "documents/UnsavedChanges.h"
 #include "platform/SecureRandom.h"
 
 namespace {
@@ -49,14 +50,14 @@ EditorPanel::EditorPanel(const TimeSource& time, SecureRandom* random_) : zoomCl
 }
 
 void EditorPanel::update(const Frame& frame, std::int32_t stage, ContentPanels& panels, DocumentState& document,
-                         bool inputBlocked) {
+                         UnsavedChanges& unsaved, bool inputBlocked) {
     ImGuiIO& io = ImGui::GetIO();
     const bool spaceDelivered = spacePending;
     if (spacePending) {
         io.AddInputCharacter(' ');
         spacePending = false;
     }
-    showEditor(frame, stage, panels, io, document, inputBlocked);
+    showEditor(frame, stage, panels, io, document, unsaved, inputBlocked);
     // The request ends with the frame that delivered its space: a space that reached no text field
     // (editor hidden, field not active, text full) must not leave a request behind that would
     // capture a later keystroke of the user.
@@ -64,7 +65,7 @@ void EditorPanel::update(const Frame& frame, std::int32_t stage, ContentPanels& 
 }
 
 void EditorPanel::showEditor(const Frame& frame, std::int32_t stage, ContentPanels& panels, ImGuiIO& io,
-                             DocumentState& document, bool inputBlocked) {
+                             DocumentState& document, UnsavedChanges& unsaved, bool inputBlocked) {
     if (stage != 2 || !panels.editorOpen || !frame.hasFocus() || !editorEnabled) return;
     panels.keepOthersClosed(ContentPanels::editor);
     const sf::RectangleShape& pointerRect = frame.pointerRect;
@@ -76,7 +77,13 @@ void EditorPanel::showEditor(const Frame& frame, std::int32_t stage, ContentPane
     const float height = static_cast<float>(size.y);
 
     exitButton.setPosition(width - 35.f, 37.f);
-    if (hits(pointerRect, exitButton) && frame.leftButtonDown()) panels.editorOpen = false;
+    // Closing the editor ends the document; unsaved edits are asked about first.
+    if (!inputBlocked && !unsaved.holdsPointer() && hits(pointerRect, exitButton) && frame.leftButtonDown()) {
+        unsaved.proceed(document, [&panels, &document] {
+            panels.editorOpen = false;
+            document.close();
+        });
+    }
 
     if (frame.keyPressed(sf::Keyboard::LControl)) {
         if (zoomClock.getElapsedTime() > zoomRepeat && frame.keyPressed(sf::Keyboard::Up)) {
@@ -97,7 +104,7 @@ void EditorPanel::showEditor(const Frame& frame, std::int32_t stage, ContentPane
     ImGui::SetNextWindowFocus();
     // The visible title is the document's name; the fixed ID keeps one window whatever the name
     // (an empty name included).
-    const std::string title = docTitle + "###editor";
+    const std::string title = (document.unsaved() ? "\u2022 " : "") + docTitle + "###editor";
     if (ImGui::Begin(title.c_str(), nullptr, ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove)) {
         // An active text field keeps its own copy of the text and writes it back over the buffer in
         // every frame; a field of a new ID for every opened text drops that copy, so the old
@@ -108,9 +115,10 @@ void EditorPanel::showEditor(const Frame& frame, std::int32_t stage, ContentPane
         if (inputBlocked && ImGui::GetActiveID() != 0) ImGui::ClearActiveID();
         ImGui::BeginDisabled(inputBlocked);
         ImGui::PushID(static_cast<int>(buffer.revision()));
-        ImGui::InputTextMultiline("##input", buffer.data(), EditorBuffer::capacity, ImVec2(-1.f, -1.f),
+        const bool edited = ImGui::InputTextMultiline("##input", buffer.data(), EditorBuffer::capacity, ImVec2(-1.f, -1.f),
                                   ImGuiInputTextFlags_AllowTabInput | ImGuiInputTextFlags_CallbackEdit,
                                   &insertGeneratedPassword);
+        if (edited) document.textEdited();
         ImGui::PopID();
         ImGui::EndDisabled();
     }
@@ -161,9 +169,11 @@ void EditorPanel::insertPassword(ImGuiInputTextCallbackData& data) {
     char inserted[insertedLength + 1] = {};
     std::snprintf(inserted, sizeof inserted, "%s  ", password);
 
-    data.DeleteChars(data.CursorPos - 1, 1);
-    data.InsertChars(data.BufTextLen, inserted);
-    data.CursorPos = data.BufTextLen;
+    // The password takes the space's place; the text around it stays as it was.
+    const int at = data.CursorPos - 1;
+    data.DeleteChars(at, 1);
+    data.InsertChars(at, inserted);
+    data.CursorPos = at + insertedLength;
     data.SelectionStart = data.SelectionEnd = data.CursorPos;
 
     // The password now lives only in the text.
