@@ -8,7 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
-#include <iostream>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <set>
@@ -135,7 +135,11 @@ void DraftStore::Shared::reportLocked(const std::string& message, bool once) {
         if (message == lastProblem) return;
         lastProblem = message;
     }
-    std::cerr << message << std::endl;
+    // One call on the C stream, which locks itself: the helper's thread never touches the C++
+    // stream, whose buffer the frame's thread may be using or have swapped.
+    const std::string line = message + '\n';
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
     reports.push_back(message);
 }
 
@@ -367,8 +371,8 @@ DraftStore::~DraftStore() {
     shared->stopping = true;
     shared->wake.notify_all();
     if (!shared->done.wait_for(lock, waitLimit, [this] { return !shared->running; })) {
-        std::cerr << "Drafts: the disk did not answer within " << waitLimit.count() / 1000
-                  << " s; the last draft may not be written" << std::endl;
+        shared->reportLocked("Draft not written: the disk did not answer within " +
+                                 std::to_string(waitLimit.count() / 1000) + " s as the vault closed", false);
     }
 }
 
