@@ -4,11 +4,14 @@
 // a lock waits for: the seal and the durable write of the whole draft.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "documents/DraftStore.h"
 #include "documents/OpenDocument.h"
@@ -50,24 +53,81 @@ const SecretBytes& benchKey() {
     return key;
 }
 
+// The calling thread's processor time in milliseconds: what a request costs the frame, without
+// the time the system gave the processor to other programs meanwhile.
+double threadMilliseconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Request times in milliseconds (wall clock, and the processor time of the worst), summed up as
+// counters: the tail matters for a frame.
+void countTail(benchmark::State& state, std::vector<double>& took, std::vector<double>& processor) {
+    if (took.empty()) return;
+    std::sort(processor.begin(), processor.end());
+    state.counters["cpu_p99_ms"] = processor[static_cast<std::size_t>(0.99 * (processor.size() - 1))];
+    state.counters["cpu_worst_ms"] = processor.back();
+    std::sort(took.begin(), took.end());
+    const auto at = [&took](double share) { return took[static_cast<std::size_t>(share * (took.size() - 1))]; };
+    state.counters["median_ms"] = at(0.5);
+    state.counters["p99_ms"] = at(0.99);
+    state.counters["worst_ms"] = took.back();
+    // A busy machine can preempt any thread for that long; the count says how often it did.
+    state.counters["over_5ms"] = static_cast<double>(took.end() - std::upper_bound(took.begin(), took.end(), 5.0));
+}
+
+// One request as a frame makes it while the user types: the helper has written the last draft
+// (a request every 1.5 s at most), so its pages are reused.
 void BM_DraftRequestOnTheFrame(benchmark::State& state) {
     const BenchFolder folder;
     DraftStore store(folder.drafts());
     EditorBuffer buffer;
     fillLargest(buffer);
     const std::string path = "/home/ann/Documents/diary.txt";
-    double worst = 0;
+    std::vector<double> took, processor;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        const double startProcessor = threadMilliseconds();
         // What the frame does: find the text's end, copy it into the helper's request.
         store.writeLater(benchKey(), DraftSource{buffer.view(), path, "diary.txt", true});
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-        worst = std::max(worst, took.count());
+        took.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        processor.push_back(threadMilliseconds() - startProcessor);
+        state.PauseTiming();
+        if (!store.settle(std::chrono::seconds(30))) state.SkipWithError("the helper did not finish");
+        state.ResumeTiming();
+    }
+    std::string report;
+    if (store.takeReport(report)) state.SkipWithError(report.c_str());
+    countTail(state, took, processor);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(EditorBuffer::capacity));
+}
+
+// The worst case: requests back to back while the helper seals and writes the earlier ones on
+// the other core, so requests meet it at the lock and find no spare pages.
+void BM_DraftRequestWhileTheHelperWrites(benchmark::State& state) {
+    const BenchFolder folder;
+    DraftStore store(folder.drafts());
+    EditorBuffer buffer;
+    fillLargest(buffer);
+    const std::string path = "/home/ann/Documents/diary.txt";
+    std::vector<double> took, processor;
+    took.reserve(1 << 16);
+    processor.reserve(1 << 16);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const double startProcessor = threadMilliseconds();
+        store.writeLater(benchKey(), DraftSource{buffer.view(), path, "diary.txt", true});
+        const double one = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (took.size() < took.capacity()) {
+            took.push_back(one);
+            processor.push_back(threadMilliseconds() - startProcessor);
+        }
     }
     if (!store.settle(std::chrono::seconds(30))) state.SkipWithError("the helper did not finish");
     std::string report;
     if (store.takeReport(report)) state.SkipWithError(report.c_str());
-    state.counters["worst_ms"] = worst;
+    countTail(state, took, processor);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(EditorBuffer::capacity));
 }
 
@@ -88,5 +148,6 @@ void BM_DraftWrittenAtLock(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_DraftRequestOnTheFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DraftRequestOnTheFrame)->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(BM_DraftRequestWhileTheHelperWrites)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DraftWrittenAtLock)->Unit(benchmark::kMillisecond);

@@ -155,13 +155,20 @@ void DraftStore::Shared::run() {
             busy = true;
             lock.unlock();
             perform(name, operation);
+            operation.work.text.clear();
+            SecretBytes dropped;
             lock.lock();
             busy = false;
-            if (operation.write && spareText.capacity() < operation.work.text.capacity()) {
-                operation.work.text.clear();
+            if (spareText.capacity() < operation.work.text.capacity()) {
+                dropped = std::move(spareText);
                 spareText = std::move(operation.work.text);
             }
             done.notify_all();
+            // Pages are wiped and given back unlocked: the frame's thread may be waiting to copy.
+            lock.unlock();
+            dropped.wipe();
+            operation = Operation{};
+            lock.lock();
             continue;
         }
         // Reads come after every write and removal asked for before them.
