@@ -103,8 +103,10 @@ void App::shutdown() {
 
 void App::lockVault() {
     if (session.stage != 2) return;
-    // A lock never waits for an answer: the edits are sealed with the rest of the work.
+    // A lock never waits for an answer: the edits are sealed with the rest of the work, and
+    // written as a draft while the key is still there.
     unsaved.forget();
+    drafts.atLock(session, document, content.editorOpen);
     // The text field lets go first, so it can't write its copy back over the wiped buffer.
     imgui.forgetText();
     sealWork(session, document, content.editorOpen, *services.random);
@@ -192,6 +194,10 @@ sf::Time App::nextClockChange() {
     // A listing under way is shown as not answering once its wait is over.
     if (session.stage == 2 && fileListPanel.listing.awaitingDeadline()) {
         next = std::min(next, fileListPanel.listing.deadline() + FramePacer::clockMargin);
+    }
+    // A draft of unsaved edits falls due.
+    if (session.stage == 2 && drafts.schedule.pending()) {
+        next = std::min(next, drafts.schedule.deadline() + FramePacer::clockMargin);
     }
     const sf::Time untilClipboard = generatorPanel.untilClockChange(clipboardClock, clipboardEraseSeconds,
                                                                     content.generatorOpen,
@@ -334,10 +340,13 @@ void App::update() {
     const bool wasLocked = stage == 1;
     unlockScreen.update(now, session, browser.rescanRequested);
     if (wasLocked && stage == 2) {
+        // No work sealed in memory: the vault was ended since, and a draft may hold what it had.
+        const bool sealedInMemory = !session.sealedWork.empty();
         std::string whyNot;
         if (!reopenWork(session, document, content.editorOpen, whyNot)) {
             status.report(StatusLine::Tone::failed, "The document open at the lock could not be reopened: " + whyNot);
         }
+        if (!sealedInMemory) drafts.restoreNewest(session, document, content.editorOpen, status);
     }
     unsaved.followButton(now.leftButtonDown());
     document.track();
@@ -347,11 +356,14 @@ void App::update() {
         drivePanel->animate(now, driveTiles, browser.driveScroll);
         browser.rescanGuard = false;
     }
-    fileListPanel.update(now, browser, OpenTargets{session, document, content.editorOpen, status, unsaved}, iconSet);
+    fileListPanel.update(now, browser, OpenTargets{session, document, content.editorOpen, status, unsaved, drafts},
+                         iconSet);
     session.keyActivity = editorPanel.keyHeld;
     editorPanel.update(now, stage, content, document, unsaved,
                        fileMenu.newFileFormOpen || fileMenu.deleteDialogOpen || unsaved.asking());
     editorPanel.updateContextMenu(now, stage);
+    drafts.follow(session, document, content.editorOpen, now.time().now());
+    drafts.report(status);
     if (frame().hasFocus() && stage == 2) searchBar.updateFocus(ClickMarker);
     updateUnsavedDialog(now);
     saveDocument();
@@ -378,7 +390,10 @@ void App::saveDocument() {
     if (!saved.attempted) return;
     // A table's first save writes a document beside it; the editor shows that document from now.
     if (doc.path != pathBefore) document.docTitle = Paths::fileName(doc.path);
-    if (saved.saved) document.markSaved();
+    if (saved.saved) {
+        document.markSaved();
+        drafts.drop(session, pathBefore);
+    }
     status.report(saved.saved ? StatusLine::Tone::done : StatusLine::Tone::failed, saved.message);
     unsaved.saveFinished(saved);
 }
@@ -401,6 +416,7 @@ void App::updateUnsavedDialog(const Frame& now) {
     const bool discarded = unsaved.answer(answer, document);
     if (discarded) {
         // Discard: the edits go, and nothing of them is kept.
+        drafts.drop(session, document.openDocument.path);
         document.close();
         content.editorOpen = false;
         unsaved.runPending();

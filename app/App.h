@@ -12,6 +12,7 @@
 #include "app/ImGuiSfml.h"
 #include "app/Pointer.h"
 #include "app/StatusLine.h"
+#include "app/WorkDrafts.h"
 #include "auth/Session.h"
 #include "auth/SetupScreen.h"
 #include "auth/UnlockScreen.h"
@@ -103,6 +104,8 @@ public:
     UnsavedChanges unsaved;
     // Asks it: Save, Discard or Cancel.
     ConfirmDialog unsavedDialog;
+    // Encrypted drafts of unsaved edits.
+    WorkDrafts drafts{*services.durableIo};
     // What became of the user's last action on a document, shown on the tool bar.
     StatusLine status;
     // Since the generator's last copy; the clipboard is emptied clipboardEraseSeconds after it.

@@ -6,6 +6,7 @@
 
 #include "app/Frame.h"
 #include "app/StatusLine.h"
+#include "app/WorkDrafts.h"
 #include "auth/Session.h"
 #include "browser/BrowserState.h"
 #include "documents/DocumentState.h"
@@ -207,6 +208,7 @@ bool FileListPanel::openEntry(const Frame& frame, BrowserState& browser, const O
             targets.document.docTitle = name;
             targets.editorOpen = true;
             targets.status.done("Opened " + name);
+            targets.drafts.restoreFor(session, document, targets.status);
         } else {
             targets.status.failed("Not opened: " + whyNot);
         }

@@ -17,16 +17,19 @@ struct Frame;
 struct Session;
 class StatusLine;
 class UnsavedChanges;
+class WorkDrafts;
 
 // What opening an entry changes besides the browser: the document the editor shows, whether the
 // editor is shown, and the status line. Documents open with the session's key and IV. An open
-// that would drop unsaved edits waits for the user's answer in unsaved.
+// that would drop unsaved edits waits for the user's answer in unsaved; a document with a draft
+// of unsaved edits opens with the draft's text.
 struct OpenTargets {
     const Session& session;
     DocumentState& document;
     bool& editorOpen;
     StatusLine& status;
     UnsavedChanges& unsaved;
+    WorkDrafts& drafts;
 };
 
 // The row icons; every row's sprite refers to one of these textures.

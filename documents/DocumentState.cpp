@@ -37,12 +37,26 @@ void DocumentState::track() {
 void DocumentState::textEdited() {
     // The edit may come in the same frame as a new text; that text is the saved one first.
     track();
+    adoptAsEdit();
+}
+
+void DocumentState::adoptAsEdit() {
+    seenRevision = editorBuffer.revision();
     const std::string_view text = editorBuffer.view();
     // A length that differs settles it without reading the text.
     dirty = text.size() != savedLength || digestOf(text) != savedDigest;
+    ++editCount;
 }
 
 void DocumentState::markSaved() { rebase(); }
+
+void DocumentState::markUnsaved() {
+    seenRevision = editorBuffer.revision();
+    // No text is this long, so none reads as the saved one.
+    savedLength = ~std::size_t{0};
+    dirty = true;
+    ++editCount;
+}
 
 void DocumentState::close() {
     editorBuffer.wipe();

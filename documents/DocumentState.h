@@ -17,6 +17,13 @@ struct DocumentState {
     void track();
     // The text field changed the text: it is unsaved unless it reads as the saved text again.
     void textEdited();
+    // A text put in over the opened file's (a restored draft) is an edit of it, not a new text.
+    void adoptAsEdit();
+    // The text as put in holds edits its file lacks, but what the file holds is not known here
+    // (work brought back after a lock): it stays unsaved until it is saved.
+    void markUnsaved();
+    // Counts the edits, so a follower can tell that one happened since it last looked.
+    [[nodiscard]] std::uint64_t edits() const { return editCount; }
     // The text as it stands is what the file now holds.
     void markSaved();
     [[nodiscard]] bool unsaved() const { return dirty; }
@@ -32,4 +39,5 @@ private:
     std::size_t savedLength = 0;
     std::uint64_t seenRevision = ~std::uint64_t{0};
     bool dirty = false;
+    std::uint64_t editCount = 0;
 };

@@ -52,6 +52,7 @@ EditorPanel::EditorPanel(const TimeSource& time, SecureRandom* random_) : zoomCl
 void EditorPanel::update(const Frame& frame, std::int32_t stage, ContentPanels& panels, DocumentState& document,
                          UnsavedChanges& unsaved, bool inputBlocked) {
     ImGuiIO& io = ImGui::GetIO();
+    shownTitle.clear();
     const bool spaceDelivered = spacePending;
     if (spacePending) {
         io.AddInputCharacter(' ');
@@ -98,13 +99,24 @@ void EditorPanel::showEditor(const Frame& frame, std::int32_t stage, ContentPane
 
     io.FontGlobalScale = zoom;
     io.UserData = this;
+    // A click on the right-click menu opened over the text is the menu's: the text field under it
+    // must not move its cursor away from where the right click put it, which is where the password
+    // goes. (A menu opened elsewhere lets the click leave the field, and its space goes nowhere.)
+    const sf::Vector2f menuAt = contextBox.getPosition();
+    const bool menuOverText = menuAt.x >= 280.f && menuAt.x < width && menuAt.y >= 35.f * zoom && menuAt.y < height;
+    if (menuOverText && hits(pointerRect, contextBox)) {
+        io.MouseDown[ImGuiMouseButton_Left] = false;
+        io.MouseClicked[ImGuiMouseButton_Left] = false;
+        io.MouseDoubleClicked[ImGuiMouseButton_Left] = false;
+    }
 
     ImGui::SetNextWindowPos(ImVec2(280.f, 35.f * zoom - 5.f));
     ImGui::SetNextWindowSize(ImVec2(width - 280.f, height + 3.f - 35.f * zoom));
     ImGui::SetNextWindowFocus();
     // The visible title is the document's name; the fixed ID keeps one window whatever the name
     // (an empty name included).
-    const std::string title = (document.unsaved() ? "\u2022 " : "") + docTitle + "###editor";
+    shownTitle = (document.unsaved() ? "\u2022 " : "") + docTitle;
+    const std::string title = shownTitle + "###editor";
     if (ImGui::Begin(title.c_str(), nullptr, ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove)) {
         // An active text field keeps its own copy of the text and writes it back over the buffer in
         // every frame; a field of a new ID for every opened text drops that copy, so the old

@@ -58,6 +58,9 @@ public:
     sf::Font font;
     sf::Text contextLabel;
     SecureRandom* random;
+    // The title bar's text in the last frame that showed the editor; empty otherwise. (ImGui keeps
+    // the name a window was created with; the bar shows the one passed in each frame.)
+    std::string shownTitle;
 
 private:
     void showEditor(const Frame& frame, std::int32_t stage, ContentPanels& panels, ImGuiIO& io,

@@ -202,48 +202,54 @@ TEST_F(EditorTest, GeneratedPasswordTakesTheQueuedSpacesPlaceAtTheCursor) {
     const std::string password = "abcdefghijklmnop  ";
     struct Case {
         const char* name;
-        std::vector<Key> keys;  // moves the cursor after the click in the text
+        Key move;  // with Control, moves the cursor after the right click; Unknown leaves it there
     };
     const Case cases[] = {
-        {"start", {Key::LControl, Key::Home}},
-        {"middle", {}},
-        {"end", {Key::LControl, Key::End}},
+        {"start", Key::Home},
+        {"middle", Key::Unknown},
+        {"end", Key::End},
     };
     for (const Case& c : cases) {
         open("long.txt", original);
         h.frames(1);
         focusField();
         ASSERT_EQ(text(), original) << c.name;
-        if (!c.keys.empty()) {
-            for (Key key : c.keys) h.input.keys.insert(key);
-            h.advance(frameStep);
-            h.frame({FrameHarness::keyEvent(c.keys.back())});
-            for (Key key : c.keys) h.input.keys.erase(key);
-            h.frame({FrameHarness::keyEvent(c.keys.back(), false)});
-        }
-        const int cursor = ImGui::GetInputTextState(ImGui::GetActiveID())->GetCursorPos();
-
+        // The right click puts the cursor where it was made; the keys then move it.
         const sf::Vector2f menuAt(700.f, 300.f);
         rightClickAt(menuAt);
         expectNear(panel().contextBox.getPosition(), menuAt);
+        if (c.move != Key::Unknown) {
+            sf::Event press = FrameHarness::keyEvent(c.move);
+            press.key.control = true;
+            h.input.keys.insert(c.move);
+            h.advance(frameStep);
+            h.frame({press});
+            h.input.keys.erase(c.move);
+            h.frame({FrameHarness::keyEvent(c.move, false)});
+        }
         const sf::Vector2f label = FrameHarness::centreOf(panel().contextLabel);
         h.moveTo(label);
         expectNear(panel().contextHighlight.getPosition(), menuAt);  // highlighted under the pointer
+        const int cursor = ImGui::GetInputTextState(ImGui::GetActiveID())->GetCursorPos();
+        const int size = static_cast<int>(original.size());
+        EXPECT_TRUE(c.move == Key::Unknown ? cursor > 0 && cursor < size : cursor == (c.move == Key::Home ? 0 : size))
+            << c.name << " at " << cursor;
 
         h.random.bounds.clear();
+        h.random.draws = 0;
         h.clickAt(label);
         EXPECT_EQ(panel().contextBox.getPosition(), parked) << c.name;
         // Every character of the text stays; the password stands where the cursor was.
         const std::string expected = original.substr(0, static_cast<std::size_t>(cursor)) + password +
                                      original.substr(static_cast<std::size_t>(cursor));
-        EXPECT_EQ(text(), expected) << c.name << " at " << cursor;
+        EXPECT_TRUE(text() == expected) << c.name << " at " << cursor << ", found at " << text().find(password);
         EXPECT_EQ(h.random.bounds, std::vector<std::uint32_t>(16, 75u)) << c.name;
         EXPECT_FALSE(panel().generateRequested) << c.name;
 
         // Typing goes on right after the password.
         h.type("!");
-        EXPECT_EQ(text(), original.substr(0, static_cast<std::size_t>(cursor)) + password + "!" +
-                              original.substr(static_cast<std::size_t>(cursor)))
+        EXPECT_TRUE(text() == original.substr(0, static_cast<std::size_t>(cursor)) + password + "!" +
+                                  original.substr(static_cast<std::size_t>(cursor)))
             << c.name;
         // Back to the file's text, so the next row opens without a question.
         app().document.markSaved();
