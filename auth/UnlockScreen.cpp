@@ -109,6 +109,7 @@ void UnlockScreen::update(const Frame& frame, Session& session, bool& rescanRequ
             session.sealKey = Seal::deriveKey(recordKey.empty() ? typedPassword : recordKey);
             rescanRequested = true;
             session.stage = 2;
+            notice.setString("");
             // The key now lives in the session alone.
             forgetTyped();
         }

@@ -22,7 +22,7 @@ public:
     // menuSprite, fieldSprite, welcomeText, promptText, advanceText, typedText, the refusal hint
     // and the notice.
     void draw(sf::RenderTarget& target) const;
-    // A line under the form that stays for the run, such as a warning from the set-up.
+    // A line under the form until the next unlock, such as a warning from the set-up.
     void showNotice(const std::string& line) { notice.setString(line); }
 
     sf::Texture activeFieldTexture;

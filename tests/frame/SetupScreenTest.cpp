@@ -261,9 +261,12 @@ TEST(SetupScreenRecordTest, AFailedRecordWriteKeepsTheScreenAndSaysWhy) {
             EXPECT_EQ(run.app->session.stage, 1);
             EXPECT_EQ(run.app->unlockScreen.notice.getString().toAnsiString().rfind(c.shown, 0), 0u)
                 << run.app->unlockScreen.notice.getString().toAnsiString();
-            SecretBytes found;
-            EXPECT_TRUE(LoginRecordStore::checkPassword(password, found,
-                                                        reinterpret_cast<const unsigned char*>(zeroIv.data())));
+            // The record unlocks; the warning goes with the unlock.
+            run.clickAt(FrameHarness::centreOf(run.app->unlockScreen.fieldSprite));
+            run.type(password);
+            run.tapKey(Key::Enter);
+            EXPECT_EQ(run.app->session.stage, 2);
+            EXPECT_TRUE(run.app->unlockScreen.notice.getString().isEmpty());
             continue;
         }
         EXPECT_EQ(run.app->session.stage, 0) << "no record, no unlock: the screen stays";
