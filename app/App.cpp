@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iostream>
+#include <utility>
 
 #include "app/AutoLock.h"
 #include "app/Pointer.h"
@@ -336,6 +337,7 @@ void App::update() {
     const Frame now = frame();
     const std::int32_t& stage = session.stage;
     setupScreen.update(now, session);
+    if (!setupScreen.recordWarning.empty()) unlockScreen.showNotice(std::exchange(setupScreen.recordWarning, {}));
     unlockScreen.stageCopy = stage;
     const bool wasLocked = stage == 1;
     unlockScreen.update(now, session, browser.rescanRequested);
