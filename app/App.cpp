@@ -267,7 +267,9 @@ void App::handleEvent(const sf::Event& incoming) {
     // rescanGuard allows one Enter rescan per event pass; the update pass clears it. A held Enter
     // (and its key repeats) is one press: rescanning reloads every tile's textures and fonts.
     const bool enterPressed = rescanEnterPress.started(frame().keyPressed(sf::Keyboard::Enter));
-    if ((drivePanel->stageCopy == 2 && !content.editorOpen && enterPressed && !browser.rescanGuard &&
+    // Enter in an open question is the question's answer, not a rescan.
+    const bool questionOpen = unsavedDialog.isOpen() || exportPopup.replaceDialog.isOpen();
+    if ((drivePanel->stageCopy == 2 && !content.editorOpen && enterPressed && !questionOpen && !browser.rescanGuard &&
          frame().hasFocus()) ||
         browser.rescanRequested) {
         browser.rescanRequested = false;
