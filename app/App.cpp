@@ -342,6 +342,7 @@ void App::update() {
     fileListPanel.update(now, browser, OpenTargets{session, document, content.editorOpen, status}, iconSet);
     session.keyActivity = editorPanel.keyHeld;
     editorPanel.update(now, stage, content, document, fileMenu.newFileFormOpen || fileMenu.deleteDialogOpen);
+    if (std::string refused; imgui.takeRefusedPaste(refused)) status.failed(refused);
     editorPanel.updateContextMenu(now, stage);
     if (frame().hasFocus() && stage == 2) searchBar.updateFocus(ClickMarker);
     const SaveOutcome saved =
