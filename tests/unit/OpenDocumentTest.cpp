@@ -207,7 +207,19 @@ TEST_F(OpenDocumentTest, DocumentsOfAnotherPasswordNeverOpenAsTextAndAreNeverRep
     int openedReadOnly = 0;
     StreamCapture quietOut(std::cout);
     StreamCapture quietErr(std::cerr);
-    const std::string path = pathOf("theirs.txt");
+    // Memory-backed where the system has it: 2,000 saves flush 2,000 files.
+    std::string shm = "/dev/shm/larkvane-theirs-XXXXXX";
+    const bool inMemory = fs::is_directory("/dev/shm") && mkdtemp(shm.data()) != nullptr;
+    const fs::path folder = inMemory ? fs::path(shm) : dir;
+    struct Cleanup {
+        fs::path folder;
+        bool remove;
+        ~Cleanup() {
+            std::error_code ignored;
+            if (remove) fs::remove_all(folder, ignored);
+        }
+    } cleanup{folder, inMemory};
+    const std::string path = (folder / "theirs.txt").string();
     for (int i = 0; i < documents; ++i) {
         // Lengths from 16 to 95 bytes: every garbage text has at least one whole block.
         const std::string text = "their document " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 80), '.');
@@ -230,7 +242,7 @@ TEST_F(OpenDocumentTest, DocumentsOfAnotherPasswordNeverOpenAsTextAndAreNeverRep
     }
     // The rows that pass the padding check are what this test is about.
     EXPECT_GT(openedReadOnly, 0);
-    EXPECT_EQ(namesIn(dir), std::vector<std::string>{"theirs.txt"});
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"theirs.txt"});
 }
 
 TEST_F(OpenDocumentTest, TableRowsAreUnderlined) {
