@@ -8,11 +8,11 @@
 #include <thread>
 
 #include "crypto/DocumentCipher.h"
+#include "documents/TextCheck.h"
 #include "platform/DurableFile.h"
 #include "platform/Paths.h"
 #include "platform/SecureMemory.h"
 #include "platform/Strings.h"
-#include "documents/TextCheck.h"
 
 namespace {
 
@@ -62,7 +62,8 @@ std::string resolvedTarget(const std::string& path) {
 // A save must never destroy text it can't read back: an existing file with content that doesn't
 // decrypt under key to text (a plain text file, a damaged document, one of another key) is kept.
 // Padding alone proves little: about one in 250 files of another key has valid padding, so the
-// text must be UTF-8 too. An empty file is a new document. Anything that is not a regular file is left to the rename, which refuses it.
+// text must be UTF-8 too. An empty file is a new document. Anything that is not a regular file is
+// left to the rename, which refuses it.
 bool mayOverwrite(const std::string& target, const SecretBytes& key, const unsigned char* iv, SaveBuffers& work,
                   std::string& error) {
     namespace fs = std::filesystem;
