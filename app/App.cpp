@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <iostream>
+#include <utility>
 
 #include "app/AutoLock.h"
 #include "app/Pointer.h"
 #include "auth/LoginRecordStore.h"
 #include "documents/Options.h"
+#include "platform/Paths.h"
 #include "tools/WifiGuard.h"
 
 namespace {
@@ -24,6 +26,8 @@ const ImWchar editorGlyphRanges[] = {
     0x0400, 0x04FF, 0x0370, 0x03FF, 0x0590, 0x05FF, 0x0600, 0x06FF, 0x0900, 0x097F,
     0x3040, 0x309F, 0x30A0, 0x30FF, 0x1100, 0x11FF, 0x0E00, 0x0E7F, 0x10A0, 0x10FF,
     0x0530, 0x058F, 0x0980, 0x09FF, 0x0B80, 0x0BFF, 0x0C00, 0x0C7F, 0x4E00, 0x9FFF,
+    // The bullet that marks unsaved edits on the editor's title.
+    0x2022, 0x2022,
     0,
 };
 
@@ -100,6 +104,10 @@ void App::shutdown() {
 
 void App::lockVault() {
     if (session.stage != 2) return;
+    // A lock never waits for an answer: the edits are sealed with the rest of the work, and
+    // written as a draft while the key is still there.
+    unsaved.forget();
+    drafts.atLock(session, document, content.editorOpen);
     // The text field lets go first, so it can't write its copy back over the wiped buffer.
     imgui.forgetText();
     sealWork(session, document, content.editorOpen, *services.random);
@@ -188,6 +196,10 @@ sf::Time App::nextClockChange() {
     if (session.stage == 2 && fileListPanel.listing.awaitingDeadline()) {
         next = std::min(next, fileListPanel.listing.deadline() + FramePacer::clockMargin);
     }
+    // A draft of unsaved edits falls due.
+    if (session.stage == 2 && drafts.schedule.pending()) {
+        next = std::min(next, drafts.schedule.deadline() + FramePacer::clockMargin);
+    }
     const sf::Time untilClipboard = generatorPanel.untilClockChange(clipboardClock, clipboardEraseSeconds,
                                                                     content.generatorOpen,
                                                                     session.stage == 2 && frame().hasFocus());
@@ -212,7 +224,8 @@ void App::handleEvent(const sf::Event& incoming) {
     ++eventsHandled;
     event = incoming;
     imgui.processEvent(event);
-    if (event.type == sf::Event::Closed) window.close();
+    // With unsaved edits the window stays until the user has answered the question.
+    if (event.type == sf::Event::Closed) unsaved.proceed(document, [this] { window.close(); });
     // X servers report the size a window was created with as a resize too; re-creating the
     // window for that would only flicker, so only a real change of size re-creates it.
     if (event.type == sf::Event::Resized &&
@@ -324,36 +337,45 @@ void App::update() {
     const Frame now = frame();
     const std::int32_t& stage = session.stage;
     setupScreen.update(now, session);
+    if (!setupScreen.recordWarning.empty()) unlockScreen.showNotice(std::exchange(setupScreen.recordWarning, {}));
     unlockScreen.stageCopy = stage;
     const bool wasLocked = stage == 1;
     unlockScreen.update(now, session, browser.rescanRequested);
     if (wasLocked && stage == 2) {
+        // No work sealed in memory: the vault was ended since, and a draft may hold what it had.
+        const bool sealedInMemory = !session.sealedWork.empty();
         std::string whyNot;
         if (!reopenWork(session, document, content.editorOpen, whyNot)) {
             status.report(StatusLine::Tone::failed, "The document open at the lock could not be reopened: " + whyNot);
         }
+        if (!sealedInMemory) drafts.restoreNewest(session, document, content.editorOpen, status);
     }
+    unsaved.followButton(now.leftButtonDown());
+    document.track();
     drivePanel->stageCopy = stage;
     if (drivePanel->stageCopy == 2) {
-        drivePanel->update(now, driveTiles, browser, fileListPanel);
+        if (!unsaved.holdsPointer()) drivePanel->update(now, driveTiles, browser, fileListPanel);
         drivePanel->animate(now, driveTiles, browser.driveScroll);
         browser.rescanGuard = false;
     }
-    fileListPanel.update(now, browser, OpenTargets{session, document, content.editorOpen, status}, iconSet);
+    fileListPanel.update(now, browser, OpenTargets{session, document, content.editorOpen, status, unsaved, drafts},
+                         iconSet);
     session.keyActivity = editorPanel.keyHeld;
-    editorPanel.update(now, stage, content, document, fileMenu.newFileFormOpen || fileMenu.deleteDialogOpen);
+    editorPanel.update(now, stage, content, document, unsaved,
+                       fileMenu.newFileFormOpen || fileMenu.deleteDialogOpen || unsaved.asking());
     if (std::string refused; imgui.takeRefusedPaste(refused)) status.failed(refused);
     editorPanel.updateContextMenu(now, stage);
+    drafts.follow(session, document, content.editorOpen, now.time().now());
+    drafts.report(status);
     if (frame().hasFocus() && stage == 2) searchBar.updateFocus(ClickMarker);
-    const SaveOutcome saved =
-        document.openDocument.save(session.MasterKey, session.DocumentIv, document.editorBuffer, *services.durableIo);
-    if (saved.attempted) status.report(saved.saved ? StatusLine::Tone::done : StatusLine::Tone::failed, saved.message);
+    updateUnsavedDialog(now);
+    saveDocument();
+    if (!unsaved.asking() && unsavedDialog.isOpen()) unsavedDialog.close();
     {
         const ListingReload reload = listingReload();
         fileMenu.updateNewFile(now, stage, reload, status);
         fileMenu.updateSave(now, stage, document.openDocument, reload);
-        fileMenu.updateDelete(now, stage, document.openDocument, document.docTitle, content.editorOpen, reload,
-                              status);
+        fileMenu.updateDelete(now, stage, document, content.editorOpen, reload, status);
         fileMenu.updateToolTips(now, stage);
         exportPopup.update(now, fileMenu, content, document, session, reload, status);
         optionsPopup.update(now, fileMenu, content, editorPanel, session, clipboardEraseSeconds, status);
@@ -362,6 +384,47 @@ void App::update() {
     if (fileMenu.lockRequested(now, stage)) lockVault();
     generatorPanel.update(now, stage, content, clipboardClock, clipboardEraseSeconds);
     donatePanel.update(now, stage, content);
+}
+
+void App::saveDocument() {
+    OpenDocument& doc = document.openDocument;
+    const std::string pathBefore = doc.path;
+    const SaveOutcome saved = doc.save(session.MasterKey, session.DocumentIv, document.editorBuffer, *services.durableIo);
+    if (!saved.attempted) return;
+    // A table's first save writes a document beside it; the editor shows that document from now.
+    if (doc.path != pathBefore) document.docTitle = Paths::fileName(doc.path);
+    if (saved.saved) {
+        document.markSaved();
+        drafts.drop(session, pathBefore);
+    }
+    status.report(saved.saved ? StatusLine::Tone::done : StatusLine::Tone::failed, saved.message);
+    unsaved.saveFinished(saved);
+}
+
+void App::updateUnsavedDialog(const Frame& now) {
+    enum Button { save, discard, cancel };
+    if (unsaved.asking() && !unsavedDialog.isOpen()) {
+        const std::string& name = unsaved.documentName();
+        sf::String question = "\"";
+        question += sf::String::fromUtf8(name.begin(), name.end());
+        question += "\" has unsaved changes";
+        unsavedDialog.open(question, {"Save", "Discard", "Cancel"}, save, cancel);
+    }
+    // Followed in every frame, so a press from before the question is never an answer.
+    const int chosen = unsavedDialog.update(now, session.stage == 2 && now.hasFocus());
+    const UnsavedChanges::Answer answer = chosen == save      ? UnsavedChanges::Answer::save
+                                          : chosen == discard ? UnsavedChanges::Answer::discard
+                                          : chosen == cancel  ? UnsavedChanges::Answer::cancel
+                                                              : UnsavedChanges::Answer::none;
+    const bool discarded = unsaved.answer(answer, document);
+    if (discarded) {
+        // Discard: the edits go, and nothing of them is kept.
+        drafts.drop(session, document.openDocument.path);
+        document.close();
+        content.editorOpen = false;
+        unsaved.runPending();
+    }
+    if (!unsaved.asking() && unsavedDialog.isOpen()) unsavedDialog.close();
 }
 
 void App::drawPanels() {
@@ -387,6 +450,7 @@ void App::drawOverlays() {
         fileMenu.drawBar(window, frame().windowSize().x);
         optionsPopup.drawPanels(window);
         fileMenu.drawForms(window);
+        unsavedDialog.draw(window);
         optionsPopup.draw(window);
         exportPopup.draw(window);
         status.draw(window, statusLineX);

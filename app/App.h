@@ -12,6 +12,7 @@
 #include "app/ImGuiSfml.h"
 #include "app/Pointer.h"
 #include "app/StatusLine.h"
+#include "app/WorkDrafts.h"
 #include "auth/Session.h"
 #include "auth/SetupScreen.h"
 #include "auth/UnlockScreen.h"
@@ -20,11 +21,13 @@
 #include "browser/DrivePanel.h"
 #include "browser/FileListPanel.h"
 #include "browser/SearchBar.h"
+#include "documents/ConfirmDialog.h"
 #include "documents/DocumentState.h"
 #include "documents/EditorPanel.h"
 #include "documents/ExportPopup.h"
 #include "documents/FileMenu.h"
 #include "documents/OptionsPopup.h"
+#include "documents/UnsavedChanges.h"
 #include "platform/InstanceLock.h"
 #include "platform/Services.h"
 #include "platform/TimeSource.h"
@@ -97,6 +100,12 @@ public:
     ContentPanels content;
     GuardState guard{*services.time};
     DocumentState document;
+    // The question before unsaved edits would be dropped, and the action that waits for it.
+    UnsavedChanges unsaved;
+    // Asks it: Save, Discard or Cancel.
+    ConfirmDialog unsavedDialog;
+    // Encrypted drafts of unsaved edits.
+    WorkDrafts drafts{*services.durableIo};
     // What became of the user's last action on a document, shown on the tool bar.
     StatusLine status;
     // Since the generator's last copy; the clipboard is emptied clipboardEraseSeconds after it.
@@ -140,6 +149,11 @@ private:
     // The file menu's actions read the shown folder again through this.
     ListingReload listingReload() { return ListingReload{browser, *drivePanel, fileListPanel}; }
     void waitForFrame();
+    // Runs a requested save; a saved text is no longer unsaved, and a save the question asked
+    // for lets its action go on.
+    void saveDocument();
+    // Shows the question while one is asked and carries out the answer.
+    void updateUnsavedDialog(const Frame& now);
     // A drive scan that could not read a volume at all says so on the status line.
     void reportScanProblem();
     // What the frame that began at start saw, for the pacing decision after it.

@@ -6,18 +6,7 @@
 #include "auth/UnlockScreen.h"
 #include "crypto/Seal.h"
 #include "documents/DocumentState.h"
-#include "platform/SecureMemory.h"
 #include "tools/WifiGuard.h"
-
-namespace {
-
-// Empties a string after overwriting what it held.
-void wipeString(std::string& text) {
-    SecureMemory::wipe(text.data(), text.size());
-    text.clear();
-}
-
-}  // namespace
 
 bool autoLockDue(Session& session) {
     if (session.keyActivity || session.pointerMoved) session.idleClock.restart();
@@ -32,17 +21,14 @@ void sealWork(Session& session, DocumentState& document, bool& editorOpen, Secur
     work.path.assign(document.openDocument.path);
     work.title.assign(document.docTitle);
     work.editorOpen = editorOpen;
+    work.unsaved = document.unsaved();
     std::string error;
     session.sealedWork.clear();
     if (!Seal::close(session.sealKey, work, random, session.sealedWork, error)) {
         session.sealedWork.clear();
         std::cerr << "Error sealing the open document at lock: " << error << std::endl;
     }
-    document.editorBuffer.wipe();
-    wipeString(document.openDocument.path);
-    wipeString(document.docTitle);
-    document.openDocument.saveRequested = false;
-    document.openDocument.exportRequested = false;
+    document.close();
     editorOpen = false;
 }
 
@@ -60,6 +46,7 @@ bool reopenWork(Session& session, DocumentState& document, bool& editorOpen, std
     }
     document.openDocument.path.assign(work.path.view());
     document.docTitle.assign(work.title.view());
+    if (work.unsaved) document.markUnsaved();
     editorOpen = work.editorOpen;
     return true;
 }

@@ -41,12 +41,24 @@ constexpr std::size_t recordReadLimit = 64 * 1024;
 int testCostScopes = 0;
 
 // Replaces path whole through io, so a crash or a full disk half-way through never leaves a
-// truncated login record behind.
-bool replaceFileAtomically(const std::string& path, const std::string& content, DurableIo& io) {
-    std::string error;
-    if (DurableFile::write(path, Paths::asTextFile(content), error, io)) return true;
+// truncated login record behind. A file that is in place but whose folder could not be flushed
+// counts as written: the vault reads it from now on. Either failure is reported, and its reason
+// put into problem when given.
+bool replaceFileAtomically(const std::string& path, const std::string& content, DurableIo& io,
+                           std::string* problem) {
+    std::string error, tempPath;
+    bool written = false;
+    if (DurableFile::stage(path, Paths::asTextFile(content), tempPath, error, io)) {
+        switch (DurableFile::replace(tempPath, path, error, io)) {
+            case DurableFile::Placement::placed: return true;
+            case DurableFile::Placement::placedUnflushed: written = true; break;
+            case DurableFile::Placement::targetExists:
+            case DurableFile::Placement::failed: DurableFile::discard(tempPath, io); break;
+        }
+    }
     std::cerr << "Error writing " << path << ": " << error << std::endl;
-    return false;
+    if (problem != nullptr) *problem = error;
+    return written;
 }
 
 std::string costFields(const LoginRecordStore::Cost& cost) {
@@ -112,7 +124,8 @@ bool parseNewForm(std::string text, NewFormRecord& record) {
 
 // Builds a new-form record line for password, with its key in derivedKey when given. False, with
 // the reason on standard error, when no salt or key could be had.
-bool formatNewForm(const SecretBytes& password, SecureRandom& random, std::string& line, SecretBytes* derivedKey) {
+bool formatNewForm(const SecretBytes& password, SecureRandom& random, std::string& line, SecretBytes* derivedKey,
+                   std::string* problem = nullptr) {
     try {
         unsigned char salt[LoginRecordStore::saltBytes];
         for (unsigned char& byte : salt) byte = static_cast<unsigned char>(random.below(256));
@@ -126,6 +139,7 @@ bool formatNewForm(const SecretBytes& password, SecureRandom& random, std::strin
         return true;
     } catch (const std::exception& e) {
         std::cerr << "Error writing " << LoginRecordStore::recordPath << ": " << e.what() << std::endl;
+        if (problem != nullptr) *problem = e.what();
         return false;
     }
 }
@@ -184,20 +198,21 @@ void LoginRecordStore::readStage(std::int32_t& stage) {
 }
 
 bool LoginRecordStore::writeRecord(std::int32_t stage, const SecretBytes& password, SecureRandom& random,
-                                   DurableIo& io, SecretBytes* derivedKey) {
+                                   DurableIo& io, SecretBytes* derivedKey, std::string* problem) {
+    if (problem != nullptr) problem->clear();
     std::string line;
     SecretBytes key;
-    if (!formatNewForm(password, random, line, &key)) return false;
+    if (!formatNewForm(password, random, line, &key, problem)) return false;
 
     std::error_code ignored;
     std::filesystem::create_directories(savesDirectory, ignored);
 
     // The stage file is written only after the record: a stage of 1 without a record would
     // lock the vault for good, while no stage file brings the set-up screen back next time.
-    if (!replaceFileAtomically(recordPath, line, io)) return false;
+    if (!replaceFileAtomically(recordPath, line, io, problem)) return false;
     std::ostringstream stageLine;
     stageLine << stagePrefix << stage << "\n";
-    if (!replaceFileAtomically(stagePath, stageLine.str(), io)) return false;
+    if (!replaceFileAtomically(stagePath, stageLine.str(), io, problem)) return false;
     if (derivedKey != nullptr) *derivedKey = std::move(key);
     return true;
 }
@@ -241,7 +256,7 @@ bool LoginRecordStore::migrateLegacyRecord(const SecretBytes& password, const un
     SecretBytes key;
     if (!formatNewForm(password, random, line, &key)) return false;
     // Only the record changes: the stage file already says a password exists.
-    if (!replaceFileAtomically(recordPath, line, io)) return false;
+    if (!replaceFileAtomically(recordPath, line, io, nullptr)) return false;
     if (derivedKey != nullptr) *derivedKey = std::move(key);
     return true;
 }

@@ -34,10 +34,14 @@ public:
     // Reads the stage file into stage; a missing file leaves it unchanged; 2 reads back as 1.
     static void readStage(std::int32_t& stage);
     // Writes a new-form record for password, with a fresh salt from random, then the stage file,
-    // each atomically. A failed write is reported on standard error; returns false then. When
-    // derivedKey is given it receives the record's key (the base of the vault's other keys).
+    // each atomically. A failed write is reported on standard error; returns false then. A file
+    // in place whose folder could not be flushed counts as written, with a warning on standard
+    // error. problem, when given, receives the reason of the failure or the warning (empty when
+    // neither). When derivedKey is given it receives the record's key (the base of the vault's
+    // other keys).
     static bool writeRecord(std::int32_t stage, const SecretBytes& password, SecureRandom& random,
-                            DurableIo& io = systemDurableIo(), SecretBytes* derivedKey = nullptr);
+                            DurableIo& io = systemDurableIo(), SecretBytes* derivedKey = nullptr,
+                            std::string* problem = nullptr);
     // True when the record confirms a stored password, put into found (untouched otherwise). A
     // new-form record confirms only the typed password itself, and then puts its key into
     // derivedKey when given; an old-form one yields whatever password it holds once the first
@@ -47,7 +51,8 @@ public:
     // Replaces an old-form record that holds password by a new-form one, leaving the stage file
     // alone. True when it did, with the new record's key in derivedKey when given; a record
     // already in the new form, or for another password, is left as it is. A failed write keeps
-    // the old record and is reported on standard error.
+    // the old record and is reported on standard error; a new record in place whose folder could
+    // not be flushed counts as written.
     static bool migrateLegacyRecord(const SecretBytes& password, const unsigned char* iv, SecureRandom& random,
                                     DurableIo& io = systemDurableIo(), SecretBytes* derivedKey = nullptr);
 

@@ -4,11 +4,14 @@
 #include "app/Pointer.h"
 #include "auth/Session.h"
 #include "auth/LoginRecordStore.h"
+#include "auth/PasswordTyping.h"
 
 namespace {
 
 constexpr unsigned characterSize = 18;
 const sf::Color strengthColour(225, 225, 225, 150);
+const sf::Color hintColour(255, 170, 90, 255);
+constexpr unsigned hintSize = 14;
 constexpr float boxScale = 0.2f;
 constexpr float menuScale = 0.5f;
 constexpr int eyeFrameWidth = 114;
@@ -37,31 +40,12 @@ const LayoutName layoutNames[] = {
     {"0000041F", "\nLanguage: Tur"}, {"00000419", "\nLanguage: Rus"},
 };
 
-// Each stored byte is the low byte of a typed code point, so showing it as Latin-1 gives back
-// the character for the first 256 code points.
+// Each stored byte is a typed code point below 256, so showing it as Latin-1 gives back the
+// character.
 sf::String latin1(const SecretBytes& bytes) {
     sf::String out;
     for (unsigned char c : bytes.view()) out += sf::String(static_cast<sf::Uint32>(c));
     return out;
-}
-
-// Typing into one field: a character typed while Space, Enter or Backspace is held is dropped;
-// Backspace alone removes the last byte.
-void typeInto(const Frame& frame, const sf::Event& event, SecretBytes& typed, SecretBytes& masked) {
-    if (event.type != sf::Event::TextEntered) return;
-    const bool backspace = frame.keyPressed(sf::Keyboard::BackSpace);
-    const bool space = frame.keyPressed(sf::Keyboard::Space);
-    const bool enter = frame.keyPressed(sf::Keyboard::Enter);
-    const auto byte = static_cast<unsigned char>(event.text.unicode & 0xFF);
-    // A key repeat of Enter or Backspace handled after the key went up is no character.
-    const bool control = (byte < 0x20 && byte != '\t') || byte == 0x7F;
-    if (!backspace && !space && !enter && !control) {
-        typed.push_back(static_cast<char>(byte));
-        masked.push_back('*');
-    } else if (backspace && !space && !enter && !typed.empty()) {
-        typed.pop_back();
-        masked.pop_back();
-    }
 }
 
 bool acceptableLength(std::size_t length) { return length == 16 || length == 24 || length == 32; }
@@ -88,6 +72,8 @@ SetupScreen::SetupScreen(const TimeSource& time) : toggleClock(time) {
         texts[i].setString(initialStrings[i]);
     }
     texts[strengthText].setPosition(15.f, 15.f);
+    setUpText(refusedHint, font, "", hintSize, hintColour);
+    setUpText(recordProblem, font, "", hintSize, hintColour);
 
     textures[menuTexture].loadFromFile("src/Textures/passMenu.png");
     textures[activeFieldTexture].loadFromFile("src/Textures/form.png");
@@ -110,14 +96,22 @@ SetupScreen::SetupScreen(const TimeSource& time) : toggleClock(time) {
 void SetupScreen::handleEvent(const Frame& frame, const sf::Event& event, std::int32_t stage) {
     if (stage != 0 || !frame.hasFocus()) return;
 
+    PasswordTyping::Effect typed = PasswordTyping::Effect::none;
     if (passwordActive) {
         sprites[passwordBox].setTexture(textures[activeFieldTexture]);
         sprites[confirmationBox].setTexture(textures[idleFieldTexture]);
-        typeInto(frame, event, typedPassword, maskedPassword);
+        typed = PasswordTyping::type(frame, event, typedPassword, maskedPassword);
     } else if (confirmationActive) {
         sprites[confirmationBox].setTexture(textures[activeFieldTexture]);
         sprites[passwordBox].setTexture(textures[idleFieldTexture]);
-        typeInto(frame, event, typedConfirmation, maskedConfirmation);
+        typed = PasswordTyping::type(frame, event, typedConfirmation, maskedConfirmation);
+    }
+    // The hint stays under the field that refused a character until the next edit.
+    if (typed == PasswordTyping::Effect::refused) {
+        hintField = passwordActive ? passwordBox : confirmationBox;
+        refusedHint.setString(PasswordTyping::refusedHint);
+    } else if (typed != PasswordTyping::Effect::none) {
+        refusedHint.setString("");
     }
 
     texts[passwordText].setString(sf::String("Enter Password: \n\n ") +
@@ -127,6 +121,9 @@ void SetupScreen::handleEvent(const Frame& frame, const sf::Event& event, std::i
 }
 
 void SetupScreen::update(const Frame& frame, Session& session) {
+    // Followed in every frame, so a press held from before is no new press.
+    const bool clickStarted = advancePress.started(frame.leftButtonDown());
+    const bool enterStarted = enterPress.started(frame.keyPressed(sf::Keyboard::Enter));
     if (session.stage != 0 || !frame.hasFocus()) return;
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     const sf::RectangleShape& clickMarker = frame.clickMarker;
@@ -163,15 +160,26 @@ void SetupScreen::update(const Frame& frame, Session& session) {
 
     texts[advanceText].setString(hits(pointerRect, texts[advanceText]) ? "> Advance <" : "Advance");
 
-    if ((hits(pointerRect, texts[advanceText]) && buttonDown) || frame.keyPressed(sf::Keyboard::Enter)) {
+    const sf::Vector2f hintAt = sprites[hintField].getPosition() + sf::Vector2f(10.f, 44.f);
+    refusedHint.setPosition(hintAt);
+    recordProblem.setPosition(cx - 470, cy + 110);
+
+    if ((hits(pointerRect, texts[advanceText]) && clickStarted) || enterStarted) {
         if (typedPassword.equals(typedConfirmation) && acceptableLength(typedPassword.size())) {
-            session.stage = 1;
-            // A failed write is reported by the store; the vault stays created for this run.
-            static_cast<void>(LoginRecordStore::writeRecord(1, typedPassword, *frame.services.random,
-                                                                *frame.services.durableIo));
-            // The next screen is the locked vault, which holds no key: the password is asked for
-            // again there, and nothing typed here outlives the set-up.
-            forgetTyped();
+            std::string problem;
+            if (LoginRecordStore::writeRecord(1, typedPassword, *frame.services.random, *frame.services.durableIo,
+                                              nullptr, &problem)) {
+                session.stage = 1;
+                recordProblem.setString("");
+                if (!problem.empty()) recordWarning = "The password is saved, but may not survive a power cut: " + problem;
+                // The next screen is the locked vault, which holds no key: the password is asked
+                // for again there, and nothing typed here outlives the set-up.
+                forgetTyped();
+            } else {
+                // Moving on would lock the user out for good: no record, no unlock. The fields
+                // stay, so the user can try again once the cause is gone.
+                recordProblem.setString("The password was not saved: " + problem);
+            }
         }
     }
 
@@ -196,6 +204,8 @@ void SetupScreen::update(const Frame& frame, Session& session) {
 void SetupScreen::draw(sf::RenderTarget& target) const {
     for (const sf::Sprite& sprite : sprites) target.draw(sprite);
     for (const sf::Text& text : texts) target.draw(text);
+    target.draw(refusedHint);
+    target.draw(recordProblem);
 }
 
 const char* SetupScreen::strengthLabelFor(int score) {
@@ -213,6 +223,7 @@ void SetupScreen::forgetTyped() {
     typedConfirmation.wipe();
     maskedPassword.wipe();
     maskedConfirmation.wipe();
+    refusedHint.setString("");
     texts[passwordText].setString(sf::String("Enter Password: \n\n _"));
     texts[confirmationText].setString(sf::String("Confirm Password: \n\n _"));
 }

@@ -6,6 +6,7 @@
 
 #include <SFML/Graphics.hpp>
 
+#include "app/Pointer.h"
 #include "crypto/SecretBytes.h"
 #include "platform/TimeSource.h"
 
@@ -18,9 +19,10 @@ public:
     explicit SetupScreen(const TimeSource& time);
 
     void handleEvent(const Frame& frame, const sf::Event& event, std::int32_t stage);
-    // Creating the password writes the login record and moves the session to the locked stage.
+    // Creating the password writes the login record and moves the session to the locked stage;
+    // a record that could not be written keeps the screen, with the reason below "Advance".
     void update(const Frame& frame, Session& session);
-    // The five sprites, then the six texts.
+    // The five sprites, then the six texts, the refusal hint and the record's problem.
     void draw(sf::RenderTarget& target) const;
 
     // Wipes both fields and what they show.
@@ -51,4 +53,18 @@ public:
     std::array<sf::Texture, 4> textures;
     std::array<sf::Sprite, 5> sprites;
     Clock toggleClock;
+    // Under the field that refused a typed character, until the next edit.
+    sf::Text refusedHint;
+    SpriteIndex hintField = passwordBox;
+    // Why the login record was not written; empty once it was.
+    sf::Text recordProblem;
+    // Set when the record was written but may not survive a power failure, for the locked
+    // screen that follows to show; the App hands it on.
+    std::string recordWarning;
+
+private:
+    // A submit writes the record (a quarter second of key derivation): once per press, not in
+    // every frame Enter or the button stays down after a failed write.
+    PressEdge advancePress;
+    PressEdge enterPress;
 };

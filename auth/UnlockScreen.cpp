@@ -4,12 +4,14 @@
 #include "auth/Session.h"
 #include "app/Pointer.h"
 #include "auth/LoginRecordStore.h"
+#include "auth/PasswordTyping.h"
 #include "crypto/Seal.h"
 
 namespace {
 
 constexpr float fieldScale = 0.2f;
 constexpr float menuScale = 0.5f;
+const sf::Color hintColour(255, 170, 90, 255);
 
 }  // namespace
 
@@ -34,26 +36,18 @@ UnlockScreen::UnlockScreen() {
     advanceText.setCharacterSize(20);
     typedText.setFont(font);
     typedText.setCharacterSize(20);
+    setUpText(refusedHint, font, "", 15, hintColour);
+    setUpText(notice, font, "", 15, hintColour);
 }
 
 void UnlockScreen::handleEvent(const Frame& frame, const sf::Event& event) {
     if (stageCopy != 1 || !frame.hasFocus() || !fieldActive) return;
 
-    if (event.type == sf::Event::TextEntered) {
-        const bool backspace = frame.keyPressed(sf::Keyboard::BackSpace);
-        const bool enter = frame.keyPressed(sf::Keyboard::Enter);
-        const auto byte = static_cast<unsigned char>(event.text.unicode & 0xFF);
-        // Held keys are read when the event is handled, which can be after the key went up: the
-        // control characters of Enter, Backspace or Tab (a key repeat queued behind a slow frame)
-        // are never part of a password.
-        const bool control = (byte < 0x20 && byte != '\t') || byte == 0x7F;
-        if (!backspace && !enter && !control) {
-            typedPassword.push_back(static_cast<char>(byte));
-            maskedPassword.push_back('*');
-        } else if (backspace && !enter && !typedPassword.empty()) {
-            typedPassword.pop_back();
-            maskedPassword.pop_back();
-        }
+    const PasswordTyping::Effect typed = PasswordTyping::type(frame, event, typedPassword, maskedPassword);
+    if (typed == PasswordTyping::Effect::refused) {
+        refusedHint.setString(PasswordTyping::refusedHint);
+    } else if (typed != PasswordTyping::Effect::none) {
+        refusedHint.setString("");
     }
     typedText.setString(sf::String(std::string(maskedPassword.view()) + "_"));
 }
@@ -63,6 +57,7 @@ void UnlockScreen::forgetTyped() {
     maskedPassword.wipe();
     foundPassword.wipe();
     typedText.setString("_");
+    refusedHint.setString("");
 }
 
 void UnlockScreen::update(const Frame& frame, Session& session, bool& rescanRequested) {
@@ -84,6 +79,8 @@ void UnlockScreen::update(const Frame& frame, Session& session, bool& rescanRequ
     welcomeText.setPosition(cx - 220, cy - 100);
     promptText.setPosition(cx - 220, cy - 60);
     typedText.setPosition(cx - 205, cy + 15);
+    refusedHint.setPosition(cx - 210, cy + 50);
+    notice.setPosition(cx - 260, cy + 160);
 
     fieldActive = hits(clickMarker, fieldSprite);
     fieldSprite.setTexture(fieldActive ? activeFieldTexture : idleFieldTexture);
@@ -112,6 +109,7 @@ void UnlockScreen::update(const Frame& frame, Session& session, bool& rescanRequ
             session.sealKey = Seal::deriveKey(recordKey.empty() ? typedPassword : recordKey);
             rescanRequested = true;
             session.stage = 2;
+            notice.setString("");
             // The key now lives in the session alone.
             forgetTyped();
         }
@@ -126,4 +124,6 @@ void UnlockScreen::draw(sf::RenderTarget& target) const {
     target.draw(promptText);
     target.draw(advanceText);
     target.draw(typedText);
+    target.draw(refusedHint);
+    target.draw(notice);
 }

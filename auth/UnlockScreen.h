@@ -19,8 +19,11 @@ public:
     void handleEvent(const Frame& frame, const sf::Event& event);
     // The right password unlocks the session and asks for a drive rescan.
     void update(const Frame& frame, Session& session, bool& rescanRequested);
-    // menuSprite, fieldSprite, welcomeText, promptText, advanceText, typedText.
+    // menuSprite, fieldSprite, welcomeText, promptText, advanceText, typedText, the refusal hint
+    // and the notice.
     void draw(sf::RenderTarget& target) const;
+    // A line under the form until the next unlock, such as a warning from the set-up.
+    void showNotice(const std::string& line) { notice.setString(line); }
 
     sf::Texture activeFieldTexture;
     sf::Texture idleFieldTexture;
@@ -37,6 +40,9 @@ public:
     sf::Text typedText;
     SecretBytes maskedPassword;
     SecretBytes typedPassword;
+    // Under the field after it refused a typed character, until the next edit.
+    sf::Text refusedHint;
+    sf::Text notice;
 
     // Wipes the typed password, its stars and what the check found.
     void forgetTyped();

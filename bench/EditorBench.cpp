@@ -62,7 +62,7 @@ struct EditorWorld {
         h.advance(sf::seconds(1.f / 144.f));
         if (draw) app.window.clear();
         app.imgui.update(app.window, *app.services.input, sf::seconds(1.f / 144.f));
-        app.editorPanel.update(app.frame(), app.session.stage, app.content, app.document, false);
+        app.editorPanel.update(app.frame(), app.session.stage, app.content, app.document, app.unsaved, false);
         if (draw) {
             app.imgui.render(app.window);
             app.window.display();

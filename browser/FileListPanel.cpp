@@ -6,12 +6,14 @@
 
 #include "app/Frame.h"
 #include "app/StatusLine.h"
+#include "app/WorkDrafts.h"
 #include "auth/Session.h"
 #include "browser/BrowserState.h"
 #include "documents/DocumentState.h"
 #include "app/Pointer.h"
 #include "browser/DisplayText.h"
 #include "documents/OpenDocument.h"
+#include "documents/UnsavedChanges.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -173,10 +175,7 @@ void FileListPanel::clear(std::int32_t& entryCount) {
 }
 
 bool FileListPanel::openEntry(const Frame& frame, BrowserState& browser, const OpenTargets& targets,
-                              std::size_t index) {
-    // Copies: entering a folder empties the list.
-    const std::string name = entries[index].name;
-    const std::string type = entries[index].typeLabel;
+                              const std::string& name, const std::string& type) {
     const auto is = [&type](const char* word) { return type.find(word) != std::string::npos; };
 
     if (is("Folder")) {
@@ -186,12 +185,14 @@ bool FileListPanel::openEntry(const Frame& frame, BrowserState& browser, const O
         browser.pathChanged = true;
         browser.fileScroll = 0;
         targets.editorOpen = false;
+        targets.document.close();
         return true;
     }
     if (is("Audio") || is("Video") || is("Shortcut") || is("Image") || is("Url")) {
         frame.services.shell->openWithAssociation(browser.pathText, name);
         browser.pathChanged = false;
         targets.editorOpen = false;
+        targets.document.close();
     } else if (is("Txt") || is("Csv")) {
         const std::string path = Paths::join(browser.pathText, name);
         // A file that is refused (not a document of this key, too large, not a regular file) leaves
@@ -208,6 +209,7 @@ bool FileListPanel::openEntry(const Frame& frame, BrowserState& browser, const O
             targets.editorOpen = true;
             if (document.openDocument.readOnly) targets.status.failed(name + ": " + notEditableReason);
             else targets.status.done("Opened " + name);
+            targets.drafts.restoreFor(session, document, targets.status);
         } else {
             targets.status.failed("Not opened: " + whyNot);
         }
@@ -217,6 +219,7 @@ bool FileListPanel::openEntry(const Frame& frame, BrowserState& browser, const O
         browser.pathChanged = false;
         browser.fileScroll = 0;
         targets.editorOpen = false;
+        targets.document.close();
     }
     return false;
 }
@@ -248,6 +251,8 @@ void FileListPanel::update(const Frame& frame, BrowserState& browser, const Open
                            const IconSet& icons) {
     if (targets.session.stage != 2 || !frame.hasFocus()) return;
     const sf::RectangleShape& pointerRect = frame.pointerRect;
+    // The rows wait while the vault asks about unsaved edits.
+    const bool asking = targets.unsaved.holdsPointer();
 
     refresh(frame, browser, icons, targets.status);
     if (browser.searchTyped) clear(browser.entryCount);
@@ -257,13 +262,23 @@ void FileListPanel::update(const Frame& frame, BrowserState& browser, const Open
     for (std::size_t r = rows.first; r < rows.last && r < entries.size(); ++r) {
         placeRow(r, browser.fileScroll);
         const FileEntry& entry = entries[r];
-        if (hits(pointerRect, entry.selectBox) && frame.leftButtonDown() && hits(entry.selectBox, viewport) &&
+        if (!asking && hits(pointerRect, entry.selectBox) && frame.leftButtonDown() && hits(entry.selectBox, viewport) &&
             clickClock.getElapsedTime() > clickDebounce) {
             clickClock.restart();
             for (FileEntry& each : entries) each.appearClock.restart();
             appearAtOnce = false;
             std::cout << "Execution" << std::endl;
-            if (openEntry(frame, browser, targets, r)) break;
+            // Copies: entering a folder empties the list, and an open that waits for the user's
+            // answer about unsaved edits runs in a later frame.
+            const std::string name = entry.name;
+            const std::string type = entry.typeLabel;
+            if (targets.document.unsaved()) {
+                targets.unsaved.proceed(targets.document, [this, frame, &browser, targets, name, type] {
+                    openEntry(frame, browser, targets, name, type);
+                });
+                break;
+            }
+            if (openEntry(frame, browser, targets, name, type)) break;
         }
     }
     // A folder entered by this frame's click is read from now on.

@@ -16,14 +16,20 @@ struct DocumentState;
 struct Frame;
 struct Session;
 class StatusLine;
+class UnsavedChanges;
+class WorkDrafts;
 
 // What opening an entry changes besides the browser: the document the editor shows, whether the
-// editor is shown, and the status line. Documents open with the session's key and IV.
+// editor is shown, and the status line. Documents open with the session's key and IV. An open
+// that would drop unsaved edits waits for the user's answer in unsaved; a document with a draft
+// of unsaved edits opens with the draft's text.
 struct OpenTargets {
     const Session& session;
     DocumentState& document;
     bool& editorOpen;
     StatusLine& status;
+    UnsavedChanges& unsaved;
+    WorkDrafts& drafts;
 };
 
 // The row icons; every row's sprite refers to one of these textures.
@@ -67,9 +73,10 @@ public:
     void refresh(const Frame& frame, BrowserState& browser, const IconSet& icons, StatusLine& status);
     // Empties the list and drops a listing still under way.
     void clear(std::int32_t& entryCount);
-    // Carries out the open action of entry index; true when it entered a folder (the list is
-    // then empty).
-    bool openEntry(const Frame& frame, BrowserState& browser, const OpenTargets& targets, std::size_t index);
+    // Carries out the open action of an entry of the shown folder; true when it entered a folder
+    // (the list is then empty). Every action but a failed open replaces or closes the document.
+    bool openEntry(const Frame& frame, BrowserState& browser, const OpenTargets& targets, const std::string& name,
+                   const std::string& type);
     void update(const Frame& frame, BrowserState& browser, const OpenTargets& targets, const IconSet& icons);
     void draw(const Frame& frame, std::int32_t stage, std::int32_t fileScroll);
     // Rows in view are still appearing one by one after a listing or an accepted click.

@@ -18,6 +18,7 @@ constexpr char magic[3] = {'L', 'V', 'S'};
 constexpr std::size_t headerBytes = sizeof magic + 1;
 constexpr char keyLabel[] = "larkvane work seal";
 constexpr unsigned char editorOpenFlag = 0x01;
+constexpr unsigned char unsavedFlag = 0x02;
 
 void putLength(SecretBytes& out, std::size_t length) {
     const auto value = static_cast<std::uint32_t>(length);
@@ -62,7 +63,7 @@ bool close(const SecretBytes& key, const Work& work, SecureRandom& random, std::
     }
     SecretBytes payload;
     payload.reserve(1 + 8 + work.path.size() + work.title.size() + work.text.size());
-    payload.push_back(static_cast<char>(work.editorOpen ? editorOpenFlag : 0));
+    payload.push_back(static_cast<char>((work.editorOpen ? editorOpenFlag : 0) | (work.unsaved ? unsavedFlag : 0)));
     putLength(payload, work.path.size());
     payload.append(work.path.view());
     putLength(payload, work.title.size());
@@ -142,6 +143,7 @@ bool open(const SecretBytes& key, std::string_view sealed, Work& work, std::stri
         return false;
     }
     work.editorOpen = (static_cast<unsigned char>(plain[0]) & editorOpenFlag) != 0;
+    work.unsaved = (static_cast<unsigned char>(plain[0]) & unsavedFlag) != 0;
     work.text.assign(plain.substr(offset));
     return true;
 }

@@ -5,7 +5,8 @@
 // can be kept on disk.
 //
 // Layout: "LVS", a version byte, a 12-byte nonce, the encrypted payload, a 16-byte tag. The first
-// four bytes are authenticated too. Payload: a flags byte (bit 0: editor open), the path and the
+// four bytes are authenticated too. Payload: a flags byte (bit 0: editor open, bit 1: the text
+// holds unsaved edits), the path and the
 // title each as a 4-byte little-endian length and its bytes, then the text to the end.
 #include <string>
 #include <string_view>
@@ -26,6 +27,7 @@ struct Work {
     SecretBytes path;
     SecretBytes title;
     bool editorOpen = false;
+    bool unsaved = false;
 };
 
 // The seal key from the 32 bytes the login record's key derivation gives (HKDF-SHA256 with a

@@ -11,6 +11,7 @@
 #include "app/Frame.h"
 #include "app/Pointer.h"
 #include "documents/DocumentState.h"
+#include "documents/UnsavedChanges.h"
 #include "platform/SecureRandom.h"
 
 namespace {
@@ -49,14 +50,15 @@ EditorPanel::EditorPanel(const TimeSource& time, SecureRandom* random_) : zoomCl
 }
 
 void EditorPanel::update(const Frame& frame, std::int32_t stage, ContentPanels& panels, DocumentState& document,
-                         bool inputBlocked) {
+                         UnsavedChanges& unsaved, bool inputBlocked) {
     ImGuiIO& io = ImGui::GetIO();
+    shownTitle.clear();
     const bool spaceDelivered = spacePending;
     if (spacePending) {
         io.AddInputCharacter(' ');
         spacePending = false;
     }
-    showEditor(frame, stage, panels, io, document, inputBlocked);
+    showEditor(frame, stage, panels, io, document, unsaved, inputBlocked);
     // The request ends with the frame that delivered its space: a space that reached no text field
     // (editor hidden, field not active, text full) must not leave a request behind that would
     // capture a later keystroke of the user.
@@ -64,7 +66,7 @@ void EditorPanel::update(const Frame& frame, std::int32_t stage, ContentPanels& 
 }
 
 void EditorPanel::showEditor(const Frame& frame, std::int32_t stage, ContentPanels& panels, ImGuiIO& io,
-                             DocumentState& document, bool inputBlocked) {
+                             DocumentState& document, UnsavedChanges& unsaved, bool inputBlocked) {
     if (stage != 2 || !panels.editorOpen || !frame.hasFocus() || !editorEnabled) return;
     panels.keepOthersClosed(ContentPanels::editor);
     const sf::RectangleShape& pointerRect = frame.pointerRect;
@@ -76,7 +78,13 @@ void EditorPanel::showEditor(const Frame& frame, std::int32_t stage, ContentPane
     const float height = static_cast<float>(size.y);
 
     exitButton.setPosition(width - 35.f, 37.f);
-    if (hits(pointerRect, exitButton) && frame.leftButtonDown()) panels.editorOpen = false;
+    // Closing the editor ends the document; unsaved edits are asked about first.
+    if (!inputBlocked && !unsaved.holdsPointer() && hits(pointerRect, exitButton) && frame.leftButtonDown()) {
+        unsaved.proceed(document, [&panels, &document] {
+            panels.editorOpen = false;
+            document.close();
+        });
+    }
 
     if (frame.keyPressed(sf::Keyboard::LControl)) {
         if (zoomClock.getElapsedTime() > zoomRepeat && frame.keyPressed(sf::Keyboard::Up)) {
@@ -91,13 +99,24 @@ void EditorPanel::showEditor(const Frame& frame, std::int32_t stage, ContentPane
 
     io.FontGlobalScale = zoom;
     io.UserData = this;
+    // A click on the right-click menu opened over the text is the menu's: the text field under it
+    // must not move its cursor away from where the right click put it, which is where the password
+    // goes. (A menu opened elsewhere lets the click leave the field, and its space goes nowhere.)
+    const sf::Vector2f menuAt = contextBox.getPosition();
+    const bool menuOverText = menuAt.x >= 280.f && menuAt.x < width && menuAt.y >= 35.f * zoom && menuAt.y < height;
+    if (menuOverText && hits(pointerRect, contextBox)) {
+        io.MouseDown[ImGuiMouseButton_Left] = false;
+        io.MouseClicked[ImGuiMouseButton_Left] = false;
+        io.MouseDoubleClicked[ImGuiMouseButton_Left] = false;
+    }
 
     ImGui::SetNextWindowPos(ImVec2(280.f, 35.f * zoom - 5.f));
     ImGui::SetNextWindowSize(ImVec2(width - 280.f, height + 3.f - 35.f * zoom));
     ImGui::SetNextWindowFocus();
     // The visible title is the document's name; the fixed ID keeps one window whatever the name
     // (an empty name included).
-    const std::string title = docTitle + "###editor";
+    shownTitle = (document.unsaved() ? "\u2022 " : "") + docTitle;
+    const std::string title = shownTitle + "###editor";
     if (ImGui::Begin(title.c_str(), nullptr, ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove)) {
         // An active text field keeps its own copy of the text and writes it back over the buffer in
         // every frame; a field of a new ID for every opened text drops that copy, so the old
@@ -112,8 +131,9 @@ void EditorPanel::showEditor(const Frame& frame, std::int32_t stage, ContentPane
         const ImGuiInputTextFlags access = document.openDocument.readOnly
                                                ? ImGuiInputTextFlags_ReadOnly
                                                : ImGuiInputTextFlags_AllowTabInput | ImGuiInputTextFlags_CallbackEdit;
-        ImGui::InputTextMultiline("##input", buffer.data(), EditorBuffer::capacity, ImVec2(-1.f, -1.f), access,
-                                  &insertGeneratedPassword);
+        const bool edited = ImGui::InputTextMultiline("##input", buffer.data(), EditorBuffer::capacity,
+                                                      ImVec2(-1.f, -1.f), access, &insertGeneratedPassword);
+        if (edited) document.textEdited();
         ImGui::PopID();
         ImGui::EndDisabled();
     }
@@ -164,9 +184,11 @@ void EditorPanel::insertPassword(ImGuiInputTextCallbackData& data) {
     char inserted[insertedLength + 1] = {};
     std::snprintf(inserted, sizeof inserted, "%s  ", password);
 
-    data.DeleteChars(data.CursorPos - 1, 1);
-    data.InsertChars(data.BufTextLen, inserted);
-    data.CursorPos = data.BufTextLen;
+    // The password takes the space's place; the text around it stays as it was.
+    const int at = data.CursorPos - 1;
+    data.DeleteChars(at, 1);
+    data.InsertChars(at, inserted);
+    data.CursorPos = at + insertedLength;
     data.SelectionStart = data.SelectionEnd = data.CursorPos;
 
     // The password now lives only in the text.

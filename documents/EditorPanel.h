@@ -16,6 +16,7 @@ struct DocumentState;
 struct Frame;
 class EditorBuffer;
 class SecureRandom;
+class UnsavedChanges;
 struct ImGuiIO;
 struct ImGuiInputTextCallbackData;
 
@@ -29,17 +30,18 @@ public:
     EditorPanel(const EditorPanel&) = delete;
     EditorPanel& operator=(const EditorPanel&) = delete;
 
-    // inputBlocked: a form or dialog lies over the editor (New File, delete); the text stays in
-    // view but takes no click and no typing, which belong to the form.
-    // Shows the document while panels.editorOpen; its exit button closes it.
+    // inputBlocked: a form or dialog lies over the editor (New File, delete, the unsaved-edits
+    // question); the text stays in view but takes no click and no typing, which belong to the form.
+    // Shows the document while panels.editorOpen; its exit button closes it, after asking through
+    // unsaved when it holds unsaved edits.
     void update(const Frame& frame, std::int32_t stage, ContentPanels& panels, DocumentState& document,
-                bool inputBlocked);
+                UnsavedChanges& unsaved, bool inputBlocked);
     void updateContextMenu(const Frame& frame, std::int32_t stage);
     // The menu's box, highlight and label (parked off-screen while hidden), then the exit button
     // while the editor is open.
     void draw(sf::RenderTarget& target, bool editorOpen) const;
 
-    // The edit callback's work: replaces the space the menu queued with a password at the end.
+    // The edit callback's work: replaces the space the menu queued, at the cursor, with a password.
     void insertPassword(ImGuiInputTextCallbackData& data);
 
     float zoom = 1.f;
@@ -56,10 +58,13 @@ public:
     sf::Font font;
     sf::Text contextLabel;
     SecureRandom* random;
+    // The title bar's text in the last frame that showed the editor; empty otherwise. (ImGui keeps
+    // the name a window was created with; the bar shows the one passed in each frame.)
+    std::string shownTitle;
 
 private:
     void showEditor(const Frame& frame, std::int32_t stage, ContentPanels& panels, ImGuiIO& io,
-                    DocumentState& document, bool inputBlocked);
+                    DocumentState& document, UnsavedChanges& unsaved, bool inputBlocked);
 
     // The menu's space waits for the next frame's text field: ImGui drops typed characters at the
     // end of the frame in which they were queued.

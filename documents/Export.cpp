@@ -1,27 +1,69 @@
 // Writing an export: the plain or encrypted text of the editor beside the shown folder's files.
+#include "documents/Export.h"
+
+#include <filesystem>
 #include <iostream>
 #include <string>
 
 #include "crypto/DocumentCipher.h"
-#include "documents/OpenDocument.h"
 #include "platform/DurableFile.h"
 #include "platform/Paths.h"
 #include "platform/SecureMemory.h"
 
+namespace Export {
 namespace {
 
 void reportError(const std::string& line) { std::cerr << line << '\n' << std::flush; }
 
-// "plan.txt" -> "plan_Export.txt", "page.html" -> "page_Export.html", "notes" -> "notes_Export".
+Result notExported(const std::string& reason) {
+    Result result;
+    result.outcome.attempted = true;
+    result.outcome.message = "Not exported: " + reason;
+    return result;
+}
+
+// Writes content (wiped afterwards: a plain export's text is the document's, and stays in the
+// file and nowhere else) whole to target: an interrupted export never leaves half a file.
+Result writeWhole(const std::string& target, std::string& content, Overwrite overwrite, DurableIo& io) {
+    std::string error, tempPath;
+    std::string written = Paths::asTextFile(content);
+    const bool staged = DurableFile::stage(target, written, tempPath, error, io);
+    SecureMemory::wipe(content.data(), content.size());
+    SecureMemory::wipe(written.data(), written.size());
+    DurableFile::Placement placement = DurableFile::Placement::failed;
+    if (staged) {
+        placement = overwrite == Overwrite::replace ? DurableFile::replace(tempPath, target, error, io)
+                                                    : DurableFile::placeNew(tempPath, target, error, io);
+    }
+    if (placement == DurableFile::Placement::targetExists) {
+        // Taken since the caller looked: nothing is written without the user's word.
+        DurableFile::discard(tempPath, io);
+        Result result;
+        result.targetExists = true;
+        return result;
+    }
+    if (placement != DurableFile::Placement::placed) {
+        if (placement == DurableFile::Placement::failed) DurableFile::discard(tempPath, io);
+        reportError("Error exporting " + target + ": " + error);
+        return notExported(error);
+    }
+    std::cout << "Saved at: " << target << '\n' << std::flush;
+    Result result;
+    result.outcome.attempted = true;
+    result.outcome.saved = true;
+    result.outcome.message = "Exported " + Paths::fileName(target);
+    return result;
+}
+
+}  // namespace
+
 std::string exportName(const std::string& fileName) {
     const std::size_t dot = fileName.find_last_of('.');
     if (dot == std::string::npos) return fileName + "_Export";
     return fileName.substr(0, dot) + "_Export" + fileName.substr(dot);
 }
 
-// The export file's path, built on a copy: the browser's folder text is never touched. Says why
-// not in whyNot.
-bool exportTarget(const std::string& folder, const std::string& fileName, std::string& target, std::string& whyNot) {
+bool targetOf(const std::string& folder, const std::string& fileName, std::string& target, std::string& whyNot) {
     if (fileName.empty()) {
         whyNot = "no document is open";
         reportError("Error exporting: " + whyNot);
@@ -36,45 +78,46 @@ bool exportTarget(const std::string& folder, const std::string& fileName, std::s
     return true;
 }
 
-SaveOutcome notExported(const std::string& reason) {
-    SaveOutcome outcome;
-    outcome.attempted = true;
-    outcome.message = "Not exported: " + reason;
-    return outcome;
+bool taken(const std::string& target) {
+    std::error_code error;
+    // Paths are UTF-8 on every system; the link itself counts, not what it leads to.
+    const auto status = std::filesystem::symlink_status(std::filesystem::u8path(target), error);
+    return std::filesystem::exists(status);
 }
 
-// Replaces target whole, so an interrupted export never leaves half a file behind.
-SaveOutcome writeExport(const std::string& target, std::string& content, DurableIo& io) {
-    std::string error;
-    std::string written = Paths::asTextFile(content);
-    const bool ok = DurableFile::write(target, written, error, io);
-    // A plain export's text is the document's: it stays in the file and nowhere else.
-    SecureMemory::wipe(content.data(), content.size());
-    SecureMemory::wipe(written.data(), written.size());
-    if (!ok) {
-        reportError("Error exporting " + target + ": " + error);
-        return notExported(error);
+Result writePlain(const std::string& target, std::string_view plaintext, Overwrite overwrite, DurableIo& io) {
+    std::string content;
+    content.reserve(plaintext.size() + 1);
+    content.append(plaintext).push_back('\n');
+    return writeWhole(target, content, overwrite, io);
+}
+
+Result writeEncrypted(const std::string& target, const SecretBytes& key, const unsigned char* iv,
+                      std::string_view plaintext, Overwrite overwrite, DurableIo& io) {
+    std::string hex;
+    // A key the cipher refuses gives no text at all; an export file holding only a line break
+    // would pass for an empty document.
+    if (!DocumentCipher::encryptChecked(iv, plaintext, hex, key)) {
+        reportError("Error exporting " + target + ": the text could not be encrypted");
+        return notExported("the text could not be encrypted");
     }
-    std::cout << "Saved at: " << target << '\n' << std::flush;
-    SaveOutcome outcome;
-    outcome.attempted = true;
-    outcome.saved = true;
-    outcome.message = "Exported " + Paths::fileName(target);
-    return outcome;
+    hex.push_back('\n');
+    return writeWhole(target, hex, overwrite, io);
 }
 
-}  // namespace
+const SecretBytes& keyFor(const SecretBytes& configured, const SecretBytes& masterKey) {
+    return configured.empty() ? masterKey : configured;
+}
+
+}  // namespace Export
 
 SaveOutcome OpenDocument::exportPlain(const std::string& folder, std::string_view plaintext,
                                      const std::string& fileName, DurableIo& io) {
     if (!exportRequested) return {};
     exportRequested = false;
     std::string target, whyNot;
-    if (!exportTarget(folder, fileName, target, whyNot)) return notExported(whyNot);
-    std::string content;
-    content.reserve(plaintext.size() + 1);
-    content.append(plaintext).push_back('\n');
-    return writeExport(target, content, io);
+    if (!Export::targetOf(folder, fileName, target, whyNot)) return Export::notExported(whyNot).outcome;
+    return Export::writePlain(target, plaintext, Export::Overwrite::replace, io).outcome;
 }
 
 SaveOutcome OpenDocument::exportEncrypted(const std::string& folder, const SecretBytes& key, const unsigned char* iv,
@@ -82,14 +125,6 @@ SaveOutcome OpenDocument::exportEncrypted(const std::string& folder, const Secre
     if (!exportRequested) return {};
     exportRequested = false;
     std::string target, whyNot;
-    if (!exportTarget(folder, fileName, target, whyNot)) return notExported(whyNot);
-    std::string hex;
-    // A key the cipher refuses gives no text at all; an export file holding only a line break
-    // would pass for an empty document.
-    if (!DocumentCipher::encryptChecked(iv, buffer.view(), hex, key)) {
-        reportError("Error exporting " + target + ": the text could not be encrypted");
-        return notExported("the text could not be encrypted");
-    }
-    hex.push_back('\n');
-    return writeExport(target, hex, io);
+    if (!Export::targetOf(folder, fileName, target, whyNot)) return Export::notExported(whyNot).outcome;
+    return Export::writeEncrypted(target, key, iv, buffer.view(), Export::Overwrite::replace, io).outcome;
 }

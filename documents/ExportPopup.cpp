@@ -13,7 +13,9 @@
 #include "auth/Session.h"
 #include "browser/ListingReload.h"
 #include "documents/DocumentState.h"
+#include "documents/Export.h"
 #include "documents/FileMenu.h"
+#include "platform/Paths.h"
 
 namespace {
 
@@ -38,7 +40,8 @@ void showPreview(const std::string& docTitle, ImGuiIO& io, const EditorBuffer& b
 
 }  // namespace
 
-ExportPopup::ExportPopup(const TimeSource& time, const sf::Font& font) : reloadClock(time) {
+ExportPopup::ExportPopup(const TimeSource& time, const sf::Font& font)
+    : reloadClock(time), configuredKey(Settings::exportKey) {
     const char* const files[textureCount] = {
         "src/Textures/exitButton.png",
         "src/Textures/checkbox.png",
@@ -96,12 +99,19 @@ bool ExportPopup::withinReloadWindow() const {
 
 void ExportPopup::update(const Frame& frame, FileMenu& menu, ContentPanels& panels, DocumentState& document,
                          const Session& session, const ListingReload& reload, StatusLine& status) {
+    const int answer = replaceDialog.update(frame, session.stage == 2 && frame.hasFocus());
+    // A lock seals the text away: the question it was about is gone with it.
+    if (session.stage != 2) cancelReplace();
     if (session.stage != 2 || !frame.hasFocus()) return;
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     const bool down = frame.leftButtonDown();
-    if (hits(pointerRect, menu.icons[FileMenu::exportIcon]) && down) panels.open(ContentPanels::exportPreview);
-    if (hits(pointerRect, exportCloseButton) && down) panels.exportOpen = false;
+    const bool dialogOpen = replaceDialog.isOpen();
+    if (!dialogOpen && hits(pointerRect, menu.icons[FileMenu::exportIcon]) && down) {
+        panels.open(ContentPanels::exportPreview);
+    }
+    if (!dialogOpen && hits(pointerRect, exportCloseButton) && down) panels.exportOpen = false;
     if (!panels.exportOpen) {
+        cancelReplace();
         park();
         return;
     }
@@ -113,35 +123,84 @@ void ExportPopup::update(const Frame& frame, FileMenu& menu, ContentPanels& pane
     exportFileName.setString(docTitle);
     showPreview(docTitle, ImGui::GetIO(), document.editorBuffer);
 
-    if (hits(pointerRect, plainBox) && down) exportMode = 0;
-    if (hits(pointerRect, encryptedBox) && down) exportMode = 1;
+    DurableIo& files = *frame.services.durableIo;
+    if (dialogOpen) {
+        // Only the dialog acts; Replace writes over exactly the file it named.
+        if (answer == replaceButton) {
+            const std::string target = pendingTarget;
+            const std::string_view text = document.editorBuffer.view();
+            const Export::Result written =
+                pendingMode == 0
+                    ? Export::writePlain(target, text, Export::Overwrite::replace, files)
+                    : Export::writeEncrypted(target, Export::keyFor(configuredKey, session.MasterKey),
+                                             session.DocumentIv, text, Export::Overwrite::replace, files);
+            cancelReplace();
+            finish(written.outcome, status);
+        } else if (answer == cancelButton) {
+            cancelReplace();
+        }
+    } else {
+        if (hits(pointerRect, plainBox) && down) exportMode = 0;
+        if (hits(pointerRect, encryptedBox) && down) exportMode = 1;
+        const bool overButton = hits(pointerRect, exportButton);
+        exportButton.setTextureRect(overButton ? FileMenu::buttonHoverFrame : FileMenu::buttonFrame);
+        if (overButton && down && menu.buttonClock.getElapsedTime() > exportRepeat) {
+            menu.buttonClock.restart();
+            startExport(reload.browser.pathText, document, session, files, status);
+        }
+    }
     plainBox.setTextureRect(exportMode == 0 ? FileMenu::boxTickedFrame : FileMenu::boxEmptyFrame);
     encryptedBox.setTextureRect(exportMode == 1 ? FileMenu::boxTickedFrame : FileMenu::boxEmptyFrame);
 
-    OpenDocument& doc = document.openDocument;
-    const bool overButton = hits(pointerRect, exportButton);
-    exportButton.setTextureRect(overButton ? FileMenu::buttonHoverFrame : FileMenu::buttonFrame);
-    if (overButton && down && menu.buttonClock.getElapsedTime() > exportRepeat) {
-        menu.buttonClock.restart();
-        doc.exportRequested = true;
-        DurableIo& files = *frame.services.durableIo;
-        const std::string& folder = reload.browser.pathText;
-        const EditorBuffer& buffer = document.editorBuffer;
-        const SaveOutcome exported =
-            exportMode == 0
-                ? doc.exportPlain(folder, buffer.view(), docTitle, files)
-                : doc.exportEncrypted(folder, Settings::exportKey, session.DocumentIv, docTitle, buffer, files);
-        if (exported.attempted) {
-            status.report(exported.saved ? StatusLine::Tone::done : StatusLine::Tone::failed, exported.message);
-        }
-        reloadClock.restart();
-        reloadClockRestarted = true;
-    }
     // Right after an export the list is read again, so the new file shows, and the pop-up closes.
-    if (withinReloadWindow() && !doc.saveRequested) {
+    if (withinReloadWindow() && !document.openDocument.saveRequested) {
         reload.request();
         panels.exportOpen = false;
     }
+}
+
+void ExportPopup::startExport(const std::string& folder, const DocumentState& document, const Session& session,
+                              DurableIo& io, StatusLine& status) {
+    std::string target, whyNot;
+    if (!Export::targetOf(folder, document.docTitle, target, whyNot)) {
+        finish(SaveOutcome{true, false, "Not exported: " + whyNot}, status);
+        return;
+    }
+    if (Export::taken(target)) {
+        askReplace(target, exportMode);
+        return;
+    }
+    const std::string_view text = document.editorBuffer.view();
+    const Export::Result written =
+        exportMode == 0 ? Export::writePlain(target, text, Export::Overwrite::never, io)
+                        : Export::writeEncrypted(target, Export::keyFor(configuredKey, session.MasterKey),
+                                                 session.DocumentIv, text, Export::Overwrite::never, io);
+    if (written.targetExists) {
+        askReplace(target, exportMode);
+        return;
+    }
+    finish(written.outcome, status);
+}
+
+void ExportPopup::askReplace(const std::string& target, std::uint8_t mode) {
+    pendingTarget = target;
+    pendingMode = mode;
+    const std::string name = Paths::fileName(target);
+    const sf::String question = sf::String("Replace \"") + sf::String::fromUtf8(name.begin(), name.end()) + "\"?";
+    replaceDialog.open(question, {"Replace", "Cancel"}, replaceButton, cancelButton);
+}
+
+void ExportPopup::cancelReplace() {
+    replaceDialog.close();
+    pendingTarget.clear();
+}
+
+void ExportPopup::finish(const SaveOutcome& outcome, StatusLine& status) {
+    if (outcome.attempted) {
+        status.report(outcome.saved ? StatusLine::Tone::done : StatusLine::Tone::failed, outcome.message);
+    }
+    reloadClock.restart();
+    reloadClockRestarted = true;
 }
 
 void ExportPopup::draw(sf::RenderTarget& target) const {
@@ -150,4 +209,5 @@ void ExportPopup::draw(sf::RenderTarget& target) const {
         &exportFileName, &exportModeCaptions, &exportButtonLabel, &plainBox,    &encryptedBox,
     };
     for (const sf::Drawable* item : items) target.draw(*item);
+    replaceDialog.draw(target);
 }

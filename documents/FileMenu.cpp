@@ -4,7 +4,6 @@
 #include <cstring>
 #include <iostream>
 #include <string>
-#include <vector>
 
 #include "Settings.h"
 #include "app/Frame.h"
@@ -12,6 +11,7 @@
 #include "app/StatusLine.h"
 #include "browser/DrivePanel.h"
 #include "browser/ListingReload.h"
+#include "documents/DocumentState.h"
 #include "documents/OpenDocument.h"
 #include "platform/Paths.h"
 
@@ -212,14 +212,21 @@ void FileMenu::layOutDeleteDialog(int width, int height) {
     deleteFileName.setPosition(at + sf::Vector2f(-100.f, -20.f));
 }
 
-void FileMenu::updateDelete(const Frame& frame, std::int32_t stage, OpenDocument& doc, const std::string& docTitle,
-                            bool& editorOpen, const ListingReload& reload, StatusLine& status) {
+void FileMenu::updateDelete(const Frame& frame, std::int32_t stage, DocumentState& document, bool& editorOpen,
+                            const ListingReload& reload, StatusLine& status) {
     const bool down = frame.leftButtonDown();
     const bool pressStarted = deletePress.started(down);
     if (stage != 2 || !frame.hasFocus()) return;
     const sf::RectangleShape& pointerRect = frame.pointerRect;
+    const OpenDocument& doc = document.openDocument;
 
-    if (hits(pointerRect, icons[deleteIcon]) && down) deleteDialogOpen = true;
+    if (hits(pointerRect, icons[deleteIcon]) && pressStarted && !deleteDialogOpen) {
+        if (document.isOpen()) {
+            deleteDialogOpen = true;
+        } else {
+            status.failed("Not deleted: no document is open");
+        }
+    }
     if (deleteDialogOpen) {
         showHover(deleteButton, pointerRect);
         showHover(keepButton, pointerRect);
@@ -230,25 +237,33 @@ void FileMenu::updateDelete(const Frame& frame, std::int32_t stage, OpenDocument
     }
     const sf::Vector2i size = frame.windowSize();
     layOutDeleteDialog(size.x, size.y);
-    deleteFileName.setString("\"" + docTitle + "\" ?");
+    // The file the removal takes, by the name it has on disk (a saved table's is no longer the
+    // table's).
+    deleteFileName.setString("\"" + Paths::fileName(doc.path) + "\" ?");
 
     if (!deleteConfirmed) return;
     deleteConfirmed = false;
+    if (!document.isOpen()) {
+        status.failed("Not deleted: no document is open");
+        deleteDialogOpen = false;
+        layOutDeleteDialog(size.x, size.y);
+        return;
+    }
+    const std::string removed = doc.path;
     // A file's removal: a path that names a folder is never taken away.
-    if (frame.services.durableIo->remove(doc.path) != 0) {
+    if (frame.services.durableIo->remove(removed) != 0) {
         const int failure = errno;
         reportError(std::string("Error deleting file: ") + std::strerror(failure));
-        status.failed("Not deleted: " + (doc.path.empty() ? std::string("no document is open")
-                                                              : Paths::fileName(doc.path) + ": " + std::strerror(failure)));
+        status.failed("Not deleted: " + Paths::fileName(removed) + ": " + std::strerror(failure));
         return;
     }
     std::cout << "File deleted successfully." << '\n' << std::flush;
-    status.done("Deleted " + Paths::fileName(doc.path));
-    const std::vector<DriveInfo>& drives = reload.drivePanel.drives;
-    doc.path = drives.empty() ? std::string() : drives.front().root;
-    reload.request();
-    deleteDialogOpen = false;
+    status.done("Deleted " + Paths::fileName(removed));
+    // Nothing of the deleted text stays to be shown, saved or exported.
+    document.close();
     editorOpen = false;
+    deleteDialogOpen = false;
+    reload.request();
     layOutDeleteDialog(size.x, size.y);
 }
 

@@ -11,6 +11,7 @@
 class DurableIo;
 struct Frame;
 struct ListingReload;
+struct DocumentState;
 struct OpenDocument;
 class StatusLine;
 
@@ -28,8 +29,10 @@ public:
     void handleFormEvent(const Frame& frame, std::int32_t stage, const sf::Event& event);
     void updateNewFile(const Frame& frame, std::int32_t stage, const ListingReload& reload, StatusLine& status);
     void updateSave(const Frame& frame, std::int32_t stage, OpenDocument& doc, const ListingReload& reload);
-    void updateDelete(const Frame& frame, std::int32_t stage, OpenDocument& doc, const std::string& docTitle,
-                      bool& editorOpen, const ListingReload& reload, StatusLine& status);
+    // The dialog names the open document's file, and a confirmed delete removes exactly that
+    // file, then closes the editor and wipes the text.
+    void updateDelete(const Frame& frame, std::int32_t stage, DocumentState& document, bool& editorOpen,
+                      const ListingReload& reload, StatusLine& status);
     void updateToolTips(const Frame& frame, std::int32_t stage);
     // The pointer rests on an icon and its tool tip is still waiting for its delay.
     [[nodiscard]] bool toolTipPending() const;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The tool bar by mouse and keyboard: create a document with the New-File form, open it, type,
-# save with Ctrl+S; export it plain and encrypted; change both options and see them read back
-# after a restart; the report-issue icon asks for its page once per click.
+# save with Ctrl+S; export it plain, then encrypted over it, which asks first (Escape keeps the old
+# export, Enter replaces it); change both options and see them read back after a restart; the
+# report-issue icon asks for its page once per click.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$1" file_menu
 
@@ -9,8 +10,11 @@ PASSWORD='Menu-Bar_Checks!'
 DOCS="$E2E_WORK/notes"
 mkdir -p "$DOCS" "$E2E_WORK/bin"
 settings="$(dirname "$E2E_BINARY")/generated/Settings.h"
+grep -q 'exportKey\[\]' "$settings" || e2e_fail "export key not found in $settings"
+# Encrypted exports are under the master key unless the build configures a key of its own.
 EXPORT_KEY=$(sed -n 's/.*exportKey\[\] = R"lv(\(.*\))lv";/\1/p' "$settings")
-[[ ${#EXPORT_KEY} -eq 16 || ${#EXPORT_KEY} -eq 24 || ${#EXPORT_KEY} -eq 32 ]] || e2e_fail "export key not found in $settings"
+[[ -n "$EXPORT_KEY" ]] || EXPORT_KEY=$PASSWORD
+[[ ${#EXPORT_KEY} -eq 16 || ${#EXPORT_KEY} -eq 24 || ${#EXPORT_KEY} -eq 32 ]] || e2e_fail "export key of a wrong length"
 e2e_stub_opener
 
 e2e_start PATH="$E2E_PATH"
@@ -53,13 +57,22 @@ e2e_click 378 733
 e2e_wait_for "$E2E_WORK/stdout.log" "Saved at: $DOCS/plan_Export.txt"
 e2e_expect_eq "$(cat "$DOCS/plan_Export.txt")" "Meeting at noon" "plain export"
 
-# Export again, encrypted under the export key: it replaces the plain one.
+# Export again, encrypted: the plain export is there, so the vault asks. Escape keeps it.
 e2e_click 140 16
 e2e_click 593 513
 e2e_click 378 733
+e2e_screenshot replace_dialog
+e2e_hold Escape
+e2e_quiet
+e2e_expect_eq "$(e2e_count "$E2E_WORK/stdout.log" "Saved at: $DOCS/plan_Export.txt")" 1 "exports after Escape"
+e2e_expect_eq "$(cat "$DOCS/plan_Export.txt")" "Meeting at noon" "plain export after Escape"
+
+# Asked again, Enter replaces it.
+e2e_click 378 733
+e2e_hold Return
 e2e_wait_for "$E2E_WORK/stdout.log" "Saved at: $DOCS/plan_Export.txt" 2
 e2e_expect_eq "$(e2e_read_document "$DOCS/plan_Export.txt" "$EXPORT_KEY")" "Meeting at noon" "encrypted export"
-if e2e_read_document "$DOCS/plan_Export.txt" "$PASSWORD" >/dev/null 2>&1; then
+if [[ "$EXPORT_KEY" != "$PASSWORD" ]] && e2e_read_document "$DOCS/plan_Export.txt" "$PASSWORD" >/dev/null 2>&1; then
     e2e_fail "the encrypted export opens with the master password"
 fi
 

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# A first run creates a master password by typing; a restart comes up locked; a wrong password
-# keeps it locked and the right one unlocks it.
+# A first run creates a master password by typing (one with spaces, typed as a user types them);
+# a restart comes up locked; a wrong password keeps it locked and the right one unlocks it.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$1" master_password
 
-PASSWORD='Lark-vane_2026!X'
+PASSWORD='Lark vane 2026!X'
 W2=740; H2=407  # half the window size
 
 e2e_start
@@ -37,7 +37,7 @@ e2e_screenshot unlock_screen
 locked_pixel=$(e2e_pixel unlock_screen 100 364)
 
 e2e_click $((W2 - 100)) $((H2 + 20))      # the field
-e2e_type 'Lark-vane_2026!Y'
+e2e_type 'Lark vane 2026!Y'
 e2e_hold Return
 e2e_screenshot wrong_password
 e2e_expect_eq "$(e2e_pixel wrong_password 100 364)" "$locked_pixel" "screen after a wrong password"

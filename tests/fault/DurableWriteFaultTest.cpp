@@ -253,6 +253,9 @@ std::string expectedAfterFailure(const WriteKind& kind, const FailingDurableIo::
     const bool moved = fault.step == Step::flushFolder;
     const bool allNew = moved && fault.file == files;
     const bool allOld = !moved && fault.file == 1;
+    // A login record in place counts as written: set-up moves on, and the vault reads it from
+    // then on. The warning is still reported.
+    if (moved && kind.name == "login record") return "written, new, no temp, reported";
     const std::string state = allNew ? "new" : allOld ? "old" : kind.between;
     return "refused, " + state + ", no temp, reported";
 }

@@ -79,6 +79,8 @@ TEST_F(DurableWriteReportTest, AFullDiskIsShownOnTheStatusLineAndTheOldFileStays
          [&] {
              click(menu().icons[FileMenu::exportIcon]);
              click(app().exportPopup.exportButton);
+             // The older export is there: replace it.
+             h.tapKey(sf::Keyboard::Enter);
          },
          "Not exported: cannot create a temporary file for " + (docs / "note_Export.txt").string() +
              ": No space left on device",

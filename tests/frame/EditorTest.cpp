@@ -145,14 +145,15 @@ TEST_F(EditorTest, ANewlyOpenedDocumentIsNotOverwrittenByTheActiveField) {
     EXPECT_EQ(text(), "second document");
 }
 
-TEST_F(EditorTest, ExitButtonClosesTheEditorAndKeepsTheText) {
-    focusField();
-    h.type("kept");
+TEST_F(EditorTest, ExitButtonClosesTheEditorAndTheDocument) {
+    open("kept.txt", "kept");
+    h.frames(1);
     h.clickAt(FrameHarness::centreOf(panel().exitButton));
     EXPECT_FALSE(app().content.editorOpen);
     h.frames(1);
     EXPECT_EQ(shownEditor(), nullptr);
-    EXPECT_EQ(text(), "kept");
+    EXPECT_EQ(text(), "");
+    EXPECT_EQ(app().document.openDocument.path, "");
 }
 
 TEST_F(EditorTest, ControlArrowsZoomOncePerThirdOfASecond) {
@@ -196,29 +197,63 @@ TEST_F(EditorTest, ZoomAtZeroAndBelowKeepsTheEditorWorking) {
     EXPECT_NE(text().find('x'), std::string::npos);
 }
 
-TEST_F(EditorTest, GeneratedPasswordReplacesTheQueuedSpaceAndGoesAtTheEnd) {
+TEST_F(EditorTest, GeneratedPasswordTakesTheQueuedSpacesPlaceAtTheCursor) {
     const std::string original = longText();
-    open("long.txt", original);
-    h.frames(1);
-    focusField();
-    ASSERT_EQ(text(), original);
+    const std::string password = "abcdefghijklmnop  ";
+    struct Case {
+        const char* name;
+        Key move;  // with Control, moves the cursor after the right click; Unknown leaves it there
+    };
+    const Case cases[] = {
+        {"start", Key::Home},
+        {"middle", Key::Unknown},
+        {"end", Key::End},
+    };
+    for (const Case& c : cases) {
+        open("long.txt", original);
+        h.frames(1);
+        focusField();
+        ASSERT_EQ(text(), original) << c.name;
+        // The right click puts the cursor where it was made; the keys then move it.
+        const sf::Vector2f menuAt(700.f, 300.f);
+        rightClickAt(menuAt);
+        expectNear(panel().contextBox.getPosition(), menuAt);
+        if (c.move != Key::Unknown) {
+            sf::Event press = FrameHarness::keyEvent(c.move);
+            press.key.control = true;
+            h.input.keys.insert(c.move);
+            h.advance(frameStep);
+            h.frame({press});
+            h.input.keys.erase(c.move);
+            h.frame({FrameHarness::keyEvent(c.move, false)});
+        }
+        const sf::Vector2f label = FrameHarness::centreOf(panel().contextLabel);
+        h.moveTo(label);
+        expectNear(panel().contextHighlight.getPosition(), menuAt);  // highlighted under the pointer
+        const int cursor = ImGui::GetInputTextState(ImGui::GetActiveID())->GetCursorPos();
+        const int size = static_cast<int>(original.size());
+        EXPECT_TRUE(c.move == Key::Unknown ? cursor > 0 && cursor < size : cursor == (c.move == Key::Home ? 0 : size))
+            << c.name << " at " << cursor;
 
-    const sf::Vector2f menuAt(700.f, 300.f);
-    rightClickAt(menuAt);
-    expectNear(panel().contextBox.getPosition(), menuAt);
-    const sf::Vector2f label = FrameHarness::centreOf(panel().contextLabel);
-    h.moveTo(label);
-    expectNear(panel().contextHighlight.getPosition(), menuAt);  // the label is highlighted under the pointer
+        h.random.bounds.clear();
+        h.random.draws = 0;
+        h.clickAt(label);
+        EXPECT_EQ(panel().contextBox.getPosition(), parked) << c.name;
+        // Every character of the text stays; the password stands where the cursor was.
+        const std::string expected = original.substr(0, static_cast<std::size_t>(cursor)) + password +
+                                     original.substr(static_cast<std::size_t>(cursor));
+        EXPECT_TRUE(text() == expected) << c.name << " at " << cursor << ", found at " << text().find(password);
+        EXPECT_EQ(h.random.bounds, std::vector<std::uint32_t>(16, 75u)) << c.name;
+        EXPECT_FALSE(panel().generateRequested) << c.name;
 
-    h.clickAt(label);
-    EXPECT_EQ(panel().contextBox.getPosition(), parked);
-    EXPECT_EQ(text(), original + "abcdefghijklmnop  ");
-    EXPECT_EQ(h.random.bounds, std::vector<std::uint32_t>(16, 75u));
-    EXPECT_FALSE(panel().generateRequested);
-
-    // The text field goes on with the new text.
-    h.type("!");
-    EXPECT_EQ(text(), original + "abcdefghijklmnop  !");
+        // Typing goes on right after the password.
+        h.type("!");
+        EXPECT_TRUE(text() == original.substr(0, static_cast<std::size_t>(cursor)) + password + "!" +
+                                  original.substr(static_cast<std::size_t>(cursor)))
+            << c.name;
+        // Back to the file's text, so the next row opens without a question.
+        app().document.markSaved();
+    }
 }
 
 TEST_F(EditorTest, PasswordCharactersComeFromTheAlphabet) {
@@ -276,8 +311,9 @@ TEST_F(EditorTest, PasswordIsInsertedOnlyAfterTheQueuedSpaceAndOnlyIfItFits) {
     };
     const std::string password = "abcdefghijklmnop  ";
     const Case cases[] = {
-        {"space at the cursor", "ab cd", 3, 100, "abcd" + password},
-        {"just fits", "ab cd", 3, 5 + 18 + 2, "abcd" + password},
+        {"space at the cursor", "ab cd", 3, 100, "ab" + password + "cd"},
+        {"space at the end", "abcd ", 5, 100, "abcd" + password},
+        {"just fits", "ab cd", 3, 5 + 18 + 2, "ab" + password + "cd"},
         {"one byte short: space stays", "ab cd", 3, 5 + 18 + 1, "ab cd"},
         {"no space before the cursor", "abcd", 2, 100, "abcd"},
         {"cursor at the start", " abc", 0, 100, " abc"},
@@ -301,7 +337,7 @@ TEST_F(EditorTest, PasswordIsInsertedOnlyAfterTheQueuedSpaceAndOnlyIfItFits) {
         EXPECT_EQ(data.BufTextLen, static_cast<int>(c.expected.size())) << c.name;
         EXPECT_EQ(data.BufDirty, c.expected != c.text) << c.name;
         if (data.BufDirty) {
-            EXPECT_EQ(data.CursorPos, data.BufTextLen) << c.name;
+            EXPECT_EQ(data.CursorPos, c.cursor - 1 + static_cast<int>(password.size())) << c.name;
         }
         EXPECT_FALSE(panel().generateRequested) << c.name;
     }

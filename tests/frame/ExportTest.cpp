@@ -8,6 +8,7 @@
 #include "crypto/DocumentCipher.h"
 #include "documents/FileMenu.h"
 #include "platform/Paths.h"
+#include "support/FailingDurableIo.h"
 #include "support/TestSupport.h"
 #include "support/UnlockedVaultTest.h"
 
@@ -18,10 +19,13 @@ namespace fs = std::filesystem;
 const sf::Time frameStep = sf::seconds(1.f / 144.f);
 const sf::Vector2f parked(99999.f, 99999.f);
 const std::string documentText = "Plan A\nline two";
+const std::string masterKey = "Export-vault-key";
 
 // The unlocked vault showing the sandbox folder out/, with plan.txt's text in the editor buffer.
 class ExportTest : public UnlockedVaultTest {
 protected:
+    ExportTest() : UnlockedVaultTest(masterKey) {}
+
     void SetUp() override {
         folder = h.sandbox.path() / "out";
         fs::create_directories(folder);
@@ -54,6 +58,8 @@ protected:
         h.advance(sf::seconds(0.5f));
         h.clickAt(FrameHarness::centreOf(app().exportPopup.exportButton));
     }
+
+    ConfirmDialog& dialog() { return app().exportPopup.replaceDialog; }
 
     // The preview window if it was submitted in the last frame.
     ImGuiWindow* shownPreview() {
@@ -116,29 +122,123 @@ TEST_F(ExportTest, WritesBesideTheShownFolderUnderTheExportName) {
             EXPECT_EQ(content, Paths::asTextFile(documentText + "\n"));
             continue;
         }
-        // The vault's document form, under the export key and no other.
+        // The vault's document form, under the master key unless the build configures an export key.
         ASSERT_FALSE(content.empty());
         EXPECT_EQ(content.back(), '\n');
+        const std::string configured = Settings::exportKey;
         std::string plaintext;
-        EXPECT_TRUE(decryptedText(app().session.DocumentIv, content, plaintext, Settings::exportKey));
+        EXPECT_TRUE(decryptedText(app().session.DocumentIv, content, plaintext,
+                                  configured.empty() ? masterKey : configured));
         EXPECT_EQ(plaintext, documentText);
         std::string other;
         EXPECT_FALSE(decryptedText(app().session.DocumentIv, content, other, "another-key-16by"));
     }
 }
 
-TEST_F(ExportTest, ASecondExportReplacesTheFirstWhole) {
-    writeFile(folder / "plan_Export.txt", "an older, longer export of the plan\n");
-    exportAs(0);
-    EXPECT_EQ(readFile(folder / "plan_Export.txt"), Paths::asTextFile(documentText + "\n"));
+TEST_F(ExportTest, AnExistingExportIsReplacedOnlyWhenTheUserSaysSo) {
+    const fs::path target = folder / "plan_Export.txt";
+    const std::string older = "an older, longer export of the plan\n";
+    const struct {
+        const char* label;
+        bool byKey;      // Enter or Escape instead of a click
+        bool replace;
+    } answers[] = {
+        {"Cancel clicked", false, false},
+        {"Escape", true, false},
+        {"Replace clicked", false, true},
+        {"Enter", true, true},
+    };
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.label);
+        writeFile(target, older);
+        // A second name for the old export: a replacement moves a new file into place, it never
+        // writes into the old one.
+        fs::remove(h.sandbox.path() / "first_export");
+        fs::create_hard_link(target, h.sandbox.path() / "first_export");
+        StreamCapture out(std::cout);
+        exportAs(0);
 
-    // A second name for the first export keeps it: the new file was moved into place, never
-    // written over the old one.
-    fs::create_hard_link(folder / "plan_Export.txt", h.sandbox.path() / "first_export");
-    ASSERT_TRUE(app().document.editorBuffer.assign("v2"));
+        // Asked, nothing written yet, and nothing else in the pop-up acts meanwhile.
+        ASSERT_TRUE(dialog().isOpen());
+        EXPECT_EQ(dialog().question.getString().toAnsiString(), "Replace \"plan_Export.txt\"?");
+        EXPECT_EQ(dialog().labels[0].getString().toAnsiString(), "Replace");
+        EXPECT_EQ(dialog().labels[1].getString().toAnsiString(), "Cancel");
+        EXPECT_EQ(readFile(target), older);
+        h.advance(sf::seconds(0.5f));
+        h.clickAt(FrameHarness::centreOf(app().exportPopup.exportButton));
+        h.clickAt(FrameHarness::centreOf(app().exportPopup.exportCloseButton));
+        EXPECT_TRUE(app().content.exportOpen);
+        ASSERT_TRUE(dialog().isOpen());
+        EXPECT_EQ(readFile(target), older);
+
+        if (a.byKey) {
+            h.tapKey(a.replace ? sf::Keyboard::Enter : sf::Keyboard::Escape);
+        } else {
+            const sf::Vector2f button = FrameHarness::centreOf(dialog().buttons[a.replace ? 0 : 1]);
+            h.moveTo(button);
+            h.input.buttons.insert(sf::Mouse::Left);
+            h.frames(5);  // held: one answer
+            h.input.buttons.clear();
+            h.frames(1);
+        }
+        EXPECT_FALSE(dialog().isOpen());
+        EXPECT_EQ(readFile(target), a.replace ? Paths::asTextFile(documentText + "\n") : older);
+        EXPECT_EQ(readFile(h.sandbox.path() / "first_export"), older);
+        EXPECT_EQ(countOf(out.text(), "Saved at: "), a.replace ? 1u : 0u);
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
+            << "no temporary file is left";
+        // A replacement closes the pop-up like any export; a cancel leaves it open.
+        EXPECT_EQ(app().content.exportOpen, !a.replace);
+        app().content.exportOpen = false;
+        h.frames(1);
+    }
+}
+
+TEST_F(ExportTest, ReplaceWritesTheFileTheDialogNamedWhereverTheBrowserGoesMeanwhile) {
+    writeFile(folder / "plan_Export.txt", "older\n");
+    exportAs(1);
+    ASSERT_TRUE(dialog().isOpen());
+    // Another folder and another title while the question is open do not move the answer.
+    const fs::path elsewhere = h.sandbox.path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    showFolder(Paths::asFolder(elsewhere.string()));
+    app().document.docTitle = "other.txt";
+    h.tapKey(sf::Keyboard::Enter);
+    std::string plaintext;
+    const std::string configured = Settings::exportKey;
+    EXPECT_TRUE(decryptedText(app().session.DocumentIv, readFile(folder / "plan_Export.txt"), plaintext,
+                              configured.empty() ? masterKey : configured));
+    EXPECT_EQ(plaintext, documentText);
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+}
+
+TEST_F(ExportTest, AFileThatAppearsWhileTheExportIsWrittenIsNotReplacedButAskedAbout) {
+    const fs::path target = folder / "plan_Export.txt";
+    FailingDurableIo watching;
+    // Another program takes the name after the vault looked and before its file is moved there.
+    watching.beforeRename = [&](const std::string&) {
+        if (!fs::exists(target)) writeFile(target, "theirs\n");
+    };
+    app().services.durableIo = &watching;
     exportAs(0);
-    EXPECT_EQ(readFile(folder / "plan_Export.txt"), Paths::asTextFile("v2\n"));
-    EXPECT_EQ(readFile(h.sandbox.path() / "first_export"), Paths::asTextFile(documentText + "\n"));
+    EXPECT_TRUE(dialog().isOpen());
+    EXPECT_EQ(readFile(target), "theirs\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
+        << "the staged file is gone";
+    h.tapKey(sf::Keyboard::Enter);
+    EXPECT_EQ(readFile(target), Paths::asTextFile(documentText + "\n"));
+    app().services.durableIo = &systemDurableIo();
+}
+
+TEST_F(ExportTest, ALockCancelsTheQuestion) {
+    writeFile(folder / "plan_Export.txt", "older\n");
+    exportAs(0);
+    ASSERT_TRUE(dialog().isOpen());
+    app().lockVault();
+    h.frames(1);
+    EXPECT_FALSE(dialog().isOpen());
+    EXPECT_GT(dialog().background.getPosition().x, 99999.f);
+    EXPECT_EQ(readFile(folder / "plan_Export.txt"), "older\n");
 }
 
 TEST_F(ExportTest, ExportClosesThePopupAndReloadsTheList) {
@@ -163,7 +263,9 @@ TEST_F(ExportTest, HeldExportButtonExportsAtMostOncePerDebounce) {
     h.clickAt(button);
     ASSERT_EQ(countOf(out.text(), "Saved at: "), 1u);
 
-    // Reopened after the list reload, but pressed again within 0.3 s of the export.
+    // Reopened after the list reload, but pressed again within 0.3 s of the export (of a new file
+    // again: an existing one would be asked about).
+    fs::remove(folder / "plan_Export.txt");
     h.advance(sf::seconds(0.15f));
     openPopup();
     h.moveTo(button);
@@ -173,6 +275,7 @@ TEST_F(ExportTest, HeldExportButtonExportsAtMostOncePerDebounce) {
     EXPECT_TRUE(app().content.exportOpen);
     h.frames(1, sf::seconds(0.1f));
     EXPECT_EQ(countOf(out.text(), "Saved at: "), 2u);
+    EXPECT_FALSE(dialog().isOpen());
     h.input.buttons.clear();
 }
 

@@ -307,10 +307,16 @@ TEST_F(FileMenuTest, DeleteDialogKeepsOrRemovesTheOpenDocument) {
     EXPECT_NE(out.text().find("File deleted successfully.\n"), std::string::npos);
     EXPECT_FALSE(menu().deleteDialogOpen);
     EXPECT_FALSE(app().content.editorOpen);
-    EXPECT_EQ(app().document.openDocument.path, "/") << "the first drive's root";
     EXPECT_FALSE(h.directories.requests.empty());
-    // The text stays in the buffer until another document is opened.
-    EXPECT_EQ(app().document.editorBuffer.text(), "secret text");
+    // Nothing of the deleted document is left to show, save or export.
+    EXPECT_EQ(app().document.openDocument.path, "");
+    EXPECT_EQ(app().document.docTitle, "");
+    EXPECT_EQ(app().document.editorBuffer.text(), "");
+
+    // With no document open the icon opens no dialog and names nothing.
+    click(iconCentre(FileMenu::deleteIcon));
+    EXPECT_FALSE(menu().deleteDialogOpen);
+    EXPECT_EQ(app().status.message(), "Not deleted: no document is open");
 }
 
 TEST_F(FileMenuTest, FailedDeleteKeepsTheDialogAndTriesOncePerClick) {
@@ -462,6 +468,7 @@ TEST_F(FileMenuTest, DrawnBarFormAndDialogCoverTheWindow) {
     // Escape, then the delete dialog in the same place.
     typeWithKeyHeld(Key::Escape, 0x1B);
     EXPECT_EQ(h.captureFrame().getPixel(700, 400), beforeForm);
+    app().document.openDocument.path = (folder / "shown.txt").string();
     click(iconCentre(FileMenu::deleteIcon));
     EXPECT_NE(h.captureFrame().getPixel(700, 400), beforeForm);
 

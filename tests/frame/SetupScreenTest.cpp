@@ -3,6 +3,7 @@
 #include "auth/LoginRecordStore.h"
 #include "auth/SetupScreen.h"
 #include "platform/Paths.h"
+#include "support/FailingDurableIo.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -193,10 +194,10 @@ TEST_F(SetupScreenTest, HeldKeysFilterTypedCharacters) {
         std::string expected;
     } cases[] = {
         {"nothing held appends", {}, "abcx"},
-        {"space held drops", {Key::Space}, "abc"},
+        {"space held appends (its own character arrives while it is down)", {Key::Space}, "abcx"},
         {"enter held drops", {Key::Enter}, "abc"},
         {"backspace held removes the last byte", {Key::BackSpace}, "ab"},
-        {"backspace with space drops", {Key::BackSpace, Key::Space}, "abc"},
+        {"backspace with space removes the last byte", {Key::BackSpace, Key::Space}, "ab"},
         {"backspace with enter drops", {Key::BackSpace, Key::Enter}, "abc"},
     };
     for (const auto& c : cases) {
@@ -213,10 +214,74 @@ TEST_F(SetupScreenTest, HeldKeysFilterTypedCharacters) {
 
     erase(10);
     EXPECT_TRUE(screen().typedPassword.empty());
-    // Tabs are kept, and characters beyond one byte keep their low byte only.
-    h.frame({FrameHarness::textEvent('\t'), FrameHarness::textEvent(0x3B1), FrameHarness::textEvent(0xE9)});
-    EXPECT_EQ(screen().typedPassword, std::string("\t\xB1\xE9"));
-    EXPECT_EQ(screen().maskedPassword, "***");
+}
+
+// The record can't be written: the screen stays, says why, and a later press tries again. A
+// record in place whose folder could not be flushed counts as written, with a warning shown on
+// the locked screen that follows.
+TEST(SetupScreenRecordTest, AFailedRecordWriteKeepsTheScreenAndSaysWhy) {
+    using Step = FailingDurableIo::Step;
+    LoginRecordStore::TestCostScope cheap;
+    const struct {
+        const char* label;
+        FailingDurableIo::Fault fault;
+        bool created;
+        const char* shown;  // on the set-up screen when refused, on the unlock screen when created
+    } cases[] = {
+        {"record not created", {Step::create, 1, 0, ENOSPC}, false,
+         "The password was not saved: cannot create a temporary file for src/Saves/loginInfo.txt"},
+        {"stage file not moved into place", {Step::rename, 2, 0, EIO}, false,
+         "The password was not saved: cannot replace src/Saves/saveStage.txt"},
+        {"record in place, folder not flushed", {Step::flushFolder, 1, 0, EIO}, true,
+         "The password is saved, but may not survive a power cut: src/Saves/loginInfo.txt is in place"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        FrameHarness run;
+        run.frame();
+        FailingDurableIo failing(c.fault);
+        run.app->services.durableIo = &failing;
+        SetupScreen& s = run.app->setupScreen;
+        const std::string password = passwordOfLength(16);
+        run.clickAt(FrameHarness::centreOf(s.sprites[SetupScreen::passwordBox]));
+        run.type(password);
+        run.clickAt(FrameHarness::centreOf(s.sprites[SetupScreen::confirmationBox]));
+        run.type(password);
+        StreamCapture err(std::cerr);
+        // Enter held for several frames: one attempt.
+        run.input.keys.insert(Key::Enter);
+        run.frames(4);
+        run.input.keys.erase(Key::Enter);
+        run.frames(1);
+        EXPECT_TRUE(failing.fired);
+        EXPECT_EQ(failing.files, c.created ? 2 : c.fault.file) << "one write per press";
+        EXPECT_NE(err.text().find("Error writing src/Saves/"), std::string::npos) << err.text();
+
+        if (c.created) {
+            EXPECT_EQ(run.app->session.stage, 1);
+            EXPECT_EQ(run.app->unlockScreen.notice.getString().toAnsiString().rfind(c.shown, 0), 0u)
+                << run.app->unlockScreen.notice.getString().toAnsiString();
+            // The record unlocks; the warning goes with the unlock.
+            run.clickAt(FrameHarness::centreOf(run.app->unlockScreen.fieldSprite));
+            run.type(password);
+            run.tapKey(Key::Enter);
+            EXPECT_EQ(run.app->session.stage, 2);
+            EXPECT_TRUE(run.app->unlockScreen.notice.getString().isEmpty());
+            continue;
+        }
+        EXPECT_EQ(run.app->session.stage, 0) << "no record, no unlock: the screen stays";
+        EXPECT_EQ(s.recordProblem.getString().toAnsiString().rfind(c.shown, 0), 0u)
+            << s.recordProblem.getString().toAnsiString();
+        EXPECT_EQ(s.typedPassword, password) << "kept for another try";
+        EXPECT_TRUE(run.app->unlockScreen.notice.getString().isEmpty());
+
+        // The cause gone, the next press creates the vault.
+        run.app->services.durableIo = &systemDurableIo();
+        run.tapKey(Key::Enter);
+        EXPECT_EQ(run.app->session.stage, 1);
+        EXPECT_TRUE(s.recordProblem.getString().isEmpty());
+        EXPECT_EQ(readFile(run.sandbox.path() / "src" / "Saves" / "saveStage.txt"), Paths::asTextFile("Stage: 1\n"));
+    }
 }
 
 TEST_F(SetupScreenTest, StrengthLabelRatesThePasswordFieldOnly) {
@@ -335,6 +400,7 @@ TEST_F(SetupScreenTest, NothingActsWithoutFocus) {
     EXPECT_EQ(h.app->session.stage, 0);
     EXPECT_EQ(screen().typedConfirmation, password);
     h.input.focused = true;
+    h.frame();  // Enter is up: the next press is a new one
     StreamCapture err(std::cerr);
     pressEnter();
     EXPECT_EQ(h.app->session.stage, 1);

@@ -1,0 +1,109 @@
+#include "app/WorkDrafts.h"
+
+#include <iostream>
+
+#include "app/StatusLine.h"
+#include "auth/Session.h"
+#include "documents/DocumentState.h"
+#include "documents/TextCheck.h"
+#include "platform/Paths.h"
+#include "platform/Strings.h"
+
+namespace {
+
+DraftSource sourceOf(const DocumentState& document, bool editorOpen) {
+    return DraftSource{document.editorBuffer.view(), document.openDocument.path, document.docTitle, editorOpen};
+}
+
+}  // namespace
+
+void WorkDrafts::follow(const Session& session, const DocumentState& document, bool editorOpen, sf::Time now) {
+    if (session.stage != 2) return;
+    if (document.edits() != seenEdits) {
+        seenEdits = document.edits();
+        if (document.unsaved()) {
+            schedule.edited(now);
+        } else if (drafted || schedule.pending()) {
+            // Typed back to the saved text: nothing is left to keep.
+            drop(session, document.openDocument.path);
+        }
+    }
+    if (schedule.due(now) && document.unsaved() && document.isOpen()) {
+        store.writeLater(session.sealKey, sourceOf(document, editorOpen));
+        drafted = true;
+        schedule.drafted();
+    }
+}
+
+void WorkDrafts::drop(const Session& session, const std::string& documentPath) {
+    schedule.clear();
+    if (!drafted || documentPath.empty()) return;
+    store.remove(session.sealKey, documentPath);
+    drafted = false;
+}
+
+void WorkDrafts::atLock(const Session& session, const DocumentState& document, bool editorOpen) {
+    schedule.clear();
+    if (!document.unsaved() || !document.isOpen()) return;
+    std::string error;
+    if (store.writeNow(session.sealKey, sourceOf(document, editorOpen), error)) {
+        drafted = true;
+    } else {
+        std::cerr << "Error keeping a draft of " << document.openDocument.path << " at lock: " << error << std::endl;
+    }
+}
+
+void WorkDrafts::takeIn(const Seal::Work& work, DocumentState& document, StatusLine& status) {
+    if (!document.editorBuffer.assign(work.text.view())) return;
+    // The draft's text is what the editor now holds, whatever the file held.
+    document.openDocument.readOnly = !isEditableText(work.text.view());
+    document.adoptAsEdit();
+    seenEdits = document.edits();
+    drafted = true;
+    const std::string name = document.docTitle.empty() ? Paths::fileName(document.openDocument.path)
+                                                       : document.docTitle;
+    status.done("Restored unsaved edits of " + name);
+}
+
+void WorkDrafts::restoreNewest(const Session& session, DocumentState& document, bool& editorOpen,
+                               StatusLine& status) {
+    Seal::Work work;
+    std::string whyNot;
+    const DraftStore::Found found = store.mostRecent(session.sealKey, work, whyNot);
+    if (found == DraftStore::Found::unusable) status.failed(whyNot);
+    if (found != DraftStore::Found::draft) return;
+    // The file's own text first, so typing back to it counts as saved again.
+    const std::string path(work.path.view());
+    std::string openError;
+    std::string title(work.title.view());
+    document.close();
+    const bool opened = endsWith(path, ".csv")
+                            ? openCsvDocument(document.openDocument, path, session.MasterKey, document.editorBuffer,
+                                              openError)
+                            : openEncryptedDocument(document.openDocument, path, session.MasterKey,
+                                                    session.DocumentIv, document.editorBuffer, openError);
+    if (!opened) {
+        // The file is gone or unreadable: the draft is all there is, unsaved against nothing.
+        document.openDocument.path = path;
+    }
+    document.docTitle = title;
+    document.track();
+    takeIn(work, document, status);
+    editorOpen = true;
+}
+
+bool WorkDrafts::restoreFor(const Session& session, DocumentState& document, StatusLine& status) {
+    Seal::Work work;
+    std::string whyNot;
+    const DraftStore::Found found = store.load(document.openDocument.path, session.sealKey, work, whyNot);
+    if (found == DraftStore::Found::unusable) status.failed(whyNot);
+    if (found != DraftStore::Found::draft) return false;
+    document.track();
+    takeIn(work, document, status);
+    return true;
+}
+
+void WorkDrafts::report(StatusLine& status) {
+    std::string message;
+    while (store.takeReport(message)) status.failed(message);
+}

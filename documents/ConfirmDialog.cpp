@@ -1,0 +1,121 @@
+#include "documents/ConfirmDialog.h"
+
+#include <algorithm>
+
+#include "app/Frame.h"
+#include "documents/FileMenu.h"
+
+namespace {
+
+const sf::Vector2f parked(Parked::far, Parked::far);
+// The tool bar's button at the tool bar's scale: 156 by 47 pixels.
+constexpr float buttonScale = 0.3f;
+constexpr float buttonWidth = 520.f * buttonScale;
+constexpr unsigned questionSize = 25;
+constexpr unsigned smallestQuestionSize = 14;
+// The question starts where the delete dialog's title does and keeps inside the frame.
+constexpr float questionLeft = -100.f;
+constexpr float questionRoom = 420.f;
+
+// Left edges of the buttons, from the panel's position, for one, two or three of them. Two sit
+// where the delete dialog's do; one is centred in the frame; three share the row.
+constexpr float buttonOffsets[ConfirmDialog::maxButtons][ConfirmDialog::maxButtons] = {
+    {22.f, 0.f, 0.f},
+    {-100.f, 150.f, 0.f},
+    {-140.f, 22.f, 184.f},
+};
+
+}  // namespace
+
+ConfirmDialog::ConfirmDialog() {
+    static_cast<void>(panelTexture.loadFromFile("src/Textures/passMenu2.png"));
+    static_cast<void>(buttonTexture.loadFromFile("src/Textures/createFile.png"));
+    static_cast<void>(font.loadFromFile("src/Fonts/thick3.ttf"));
+
+    background.setSize(sf::Vector2f(500.f, 350.f));
+    background.setOrigin(150.f, 100.f);
+    background.setTexture(&panelTexture);
+    setUpText(question, font, "", questionSize, sf::Color::White);
+    for (int i = 0; i < maxButtons; ++i) {
+        buttons[i].setTexture(buttonTexture);
+        buttons[i].setTextureRect(FileMenu::buttonFrame);
+        buttons[i].setScale(buttonScale, buttonScale);
+        setUpText(labels[i], font, "", 20, sf::Color::White);
+    }
+    park();
+}
+
+void ConfirmDialog::open(const sf::String& text, const std::vector<sf::String>& buttonLabels, int enterButton,
+                         int escapeButton) {
+    buttonCount = static_cast<int>(std::min<std::size_t>(buttonLabels.size(), maxButtons));
+    if (buttonCount == 0) return;
+    question.setString(text);
+    for (int i = 0; i < maxButtons; ++i) labels[i].setString(i < buttonCount ? buttonLabels[i] : sf::String());
+    const auto valid = [this](int choice) { return choice >= 0 && choice < buttonCount ? choice : noButton; };
+    enterChoice = valid(enterButton);
+    escapeChoice = valid(escapeButton);
+    opened = true;
+}
+
+void ConfirmDialog::close() {
+    opened = false;
+    park();
+}
+
+void ConfirmDialog::park() {
+    background.setPosition(parked);
+    question.setPosition(parked);
+    for (int i = 0; i < maxButtons; ++i) {
+        buttons[i].setPosition(parked);
+        labels[i].setPosition(parked);
+    }
+}
+
+void ConfirmDialog::layOut(int width, int height) {
+    const sf::Vector2f at(static_cast<float>(width / 2), static_cast<float>(height / 2 - 70));
+    background.setPosition(at);
+    // A long file name makes the question smaller rather than run out of the frame.
+    unsigned size = questionSize;
+    question.setCharacterSize(size);
+    while (size > smallestQuestionSize && question.getLocalBounds().width > questionRoom) {
+        question.setCharacterSize(--size);
+    }
+    question.setPosition(at + sf::Vector2f(questionLeft, -35.f));
+    for (int i = 0; i < maxButtons; ++i) {
+        if (i >= buttonCount) {
+            buttons[i].setPosition(parked);
+            labels[i].setPosition(parked);
+            continue;
+        }
+        buttons[i].setPosition(at + sf::Vector2f(buttonOffsets[buttonCount - 1][i], 170.f));
+        const float labelWidth = labels[i].getLocalBounds().width;
+        labels[i].setPosition(buttons[i].getPosition() + sf::Vector2f((buttonWidth - labelWidth) / 2.f, 12.f));
+    }
+}
+
+int ConfirmDialog::update(const Frame& frame, bool active) {
+    const bool clickStarted = clickPress.started(frame.leftButtonDown());
+    const bool enterStarted = enterPress.started(frame.keyPressed(sf::Keyboard::Enter));
+    const bool escapeStarted = escapePress.started(frame.keyPressed(sf::Keyboard::Escape));
+    if (!opened || !active) return noButton;
+
+    const sf::Vector2i size = frame.windowSize();
+    layOut(size.x, size.y);
+    int chosen = noButton;
+    for (int i = 0; i < buttonCount; ++i) {
+        const bool over = hits(frame.pointerRect, buttons[i]);
+        buttons[i].setTextureRect(over ? FileMenu::buttonHoverFrame : FileMenu::buttonFrame);
+        if (over && clickStarted) chosen = i;
+    }
+    if (chosen == noButton && enterStarted) chosen = enterChoice;
+    if (chosen == noButton && escapeStarted) chosen = escapeChoice;
+    return chosen;
+}
+
+void ConfirmDialog::draw(sf::RenderTarget& target) const {
+    if (!opened) return;
+    target.draw(background);
+    for (int i = 0; i < buttonCount; ++i) target.draw(buttons[i]);
+    target.draw(question);
+    for (int i = 0; i < buttonCount; ++i) target.draw(labels[i]);
+}

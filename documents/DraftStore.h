@@ -1,0 +1,120 @@
+#pragma once
+// Encrypted drafts of unsaved edits. While a document has edits no save holds, the vault keeps its
+// work sealed (crypto/Seal.h, under the session's seal key) in src/Saves/drafts, one file per
+// document named by the SHA-256 of its path, so a crash, a kill or a power cut loses at most the
+// last moments of typing and nothing readable reaches the disk. Saving or discarding removes the
+// draft; the next unlock, or opening the document, brings it back.
+//
+// Every write, removal and read runs on the store's one helper thread, in the order asked, through
+// the durable-write seam. The caller's thread only copies the text into memory the helper owns, or
+// waits a bounded time for a read or for a lock's write. Problems are written once on standard
+// error and queued for the App to show (takeReport): once when they start or change, never once
+// per frame. A draft that does not open under the key is never deleted or overwritten: it stays,
+// under its own name or moved aside to "<hash>.kept-<n>.draft", and is reported once.
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <SFML/System/Time.hpp>
+
+#include "crypto/Seal.h"
+#include "crypto/SecretBytes.h"
+#include "documents/OpenDocument.h"
+#include "platform/DurableIo.h"
+
+// The editor's work as the frame's thread holds it; the store copies what it needs at once.
+struct DraftSource {
+    std::string_view text;
+    std::string_view path;
+    std::string_view title;
+    bool editorOpen = true;
+};
+
+class DraftStore {
+public:
+    static constexpr const char* defaultFolder = "src/Saves/drafts";
+    static constexpr const char* suffix = ".draft";
+    // Room for the path and the title together; a document with longer names gets no draft.
+    static constexpr std::size_t nameRoom = 64 * 1024;
+    // The largest draft file: the sealed form of the longest text the editor holds, with the
+    // longest names. A larger file is no draft of this vault and is not read.
+    static constexpr std::size_t fileLimit =
+        4 + Seal::nonceBytes + Seal::tagBytes + 1 + 8 + nameRoom + EditorBuffer::capacity;
+    // How long a read, or a lock's write, waits for the helper.
+    static constexpr std::chrono::milliseconds waitLimit{5000};
+
+    enum class Found {
+        draft,     // work holds the draft
+        none,      // there is none
+        unusable,  // there is one (or several), but it does not open: whyNot says why; it is kept
+    };
+
+    // Drafts go to folder (made on the first write, open to this user only), through io.
+    explicit DraftStore(std::string folder = defaultFolder, DurableIo& io = systemDurableIo());
+    // Finishes what is queued, waiting at most waitLimit; a helper stuck on the disk is left to end
+    // on its own, with what it owns.
+    ~DraftStore();
+    DraftStore(const DraftStore&) = delete;
+    DraftStore& operator=(const DraftStore&) = delete;
+
+    // While editing: copies the key and the work into the helper's request for that document,
+    // replacing one the helper has not begun (only the latest text matters), and returns. The
+    // helper seals and writes it.
+    void writeLater(const SecretBytes& key, const DraftSource& work);
+    // At a lock: the same, then waits until it is on disk, at most waitLimit, so the key can be
+    // wiped after. False, saying why in error, when it is not; the failure is reported as well.
+    [[nodiscard]] bool writeNow(const SecretBytes& key, const DraftSource& work, std::string& error);
+    // After a save or a discard: the document's draft goes, after anything queued for it. A draft
+    // there that does not open under key is moved aside and kept instead.
+    void remove(const SecretBytes& key, std::string_view documentPath);
+
+    // Opening a document: its draft, when it has one that opens under key and names that path.
+    // Runs after everything queued, waiting at most waitLimit.
+    [[nodiscard]] Found load(std::string_view documentPath, const SecretBytes& key, Seal::Work& work,
+                             std::string& whyNot);
+    // At unlock: the most recently written draft that opens under key. Drafts that do not open
+    // are passed over (reported once each) and kept.
+    [[nodiscard]] Found mostRecent(const SecretBytes& key, Seal::Work& work, std::string& whyNot);
+
+    // Waits until everything queued is done; false when wait ran out first.
+    [[nodiscard]] bool settle(std::chrono::milliseconds wait = waitLimit);
+    // The next problem not yet shown, oldest first; false when there is none. For the status line.
+    [[nodiscard]] bool takeReport(std::string& message);
+
+    // "<64 lowercase hex digits of SHA-256(path)>.draft": the draft's name, which says nothing of
+    // the document's.
+    [[nodiscard]] static std::string fileNameOf(std::string_view documentPath);
+    [[nodiscard]] const std::string& folder() const { return folderPath; }
+
+    struct Shared;
+
+private:
+    std::string folderPath;
+    std::shared_ptr<Shared> shared;
+};
+
+// When the open document's next draft is due. The first edit that no draft holds starts the
+// wait; the draft is due delay after it, so during steady typing a draft goes out every delay,
+// and every edit is on disk at most 2 s after it was made: delay leaves the helper the rest of
+// those 2 s to seal and write a megabyte on a busy disk.
+class DraftSchedule {
+public:
+    static inline const sf::Time delay = sf::milliseconds(1500);
+
+    // An edit made at `at` (a TimeSource time).
+    void edited(sf::Time at);
+    // A draft of the text as it is now was asked for: nothing waits until the next edit.
+    void drafted() { waiting = false; }
+    // Saved or discarded: nothing to draft.
+    void clear() { waiting = false; }
+    [[nodiscard]] bool pending() const { return waiting; }
+    [[nodiscard]] bool due(sf::Time now) const { return waiting && now >= dueAt; }
+    // When the pending draft is due, for the frame pacer to wake then; meaningful while pending.
+    [[nodiscard]] sf::Time deadline() const { return dueAt; }
+
+private:
+    bool waiting = false;
+    sf::Time dueAt;
+};

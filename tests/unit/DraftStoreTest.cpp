@@ -1,0 +1,310 @@
+#include "documents/DraftStore.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/FailingDurableIo.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const SecretBytes sealKey = Seal::deriveKey("record-key-of-thirty-two-bytes!!");
+const SecretBytes otherKey = Seal::deriveKey("another-record-key-thirty-two-b!");
+const std::string diaryPath = "/home/ann/Documents/secret-diary.txt";
+const std::string notesPath = "/home/ann/notes.txt";
+
+// Views of text and path, which outlive the call they are made for.
+DraftSource source(const std::string& text, const std::string& path = diaryPath) {
+    return DraftSource{text, path, std::string_view(path).substr(path.rfind('/') + 1), true};
+}
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code missing;
+    for (const auto& entry : fs::directory_iterator(folder, missing)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::vector<std::string> reportsOf(DraftStore& store) {
+    std::vector<std::string> reports;
+    std::string message;
+    while (store.takeReport(message)) reports.push_back(message);
+    return reports;
+}
+
+// The system's calls, except that creating a temporary file waits while the gate is shut: the
+// helper is then held inside a write, and the test can queue behind it.
+class GatedDurableIo final : public DurableIo {
+public:
+    int createTemporary(std::string& pathTemplate) override {
+        std::unique_lock<std::mutex> lock(mutex);
+        ++created;
+        changed.notify_all();
+        changed.wait(lock, [this] { return open; });
+        lock.unlock();
+        return real.createTemporary(pathTemplate);
+    }
+    int setMode(int fd, unsigned mode) override { return real.setMode(fd, mode); }
+    long write(int fd, const char* data, std::size_t size) override { return real.write(fd, data, size); }
+    int flush(int fd) override { return real.flush(fd); }
+    int close(int fd) override { return real.close(fd); }
+    int rename(const std::string& from, const std::string& to) override { return real.rename(from, to); }
+    int renameNoReplace(const std::string& from, const std::string& to) override {
+        return real.renameNoReplace(from, to);
+    }
+    int flushFolder(const std::string& folder) override { return real.flushFolder(folder); }
+    int remove(const std::string& path) override { return real.remove(path); }
+    int createNew(const std::string& path) override { return real.createNew(path); }
+
+    bool heldWithin(std::chrono::seconds deadline) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, deadline, [this] { return created > 0; });
+    }
+    void release() {
+        const std::lock_guard<std::mutex> lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+    int writes() {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return created;
+    }
+
+private:
+    DurableIo& real = systemDurableIo();
+    std::mutex mutex;
+    std::condition_variable changed;
+    int created = 0;
+    bool open = false;
+};
+
+class DraftStoreTest : public ::testing::Test {
+protected:
+    fs::path folder() const { return sandbox.path() / "src" / "Saves" / "drafts"; }
+    fs::path draftOf(const std::string& path) const { return folder() / DraftStore::fileNameOf(path); }
+
+    SandboxDirectory sandbox;
+};
+
+TEST_F(DraftStoreTest, DraftsRoundTripSealedUnderANameThatSaysNothing) {
+    std::string large;
+    while (large.size() < EditorBuffer::capacity - 1) large += "Konto 4711, PIN 0815 \xE2\x80\x94 r\xC3\xA9sum\xC3\xA9.\n";
+    large.resize(EditorBuffer::capacity - 1);
+    const struct {
+        const char* label;
+        std::string text;
+        bool now;
+    } rows[] = {
+        {"empty", "", false},
+        {"emoji, a NUL byte and Latin-1", std::string("Dear diary \xF0\x9F\x94\x91 \0 caf\xE9", 19), true},
+        {"the longest text", large, false},
+    };
+    DraftStore store;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        std::string error;
+        if (row.now) {
+            ASSERT_TRUE(store.writeNow(sealKey, source(row.text), error)) << error;
+        } else {
+            store.writeLater(sealKey, source(row.text));
+            ASSERT_TRUE(store.settle());
+        }
+        Seal::Work work;
+        std::string whyNot;
+        ASSERT_EQ(store.load(diaryPath, sealKey, work, whyNot), DraftStore::Found::draft) << whyNot;
+        EXPECT_EQ(work.text.view(), row.text);
+        EXPECT_EQ(work.path.view(), diaryPath);
+        EXPECT_EQ(work.title.view(), "secret-diary.txt");
+        EXPECT_TRUE(work.editorOpen);
+    }
+    EXPECT_TRUE(reportsOf(store).empty());
+
+    // One file, named by the path's SHA-256 alone (computed outside this code base), private to
+    // the user, holding neither the text nor the names.
+    EXPECT_EQ(DraftStore::fileNameOf("/home/ann/notes.txt"),
+              "9e217c196c2c8eddb77a94a0a45ae7741c158dc81618d00151c340bf0d2c4821.draft");
+    const std::string name = DraftStore::fileNameOf(diaryPath);
+    EXPECT_EQ(namesIn(folder()), std::vector<std::string>{name});
+    for (const char* part : {"secret", "diary", "ann", "Documents", "txt"}) EXPECT_EQ(name.find(part), std::string::npos);
+    const std::string content = readFile(draftOf(diaryPath));
+    for (const char* part : {"Dear diary", "secret-diary", "Konto 4711"}) EXPECT_EQ(content.find(part), std::string::npos);
+    struct stat info {};
+    ASSERT_EQ(::stat(folder().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat(draftOf(diaryPath).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0077, 0u);
+}
+
+TEST_F(DraftStoreTest, OnlyTheLatestRequestIsWrittenAndRemovalComesAfterIt) {
+    GatedDurableIo gate;
+    DraftStore store(DraftStore::defaultFolder, gate);
+    store.writeLater(sealKey, source("first"));
+    ASSERT_TRUE(gate.heldWithin(std::chrono::seconds(5)));
+    // The helper is inside the first write; these queue behind it, each replacing the last.
+    store.writeLater(sealKey, source("second"));
+    store.writeLater(sealKey, source("third"));
+    store.writeLater(sealKey, source("notes", notesPath));
+    gate.release();
+    ASSERT_TRUE(store.settle());
+    EXPECT_EQ(gate.writes(), 3);
+    Seal::Work work;
+    std::string whyNot;
+    ASSERT_EQ(store.load(diaryPath, sealKey, work, whyNot), DraftStore::Found::draft) << whyNot;
+    EXPECT_EQ(work.text.view(), "third");
+
+    // A removal asked for right after a write wins over it, as a save right after an edit does.
+    store.writeLater(sealKey, source("fourth"));
+    store.remove(sealKey, diaryPath);
+    EXPECT_EQ(store.load(diaryPath, sealKey, work, whyNot), DraftStore::Found::none);
+    EXPECT_EQ(namesIn(folder()), std::vector<std::string>{DraftStore::fileNameOf(notesPath)});
+    store.remove(sealKey, notesPath);
+    ASSERT_TRUE(store.settle());
+    EXPECT_TRUE(namesIn(folder()).empty());
+    EXPECT_EQ(store.mostRecent(sealKey, work, whyNot), DraftStore::Found::none);
+    EXPECT_TRUE(reportsOf(store).empty());
+}
+
+TEST_F(DraftStoreTest, ADraftUnderAnotherKeyIsKeptAndReportedOnce) {
+    DraftStore store;
+    std::string error;
+    ASSERT_TRUE(store.writeNow(sealKey, source("my notes", notesPath), error)) << error;
+    ASSERT_TRUE(store.writeNow(otherKey, source("someone else's diary"), error)) << error;
+    // The foreign draft is the newer one.
+    fs::last_write_time(draftOf(notesPath), fs::last_write_time(draftOf(diaryPath)) - std::chrono::hours(1));
+    const std::string foreign = readFile(draftOf(diaryPath));
+
+    Seal::Work work;
+    std::string whyNot;
+    for (int unlock = 0; unlock < 2; ++unlock) {
+        ASSERT_EQ(store.mostRecent(sealKey, work, whyNot), DraftStore::Found::draft) << whyNot;
+        EXPECT_EQ(work.text.view(), "my notes");
+        EXPECT_EQ(work.path.view(), notesPath);
+    }
+    EXPECT_EQ(store.load(diaryPath, sealKey, work, whyNot), DraftStore::Found::unusable);
+    EXPECT_NE(whyNot.find("does not open"), std::string::npos) << whyNot;
+    EXPECT_TRUE(work.text.empty());
+    EXPECT_EQ(reportsOf(store).size(), 1u);
+
+    // Editing, saving or discarding that document moves the foreign draft aside, never over it.
+    const std::string kept = DraftStore::fileNameOf(diaryPath).substr(0, 64) + ".kept-1.draft";
+    ASSERT_TRUE(store.writeNow(sealKey, source("my diary"), error)) << error;
+    store.remove(sealKey, diaryPath);
+    ASSERT_TRUE(store.settle());
+    EXPECT_EQ(readFile(folder() / kept), foreign);
+    EXPECT_EQ(namesIn(folder()), (std::vector<std::string>{kept, DraftStore::fileNameOf(notesPath)}));
+    const auto reports = reportsOf(store);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("moved to"), std::string::npos) << reports[0];
+    ASSERT_EQ(store.writeNow(otherKey, source("the other vault's diary"), error), true) << error;
+    EXPECT_EQ(store.load(diaryPath, otherKey, work, whyNot), DraftStore::Found::draft) << whyNot;
+
+    // No key (a locked vault): nothing is written, and no draft is taken for a foreign one.
+    EXPECT_FALSE(store.writeNow(SecretBytes(), source("while locked"), error));
+    EXPECT_EQ(readFile(folder() / kept), foreign);
+}
+
+TEST_F(DraftStoreTest, HostileEntriesAreSkippedWithoutBlocking) {
+    DraftStore store;
+    std::string error;
+    ASSERT_TRUE(store.writeNow(sealKey, source("the real draft"), error)) << error;
+    fs::last_write_time(draftOf(diaryPath), fs::file_time_type::clock::now() - std::chrono::hours(1));
+
+    const std::string fifo = DraftStore::fileNameOf("/fifo");
+    ASSERT_EQ(::mkfifo((folder() / fifo).c_str(), 0600), 0);
+    const std::string huge = DraftStore::fileNameOf("/huge");
+    {
+        const fs::path path = folder() / huge;
+        writeFile(path, "");
+        fs::resize_file(path, DraftStore::fileLimit + 1);
+    }
+    fs::create_directory(folder() / DraftStore::fileNameOf("/folder"));
+    writeFile(folder() / "notes.txt", "LVS\x01 not a draft name");
+    const auto before = namesIn(folder());
+
+    auto restore = std::async(std::launch::async, [&store] {
+        Seal::Work work;
+        std::string whyNot;
+        const DraftStore::Found found = store.mostRecent(sealKey, work, whyNot);
+        return found == DraftStore::Found::draft ? std::string(work.text.view()) : "not found: " + whyNot;
+    });
+    auto fifoLoad = std::async(std::launch::async, [&store] {
+        Seal::Work work;
+        std::string whyNot;
+        return store.load("/fifo", sealKey, work, whyNot);
+    });
+    ASSERT_EQ(restore.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the restore blocked";
+    ASSERT_EQ(fifoLoad.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the load blocked";
+    EXPECT_EQ(restore.get(), "the real draft");
+    EXPECT_EQ(fifoLoad.get(), DraftStore::Found::unusable);
+    // The huge one is reported (once), the FIFO when asked for by name; nothing is removed.
+    const auto reports = reportsOf(store);
+    EXPECT_EQ(reports.size(), 2u);
+    EXPECT_EQ(namesIn(folder()), before);
+}
+
+TEST_F(DraftStoreTest, WriteFailuresAreReportedOnceAndLeaveNothing) {
+    using Step = FailingDurableIo::Step;
+    for (const Step step : {Step::create, Step::write, Step::flush, Step::rename}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        FailingDurableIo io({step, 1, 10, ENOSPC});
+        {
+            DraftStore store(DraftStore::defaultFolder, io);
+            std::string error;
+            EXPECT_FALSE(store.writeNow(sealKey, source("lost?"), error));
+            EXPECT_NE(error.find(std::strerror(ENOSPC)), std::string::npos) << error;
+            const auto reports = reportsOf(store);
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_EQ(reports[0], "Draft not written: " + error);
+            EXPECT_TRUE(namesIn(folder()).empty());
+            // The next write goes through.
+            ASSERT_TRUE(store.writeNow(sealKey, source("kept"), error)) << error;
+        }
+        fs::remove_all(folder());
+    }
+
+    // A failure that lasts is reported when it starts, not at every draft.
+    writeFile(folder(), "a file where the folder should be");
+    DraftStore store;
+    for (int i = 0; i < 3; ++i) {
+        store.writeLater(sealKey, source("text " + std::to_string(i)));
+        ASSERT_TRUE(store.settle());
+    }
+    const auto reports = reportsOf(store);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("is not a folder"), std::string::npos) << reports[0];
+}
+
+TEST(DraftScheduleTest, ADraftIsDueAtMostDelayAfterTheFirstEditNoDraftHolds) {
+    DraftSchedule schedule;
+    const sf::Time t0 = sf::seconds(100.f);
+    EXPECT_FALSE(schedule.due(t0));
+    schedule.edited(t0);
+    // Steady typing does not push the draft back.
+    schedule.edited(t0 + sf::milliseconds(1000));
+    EXPECT_FALSE(schedule.due(t0 + DraftSchedule::delay - sf::milliseconds(1)));
+    EXPECT_TRUE(schedule.due(t0 + DraftSchedule::delay));
+    EXPECT_EQ(schedule.deadline(), t0 + DraftSchedule::delay);
+    EXPECT_LT(DraftSchedule::delay, sf::seconds(2.f));
+    schedule.drafted();
+    EXPECT_FALSE(schedule.due(t0 + sf::seconds(10.f)));
+    schedule.edited(t0 + sf::seconds(10.f));
+    EXPECT_TRUE(schedule.pending());
+    schedule.clear();
+    EXPECT_FALSE(schedule.due(t0 + sf::seconds(20.f)));
+}
+
+}  // namespace
