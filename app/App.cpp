@@ -365,6 +365,7 @@ void App::update() {
     session.keyActivity = editorPanel.keyHeld;
     editorPanel.update(now, stage, content, document, unsaved,
                        fileMenu.newFileFormOpen || fileMenu.deleteDialogOpen || unsaved.asking());
+    if (std::string refused; imgui.takeRefusedPaste(refused)) status.failed(refused);
     editorPanel.updateContextMenu(now, stage);
     drafts.follow(session, document, content.editorOpen, now.time().now());
     drafts.report(status);

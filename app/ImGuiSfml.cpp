@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <SFML/Graphics/RenderWindow.hpp>
@@ -125,6 +127,32 @@ void freeBlock(void* memory, void*) {
     std::free(block);
 }
 
+// The bytes a paste of text adds to a multiline field: the field drops control characters but
+// line breaks and tabs.
+std::size_t pastedBytes(std::string_view text) {
+    std::size_t bytes = 0;
+    for (const char c : text) bytes += static_cast<unsigned char>(c) >= 0x20 || c == '\n' || c == '\t' ? 1 : 0;
+    return bytes;
+}
+
+// Room for more bytes in the active text field once its selection is replaced; false when no
+// text field is active.
+bool activeFieldRoom(std::size_t& room) {
+    ImGuiContext* context = ImGui::GetCurrentContext();
+    if (context == nullptr) return false;
+    const ImGuiInputTextState& field = context->InputTextState;
+    if (context->ActiveId == 0 || field.ID != context->ActiveId) return false;
+    const int from = ImMin(field.Stb.select_start, field.Stb.select_end);
+    const int to = ImMax(field.Stb.select_start, field.Stb.select_end);
+    const int selected = from < to && to <= field.CurLenW
+                             ? ImTextCountUtf8BytesFromStr(field.TextW.Data + from, field.TextW.Data + to)
+                             : 0;
+    const int kept = field.CurLenA - selected;
+    // The field's own limit: its length after the insert and the terminator fit its capacity.
+    room = field.BufCapacityA > kept + 1 ? static_cast<std::size_t>(field.BufCapacityA - kept - 1) : 0;
+    return true;
+}
+
 template <typename T>
 void wipeVector(ImVector<T>& vector) {
     if (vector.Data != nullptr) SecureMemory::wipe(vector.Data, sizeof(T) * static_cast<std::size_t>(vector.Capacity));
@@ -133,6 +161,14 @@ void wipeVector(ImVector<T>& vector) {
 }  // namespace
 
 ImGuiSfml::~ImGuiSfml() { shutdown(); }
+
+bool ImGuiSfml::takeRefusedPaste(std::string& why) {
+    if (backend.refusedPaste.bytes == 0) return false;
+    why = "Not pasted: the clipboard holds " + std::to_string(backend.refusedPaste.bytes) +
+          " bytes of text, the field has room for " + std::to_string(backend.refusedPaste.room);
+    backend.refusedPaste = {};
+    return true;
+}
 
 void ImGuiSfml::forgetText() {
     backend.clipboardText.wipe();
@@ -183,6 +219,15 @@ void ImGuiSfml::init(sf::RenderWindow& /*window*/, sf::Vector2f displaySize) {
         auto* state = static_cast<BackendData*>(data);
         const auto utf8 = sf::Clipboard::getString().toUtf8();
         state->clipboardText.assign(reinterpret_cast<const char*>(utf8.data()), utf8.size());
+        // A paste that does not fit is dropped whole by the field, selection deleted, without a
+        // word; refused here instead, where its size is known, and reported.
+        std::size_t room = 0;
+        const std::size_t bytes = pastedBytes(state->clipboardText.view());
+        if (activeFieldRoom(room) && bytes > room) {
+            state->clipboardText.clear();
+            state->refusedPaste = {bytes, room};
+            return "";
+        }
         return state->clipboardText.data();
     };
 

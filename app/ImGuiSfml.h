@@ -13,7 +13,8 @@
 //  [x] Mouse: position from the Input seam while focused; left, right and middle buttons (a
 //      press between two frames counts for one frame); vertical and horizontal wheel.
 //  [x] Focus: focus events; losing focus releases every key and button.
-//  [x] Clipboard: get and set through SFML's clipboard, as UTF-8.
+//  [x] Clipboard: get and set through SFML's clipboard, as UTF-8. A paste larger than the
+//      active text field's room is refused (ImGui would drop it silently) and reported once.
 //  [x] Fonts: TTF files checked before ImGui's rasteriser reads them; the atlas is built and
 //      uploaded as the font texture in a shared context, again after a font is added.
 //  [x] Display size: the window's size every frame and at a resize event.
@@ -67,6 +68,9 @@ public:
     // keeps: the field's wide and narrow text, its initial text, its undo records, the characters
     // queued for the next frame, and the last text read from the clipboard.
     void forgetText();
+    // True once after a paste was refused for not fitting its text field; why says so in words
+    // for the user.
+    [[nodiscard]] bool takeRefusedPaste(std::string& why);
 
 private:
     // Everything the adapter keeps between calls.
@@ -80,6 +84,9 @@ private:
         bool keyReleasePending[sf::Keyboard::KeyCount] = {};
         bool keyReleaseDue[sf::Keyboard::KeyCount] = {};  // applied before the next frame begins
         SecretBytes clipboardText;  // keeps the text ImGui reads alive until the next read
+        struct RefusedPaste {
+            std::size_t bytes = 0, room = 0;
+        } refusedPaste;  // the last paste refused and not yet reported
     };
     BackendData backend;
 };

@@ -5,6 +5,7 @@
 #include "app/StatusLine.h"
 #include "auth/Session.h"
 #include "documents/DocumentState.h"
+#include "documents/TextCheck.h"
 #include "platform/Paths.h"
 #include "platform/Strings.h"
 
@@ -54,6 +55,8 @@ void WorkDrafts::atLock(const Session& session, const DocumentState& document, b
 
 void WorkDrafts::takeIn(const Seal::Work& work, DocumentState& document, StatusLine& status) {
     if (!document.editorBuffer.assign(work.text.view())) return;
+    // The draft's text is what the editor now holds, whatever the file held.
+    document.openDocument.readOnly = !isEditableText(work.text.view());
     document.adoptAsEdit();
     seenEdits = document.edits();
     drafted = true;

@@ -207,7 +207,8 @@ bool FileListPanel::openEntry(const Frame& frame, BrowserState& browser, const O
         if (opened) {
             targets.document.docTitle = name;
             targets.editorOpen = true;
-            targets.status.done("Opened " + name);
+            if (document.openDocument.readOnly) targets.status.failed(name + ": " + notEditableReason);
+            else targets.status.done("Opened " + name);
             targets.drafts.restoreFor(session, document, targets.status);
         } else {
             targets.status.failed("Not opened: " + whyNot);

@@ -17,15 +17,10 @@ find_package(Freetype REQUIRED)
 find_package(OpenGL REQUIRED)
 find_package(Threads REQUIRED)
 
-# Dear ImGui with the stb parts it is built against, as Debian's libimgui-dev and libstb-dev.
-find_path(LARKVANE_IMGUI_INCLUDE imgui.h PATH_SUFFIXES imgui REQUIRED)
+# Dear ImGui (scripts/imgui-deps.sh windows) against stb from the prefix, as Debian builds it.
 find_path(LARKVANE_STB_INCLUDE stb_truetype.h PATH_SUFFIXES stb REQUIRED)
-find_library(LARKVANE_IMGUI_LIB imgui REQUIRED)
 find_library(LARKVANE_STB_LIB stb REQUIRED)
-add_library(larkvane_imgui INTERFACE IMPORTED)
-set_target_properties(larkvane_imgui PROPERTIES
-  INTERFACE_INCLUDE_DIRECTORIES "${LARKVANE_IMGUI_INCLUDE};${LARKVANE_STB_INCLUDE}"
-  INTERFACE_LINK_LIBRARIES "${LARKVANE_IMGUI_LIB};${LARKVANE_STB_LIB};OpenGL::GL")
+larkvane_import_imgui(windows ${LARKVANE_STB_INCLUDE} ${LARKVANE_STB_LIB})
 
 find_path(LARKVANE_CRYPTOPP_INCLUDE cryptopp/aes.h REQUIRED)
 find_library(LARKVANE_CRYPTOPP_LIB crypto++ REQUIRED)

@@ -64,5 +64,6 @@ void DocumentState::close() {
     wipeString(docTitle);
     openDocument.saveRequested = false;
     openDocument.exportRequested = false;
+    openDocument.readOnly = false;
     rebase();
 }

@@ -127,9 +127,12 @@ void EditorPanel::showEditor(const Frame& frame, std::int32_t stage, ContentPane
         if (inputBlocked && ImGui::GetActiveID() != 0) ImGui::ClearActiveID();
         ImGui::BeginDisabled(inputBlocked);
         ImGui::PushID(static_cast<int>(buffer.revision()));
-        const bool edited = ImGui::InputTextMultiline("##input", buffer.data(), EditorBuffer::capacity, ImVec2(-1.f, -1.f),
-                                  ImGuiInputTextFlags_AllowTabInput | ImGuiInputTextFlags_CallbackEdit,
-                                  &insertGeneratedPassword);
+        // A text that would not survive an edit is shown, never written back.
+        const ImGuiInputTextFlags access = document.openDocument.readOnly
+                                               ? ImGuiInputTextFlags_ReadOnly
+                                               : ImGuiInputTextFlags_AllowTabInput | ImGuiInputTextFlags_CallbackEdit;
+        const bool edited = ImGui::InputTextMultiline("##input", buffer.data(), EditorBuffer::capacity,
+                                                      ImVec2(-1.f, -1.f), access, &insertGeneratedPassword);
         if (edited) document.textEdited();
         ImGui::PopID();
         ImGui::EndDisabled();

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "crypto/DocumentCipher.h"
+#include "documents/TextCheck.h"
 #include "platform/DurableFile.h"
 #include "platform/Paths.h"
 #include "platform/SecureMemory.h"
@@ -59,8 +60,10 @@ std::string resolvedTarget(const std::string& path) {
 }
 
 // A save must never destroy text it can't read back: an existing file with content that doesn't
-// decrypt under key (a plain text file, a damaged document, one of another key) is kept. An empty
-// file is a new document. Anything that is not a regular file is left to the rename, which refuses it.
+// decrypt under key to text (a plain text file, a damaged document, one of another key) is kept.
+// Padding alone proves little: about one in 250 files of another key has valid padding, so the
+// text must be UTF-8 too. An empty file is a new document. Anything that is not a regular file is
+// left to the rename, which refuses it.
 bool mayOverwrite(const std::string& target, const SecretBytes& key, const unsigned char* iv, SaveBuffers& work,
                   std::string& error) {
     namespace fs = std::filesystem;
@@ -74,7 +77,11 @@ bool mayOverwrite(const std::string& target, const SecretBytes& key, const unsig
         return false;
     }
     if (isBlank(work.replacedText)) return true;
-    if (!DocumentCipher::decryptsUnder(iv, work.replacedText, work.replacedCipher, key)) {
+    const bool text = DocumentCipher::decryptReusing(iv, work.replacedText, work.replacedPlain, work.replacedCipher,
+                                                     key) &&
+                      isEditableText(work.replacedPlain.view());
+    work.replacedPlain.clear();
+    if (!text) {
         error = Paths::fileName(target) + " does not decrypt under the master password; the file was left unchanged";
         return false;
     }
@@ -150,6 +157,18 @@ std::string csvSaveName(const std::string& csvPath, int attempt) {
     return attempt == 1 ? stem + ".txt" : stem + " (" + std::to_string(attempt) + ").txt";
 }
 
+// Puts an opened text into the editor: nothing of the text before it stays in the buffer, where the
+// text field's decoder could reach it past a malformed end.
+bool place(OpenDocument& doc, const std::string& path, const SecretBytes& text, EditorBuffer& buffer) {
+    buffer.wipe();
+    if (!buffer.assign(text.view())) return false;
+    doc.path = path;
+    doc.readOnly = !isEditableText(text.view());
+    if (doc.readOnly) reportError("Opening file read-only: " + path + " is " + notEditableReason);
+    std::cout << "Opening file: " << path << '\n' << std::flush;
+    return true;
+}
+
 }  // namespace
 
 std::string_view EditorBuffer::view() const { return std::string_view(data(), strnlen(data(), size)); }
@@ -187,6 +206,7 @@ SaveOutcome OpenDocument::save(const SecretBytes& key, const unsigned char* iv, 
         outcome.message = "Not saved: no document is open";
         return outcome;
     }
+    if (readOnly) return refuse(Paths::fileName(path) + " is read-only, " + notEditableReason);
     // The text is encrypted where the editor holds it; the buffers are this document's own.
     const char* const text = buffer.data();
     const std::size_t length = strnlen(text, EditorBuffer::size);
@@ -276,9 +296,7 @@ bool openEncryptedDocument(OpenDocument& doc, const std::string& path, const Sec
         refuseTooLarge(path, length, whyNot);
         return false;
     }
-    doc.path = path;
-    std::cout << "Opening file: " << path << '\n' << std::flush;
-    return buffer.assign(plaintext.view());
+    return place(doc, path, plaintext, buffer);
 }
 
 bool openCsvDocument(OpenDocument& doc, const std::string& path, const SecretBytes& /*key*/, EditorBuffer& buffer,
@@ -311,7 +329,5 @@ bool openCsvDocument(OpenDocument& doc, const std::string& path, const SecretByt
         refuseTooLarge(path, length, whyNot);
         return false;
     }
-    doc.path = path;
-    std::cout << "Opening file: " << path << '\n' << std::flush;
-    return buffer.assign(text.view());
+    return place(doc, path, text, buffer);
 }

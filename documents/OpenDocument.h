@@ -54,12 +54,18 @@ struct SaveBuffers {
     // The file to be replaced and its cipher bytes, checked while the new file is written.
     std::string replacedText;
     std::string replacedCipher;
+    SecretBytes replacedPlain;  // its text, checked for being text and wiped
 };
+
+// Why a document opens read-only and can't be saved: its bytes would not survive the editor.
+inline constexpr char notEditableReason[] = "not UTF-8 text under this password: wrong password or another encoding";
 
 // The open document's path and the save and export requests.
 struct OpenDocument {
     bool saveRequested = false;
     bool exportRequested = false;
+    // The text is not UTF-8 without zero bytes: shown, never saved. Set by every open.
+    bool readOnly = false;
     std::string path;
     SaveBuffers saveBuffers;
 
@@ -88,9 +94,13 @@ inline constexpr std::size_t documentFileLimit = 2 * (EditorBuffer::capacity + 1
 // Only a regular file (or a link to one) is read, and no more of it than a document can hold.
 // Returns false, changing nothing and saying why in whyNot, when the file can't be read, is not a
 // document of this key, or its text does not fit the buffer. An empty file is an empty document.
+// The whole buffer is wiped before the text goes in. A text that is not UTF-8 or holds a zero
+// byte (padding that checks out by chance under a wrong key, another encoding) opens with
+// doc.readOnly set, shown up to its first zero byte.
 [[nodiscard]] bool openEncryptedDocument(OpenDocument& doc, const std::string& path, const SecretBytes& key,
                                          const unsigned char* iv, EditorBuffer& buffer, std::string& whyNot);
 // Opens a comma-separated file as plain text with its rows underlined. Returns false, changing
-// nothing and saying why, when the file can't be read or the text does not fit the buffer.
+// nothing and saying why, when the file can't be read or the text does not fit the buffer. Wipes
+// the buffer and sets doc.readOnly as openEncryptedDocument does.
 [[nodiscard]] bool openCsvDocument(OpenDocument& doc, const std::string& path, const SecretBytes& key,
                                    EditorBuffer& buffer, std::string& whyNot);

@@ -4,8 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ make pkg-config libsfml-dev libimgui-dev libcrypto++-dev libglib2.0-dev
-          libx11-dev libgl-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra fonts-inconsolata xdg-utils)
+packages=(cmake g++ make pkg-config libsfml-dev libstb-dev libcrypto++-dev libglib2.0-dev
+          libx11-dev libgl-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra fonts-inconsolata xdg-utils
+          dpkg-dev xz-utils ca-certificates debian-archive-keyring)
 if [[ " $* " == *" --tests "* ]]; then
     packages+=(libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-xkb-utils libgl1-mesa-dri
                imagemagick openssl xxd xclip python3 python3-pil python3-dbusmock dbus
@@ -19,6 +20,9 @@ if [[ " $* " == *" --package "* ]]; then
 fi
 
 scripts/install-packages.sh "${packages[@]}"
+
+# Dear ImGui with 32-bit characters, built once from Debian's source into a cache outside the clone.
+scripts/imgui-deps.sh linux >/dev/null
 
 # The editor and the panels use a monospace font (Inconsolata) and a bold sans (DejaVu Sans Condensed Bold).
 mkdir -p src/Fonts src/Saves

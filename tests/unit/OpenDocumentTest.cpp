@@ -145,11 +145,104 @@ TEST_F(OpenDocumentTest, DocumentOpensEditsAndSavesBack) {
     EXPECT_EQ(info.st_mode & 07777, 0640u) << "the document keeps its permissions";
 }
 
-TEST_F(OpenDocumentTest, DecryptedTextIsShownUpToItsFirstZeroByte) {
-    const std::string path = pathOf("zero.txt");
-    writeFile(path, encrypted(std::string("visible\0hidden", 14)));
-    ASSERT_TRUE(openDocument(path));
-    EXPECT_EQ(buffer.text(), "visible");
+TEST_F(OpenDocumentTest, TextThatIsNotUtf8OpensReadOnlyOverAWipedBufferAndNeverSaves) {
+    // A long document first: nothing of it may stay behind a shorter text.
+    const std::string longPath = pathOf("diary.txt");
+    const std::string diary(40000, 'd');
+    writeFile(longPath, encrypted(diary));
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"Latin-1 ending in a lead byte", "caf\xE9", "caf\xE9"},
+        {"Latin-1 inside", "na\xEFve text", "na\xEFve text"},
+        {"zero byte: shown up to it", std::string("visible\0hidden", 14), "visible"},
+        {"sequence cut off at the end", "abc\xF0\x9F", "abc\xF0\x9F"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(openDocument(longPath));
+        EXPECT_FALSE(doc.readOnly);
+        const std::string path = pathOf("note.txt");
+        const std::string file = encrypted(c.text);
+        writeFile(path, file);
+        ASSERT_TRUE(openDocument(path));
+        EXPECT_TRUE(doc.readOnly);
+        EXPECT_EQ(buffer.text(), c.shown);
+        const EditorBuffer& shownBuffer = buffer;
+        const char* const tail = shownBuffer.data() + c.shown.size();
+        EXPECT_TRUE(std::all_of(tail, shownBuffer.data() + EditorBuffer::size, [](char b) { return b == 0; }))
+            << "the whole buffer behind the text is wiped";
+        EXPECT_TRUE(contains(stderrText, std::string("read-only: ") + path + " is " + notEditableReason));
+
+        save();
+        EXPECT_FALSE(outcome.saved);
+        EXPECT_EQ(outcome.message, std::string("Not saved: note.txt is read-only, ") + notEditableReason);
+        EXPECT_EQ(readFile(path), file);
+        EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"diary.txt", "note.txt"}));
+    }
+    ASSERT_TRUE(openDocument(longPath));
+    EXPECT_FALSE(doc.readOnly) << "the next document opens for editing";
+}
+
+TEST_F(OpenDocumentTest, TablesThatAreNotUtf8OpenReadOnly) {
+    const std::string path = pathOf("latin.csv");
+    writeFile(path, "caf\xE9,cr\xE8me\n");
+    ASSERT_TRUE(openTable(path));
+    EXPECT_TRUE(doc.readOnly);
+    save();
+    EXPECT_FALSE(outcome.saved);
+    EXPECT_EQ(namesIn(dir), std::vector<std::string>{"latin.csv"});
+    writeFile(path, "caf\xC3\xA9,cr\xC3\xA8me\n");
+    ASSERT_TRUE(openTable(path));
+    EXPECT_FALSE(doc.readOnly);
+}
+
+// Without a MAC, padding checks out by chance for about one file in 250 of another key: none of
+// them may open as editable text, and no save may replace any of them.
+TEST_F(OpenDocumentTest, DocumentsOfAnotherPasswordNeverOpenAsTextAndAreNeverReplaced) {
+    constexpr int documents = 2000;
+    int openedReadOnly = 0;
+    StreamCapture quietOut(std::cout);
+    StreamCapture quietErr(std::cerr);
+    // Memory-backed where the system has it: 2,000 saves flush 2,000 files.
+    std::string shm = "/dev/shm/larkvane-theirs-XXXXXX";
+    const bool inMemory = fs::is_directory("/dev/shm") && mkdtemp(shm.data()) != nullptr;
+    const fs::path folder = inMemory ? fs::path(shm) : dir;
+    struct Cleanup {
+        fs::path folder;
+        bool remove;
+        ~Cleanup() {
+            std::error_code ignored;
+            if (remove) fs::remove_all(folder, ignored);
+        }
+    } cleanup{folder, inMemory};
+    const std::string path = (folder / "theirs.txt").string();
+    for (int i = 0; i < documents; ++i) {
+        // Lengths from 16 to 95 bytes: every garbage text has at least one whole block.
+        const std::string text = "their document " + std::to_string(i) + std::string(static_cast<std::size_t>(i % 80), '.');
+        const std::string file = encrypted(text, otherKey);
+        writeFile(path, file);
+        whyNot.clear();
+        buffer.wipe();
+        const bool opened = openEncryptedDocument(doc, path, masterKey, zeroIv, buffer, whyNot);
+        ASSERT_TRUE(!opened || doc.readOnly) << "document " << i << " opened as editable text";
+        openedReadOnly += opened ? 1 : 0;
+
+        // Even when the document opened meanwhile is this path (a file replaced after it was opened).
+        doc.path = path;
+        doc.readOnly = false;
+        ASSERT_TRUE(buffer.assign("replacement " + std::to_string(i)));
+        doc.saveRequested = true;
+        const SaveOutcome saved = doc.save(masterKey, zeroIv, buffer);
+        ASSERT_FALSE(saved.saved) << "document " << i;
+        ASSERT_EQ(readFile(path), file) << "document " << i;
+    }
+    // The rows that pass the padding check are what this test is about.
+    EXPECT_GT(openedReadOnly, 0);
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"theirs.txt"});
 }
 
 TEST_F(OpenDocumentTest, TableRowsAreUnderlined) {
@@ -286,6 +379,8 @@ TEST_F(OpenDocumentTest, SaveNeverOverwritesAFileThatIsNotADocumentOfThisVault) 
         {"plain text file", "shopping list: milk, eggs\n"},
         {"document of another key", encrypted("their secrets", otherKey)},
         {"damaged document", damaged},
+        {"Latin-1 text under this key", encrypted("caf\xE9 cr\xE8me")},
+        {"text with a zero byte under this key", encrypted(std::string("before\0after", 12))},
     };
     {
         // The other key must really fail under the vault key, or the case proves nothing.
