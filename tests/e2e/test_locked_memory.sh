@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A locked vault holds no secret: after Ctrl+L, and again after the idle minute, the process's
 # memory holds neither the master password, nor the open document's text, nor a word typed into
-# it and not saved, nor the generated password it copied, in UTF-8 or in UTF-16. The next unlock
+# it and not saved, nor the generated password it copied, in UTF-8, UTF-16 or UTF-32. The next unlock
 # brings the unsaved edit back, and a save writes it.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$1" locked_memory
@@ -52,7 +52,7 @@ scan() {
         "generated=$generated") || e2e_fail "the memory scan failed: $out"
     echo "memory $2:"
     while read -r name utf8 utf16; do
-        echo "  $name: $utf8 in UTF-8, $utf16 in UTF-16"
+        echo "  $name: $utf8 in UTF-8, $utf16 in UTF-16 or UTF-32"
         if [[ $1 == none ]]; then
             ((utf8 == 0 && utf16 == 0)) || bad=1
         else

@@ -4,7 +4,8 @@
 Usage: scan_memory.py PID NAME=TEXT...
 
 Reads every readable mapping listed in /proc/PID/maps through /proc/PID/mem and prints, for each
-NAME, one line "NAME UTF8_COUNT UTF16LE_COUNT". Needs the right to trace the process (root, or
+NAME, one line "NAME UTF8_COUNT WIDE_COUNT", the wide count adding UTF-16LE and UTF-32LE copies
+(the text field keeps its characters 32 bits wide). Needs the right to trace the process (root, or
 the same user with a dumpable process). Exits 2 when no mapping could be read at all.
 """
 import re
@@ -28,8 +29,8 @@ def main():
     needles = {}
     for arg in sys.argv[2:]:
         name, _, text = arg.partition("=")
-        needles[name] = (text.encode("utf-8"), text.encode("utf-16-le"))
-    counts = {name: [0, 0] for name in needles}
+        needles[name] = (text.encode("utf-8"), text.encode("utf-16-le"), text.encode("utf-32-le"))
+    counts = {name: [0, 0, 0] for name in needles}
     readable = 0
     # Overlap between chunks so a text across a boundary is seen once.
     longest = max((len(b) for pair in needles.values() for b in pair), default=1)
@@ -56,8 +57,8 @@ def main():
     if readable == 0:
         print("no memory of the process could be read", file=sys.stderr)
         return 2
-    for name, (utf8, utf16) in counts.items():
-        print(f"{name} {utf8} {utf16}")
+    for name, (utf8, utf16, utf32) in counts.items():
+        print(f"{name} {utf8} {utf16 + utf32}")
     return 0
 
 
