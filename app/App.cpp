@@ -64,10 +64,7 @@ App::App(const Services& services_, AppOptions options_)
       options(options_),
       PointerRect(makePointerShape()),
       ClickMarker(makePointerShape()),
-      samplingClock(*services_.time),
-      setupScreen(*services_.time),
-      generatorPanel(*services_.time),
-      donatePanel(*services_.time) {
+      samplingClock(*services_.time) {
     createWindow("Larkvane v. 1.1 open", initialWindowSize);
     if (windowIcon.loadFromFile("src/Textures/icon.png")) {
         window.setIcon(windowIcon.getSize().x, windowIcon.getSize().y, windowIcon.getPixelsPtr());
@@ -169,13 +166,16 @@ FramePacer::Frame App::pacingFacts(sf::Time start, sf::Time cost) {
     facts.cost = cost;
     const Frame now = frame();
     facts.focused = now.hasFocus();
+    // A held button keeps frames coming (a drag in the editor, a held option arrow); nothing acts
+    // on this reading.
+    const auto buttonDown = [this](sf::Mouse::Button button) { return services.input->buttonPressed(button); };
     // Pointer and buttons count only for the focused window: another program's window may have
     // them meanwhile; events still reach this window's queue when the pointer crosses it.
     const bool pointerMoved = PointerRect.getPosition() != pacedPointer;
     pacedPointer = PointerRect.getPosition();
     facts.input = eventsHandled > 0 ||
-                  (facts.focused && (pointerMoved || editorPanel.keyHeld || now.buttonPressed(sf::Mouse::Left) ||
-                                     now.buttonPressed(sf::Mouse::Right) || now.buttonPressed(sf::Mouse::Middle)));
+                  (facts.focused && (pointerMoved || editorPanel.keyHeld || buttonDown(sf::Mouse::Left) ||
+                                     buttonDown(sf::Mouse::Right) || buttonDown(sf::Mouse::Middle)));
     eventsHandled = 0;
     // Only what the vault draws moves: its panels draw while unlocked and focused.
     facts.animating = facts.focused && session.stage == 2 &&
@@ -239,6 +239,14 @@ void App::handleEvent(const sf::Event& incoming) {
         editorPanel.keyHeld = false;
     }
     const Frame now = frame();
+    // Presses come from the window's own events, and only while it has focus: a press on a window
+    // over the vault's, or one that merely brings it to the front, is none of the vault's.
+    if (event.type == sf::Event::MouseButtonPressed && now.hasFocus()) {
+        const sf::Vector2i at(event.mouseButton.x, event.mouseButton.y);
+        pointerButtons.press(event.mouseButton.button, window.mapPixelToCoords(at));
+    }
+    if (event.type == sf::Event::MouseButtonReleased) pointerButtons.release(event.mouseButton.button);
+    if (event.type == sf::Event::LostFocus || !now.hasFocus()) pointerButtons.letGo();
     setupScreen.handleEvent(now, event, session.stage);
     unlockScreen.handleEvent(now, event);
     searchBar.handleEvent(now, event, session.stage, browser);
@@ -318,7 +326,9 @@ void App::updatePointerMoved() {
 }
 
 void App::updatePointerRects() {
-    if (frame().leftButtonDown()) ClickMarker.setPosition(PointerRect.getPosition());
+    // Focus may go without an event the loop saw: a press held then is over either way.
+    if (!frame().hasFocus()) pointerButtons.letGo();
+    if (frame().pressed() || frame().held()) ClickMarker.setPosition(PointerRect.getPosition());
     PointerRect.setPosition(window.mapPixelToCoords(services.input->mousePosition(window)));
 }
 
@@ -352,11 +362,10 @@ void App::update() {
         }
         if (!sealedInMemory) drafts.restoreNewest(session, document, content.editorOpen, status);
     }
-    unsaved.followButton(now.leftButtonDown());
     document.track();
     drivePanel->stageCopy = stage;
     if (drivePanel->stageCopy == 2) {
-        if (!unsaved.holdsPointer()) drivePanel->update(now, driveTiles, browser, fileListPanel);
+        if (!unsaved.asking()) drivePanel->update(now, driveTiles, browser, fileListPanel);
         drivePanel->animate(now, driveTiles, browser.driveScroll);
         browser.rescanGuard = false;
     }
@@ -382,10 +391,11 @@ void App::update() {
         exportPopup.update(now, fileMenu, content, document, session, reload, status);
         optionsPopup.update(now, fileMenu, content, editorPanel, session, clipboardEraseSeconds, status);
     }
-    fileMenu.updateReportLink(now);
+    fileMenu.updateReportLink(now, stage);
     if (fileMenu.lockRequested(now, stage)) lockVault();
     generatorPanel.update(now, stage, content, clipboardClock, clipboardEraseSeconds);
     donatePanel.update(now, stage, content);
+    pointerButtons.frameDone();
 }
 
 void App::saveDocument() {

@@ -76,9 +76,9 @@ public:
     // screen. The auto-lock, the padlock icon and Ctrl+L all lock through it.
     void lockVault();
 
-    // What the panels see of this frame: the window, input queries, window size, services and
-    // the pointer rectangles. The App reads its own input through it too.
-    [[nodiscard]] Frame frame() { return Frame{window, services, PointerRect, ClickMarker}; }
+    // What the panels see of this frame: the window, input queries, window size, services, the
+    // pointer rectangles and presses. The App reads its own input through it too.
+    [[nodiscard]] Frame frame() { return Frame{window, services, PointerRect, ClickMarker, pointerButtons}; }
 
     Services services;
     AppOptions options;
@@ -91,6 +91,8 @@ public:
     sf::Image windowIcon;
     sf::RectangleShape PointerRect;
     sf::RectangleShape ClickMarker;
+    // The presses the event pass saw since the last update pass.
+    PointerButtons pointerButtons;
     sf::Vector2f pointerSample;
     sf::Vector2f pointerSnapshot;
     Clock samplingClock;
@@ -125,7 +127,7 @@ public:
     SearchBar searchBar;
     FileMenu fileMenu{*services.time};
     ExportPopup exportPopup{*services.time, fileMenu.font};
-    OptionsPopup optionsPopup{fileMenu.font};
+    OptionsPopup optionsPopup{*services.time, fileMenu.font};
     GeneratorPanel generatorPanel;
     DonatePanel donatePanel;
 

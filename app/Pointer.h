@@ -1,8 +1,12 @@
 #pragma once
+#include <array>
+#include <vector>
+
 #include <SFML/Graphics/Rect.hpp>
 #include <SFML/Graphics/RectangleShape.hpp>
 #include <SFML/Graphics/Sprite.hpp>
 #include <SFML/Graphics/Text.hpp>
+#include <SFML/Window/Mouse.hpp>
 
 // The pointer rectangles: 5x5, white 1-pixel outline, so the hit box is 7x7
 // (one pixel above/left of the position, six below/right).
@@ -25,11 +29,42 @@ inline constexpr float farther = 9999999.f; // the donate panel's text and butto
 inline constexpr float toolTip = 1e9f;
 }  // namespace Parked
 
-// Clicks are levels read every frame; this tells the frame in which a press began, for the
-// actions that must happen once per press however long the button is held.
+// The box a press at point hits with: the pointer rectangle's own hit box placed there.
+[[nodiscard]] inline sf::FloatRect pointerBox(sf::Vector2f point) { return {point.x - 1.f, point.y - 1.f, 7.f, 7.f}; }
+
+// The pointer's button presses of one frame, from the window's own press and release events, with
+// where each happened. Only presses that began inside the vault's window while it had focus
+// exist here: a click on another program's window lying over the vault never reaches it, and a
+// button held down is one press however many frames it spans.
+class PointerButtons {
+public:
+    struct Press {
+        sf::Mouse::Button button;
+        sf::Vector2f position;
+    };
+
+    // The App feeds its event pass through these.
+    void press(sf::Mouse::Button button, sf::Vector2f position);
+    void release(sf::Mouse::Button button);
+    // Focus went to another window: whatever is held there is no longer this window's press.
+    void letGo() { held = {}; }
+    // After the frame's update pass: its presses are spent.
+    void frameDone() { presses.clear(); }
+
+    [[nodiscard]] const std::vector<Press>& thisFrame() const { return presses; }
+    // A press that began in this window and has not been let go.
+    [[nodiscard]] bool isHeld(sf::Mouse::Button button) const;
+
+private:
+    std::vector<Press> presses;
+    std::array<bool, sf::Mouse::ButtonCount> held{};
+};
+
+// Keys are levels read every frame; this tells the frame in which a key press began, for the
+// actions that must happen once per press however long the key is held.
 class PressEdge {
 public:
-    // Call once per frame with the button's state.
+    // Call once per frame with the key's state.
     [[nodiscard]] bool started(bool down) {
         const bool began = down && !wasDown;
         wasDown = down;

@@ -16,7 +16,6 @@ constexpr float boxScale = 0.2f;
 constexpr float menuScale = 0.5f;
 constexpr int eyeFrameWidth = 114;
 constexpr int eyeFrameHeight = 144;
-constexpr float toggleDebounceSeconds = 0.3f;
 
 const char* const informationString =
     "To ensure the highest level of security, our\n"
@@ -58,7 +57,7 @@ bool isPunct(unsigned char c) { return c > ' ' && c < 127 && !isLower(c) && !isU
 
 }  // namespace
 
-SetupScreen::SetupScreen(const TimeSource& time) : toggleClock(time) {
+SetupScreen::SetupScreen() {
     font.loadFromFile("src/Fonts/consolas.ttf");
     titleFont.loadFromFile("src/Fonts/thick3.ttf");
 
@@ -121,8 +120,7 @@ void SetupScreen::handleEvent(const Frame& frame, const sf::Event& event, std::i
 }
 
 void SetupScreen::update(const Frame& frame, Session& session) {
-    // Followed in every frame, so a press held from before is no new press.
-    const bool clickStarted = advancePress.started(frame.leftButtonDown());
+    // Followed in every frame, so a key held from before is no new press.
     const bool enterStarted = enterPress.started(frame.keyPressed(sf::Keyboard::Enter));
     if (session.stage != 0 || !frame.hasFocus()) return;
     const sf::RectangleShape& pointerRect = frame.pointerRect;
@@ -143,7 +141,7 @@ void SetupScreen::update(const Frame& frame, Session& session) {
     sprites[confirmationEye].setPosition(cx + 440, cy + 15);
     texts[advanceText].setPosition(hits(pointerRect, texts[advanceText]) ? cx + 210 : cx + 230, cy + 80);
 
-    const bool buttonDown = frame.leftButtonDown();
+    const bool buttonDown = frame.pressed() || frame.held();
     if (hits(clickMarker, sprites[passwordBox]) && buttonDown) {
         passwordActive = true;
         confirmationActive = false;
@@ -164,7 +162,7 @@ void SetupScreen::update(const Frame& frame, Session& session) {
     refusedHint.setPosition(hintAt);
     recordProblem.setPosition(cx - 470, cy + 110);
 
-    if ((hits(pointerRect, texts[advanceText]) && clickStarted) || enterStarted) {
+    if (frame.pressedOn(texts[advanceText]) || enterStarted) {
         if (typedPassword.equals(typedConfirmation) && acceptableLength(typedPassword.size())) {
             std::string problem;
             if (LoginRecordStore::writeRecord(1, typedPassword, *frame.services.random, *frame.services.durableIo,
@@ -183,19 +181,11 @@ void SetupScreen::update(const Frame& frame, Session& session) {
         }
     }
 
+    // One flip per press, however long it is held.
     const auto toggle = [&](SpriteIndex eye, bool& hidden) {
-        if (!hits(pointerRect, sprites[eye]) || !buttonDown) return;
-        if (!hidden && toggleClock.getElapsedTime().asSeconds() > toggleDebounceSeconds) {
-            hidden = true;
-            toggleClock.restart();
-            sprites[eye].setTextureRect(sf::IntRect(0, 0, eyeFrameWidth, eyeFrameHeight));
-        }
-        // The restart above keeps this branch from undoing the first in the same frame.
-        if (hidden && toggleClock.getElapsedTime().asSeconds() > toggleDebounceSeconds) {
-            hidden = false;
-            toggleClock.restart();
-            sprites[eye].setTextureRect(sf::IntRect(eyeFrameWidth, 0, eyeFrameWidth, eyeFrameHeight));
-        }
+        if (!frame.pressedOn(sprites[eye])) return;
+        hidden = !hidden;
+        sprites[eye].setTextureRect(sf::IntRect(hidden ? 0 : eyeFrameWidth, 0, eyeFrameWidth, eyeFrameHeight));
     };
     toggle(passwordEye, hidePassword);
     toggle(confirmationEye, hideConfirmation);

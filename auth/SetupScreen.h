@@ -8,7 +8,6 @@
 
 #include "app/Pointer.h"
 #include "crypto/SecretBytes.h"
-#include "platform/TimeSource.h"
 
 struct Frame;
 struct Session;
@@ -16,7 +15,7 @@ struct Session;
 // First-run screen that creates the master password.
 class SetupScreen {
 public:
-    explicit SetupScreen(const TimeSource& time);
+    SetupScreen();
 
     void handleEvent(const Frame& frame, const sf::Event& event, std::int32_t stage);
     // Creating the password writes the login record and moves the session to the locked stage;
@@ -52,7 +51,6 @@ public:
     bool hideConfirmation = true;
     std::array<sf::Texture, 4> textures;
     std::array<sf::Sprite, 5> sprites;
-    Clock toggleClock;
     // Under the field that refused a typed character, until the next edit.
     sf::Text refusedHint;
     SpriteIndex hintField = passwordBox;
@@ -64,7 +62,6 @@ public:
 
 private:
     // A submit writes the record (a quarter second of key derivation): once per press, not in
-    // every frame Enter or the button stays down after a failed write.
-    PressEdge advancePress;
+    // every frame Enter stays down after a failed write.
     PressEdge enterPress;
 };

@@ -64,9 +64,8 @@ void UnlockScreen::update(const Frame& frame, Session& session, bool& rescanRequ
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     const sf::RectangleShape& clickMarker = frame.clickMarker;
     const unsigned char* iv = session.DocumentIv;
-    // Followed in every stage and frame, so a key or button held from before (Enter that created
-    // the password, a click that was resting on "Advance" when the vault locked) is no new press.
-    const bool clickStarted = advancePress.started(frame.leftButtonDown());
+    // Followed in every stage and frame, so a key held from before (Enter that created the
+    // password) is no new press.
     const bool enterStarted = enterPress.started(frame.keyPressed(sf::Keyboard::Enter));
     if (stageCopy != 1 || !frame.hasFocus()) return;
 
@@ -93,8 +92,7 @@ void UnlockScreen::update(const Frame& frame, Session& session, bool& rescanRequ
         advanceText.setPosition(cx - 30, cy + 100);
     }
 
-    // The click marker lands where the press began, in the frame it began.
-    if ((clickStarted && hits(clickMarker, advanceText)) || enterStarted) {
+    if (frame.pressedOn(advanceText) || enterStarted) {
         SecretBytes recordKey;
         if (LoginRecordStore::checkPassword(typedPassword, foundPassword, iv, &recordKey) &&
             typedPassword.equals(foundPassword)) {

@@ -48,8 +48,7 @@ public:
     void forgetTyped();
 
 private:
-    // The check reads the record and derives its key: it runs once per press of Advance or Enter,
-    // not on every frame the press lasts or the click marker rests on "Advance".
-    PressEdge advancePress;
+    // The check reads the record and derives its key: it runs once per press of Enter, not on
+    // every frame the key stays down.
     PressEdge enterPress;
 };

@@ -16,7 +16,6 @@ constexpr double bytesPerGiB = 1073741824.0;
 constexpr float barLength = 135.f;
 constexpr float barHeight = 15.f;
 const sf::Color barColour(26, 188, 156, 255);
-const sf::Time clickDebounce = sf::milliseconds(200);
 
 // Rows are laid out in whole units of 5 pixels; s is the scroll offset in those units.
 float tileY(std::size_t i, std::int32_t s) { return static_cast<float>(5LL * (s + 24LL * static_cast<long long>(i) + 21)); }
@@ -38,7 +37,7 @@ std::string sizeField(float gib) {
     return std::string(text).substr(0, 7);
 }
 
-DrivePanel::DrivePanel(const TimeSource& time) : animationClock(time), clickClock(time) {
+DrivePanel::DrivePanel(const TimeSource& time) : animationClock(time) {
     driveIconTexture.loadFromFile("src/Textures/drive.png");
     highlightTexture.loadFromFile("src/Textures/sel.png");
     driveIcon.setTexture(driveIconTexture);
@@ -115,18 +114,16 @@ void DrivePanel::scan(const std::shared_ptr<DriveSource>& source, std::vector<Dr
 void DrivePanel::update(const Frame& frame, std::vector<DriveTile>& tiles, BrowserState& browser,
                         FileListPanel& fileList) {
     if (!frame.hasFocus()) return;
-    const sf::RectangleShape& pointerRect = frame.pointerRect;
     for (std::size_t i = 0; i < drives.size() && i < tiles.size(); ++i) {
-        // The highlight sits on the tile hovered at the last draw.
-        if (hits(pointerRect, highlight) && hits(tiles[i].hitRect, highlight) && hits(viewport, pointerRect) &&
-            frame.leftButtonDown() && clickClock.getElapsedTime() > clickDebounce) {
+        // The highlight sits on the tile hovered at the last draw. One choice per press, made
+        // where the press began.
+        if (frame.pressedOn(highlight) && hits(tiles[i].hitRect, highlight) && frame.pressedOn(viewport)) {
             browser.pathText = drives[i].root;
             browser.pathChanged = true;
             browser.reloadListing = true;
             browser.fileScroll = 0;
             browser.entryCount = 0;
             fileList.clear(browser.entryCount);
-            clickClock.restart();
         }
     }
 }

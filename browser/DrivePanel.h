@@ -66,7 +66,6 @@ public:
     sf::CircleShape leftCapPrototype;
     sf::CircleShape rightCapPrototype;
     Clock animationClock;
-    Clock clickClock;
     sf::RectangleShape viewport;
     std::int32_t stageCopy = 0;
 };

@@ -27,7 +27,6 @@ constexpr float iconX = 30.f;
 constexpr float firstRowIconY = 375.f;
 constexpr float boxScale = 0.2f;
 constexpr float iconScale = 0.12f;
-const sf::Time clickDebounce = sf::milliseconds(300);
 constexpr sf::Int64 appearStepMicroseconds = 50000;
 
 // Row r's offset from the first row, with the scroll offset; exact in double for any count.
@@ -65,7 +64,7 @@ const sf::Texture& IconSet::texture(IconRole role) const {
 FileEntry::FileEntry(std::string name_, std::string typeLabel_, const TimeSource& time)
     : name(std::move(name_)), typeLabel(std::move(typeLabel_)), appearClock(time) {}
 
-FileListPanel::FileListPanel(const TimeSource& time_) : clickClock(time_), time(&time_) {
+FileListPanel::FileListPanel(const TimeSource& time_) : time(&time_) {
     font.loadFromFile("src/Fonts/thick3.ttf");
     selectionTexture.loadFromFile("src/Textures/selectBox.png");
     counterText.setFont(font);
@@ -250,9 +249,8 @@ void FileListPanel::placeRow(std::size_t row, std::int32_t scroll) {
 void FileListPanel::update(const Frame& frame, BrowserState& browser, const OpenTargets& targets,
                            const IconSet& icons) {
     if (targets.session.stage != 2 || !frame.hasFocus()) return;
-    const sf::RectangleShape& pointerRect = frame.pointerRect;
     // The rows wait while the vault asks about unsaved edits.
-    const bool asking = targets.unsaved.holdsPointer();
+    const bool asking = targets.unsaved.asking();
 
     refresh(frame, browser, icons, targets.status);
     if (browser.searchTyped) clear(browser.entryCount);
@@ -262,9 +260,9 @@ void FileListPanel::update(const Frame& frame, BrowserState& browser, const Open
     for (std::size_t r = rows.first; r < rows.last && r < entries.size(); ++r) {
         placeRow(r, browser.fileScroll);
         const FileEntry& entry = entries[r];
-        if (!asking && hits(pointerRect, entry.selectBox) && frame.leftButtonDown() && hits(entry.selectBox, viewport) &&
-            clickClock.getElapsedTime() > clickDebounce) {
-            clickClock.restart();
+        // A row acts once per press, where the press began: a held button does not go on to act on
+        // the row that a new folder puts under the pointer.
+        if (!asking && frame.pressedOn(entry.selectBox) && hits(entry.selectBox, viewport)) {
             for (FileEntry& each : entries) each.appearClock.restart();
             appearAtOnce = false;
             std::cout << "Execution" << std::endl;

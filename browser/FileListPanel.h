@@ -88,7 +88,6 @@ public:
     std::vector<FileEntry> entries;
     sf::Text counterText;
     sf::RectangleShape viewport;
-    Clock clickClock;
     // The next listing re-reads the folder that is shown (after a save): its rows appear at once.
     bool showNextListingAtOnce = false;
     // The folder being read, if any.

@@ -1,6 +1,5 @@
 #include "browser/ListingReload.h"
 
-#include "browser/DrivePanel.h"
 #include "browser/FileListPanel.h"
 
 void ListingReload::request() const {
@@ -9,15 +8,11 @@ void ListingReload::request() const {
     browser.fileScroll = 0;
     browser.entryCount = 0;
     fileList.clear(browser.entryCount);
-    fileList.clickClock.restart();
-    drivePanel.clickClock.restart();
 }
 
 void ListingReload::requestInPlace() const {
     browser.pathChanged = true;
     browser.reloadListing = true;
-    fileList.clickClock.restart();
-    drivePanel.clickClock.restart();
     // The rows stay until the folder's new ones arrive, and these come back where they were,
     // without the appearing animation of a new folder.
     fileList.showNextListingAtOnce = true;

@@ -2,6 +2,7 @@
 
 #include "app/Frame.h"
 #include "app/Pointer.h"
+#include "app/TypedText.h"
 #include "browser/BrowserState.h"
 #include "browser/DisplayText.h"
 
@@ -33,16 +34,17 @@ void SearchBar::handleEvent(const Frame& frame, const sf::Event& event, std::int
     // Followed at every event, so a press held while the bar gains focus is not a new one.
     const bool enterStarted = enterPress.started(frame.keyPressed(sf::Keyboard::Enter));
     if (active && stage == 2 && frame.hasFocus()) {
-        // Keys are read as held at the time of each event: the text event of a Backspace press
-        // appends the backspace code and removes it again, and every event while Backspace is
-        // down removes one more byte.
+        // Keys are read as held at the time of each event: every event while Backspace is down
+        // removes one more character, except the Backspace's own text event, whose control
+        // character is not taken.
+        bool refusedText = false;
         if (event.type == sf::Event::TextEntered && !frame.keyPressed(sf::Keyboard::Enter)) {
-            pathText.push_back(static_cast<char>(event.text.unicode & 0xFF));
+            refusedText = !appendTyped(pathText, event.text.unicode);
             searchTyped = true;
         } else {
             searchTyped = false;
         }
-        if (frame.keyPressed(sf::Keyboard::BackSpace) && !pathText.empty()) pathText.pop_back();
+        if (frame.keyPressed(sf::Keyboard::BackSpace) && !refusedText) eraseLastCharacter(pathText);
         if (frame.keyPressed(sf::Keyboard::BackSpace) && frame.keyPressed(sf::Keyboard::LShift)) pathText.clear();
         // Enter lists the typed folder once per press, also when it is the one shown: typing
         // emptied the list, and the folder's files may have changed.

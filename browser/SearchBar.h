@@ -9,8 +9,8 @@
 struct BrowserState;
 struct Frame;
 
-// The path field above the drive panel: it edits pathText byte by byte, and Enter asks the
-// file list to list the typed path, once per press.
+// The path field above the drive panel: it edits pathText a character at a time, in UTF-8, and
+// Enter asks the file list to list the typed path, once per press.
 class SearchBar {
 public:
     SearchBar();

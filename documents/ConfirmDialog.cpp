@@ -94,7 +94,6 @@ void ConfirmDialog::layOut(int width, int height) {
 }
 
 int ConfirmDialog::update(const Frame& frame, bool active) {
-    const bool clickStarted = clickPress.started(frame.leftButtonDown());
     const bool enterStarted = enterPress.started(frame.keyPressed(sf::Keyboard::Enter));
     const bool escapeStarted = escapePress.started(frame.keyPressed(sf::Keyboard::Escape));
     if (!opened || !active) return noButton;
@@ -105,7 +104,7 @@ int ConfirmDialog::update(const Frame& frame, bool active) {
     for (int i = 0; i < buttonCount; ++i) {
         const bool over = hits(frame.pointerRect, buttons[i]);
         buttons[i].setTextureRect(over ? FileMenu::buttonHoverFrame : FileMenu::buttonFrame);
-        if (over && clickStarted) chosen = i;
+        if (chosen == noButton && frame.pressedOn(buttons[i])) chosen = i;
     }
     if (chosen == noButton && enterStarted) chosen = enterChoice;
     if (chosen == noButton && escapeStarted) chosen = escapeChoice;

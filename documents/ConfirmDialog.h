@@ -30,8 +30,8 @@ public:
     void close();
     [[nodiscard]] bool isOpen() const { return opened; }
 
-    // Call in every frame, also while closed or locked, so that a press that began before the
-    // dialog opened is never taken for a choice. While open and active (the caller's gate: its
+    // Call in every frame, also while closed or locked, so that a key held from before the dialog
+    // opened is never taken for a choice. While open and active (the caller's gate: its
     // stage and the window's focus) it lays itself out for the window and returns the button
     // chosen in this frame, else noButton.
     [[nodiscard]] int update(const Frame& frame, bool active);
@@ -54,7 +54,6 @@ private:
     bool opened = false;
     int enterChoice = noButton;
     int escapeChoice = noButton;
-    PressEdge clickPress;
     PressEdge enterPress;
     PressEdge escapePress;
 };

@@ -79,7 +79,7 @@ void EditorPanel::showEditor(const Frame& frame, std::int32_t stage, ContentPane
 
     exitButton.setPosition(width - 35.f, 37.f);
     // Closing the editor ends the document; unsaved edits are asked about first.
-    if (!inputBlocked && !unsaved.holdsPointer() && hits(pointerRect, exitButton) && frame.leftButtonDown()) {
+    if (!inputBlocked && !unsaved.asking() && frame.pressedOn(exitButton)) {
         unsaved.proceed(document, [&panels, &document] {
             panels.editorOpen = false;
             document.close();
@@ -144,9 +144,9 @@ void EditorPanel::updateContextMenu(const Frame& frame, std::int32_t stage) {
     if (stage != 2 || !frame.hasFocus()) return;
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     contextLabel.setPosition(contextBox.getPosition() + sf::Vector2f(10.f, 0.f));
-    if (frame.buttonPressed(sf::Mouse::Right)) contextBox.setPosition(pointerRect.getPosition());
+    if (frame.pressed(sf::Mouse::Right) || frame.held(sf::Mouse::Right)) contextBox.setPosition(pointerRect.getPosition());
     if (!hits(pointerRect, contextBox)) contextBox.setPosition(parked);
-    if (hits(pointerRect, contextLabel) && frame.leftButtonDown()) {
+    if (frame.pressedOn(contextLabel)) {
         generateRequested = true;
         // The space makes the focused text field report an edit, whose callback inserts the password.
         spacePending = true;

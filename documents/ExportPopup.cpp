@@ -19,7 +19,6 @@
 
 namespace {
 
-const sf::Time exportRepeat = sf::seconds(0.3f);
 const sf::Time reloadWindow = sf::seconds(0.1f);
 const sf::Color textGreen(26, 188, 156, 255);
 
@@ -104,12 +103,9 @@ void ExportPopup::update(const Frame& frame, FileMenu& menu, ContentPanels& pane
     if (session.stage != 2) cancelReplace();
     if (session.stage != 2 || !frame.hasFocus()) return;
     const sf::RectangleShape& pointerRect = frame.pointerRect;
-    const bool down = frame.leftButtonDown();
     const bool dialogOpen = replaceDialog.isOpen();
-    if (!dialogOpen && hits(pointerRect, menu.icons[FileMenu::exportIcon]) && down) {
-        panels.open(ContentPanels::exportPreview);
-    }
-    if (!dialogOpen && hits(pointerRect, exportCloseButton) && down) panels.exportOpen = false;
+    if (!dialogOpen && frame.pressedOn(menu.icons[FileMenu::exportIcon])) panels.open(ContentPanels::exportPreview);
+    if (!dialogOpen && frame.pressedOn(exportCloseButton)) panels.exportOpen = false;
     if (!panels.exportOpen) {
         cancelReplace();
         park();
@@ -140,12 +136,11 @@ void ExportPopup::update(const Frame& frame, FileMenu& menu, ContentPanels& pane
             cancelReplace();
         }
     } else {
-        if (hits(pointerRect, plainBox) && down) exportMode = 0;
-        if (hits(pointerRect, encryptedBox) && down) exportMode = 1;
-        const bool overButton = hits(pointerRect, exportButton);
-        exportButton.setTextureRect(overButton ? FileMenu::buttonHoverFrame : FileMenu::buttonFrame);
-        if (overButton && down && menu.buttonClock.getElapsedTime() > exportRepeat) {
-            menu.buttonClock.restart();
+        if (frame.pressedOn(plainBox)) exportMode = 0;
+        if (frame.pressedOn(encryptedBox)) exportMode = 1;
+        exportButton.setTextureRect(hits(pointerRect, exportButton) ? FileMenu::buttonHoverFrame : FileMenu::buttonFrame);
+        // One export per press: each one writes a file.
+        if (frame.pressedOn(exportButton)) {
             startExport(reload.browser.pathText, document, session, files, status);
         }
     }

@@ -9,9 +9,11 @@
 #include "app/Frame.h"
 #include "app/Pointer.h"
 #include "app/StatusLine.h"
+#include "app/TypedText.h"
 #include "browser/DrivePanel.h"
 #include "browser/ListingReload.h"
 #include "documents/DocumentState.h"
+#include "documents/FileNameCheck.h"
 #include "documents/OpenDocument.h"
 #include "platform/Paths.h"
 
@@ -40,10 +42,6 @@ void showHover(sf::Sprite& button, const sf::RectangleShape& pointerRect) {
     button.setTextureRect(hits(pointerRect, button) ? FileMenu::buttonHoverFrame : FileMenu::buttonFrame);
 }
 
-// A typed control character (Escape, Tab, the byte of a code point like U+0100) has no place in a
-// file name; the keys that edit the form are read as held keys instead.
-bool isControlByte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
-
 void reportError(const std::string& line) { std::cerr << line << '\n' << std::flush; }
 
 }  // namespace
@@ -60,7 +58,7 @@ const sf::IntRect FileMenu::minusArrowFrame(0, 0, 174, 174);
 // The sheet's second arrow begins one pixel after the first one's frame ends.
 const sf::IntRect FileMenu::plusArrowFrame(175, 0, 174, 174);
 
-FileMenu::FileMenu(const TimeSource& time) : toolTipClock(time), buttonClock(time) {
+FileMenu::FileMenu(const TimeSource& time) : toolTipClock(time) {
     const char* const files[textureCount] = {
         "src/Textures/newFile.png",   "src/Textures/deleteFile.png", "src/Textures/saveFile.png",
         "src/Textures/options.png",   "src/Textures/importFile.png", "src/Textures/attention.png",
@@ -113,15 +111,14 @@ void FileMenu::handleFormEvent(const Frame& frame, std::int32_t stage, const sf:
     if (event.type == sf::Event::TextEntered) {
         const bool backspace = frame.keyPressed(sf::Keyboard::BackSpace);
         const bool enter = frame.keyPressed(sf::Keyboard::Enter);
-        const auto byte = static_cast<unsigned char>(event.text.unicode & 0xFF);
         if (!backspace && !enter) {
-            if (!isControlByte(byte)) typedName.push_back(static_cast<char>(byte));
-        } else if (backspace && !enter && !typedName.empty()) {
-            typedName.pop_back();
+            static_cast<void>(appendTyped(typedName, event.text.unicode));
+        } else if (backspace && !enter) {
+            eraseLastCharacter(typedName);
         }
     }
     showHover(createButton, pointerRect);
-    if (hits(pointerRect, createButton) && frame.leftButtonDown() && !typedName.empty()) createRequested = true;
+    if (frame.pressedOn(createButton) && !typedName.empty()) createRequested = true;
     if (frame.keyPressed(sf::Keyboard::Escape)) newFileFormOpen = false;
 }
 
@@ -132,7 +129,8 @@ void FileMenu::layOutForm(int width, int height) {
     const sf::Vector2f at = formBackground.getPosition();
     nameField.setPosition(at - sf::Vector2f(110.f, 10.f));
     prompt.setPosition(at - sf::Vector2f(80.f, 60.f));
-    prompt.setString("Name your file:\n\n" + typedName + "<");
+    const std::string shown = "Name your file:\n\n" + typedName + "<";
+    prompt.setString(sf::String::fromUtf8(shown.begin(), shown.end()));
     createButton.setPosition(at + sf::Vector2f(20.f, 170.f));
     createLabel.setPosition(createButton.getPosition() + sf::Vector2f(25.f, 10.f));
 }
@@ -140,7 +138,7 @@ void FileMenu::layOutForm(int width, int height) {
 void FileMenu::updateNewFile(const Frame& frame, std::int32_t stage, const ListingReload& reload,
                              StatusLine& status) {
     if (stage != 2 || !frame.hasFocus()) return;
-    if (!reload.drivePanel.drives.empty() && hits(frame.pointerRect, icons[newFileIcon]) && frame.leftButtonDown()) {
+    if (!reload.drivePanel.drives.empty() && frame.pressedOn(icons[newFileIcon])) {
         newFileFormOpen = true;
     }
     const sf::Vector2i size = frame.windowSize();
@@ -158,9 +156,9 @@ void FileMenu::createDocument(DurableIo& io, const ListingReload& reload, Status
     if (pathText.empty()) {
         reportError("Error creating file: no folder is shown");
         status.failed("Not created: no folder is shown");
-    } else if (typedName.find('/') != std::string::npos) {
-        reportError("Error creating file: a file name can't contain \"/\"");
-        status.failed("Not created: a file name can't contain \"/\"");
+    } else if (const std::string problem = fileNameProblem(typedName, Paths::nameRules()); !problem.empty()) {
+        reportError("Error creating file: " + problem);
+        status.failed("Not created: " + problem);
     } else {
         // Exclusive creation: an existing document of that name is never truncated.
         if (io.createNew(path) == 0) {
@@ -182,12 +180,11 @@ void FileMenu::createDocument(DurableIo& io, const ListingReload& reload, Status
 
 void FileMenu::updateSave(const Frame& frame, std::int32_t stage, OpenDocument& doc, const ListingReload& reload) {
     const bool keys = frame.keyPressed(sf::Keyboard::LControl) && frame.keyPressed(sf::Keyboard::S);
-    const bool icon = hits(frame.pointerRect, icons[saveIcon]) && frame.leftButtonDown();
     // A press of the chord or a click on the icon is one save, however long it is held: each save
     // rewrites the file and reads the folder again.
-    const bool pressStarted = savePress.started(keys || icon);
+    const bool keyStarted = savePress.started(keys);
     if (stage != 2 || !frame.hasFocus()) return;
-    if (pressStarted) {
+    if (keyStarted || frame.pressedOn(icons[saveIcon])) {
         doc.saveRequested = true;
         reloadAfterSave = true;
     }
@@ -214,13 +211,11 @@ void FileMenu::layOutDeleteDialog(int width, int height) {
 
 void FileMenu::updateDelete(const Frame& frame, std::int32_t stage, DocumentState& document, bool& editorOpen,
                             const ListingReload& reload, StatusLine& status) {
-    const bool down = frame.leftButtonDown();
-    const bool pressStarted = deletePress.started(down);
     if (stage != 2 || !frame.hasFocus()) return;
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     const OpenDocument& doc = document.openDocument;
 
-    if (hits(pointerRect, icons[deleteIcon]) && pressStarted && !deleteDialogOpen) {
+    if (frame.pressedOn(icons[deleteIcon]) && !deleteDialogOpen) {
         if (document.isOpen()) {
             deleteDialogOpen = true;
         } else {
@@ -232,8 +227,8 @@ void FileMenu::updateDelete(const Frame& frame, std::int32_t stage, DocumentStat
         showHover(keepButton, pointerRect);
         // One removal attempt per press: a failing one is reported once, not in every frame the
         // button stays down.
-        if (hits(pointerRect, deleteButton) && pressStarted) deleteConfirmed = true;
-        if (hits(pointerRect, keepButton) && down) deleteDialogOpen = false;
+        if (frame.pressedOn(deleteButton)) deleteConfirmed = true;
+        if (frame.pressedOn(keepButton)) deleteDialogOpen = false;
     }
     const sf::Vector2i size = frame.windowSize();
     layOutDeleteDialog(size.x, size.y);
@@ -290,22 +285,20 @@ void FileMenu::updateToolTips(const Frame& frame, std::int32_t stage) {
 
 bool FileMenu::toolTipPending() const { return iconHovered && toolTipClock.getElapsedTime() <= toolTipDelay; }
 
-void FileMenu::updateReportLink(const Frame& frame) {
-    const bool down = frame.leftButtonDown();
-    const bool pressStarted = reportPress.started(down);
-    // Every opened page is a new browser tab, so a press opens one, however long it is held.
-    if (pressStarted && hits(frame.pointerRect, icons[reportIcon])) {
+void FileMenu::updateReportLink(const Frame& frame, std::int32_t stage) {
+    // Every opened page is a new browser tab, so a press opens one, however long it is held; and
+    // only where the icon is drawn.
+    if (stage == 2 && frame.pressedOn(icons[reportIcon])) {
         frame.services.shell->openWebPage(Settings::issueReportAddress);
     }
 }
 
 bool FileMenu::lockRequested(const Frame& frame, std::int32_t stage) {
-    // Followed in every stage and frame, so a press held from before is no new press.
-    const bool clickStarted = lockPress.started(frame.leftButtonDown());
+    // Followed in every stage and frame, so a key held from before is no new press.
     const bool control = frame.keyPressed(sf::Keyboard::LControl) || frame.keyPressed(sf::Keyboard::RControl);
     const bool keyStarted = lockKeyPress.started(control && frame.keyPressed(sf::Keyboard::L));
     if (stage != 2 || !frame.hasFocus()) return false;
-    return keyStarted || (clickStarted && hits(frame.pointerRect, icons[lockIcon]));
+    return keyStarted || frame.pressedOn(icons[lockIcon]);
 }
 
 void FileMenu::closeForms() {

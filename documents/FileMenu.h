@@ -36,9 +36,8 @@ public:
     void updateToolTips(const Frame& frame, std::int32_t stage);
     // The pointer rests on an icon and its tool tip is still waiting for its delay.
     [[nodiscard]] bool toolTipPending() const;
-    // The report-issue icon opens the issue form in every stage: the icon keeps its place even
-    // where it is not drawn.
-    void updateReportLink(const Frame& frame);
+    // The report-issue icon opens the issue form, while the vault is unlocked and focused.
+    void updateReportLink(const Frame& frame, std::int32_t stage);
     // True once per press of the padlock icon or of Ctrl+L, while the vault is unlocked and focused.
     [[nodiscard]] bool lockRequested(const Frame& frame, std::int32_t stage);
     // The bar and its icons; then, above whatever goes between, the form, the dialog and the tool
@@ -94,19 +93,14 @@ public:
     // Kept when the form closes, so a reopened form shows it again.
     std::string typedName;
     Clock toolTipClock;
-    // Debounces the export button and the option arrows: one clock for both pop-ups.
-    Clock buttonClock;
 
 private:
     void createDocument(DurableIo& io, const ListingReload& reload, StatusLine& status);
     void layOutForm(int width, int height);
     void layOutDeleteDialog(int width, int height);
 
-    // A press acts once, not on every frame it is held.
-    PressEdge deletePress;
-    PressEdge reportPress;
+    // A key chord acts once, not on every frame it is held.
     PressEdge savePress;
-    PressEdge lockPress;
     PressEdge lockKeyPress;
     // A save was requested; the list is read again once it has run.
     bool reloadAfterSave = false;

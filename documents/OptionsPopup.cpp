@@ -18,7 +18,7 @@ const sf::Time arrowRepeat = sf::seconds(0.3f);
 
 }  // namespace
 
-OptionsPopup::OptionsPopup(const sf::Font& font) {
+OptionsPopup::OptionsPopup(const TimeSource& time, const sf::Font& font) : arrowClock(time) {
     const char* const files[textureCount] = {
         "src/Textures/exitButton.png",
         "src/Textures/arrow2.png",
@@ -79,10 +79,11 @@ void OptionsPopup::update(const Frame& frame, FileMenu& menu, ContentPanels& pan
                           Session& session, std::int32_t& clipboardEraseSeconds, StatusLine& status) {
     if (session.stage != 2 || !frame.hasFocus()) return;
     const sf::RectangleShape& pointerRect = frame.pointerRect;
-    const bool down = frame.leftButtonDown();
-    if (hits(pointerRect, menu.icons[FileMenu::optionsIcon]) && down) panels.open(ContentPanels::options);
-    if (hits(pointerRect, optionsCloseButton) && down) panels.optionsOpen = false;
+    if (frame.pressedOn(menu.icons[FileMenu::optionsIcon])) panels.open(ContentPanels::options);
+    if (frame.pressedOn(optionsCloseButton)) panels.optionsOpen = false;
+    if (!frame.held()) heldArrow = nullptr;
     if (!panels.optionsOpen) {
+        heldArrow = nullptr;
         editor.editorEnabled = true;
         park();
         return;
@@ -95,10 +96,14 @@ void OptionsPopup::update(const Frame& frame, FileMenu& menu, ContentPanels& pan
     place(frame.windowSize().x);
     for (sf::Sprite* arrow : {&lockMinus, &lockPlus, &clipboardMinus, &clipboardPlus}) tintByHover(*arrow, pointerRect);
 
-    // The menu's one clock: holding the button over any arrow changes one value once per 0.3 s.
+    // A press on an arrow changes its value at once, and again every 0.3 s while it is held there.
     const auto clicked = [&](const sf::Sprite& arrow) {
-        if (!hits(pointerRect, arrow) || !down || menu.buttonClock.getElapsedTime() <= arrowRepeat) return false;
-        menu.buttonClock.restart();
+        if (frame.pressedOn(arrow)) {
+            heldArrow = &arrow;
+        } else if (heldArrow != &arrow || !hits(pointerRect, arrow) || arrowClock.getElapsedTime() <= arrowRepeat) {
+            return false;
+        }
+        arrowClock.restart();
         return true;
     };
     DurableIo& files = *frame.services.durableIo;

@@ -6,6 +6,7 @@
 
 #include <SFML/Graphics.hpp>
 
+#include "platform/TimeSource.h"
 
 struct ContentPanels;
 struct Frame;
@@ -17,7 +18,7 @@ class StatusLine;
 class OptionsPopup {
 public:
     // font is the tool bar's; it must outlive the pop-up.
-    explicit OptionsPopup(const sf::Font& font);
+    OptionsPopup(const TimeSource& time, const sf::Font& font);
     // Sprites point at the pop-up's own textures.
     OptionsPopup(const OptionsPopup&) = delete;
     OptionsPopup& operator=(const OptionsPopup&) = delete;
@@ -52,4 +53,9 @@ public:
 
 private:
     void place(int width);
+
+    // An arrow held down changes its value again every 0.3 s, for as long as the press that
+    // began on it lasts and the pointer stays on it.
+    Clock arrowClock;
+    const sf::Sprite* heldArrow = nullptr;
 };

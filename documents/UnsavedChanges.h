@@ -33,16 +33,8 @@ public:
     void saveFinished(const SaveOutcome& outcome);
     // Drops the question without running the action (a lock).
     void forget();
-    // Runs every frame with the left button's state: the press that answered the question is
-    // the dialog's, and must not act on what lies under the pointer once the dialog is gone.
-    void followButton(bool down) { pointerHeld = asking() || (pointerHeld && down); }
-    // The pointer belongs to the question (while it is asked, and until the button that answered
-    // it is let go).
-    [[nodiscard]] bool holdsPointer() const { return asking() || pointerHeld; }
-
 private:
     Action pending;
     std::string name;
     bool awaitingSave = false;
-    bool pointerHeld = false;
 };

@@ -20,4 +20,9 @@ namespace Paths {
 // elsewhere). Every preference, record, document and export is written through it.
 [[nodiscard]] std::string asTextFile(const std::string& text);
 
+// Which names the system can hold a file under: POSIX refuses only "/", NUL, "." and ".."; Windows
+// also its reserved characters, names ending in a dot or a space, and device names.
+enum class NameRules { posix, windows };
+[[nodiscard]] NameRules nameRules();
+
 }  // namespace Paths

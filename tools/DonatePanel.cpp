@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr float debounceSeconds = 0.3f;
 constexpr float parkedClose = Parked::far;
 constexpr float parkedFar = Parked::farther;
 
@@ -27,8 +26,7 @@ const char* const DonatePanel::bodyString =
     " computer. I also need to cover the time spent for research, development /\n"
     " manufacturin and advertising the software.";
 
-DonatePanel::DonatePanel(const TimeSource& time)
-    : entry("src/Textures/donate.png", font, "Donate", 60.f), debounceClock(time) {
+DonatePanel::DonatePanel() : entry("src/Textures/donate.png", font, "Donate", 60.f) {
     const char* const files[textureCount] = {"src/Textures/exitButton.png", "src/Textures/donateButton.png"};
     for (int i = 0; i < textureCount; ++i) textures[i].loadFromFile(files[i]);
     font.loadFromFile("src/Fonts/thick3.ttf");
@@ -52,16 +50,11 @@ DonatePanel::DonatePanel(const TimeSource& time)
 }
 
 void DonatePanel::update(const Frame& frame, std::int32_t stage, ContentPanels& panels) {
-    const bool down = frame.leftButtonDown();
-    const bool pressStarted = donatePress.started(down);
     if (stage != 2 || !frame.hasFocus()) return;
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     bool& donateOpen = panels.donateOpen;
 
-    if (entry.pressed(frame) && debounceClock.getElapsedTime().asSeconds() > debounceSeconds && !donateOpen) {
-        panels.open(ContentPanels::donate);
-        debounceClock.restart();
-    }
+    if (entry.pressed(frame) && !donateOpen) panels.open(ContentPanels::donate);
 
     if (!donateOpen) {
         closeButton.setPosition(parkedClose, parkedClose);
@@ -74,7 +67,7 @@ void DonatePanel::update(const Frame& frame, std::int32_t stage, ContentPanels& 
     const sf::Vector2i size = frame.windowSize();
     closeButton.setPosition(static_cast<float>(size.x - 50), 40.f);
     // Closing takes effect on the next frame; this one still runs as open.
-    if (hits(pointerRect, closeButton) && down) donateOpen = false;
+    if (frame.pressedOn(closeButton)) donateOpen = false;
 
     const float contentCentre = static_cast<float>((size.x + 280) / 2);
     heading.setOrigin(heading.getLocalBounds().width / 2.f + 20.f, 0.f);
@@ -85,9 +78,8 @@ void DonatePanel::update(const Frame& frame, std::int32_t stage, ContentPanels& 
 
     const bool overButton = hits(pointerRect, donateButton);
     donateButton.setTextureRect(overButton ? buttonHoverFrame : buttonFrame);
-    // One page per press: a short click spans several frames, and each opened page is a new
-    // browser tab.
-    if (overButton && pressStarted) frame.services.shell->openWebPage(Settings::donationPageAddress);
+    // One page per press: each opened page is a new browser tab.
+    if (frame.pressedOn(donateButton)) frame.services.shell->openWebPage(Settings::donationPageAddress);
 }
 
 void DonatePanel::draw(const Frame& frame) {

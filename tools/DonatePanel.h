@@ -5,7 +5,6 @@
 #include <SFML/Graphics.hpp>
 
 #include "app/Pointer.h"
-#include "platform/TimeSource.h"
 #include "tools/ToolEntry.h"
 
 struct ContentPanels;
@@ -15,7 +14,7 @@ struct Frame;
 // whose button opens the donation page in the desktop's browser.
 class DonatePanel {
 public:
-    explicit DonatePanel(const TimeSource& time);
+    DonatePanel();
 
     // Opens from its tool entry; its button opens the donation page once per press.
     void update(const Frame& frame, std::int32_t stage, ContentPanels& panels);
@@ -30,13 +29,9 @@ public:
     sf::Font font;
     ToolEntry entry;
     std::array<sf::Texture, textureCount> textures;
-    Clock debounceClock;
 
     sf::Sprite closeButton;
     sf::Sprite donateButton;
     sf::Text heading;
     sf::Text body;
-
-    // The page opens once per press, not on every frame the button stays down.
-    PressEdge donatePress;
 };

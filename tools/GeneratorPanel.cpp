@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr float debounceSeconds = 0.3f;
 constexpr float parked = Parked::far;
 constexpr std::uint32_t alphabetSize = sizeof(GeneratorPanel::passwordAlphabet) - 1;
 static_assert(alphabetSize == 75, "the class ranges below index this alphabet");
@@ -45,8 +44,8 @@ sf::String shown(const SecretBytes& password) {
 
 }  // namespace
 
-GeneratorPanel::GeneratorPanel(const TimeSource& time)
-    : entry("src/Textures/passwordGen.png", font, "Password Generator", 110.f), debounceClock(time) {
+GeneratorPanel::GeneratorPanel()
+    : entry("src/Textures/passwordGen.png", font, "Password Generator", 110.f) {
     font.loadFromFile("src/Fonts/thick3.ttf");
     const char* const files[textureCount] = {
         "src/Textures/regenerate.png",  "src/Textures/copy.png",   "src/Textures/exitButton.png",
@@ -87,8 +86,6 @@ GeneratorPanel::GeneratorPanel(const TimeSource& time)
     setUpText(countdownLabel, font, "Clipboard will be erased after: ", 15, sf::Color::White);
     setUpText(countdownValue, font, "", 15, passwordGreen);
 }
-
-bool GeneratorPanel::debounced() const { return debounceClock.getElapsedTime().asSeconds() > debounceSeconds; }
 
 void GeneratorPanel::layOut(int width) {
     const float contentCentre = static_cast<float>((width + 280) / 2);
@@ -175,12 +172,7 @@ void GeneratorPanel::update(const Frame& frame, std::int32_t stage, ContentPanel
     bool& generatorOpen = panels.generatorOpen;
     if (stage == 2 && frame.hasFocus()) {
         const int width = frame.windowSize().x;
-        const bool down = frame.leftButtonDown();
-
-        if (entry.pressed(frame) && debounced() && !generatorOpen) {
-            panels.open(ContentPanels::generator);
-            debounceClock.restart();
-        }
+        if (entry.pressed(frame) && !generatorOpen) panels.open(ContentPanels::generator);
 
         if (generatorOpen) {
             layOut(width);
@@ -189,14 +181,14 @@ void GeneratorPanel::update(const Frame& frame, std::int32_t stage, ContentPanel
             centre(passwordText);
 
             // Closing takes effect on the next frame; this one still runs as open.
-            if (hits(pointerRect, closeButton) && down) generatorOpen = false;
+            if (frame.pressedOn(closeButton)) generatorOpen = false;
 
             tintByHover(regenerateButton, pointerRect);
             // The next frame's generation fills the emptied password again.
-            if (hits(pointerRect, regenerateButton) && down) password.clear();
+            if (frame.pressedOn(regenerateButton)) password.clear();
 
             tintByHover(copyButton, pointerRect);
-            if (hits(pointerRect, copyButton) && down) {
+            if (frame.pressedOn(copyButton)) {
                 clipboardClock.restart();
                 // A refused copy still starts the countdown; the erase then empties whatever
                 // the clipboard holds.
@@ -208,24 +200,15 @@ void GeneratorPanel::update(const Frame& frame, std::int32_t stage, ContentPanel
 
             tintByHover(decreaseArrow, pointerRect);
             tintByHover(increaseArrow, pointerRect);
-            if (hits(pointerRect, decreaseArrow) && down && debounced() && passwordLength > 0) {
-                debounceClock.restart();
-                --passwordLength;
-            }
-            if (hits(pointerRect, increaseArrow) && down && debounced() && passwordLength < maximumLength) {
-                debounceClock.restart();
-                ++passwordLength;
-            }
+            if (frame.pressedOn(decreaseArrow) && passwordLength > 0) --passwordLength;
+            if (frame.pressedOn(increaseArrow) && passwordLength < maximumLength) ++passwordLength;
 
             const struct {
                 sf::Sprite& box;
                 bool& option;
             } boxes[] = {{numbersBox, includeNumbers}, {symbolsBox, includeSymbols}, {uppercaseBox, includeUppercase}};
             for (const auto& b : boxes) {
-                if (hits(pointerRect, b.box) && down && debounced()) {
-                    b.option = !b.option;
-                    debounceClock.restart();
-                }
+                if (frame.pressedOn(b.box)) b.option = !b.option;
                 b.box.setTextureRect(b.option ? boxOnFrame : boxOffFrame);
             }
         } else {

@@ -17,7 +17,7 @@ class SecureRandom;
 // the clipboard once the set seconds after a copy have passed.
 class GeneratorPanel {
 public:
-    explicit GeneratorPanel(const TimeSource& time);
+    GeneratorPanel();
 
     // Opens from its tool entry; a copy restarts clipboardClock, and the clipboard is emptied once
     // clipboardEraseSeconds have passed since.
@@ -46,7 +46,6 @@ public:
     sf::Font font;
     ToolEntry entry;
     std::array<sf::Texture, textureCount> textures;
-    Clock debounceClock;
 
     sf::Sprite regenerateButton;
     sf::Sprite copyButton;
@@ -83,5 +82,4 @@ private:
     void layOut(int width);
     void forgetShown();
     void park();
-    [[nodiscard]] bool debounced() const;
 };

@@ -15,7 +15,7 @@ ToolEntry::ToolEntry(const char* iconFile, const sf::Font& font, const char* cap
 }
 
 bool ToolEntry::pressed(const Frame& frame) const {
-    return hits(frame.pointerRect, toolHighlight) && frame.leftButtonDown();
+    return frame.pressedOn(toolHighlight);
 }
 
 void ToolEntry::draw(sf::RenderTarget& target, const sf::RectangleShape& pointerRect, float windowHeight) {

@@ -14,7 +14,7 @@ public:
     ToolEntry(const ToolEntry&) = delete;
     ToolEntry& operator=(const ToolEntry&) = delete;
 
-    // The left button is down on the entry.
+    // A press began on the entry in this frame.
     [[nodiscard]] bool pressed(const Frame& frame) const;
     // Places the entry for the window's height, then draws it.
     void draw(sf::RenderTarget& target, const sf::RectangleShape& pointerRect, float windowHeight);

@@ -19,4 +19,6 @@ std::string fileName(const std::string& path) {
 
 std::string asTextFile(const std::string& text) { return text; }
 
+NameRules nameRules() { return NameRules::posix; }
+
 }  // namespace Paths

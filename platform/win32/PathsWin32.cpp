@@ -42,4 +42,6 @@ std::string asTextFile(const std::string& text) {
     return out;
 }
 
+NameRules nameRules() { return NameRules::windows; }
+
 }  // namespace Paths

@@ -57,7 +57,8 @@ unsigned long startProcess(const std::wstring& path, const std::vector<std::wstr
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_HIDE;
+    // A program with a window must show it, or it seems never to have started.
+    startup.wShowWindow = SW_SHOWNORMAL;
     PROCESS_INFORMATION process{};
     // The command line buffer must be writable; the application name alone decides what runs.
     if (!::CreateProcessW(path.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))

@@ -208,18 +208,17 @@ TEST_F(BrowserTest, ChoosingADriveListsItsRootOffTheFrame) {
     EXPECT_EQ(list().counterText.getPosition(), sf::Vector2f(10.f, 665.f));
 }
 
-TEST_F(BrowserTest, DriveChoiceIsDebouncedByTwoTenthsOfASecond) {
+TEST_F(BrowserTest, DriveChoiceIsOncePerPressHoweverLongItIsHeld) {
     h.moveTo(tileCentre(0));
     const std::size_t before = h.directories.requests.size();
+    // Held for 0.7 s in steps of 0.1 s, then a second press.
     h.input.buttons.insert(sf::Mouse::Left);
-    h.advance(sf::seconds(0.3f));
-    // Held for 0.7 s in steps of 0.1 s: chosen at 0, 0.3 and 0.6 s.
-    for (int i = 0; i < 7; ++i) {
-        if (i > 0) h.advance(sf::seconds(0.1f));
-        h.frame();
-    }
-    h.input.buttons.clear();
-    EXPECT_EQ(h.directories.requests.size() - before, 3u);
+    h.frames(7, sf::seconds(0.1f));
+    EXPECT_EQ(h.directories.requests.size() - before, 1u);
+    release();
+    press();
+    release();
+    EXPECT_EQ(h.directories.requests.size() - before, 2u);
 }
 
 TEST_F(BrowserTest, DriveListScrollsByOneTilePerNotchAndClipsToItsViewport) {
@@ -613,20 +612,52 @@ TEST_F(BrowserTest, RowsAppearFiftyMillisecondsApart) {
     EXPECT_FALSE(rowTextDrawn(image, 4));
 }
 
-TEST_F(BrowserTest, RowClicksAreDebouncedByThreeTenthsOfASecond) {
+TEST_F(BrowserTest, RowActsOncePerPressHoweverLongItIsHeld) {
     chooseDrive(0);
     StreamCapture out(std::cout);
     h.moveTo(h.rowPoint("b.mp3"));
     h.input.buttons.insert(sf::Mouse::Left);
-    h.advance(sf::seconds(0.4f));
-    // Held for a second in steps of 0.1 s: opened at 0, 0.4 and 0.8 s.
-    for (int i = 0; i < 10; ++i) {
-        if (i > 0) h.advance(sf::seconds(0.1f));
-        h.frame();
-    }
-    h.input.buttons.clear();
-    EXPECT_EQ(h.shell.calls.size(), 3u);
-    EXPECT_EQ(countOf(out.text(), "Execution\n"), 3u);
+    h.frames(10, sf::seconds(0.1f));
+    EXPECT_EQ(h.shell.calls.size(), 1u);
+    release();
+    press();
+    release();
+    EXPECT_EQ(h.shell.calls.size(), 2u);
+    EXPECT_EQ(countOf(out.text(), "Execution\n"), 2u);
+}
+
+TEST_F(BrowserTest, AHeldPressThatEntersAFolderActsOnNothingTheFolderPutsUnderThePointer) {
+    // Row 2 of "/" is the folder docs; row 2 of docs is a program, and row 1 a document.
+    h.directories.folders["/docs/"] = {file("a.txt"), program("b-run"), program("c-run")};
+    chooseDrive(0);
+    h.moveTo(h.rowPoint("docs"));
+    h.input.buttons.insert(sf::Mouse::Left);
+    h.frames(144, sf::seconds(1.f / 144.f));
+    ASSERT_EQ(app().browser.pathText, "/docs/");
+    ASSERT_EQ(names().size(), 3u);
+    EXPECT_TRUE(h.shell.calls.empty());
+    EXPECT_FALSE(app().content.editorOpen);
+    release();
+    EXPECT_TRUE(h.shell.calls.empty());
+}
+
+TEST_F(BrowserTest, PressesOfAnUnfocusedWindowChooseNothing) {
+    h.input.focused = false;
+    h.moveTo(tileCentre(1));
+    press();
+    h.input.focused = true;
+    h.frames(3);
+    release();
+    EXPECT_EQ(app().browser.pathText, "");
+    chooseDrive(0);
+    StreamCapture out(std::cout);
+    h.moveTo(h.rowPoint("b.mp3"));
+    h.input.focused = false;
+    press();
+    release();
+    h.input.focused = true;
+    h.frames(2);
+    EXPECT_TRUE(h.shell.calls.empty());
 }
 
 TEST_F(BrowserTest, LongAndUndecodableNamesAreShownShortenedAndReplaced) {

@@ -12,10 +12,17 @@ namespace {
 // The dialog on its own, in the harness's window, with the pointer and keys set by hand.
 class ConfirmDialogTest : public ::testing::Test {
 protected:
-    int step() { return dialog.update(h.app->frame(), true); }
+    // One frame of the dialog, open or shut by the caller's gate; the frame's presses are then spent.
+    int step(bool active = true) {
+        const int chosen = dialog.update(h.app->frame(), active);
+        h.app->pointerButtons.frameDone();
+        return chosen;
+    }
     void pointAt(const sf::Vector2f& point) { h.app->PointerRect.setPosition(point); }
+    // A press or release where the pointer is, as the window reports it.
     void press(sf::Mouse::Button button, bool down) {
-        if (down) h.input.buttons.insert(button); else h.input.buttons.erase(button);
+        if (down) h.app->pointerButtons.press(button, h.app->PointerRect.getPosition());
+        else h.app->pointerButtons.release(button);
     }
     void hold(sf::Keyboard::Key key, bool down) {
         if (down) h.input.keys.insert(key); else h.input.keys.erase(key);
@@ -95,8 +102,15 @@ TEST_F(ConfirmDialogTest, AClickChoosesOncePerPressAndOnlyWhereItBegan) {
 
     // Nothing while the caller's gate is shut (locked, unfocused).
     press(sf::Mouse::Left, true);
-    EXPECT_EQ(dialog.update(h.app->frame(), false), ConfirmDialog::noButton);
+    EXPECT_EQ(step(false), ConfirmDialog::noButton);
     EXPECT_EQ(step(), ConfirmDialog::noButton) << "the press began while shut";
+    press(sf::Mouse::Left, false);
+
+    // Nor while another window has the focus.
+    h.input.focused = false;
+    pointAt(discard);
+    press(sf::Mouse::Left, true);
+    EXPECT_EQ(step(), ConfirmDialog::noButton);
 }
 
 TEST_F(ConfirmDialogTest, EnterAndEscapePickTheirButtonsOncePerPress) {

@@ -105,15 +105,12 @@ TEST_F(DonateTest, CloseButtonClosesAndTheNextFrameParks) {
     expectParked();
 }
 
-TEST_F(DonateTest, OpeningIsDebouncedAndNeedsTheUnlockedFocusedVault) {
+TEST_F(DonateTest, OpeningTakesAPressAndNeedsTheUnlockedFocusedVault) {
     const sf::Vector2f entry = FrameHarness::centreOf(panel().entry.toolHighlight);
     open();
-    // Close at once (no debounce there), then click the entry again within 0.3 s.
+    // Closed and opened again at once: every press counts.
     h.clickAt(FrameHarness::centreOf(panel().closeButton));
     ASSERT_FALSE(app().content.donateOpen);
-    h.clickAt(entry);
-    EXPECT_FALSE(app().content.donateOpen);
-    h.advance(sf::seconds(0.31f));
     h.clickAt(entry);
     EXPECT_TRUE(app().content.donateOpen);
     h.clickAt(FrameHarness::centreOf(panel().closeButton));

@@ -255,28 +255,24 @@ TEST_F(ExportTest, ExportClosesThePopupAndReloadsTheList) {
     EXPECT_EQ(shownPreview(), nullptr);
 }
 
-TEST_F(ExportTest, HeldExportButtonExportsAtMostOncePerDebounce) {
+TEST_F(ExportTest, ExportButtonExportsOncePerPressHoweverLongItIsHeld) {
     openPopup();
-    h.advance(sf::seconds(0.5f));
     const sf::Vector2f button = FrameHarness::centreOf(app().exportPopup.exportButton);
     StreamCapture out(std::cout);
-    h.clickAt(button);
-    ASSERT_EQ(countOf(out.text(), "Saved at: "), 1u);
-
-    // Reopened after the list reload, but pressed again within 0.3 s of the export (of a new file
-    // again: an existing one would be asked about).
-    fs::remove(folder / "plan_Export.txt");
-    h.advance(sf::seconds(0.15f));
-    openPopup();
     h.moveTo(button);
     h.input.buttons.insert(sf::Mouse::Left);
     h.frames(10, frameStep);
     EXPECT_EQ(countOf(out.text(), "Saved at: "), 1u);
-    EXPECT_TRUE(app().content.exportOpen);
-    h.frames(1, sf::seconds(0.1f));
+    h.input.buttons.clear();
+    h.frames(1);
+
+    // A second press exports again (to a new file: an existing one would be asked about).
+    fs::remove(folder / "plan_Export.txt");
+    h.advance(sf::seconds(0.15f));  // past the reload after the export
+    openPopup();
+    h.clickAt(button);
     EXPECT_EQ(countOf(out.text(), "Saved at: "), 2u);
     EXPECT_FALSE(dialog().isOpen());
-    h.input.buttons.clear();
 }
 
 TEST_F(ExportTest, OpenPopupLaysOutItsPiecesAndPreviewsTheText) {

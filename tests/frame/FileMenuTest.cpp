@@ -170,10 +170,10 @@ TEST_F(FileMenuTest, FormTakesTypedNameAndKeepsItWhenClosed) {
     EXPECT_EQ(menu().typedName, "pl");
     typeWithKeyHeld(Key::Enter, '\r');
     EXPECT_EQ(menu().typedName, "pl");
-    // Control characters, and code points whose low byte is one, are no part of a name.
+    // Control characters (C0, DEL, C1) are no part of a name.
     h.type(std::string("\t") + "n");
     h.advance(frameStep);
-    h.frame({FrameHarness::textEvent(0x100), FrameHarness::textEvent(0x7F)});
+    h.frame({FrameHarness::textEvent(0x7F), FrameHarness::textEvent(0x9B)});
     EXPECT_EQ(menu().typedName, "pln");
     h.frames(1);
     EXPECT_EQ(menu().prompt.getString().toAnsiString(), "Name your file:\n\npln<");
@@ -264,14 +264,11 @@ TEST_F(FileMenuTest, CreateMakesAnEmptyDocumentOnlyUnderAFreeName) {
     EXPECT_FALSE(fs::exists(h.sandbox.path() / "plan.txt"));
 }
 
-TEST_F(FileMenuTest, ListingReloadStartsTheBrowserClicksAfresh) {
+TEST_F(FileMenuTest, ListingReloadEmptiesTheList) {
     openForm();
     h.type("fresh");
     h.advance(sf::seconds(5.f));
     press(FrameHarness::centreOf(menu().createButton));
-    // Restarted in this frame: no drive or entry can be chosen by the same press.
-    EXPECT_LT(app().drivePanel->clickClock.getElapsedTime(), sf::seconds(0.01f));
-    EXPECT_LT(app().fileListPanel.clickClock.getElapsedTime(), sf::seconds(0.01f));
     EXPECT_TRUE(reloadRequestedInLastFrame());
     EXPECT_EQ(app().browser.entryCount, 0);
     release();
@@ -421,32 +418,30 @@ TEST_F(FileMenuTest, MenuStepsNeedTheUnlockedFocusedVault) {
     }
 }
 
-TEST_F(FileMenuTest, ReportIconOpensTheIssueFormOncePerPressInEveryStage) {
+TEST_F(FileMenuTest, ReportIconOpensTheIssueFormOncePerPressOnlyWhereItIsDrawn) {
     const sf::Vector2f icon = iconCentre(FileMenu::reportIcon);
-    const struct {
-        const char* label;
-        std::int32_t stage;
-        bool focused;
-    } cases[] = {{"unlocked", 2, true}, {"locked", 1, true}, {"set-up", 0, true}, {"unfocused", 2, false}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.label);
-        app().session.stage = c.stage;
-        h.input.focused = c.focused;
-        h.shell.calls.clear();
-        press(icon);
-        h.frames(30, frameStep);
-        release();
-        ASSERT_EQ(h.shell.calls.size(), 1u);
-        EXPECT_EQ(h.shell.calls[0].operation, "openWebPage");
-        EXPECT_EQ(h.shell.calls[0].name, Settings::issueReportAddress);
-        click(icon);
-        EXPECT_EQ(h.shell.calls.size(), 2u);
+    press(icon);
+    h.frames(30, frameStep);
+    release();
+    ASSERT_EQ(h.shell.calls.size(), 1u);
+    EXPECT_EQ(h.shell.calls[0].operation, "openWebPage");
+    EXPECT_EQ(h.shell.calls[0].name, Settings::issueReportAddress);
+    click(icon);
+    EXPECT_EQ(h.shell.calls.size(), 2u);
 
-        // A press that began elsewhere opens nothing when dragged onto the icon.
-        press({400.f, 600.f});
-        h.input.mouse = sf::Vector2i(icon);
-        h.frames(5, frameStep);
-        release();
+    // A press that began elsewhere opens nothing when dragged onto the icon.
+    press({400.f, 600.f});
+    h.input.mouse = sf::Vector2i(icon);
+    h.frames(5, frameStep);
+    release();
+    EXPECT_EQ(h.shell.calls.size(), 2u);
+
+    // The locked and set-up screens draw no icon there, and an unfocused window takes no press.
+    for (const ClosedGate& gate : closedGates) {
+        SCOPED_TRACE(gate.label);
+        app().session.stage = gate.stage;
+        h.input.focused = gate.focused;
+        click(icon);
         EXPECT_EQ(h.shell.calls.size(), 2u);
     }
 }

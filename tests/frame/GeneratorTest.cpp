@@ -40,18 +40,14 @@ protected:
         ASSERT_TRUE(app().content.generatorOpen);
     }
 
-    // A click on a debounced control, far enough from the last debounced action.
-    void debouncedClick(const sf::Sprite& s) {
-        h.advance(sf::seconds(0.31f));
-        h.clickAt(centre(s));
-    }
+    void click(const sf::Sprite& s) { h.clickAt(centre(s)); }
 
-    // Button down over the item for one frame; the button stays up afterwards.
+    // A press and its release over the item, both within one frame.
     void pressOnce(const sf::Sprite& s) {
         h.moveTo(centre(s));
-        h.input.buttons.insert(sf::Mouse::Left);
-        h.frames(1);
-        h.input.buttons.erase(sf::Mouse::Left);
+        h.advance(sf::seconds(1.f / 144.f));
+        h.frame({FrameHarness::buttonEvent(sf::Mouse::Left, true, h.input.mouse),
+                 FrameHarness::buttonEvent(sf::Mouse::Left, false, h.input.mouse)});
     }
 
     // A fresh password from the next draws of the scripted numbers.
@@ -123,15 +119,12 @@ TEST_F(GeneratorTest, OpeningClosesTheOtherPanelsAndLaysThePanelOut) {
     for (const auto& item : layout) EXPECT_EQ(item.item->getPosition(), parked) << item.name;
 }
 
-TEST_F(GeneratorTest, OpeningIsDebouncedAndNeedsTheUnlockedFocusedVault) {
+TEST_F(GeneratorTest, OpeningTakesAPressAndNeedsTheUnlockedFocusedVault) {
     const sf::Vector2f entry = centre(panel().entry.toolHighlight);
     open();
     const std::string shown = text(panel().passwordText);
     h.clickAt(centre(panel().closeButton));
     ASSERT_FALSE(app().content.generatorOpen);
-    h.clickAt(entry);
-    EXPECT_FALSE(app().content.generatorOpen) << "within 0.3 s of the opening";
-    h.advance(sf::seconds(0.31f));
     h.clickAt(entry);
     EXPECT_TRUE(app().content.generatorOpen);
     EXPECT_EQ(text(panel().passwordText), shown) << "reopening shows the last password";
@@ -147,7 +140,7 @@ TEST_F(GeneratorTest, OpeningIsDebouncedAndNeedsTheUnlockedFocusedVault) {
     }
 }
 
-TEST_F(GeneratorTest, HeldArrowStepsOncePerDebounce) {
+TEST_F(GeneratorTest, HeldArrowStepsOncePerPress) {
     const struct {
         const char* name;
         sf::Sprite GeneratorPanel::*arrow;
@@ -161,7 +154,7 @@ TEST_F(GeneratorTest, HeldArrowStepsOncePerDebounce) {
         h.moveTo(centre(panel().*a.arrow));
         EXPECT_EQ((panel().*a.arrow).getColor().a, 255);
         h.input.buttons.insert(sf::Mouse::Left);
-        // 0.1 s per frame: a step at once, then whenever more than 0.3 s have passed.
+        // Held for 1.3 s: one step.
         std::vector<std::int32_t> seen;
         for (int i = 0; i < 13; ++i) {
             h.frames(1, sf::seconds(0.1f));
@@ -170,8 +163,10 @@ TEST_F(GeneratorTest, HeldArrowStepsOncePerDebounce) {
         h.input.buttons.erase(sf::Mouse::Left);
         h.frames(1);  // the size value is rebuilt before the arrows act, so it shows a frame later
         const int s = a.step;
-        EXPECT_EQ(seen, (std::vector<std::int32_t>{s, s, s, s, 2 * s, 2 * s, 2 * s, 2 * s, 3 * s, 3 * s, 3 * s, 3 * s,
-                                                   4 * s}));
+        EXPECT_EQ(seen, std::vector<std::int32_t>(13, s));
+        click(panel().*a.arrow);
+        EXPECT_EQ(panel().passwordLength - start, 2 * s) << "a second press";
+        h.frames(1);
         EXPECT_EQ(text(panel().sizeValue), std::to_string(panel().passwordLength) + " letters");
     }
     h.moveTo({400.f, 650.f});
@@ -191,7 +186,7 @@ TEST_F(GeneratorTest, SizeStaysWithinZeroAndSixty) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         panel().passwordLength = c.start;
-        for (int i = 0; i < 3; ++i) debouncedClick(panel().*c.arrow);
+        for (int i = 0; i < 3; ++i) click(panel().*c.arrow);
         EXPECT_EQ(panel().passwordLength, c.bound);
         EXPECT_EQ(text(panel().sizeValue), std::to_string(c.bound) + " letters");
 
@@ -206,7 +201,7 @@ TEST_F(GeneratorTest, SizeStaysWithinZeroAndSixty) {
     }
 }
 
-TEST_F(GeneratorTest, HeldCheckBoxFlipsOncePerDebounce) {
+TEST_F(GeneratorTest, HeldCheckBoxFlipsOncePerPress) {
     const struct {
         const char* name;
         sf::Sprite GeneratorPanel::*box;
@@ -234,10 +229,13 @@ TEST_F(GeneratorTest, HeldCheckBoxFlipsOncePerDebounce) {
             offFrame.push_back((panel().*b.box).getTextureRect() == off);
         }
         h.input.buttons.erase(sf::Mouse::Left);
-        EXPECT_EQ(seen, (std::vector<bool>{false, false, false, false, true}));
-        EXPECT_EQ(offFrame, (std::vector<bool>{true, true, true, true, false}));
+        h.frames(1);
+        EXPECT_EQ(seen, std::vector<bool>(5, false));
+        EXPECT_EQ(offFrame, std::vector<bool>(5, true));
+        click(panel().*b.box);
+        EXPECT_TRUE(panel().*b.option) << "a second press";
         // Leave it off for the next box, and check the others were not touched.
-        debouncedClick(panel().*b.box);
+        click(panel().*b.box);
         EXPECT_FALSE(panel().*b.option);
         EXPECT_EQ((panel().*b.box).getTextureRect(), off);
     }
@@ -286,12 +284,11 @@ TEST_F(GeneratorTest, EveryPasswordKeepsToTheChosenClassesAndLength) {
         if (withSymbols) allowed += symbols;
         if (withUpper) allowed += uppercase;
 
-        // Held regenerate: every frame shows a password generated after the previous clear.
-        h.input.buttons.insert(sf::Mouse::Left);
-        h.frames(1);
+        // Every press of regenerate: the next frame shows a password generated after the clear.
         std::set<char> used;
         std::set<std::string> distinct;
         for (int i = 0; i < 200; ++i) {
+            pressOnce(panel().regenerateButton);
             h.frames(1);
             const std::string shown = text(panel().passwordText);
             ASSERT_EQ(shown.size(), static_cast<std::size_t>(panel().passwordLength));
@@ -299,7 +296,6 @@ TEST_F(GeneratorTest, EveryPasswordKeepsToTheChosenClassesAndLength) {
             used.insert(shown.begin(), shown.end());
             distinct.insert(shown);
         }
-        h.input.buttons.erase(sf::Mouse::Left);
         if (panel().passwordLength > 1) {
             EXPECT_GT(distinct.size(), 190u);
         }
@@ -318,13 +314,13 @@ TEST_F(GeneratorTest, RaisingTheSizeExtendsTheShownPasswordAndLoweringKeepsIt) {
     const std::string first = text(panel().passwordText);
     ASSERT_EQ(first.size(), 32u);
 
-    for (int i = 0; i < 3; ++i) debouncedClick(panel().increaseArrow);
+    for (int i = 0; i < 3; ++i) click(panel().increaseArrow);
     const std::string grown = text(panel().passwordText);
     EXPECT_EQ(grown.size(), 35u);
     EXPECT_EQ(grown.substr(0, 32), first);
 
-    for (int i = 0; i < 5; ++i) debouncedClick(panel().decreaseArrow);
-    debouncedClick(panel().symbolsBox);
+    for (int i = 0; i < 5; ++i) click(panel().decreaseArrow);
+    click(panel().symbolsBox);
     EXPECT_EQ(panel().passwordLength, 30);
     EXPECT_EQ(text(panel().passwordText), grown) << "unchanged until the next regenerate";
 

@@ -146,22 +146,47 @@ TEST_F(OptionsTest, HeldArrowStepsOncePerThreeTenthsOnTheSharedClock) {
 
 }
 
-TEST_F(OptionsTest, ExportButtonAndArrowsShareOneClock) {
-    // The lock plus arrow's middle while the pop-up is open.
-    const sf::Vector2f plus(727.f, 187.f);
-    h.clickAt(FrameHarness::centreOf(menu().icons[FileMenu::exportIcon]));
-    h.advance(sf::seconds(0.5f));
-    h.clickAt(FrameHarness::centreOf(app().exportPopup.exportButton));
-    ASSERT_FALSE(app().content.exportOpen) << "the export ran and closed the pop-up";
-
+TEST_F(OptionsTest, HeldArrowRepeatsOnlyWhileItsPressLastsOnItInTheFocusedWindow) {
     openPopup();
-    h.clickAt(plus);
-    EXPECT_EQ(app().session.autoLockMinutes, 5) << "within 0.3 s of the export";
-    h.advance(sf::seconds(0.3f));
-    h.clickAt(plus);
-    EXPECT_EQ(app().session.autoLockMinutes, 6);
-}
+    const sf::Vector2f plus = FrameHarness::centreOf(app().optionsPopup.lockPlus);
+    // A press that began beside the arrow and slid onto it changes nothing.
+    h.moveTo({600.f, 600.f});
+    h.input.buttons.insert(sf::Mouse::Left);
+    h.frames(1);
+    h.input.mouse = sf::Vector2i(plus);
+    h.frames(8, sf::seconds(0.1f));
+    h.input.buttons.clear();
+    h.frames(1);
+    EXPECT_EQ(app().session.autoLockMinutes, 5);
 
+    // Held on it, then moved off: the steps stop.
+    h.moveTo(plus);
+    h.input.buttons.insert(sf::Mouse::Left);
+    h.frames(5, sf::seconds(0.1f));  // at 0 and 0.4 s
+    EXPECT_EQ(app().session.autoLockMinutes, 7);
+    h.input.mouse = {600, 600};
+    h.frames(8, sf::seconds(0.1f));
+    EXPECT_EQ(app().session.autoLockMinutes, 7);
+
+    // Back on it with the same press: it steps again. Focus lost: the press is over.
+    h.input.mouse = sf::Vector2i(plus);
+    h.frames(4, sf::seconds(0.1f));
+    EXPECT_EQ(app().session.autoLockMinutes, 8);
+    h.input.focused = false;
+    h.frames(1, sf::seconds(0.1f));
+    h.input.focused = true;
+    h.frames(8, sf::seconds(0.1f));
+    EXPECT_EQ(app().session.autoLockMinutes, 8);
+    h.input.buttons.clear();
+    h.frames(1);
+
+    // A press while unfocused changes nothing.
+    h.input.focused = false;
+    h.clickAt(plus);
+    h.input.focused = true;
+    h.frames(1);
+    EXPECT_EQ(app().session.autoLockMinutes, 8);
+}
 
 // Auto-lock: activity, idle limits and what locking empties.
 class AutoLockTest : public UnlockedVaultTest {

@@ -162,10 +162,16 @@ TEST_F(SetupScreenTest, TypingNeedsAnActiveFieldAndBoxTexturesFollowAtTheNextEve
 
     const sf::Texture* idle = &screen().textures[SetupScreen::idleFieldTexture];
     const sf::Texture* active = &screen().textures[SetupScreen::activeFieldTexture];
-    h.clickAt(centre(SetupScreen::confirmationBox));
+    // The field is active from the press; its box follows at the next event, the release.
+    h.moveTo(centre(SetupScreen::confirmationBox));
+    h.input.buttons.insert(sf::Mouse::Left);
+    h.frames(1);
     EXPECT_TRUE(screen().confirmationActive);
     EXPECT_FALSE(screen().passwordActive);
     EXPECT_EQ(screen().sprites[SetupScreen::confirmationBox].getTexture(), idle);
+    h.input.buttons.clear();
+    h.frames(1);
+    EXPECT_EQ(screen().sprites[SetupScreen::confirmationBox].getTexture(), active);
 
     h.type("de");
     EXPECT_EQ(screen().sprites[SetupScreen::confirmationBox].getTexture(), active);
@@ -348,47 +354,40 @@ TEST_F(SetupScreenTest, LayoutLineFollowsTheQueriedLayoutEveryFrame) {
     }
 }
 
-TEST_F(SetupScreenTest, EyeFlipsOncePerThreeTenthsWhileHeldAndSharesItsClock) {
+TEST_F(SetupScreenTest, EyeFlipsOncePerPressHoweverLongItIsHeld) {
     h.clickAt(centre(SetupScreen::passwordBox));
     h.type("abc");
     h.clickAt(centre(SetupScreen::confirmationBox));
     h.type("de");
     EXPECT_EQ(text(SetupScreen::passwordText), "Enter Password: \n\n ***_");
 
-    h.advance(sf::seconds(1.f));
     h.moveTo(centre(SetupScreen::passwordEye));
     h.input.buttons.insert(sf::Mouse::Left);
     std::string hiddenPerFrame;
     for (int i = 0; i < 13; ++i) {
-        h.advance(sf::milliseconds(i == 0 ? 0 : 100));
+        h.advance(sf::milliseconds(100));
         h.frame();
         hiddenPerFrame += screen().hidePassword ? '1' : '0';
     }
     h.input.buttons.erase(sf::Mouse::Left);
-    // Flips at once, then whenever more than 0.3 s passed since the last flip.
-    EXPECT_EQ(hiddenPerFrame, "0000111100001");
-    EXPECT_EQ(screen().sprites[SetupScreen::passwordEye].getTextureRect(), sf::IntRect(0, 0, 114, 144));
-
-    // Shown again, but the entry text changes only when the next event arrives.
-    h.advance(sf::milliseconds(400));
-    h.clickAt(centre(SetupScreen::passwordEye));
-    h.frame();
-    EXPECT_FALSE(screen().hidePassword);
+    EXPECT_EQ(hiddenPerFrame, std::string(13, '0'));
     EXPECT_EQ(screen().sprites[SetupScreen::passwordEye].getTextureRect(), sf::IntRect(114, 0, 114, 144));
-    EXPECT_EQ(text(SetupScreen::passwordText), "Enter Password: \n\n ***_");
-    h.frame({FrameHarness::mouseMoveEvent(h.input.mouse.x, h.input.mouse.y)});
-    EXPECT_EQ(text(SetupScreen::passwordText), "Enter Password: \n\n abc_");
-    EXPECT_EQ(text(SetupScreen::confirmationText), "Confirm Password: \n\n **_");
 
-    // The confirmation eye waits for the same clock.
-    h.clickAt(centre(SetupScreen::confirmationEye));
-    EXPECT_TRUE(screen().hideConfirmation);
-    h.advance(sf::milliseconds(300));
+    // Hidden again by the next press; the entry text changes when the next event arrives (the
+    // release, here).
+    h.clickAt(centre(SetupScreen::passwordEye));
+    EXPECT_TRUE(screen().hidePassword);
+    EXPECT_EQ(screen().sprites[SetupScreen::passwordEye].getTextureRect(), sf::IntRect(0, 0, 114, 144));
+    EXPECT_EQ(text(SetupScreen::passwordText), "Enter Password: \n\n ***_");
+
+    // Each eye has its own state; a press right after another counts.
     h.clickAt(centre(SetupScreen::confirmationEye));
     EXPECT_FALSE(screen().hideConfirmation);
     h.frame({FrameHarness::mouseMoveEvent(h.input.mouse.x, h.input.mouse.y)});
     EXPECT_EQ(text(SetupScreen::confirmationText), "Confirm Password: \n\n de_");
-    EXPECT_FALSE(screen().hidePassword);
+    h.clickAt(centre(SetupScreen::confirmationEye));
+    EXPECT_TRUE(screen().hideConfirmation);
+    EXPECT_TRUE(screen().hidePassword);
 }
 
 TEST_F(SetupScreenTest, NothingActsWithoutFocus) {

@@ -69,12 +69,32 @@ void FrameHarness::settleListing() {
     }
 }
 
+std::vector<sf::Event> FrameHarness::withButtonEvents(const std::vector<sf::Event>& events) {
+    std::vector<sf::Event> all = events;
+    for (const sf::Event& e : events) {
+        if (e.type == sf::Event::MouseButtonPressed) buttonsReported.insert(e.mouseButton.button);
+        if (e.type == sf::Event::MouseButtonReleased) buttonsReported.erase(e.mouseButton.button);
+    }
+    for (const sf::Mouse::Button button : input.buttons) {
+        if (buttonsReported.insert(button).second) all.push_back(buttonEvent(button, true, input.mouse));
+    }
+    for (auto it = buttonsReported.begin(); it != buttonsReported.end();) {
+        if (input.buttons.count(*it) != 0) {
+            ++it;
+            continue;
+        }
+        all.push_back(buttonEvent(*it, false, input.mouse));
+        it = buttonsReported.erase(it);
+    }
+    return all;
+}
+
 void FrameHarness::frame(const std::vector<sf::Event>& events) {
     settleListing();
     sf::Event ignored{};
     while (app->window.pollEvent(ignored)) {
     }
-    for (const sf::Event& e : events) app->handleEvent(e);
+    for (const sf::Event& e : withButtonEvents(events)) app->handleEvent(e);
     app->renderFrame();
     settleListing();
 }
@@ -84,7 +104,7 @@ sf::Image FrameHarness::captureFrame(const std::vector<sf::Event>& events) {
     sf::Event ignored{};
     while (app->window.pollEvent(ignored)) {
     }
-    for (const sf::Event& e : events) app->handleEvent(e);
+    for (const sf::Event& e : withButtonEvents(events)) app->handleEvent(e);
     app->window.clear(sf::Color(49, 64, 70, 200));
     app->update();
     app->drawPanels();
@@ -123,6 +143,15 @@ sf::Event FrameHarness::mouseMoveEvent(int x, int y) {
     e.type = sf::Event::MouseMoved;
     e.mouseMove.x = x;
     e.mouseMove.y = y;
+    return e;
+}
+
+sf::Event FrameHarness::buttonEvent(sf::Mouse::Button button, bool pressed, sf::Vector2i at) {
+    sf::Event e{};
+    e.type = pressed ? sf::Event::MouseButtonPressed : sf::Event::MouseButtonReleased;
+    e.mouseButton.button = button;
+    e.mouseButton.x = at.x;
+    e.mouseButton.y = at.y;
     return e;
 }
 

@@ -399,7 +399,9 @@ public:
     ~FrameHarness();
 
     // One frame: the given events through the event pass (window events are drained and
-    // ignored), then update and both draw passes.
+    // ignored), then update and both draw passes. A button the test put into or took out of
+    // input.buttons since the last frame is pressed or released there too, at input.mouse, as the
+    // window would report it, unless the given events already do.
     void frame(const std::vector<sf::Event>& events = {});
     // Runs one frame like frame() but captures what it drew before it is displayed.
     sf::Image captureFrame(const std::vector<sf::Event>& events = {});
@@ -415,6 +417,7 @@ public:
     static sf::Event keyEvent(sf::Keyboard::Key key, bool pressed = true);
     static sf::Event mouseMoveEvent(int x, int y);
     static sf::Event wheelEvent(float delta, int x, int y);
+    static sf::Event buttonEvent(sf::Mouse::Button button, bool pressed, sf::Vector2i at);
     // Types text one character per event, in one frame.
     void type(const std::string& text);
     // Presses a key for one frame (key-pressed event and the held state), then releases it.
@@ -450,6 +453,11 @@ public:
     ScriptedSessionEvents sessionEvents;
     Services services;
     std::unique_ptr<App> app;
+
+private:
+    // The events plus the presses and releases of input.buttons they leave out.
+    std::vector<sf::Event> withButtonEvents(const std::vector<sf::Event>& events);
+    std::set<sf::Mouse::Button> buttonsReported;
 };
 
 // The situations in which the vault's panels must not act: not unlocked, or not focused.
