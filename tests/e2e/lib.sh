@@ -2,8 +2,9 @@
 # directory on the current X display, drive it with xdotool, read its files and screenshots.
 # Usage in a test: source lib.sh; e2e_init "$1" <name>
 #
-# The program reads the mouse button and keys as levels once per frame, so nothing here relies on
-# a fixed sleep: every input is held until the program has presented whole frames with it
+# The program reads keys as levels once per frame and button presses from its window's events,
+# so nothing here relies on a fixed sleep: every input is held until the program has presented
+# whole frames with it
 # (tools/wait_frames.cpp counts them), and every result is waited for as a condition (a window,
 # an output line, a file's content) with a deadline. A loaded machine makes the tests slower,
 # not red.
@@ -17,8 +18,7 @@ E2E_DEADLINE=${E2E_DEADLINE:-20}
 # X server; events read from the queue may arrive one frame later, hence three.
 E2E_SETTLE_FRAMES=3
 # Least time from the end of one input (a click, a key, typing) to the next press of the button,
-# above the program's repeat guards (0.3 s; a save or a new file re-arms the file list's), so a
-# click acts once, as a user's does.
+# above the program's key repeat guards (0.3 s), so inputs come at a user's pace.
 E2E_CLICK_GAP=0.35
 
 e2e_init() {

@@ -2,7 +2,7 @@
 # The tool bar by mouse and keyboard: create a document with the New-File form, open it, type,
 # save with Ctrl+S; export it plain, then encrypted over it, which asks first (Escape keeps the old
 # export, Enter replaces it); change both options and see them read back after a restart; the
-# report-issue icon asks for its page once per click.
+# report-issue icon asks for its page once per click, and only where it is drawn.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$1" file_menu
 
@@ -93,15 +93,15 @@ e2e_expect_eq "$(wc -l <"$E2E_WORK/opened.log")" 1 "report pages after one click
 e2e_close
 e2e_expect_eq "$E2E_STATUS" 0 "exit status"
 
-# Restart: the options are read back; the report icon works on the unlock screen too.
+# Restart: the options are read back; the unlock screen draws no report icon, and a click where
+# it would be opens nothing.
 : >"$E2E_WORK/stdout.log"
 e2e_start PATH="$E2E_PATH"
 e2e_wait_for "$E2E_WORK/stdout.log" "App lock (min): 6"
 e2e_wait_for "$E2E_WORK/stdout.log" "Clipboard erase time (sec): 9"
 e2e_click 210 16
-e2e_wait_for "$E2E_WORK/opened.log" "://" 2
 e2e_quiet
-e2e_expect_eq "$(wc -l <"$E2E_WORK/opened.log")" 2 "report pages after a click on the unlock screen"
+e2e_expect_eq "$(wc -l <"$E2E_WORK/opened.log")" 1 "report pages after a click on the unlock screen"
 e2e_close
 e2e_expect_eq "$E2E_STATUS" 0 "exit status"
 echo PASS
