@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "Settings.h"
 #include "crypto/DocumentCipher.h"
@@ -205,6 +207,48 @@ TEST_F(FileMenuTest, FormNeedsADriveToOpen) {
     app().drivePanel->drives.clear();
     click(iconCentre(FileMenu::newFileIcon));
     EXPECT_FALSE(menu().newFileFormOpen);
+}
+
+TEST_F(FileMenuTest, NamesAreCreatedAsTypedOrRefusedWithTheReason) {
+    const struct {
+        const char* label;
+        std::u32string typed;
+        std::string fileName;  // empty: refused
+        const char* reason;    // on the status line when refused
+    } cases[] = {
+        {"ASCII", U"plan", "plan.txt", nullptr},
+        {"Latin letter", U"caf\u00E9", "caf\xC3\xA9.txt", nullptr},
+        {"CJK", U"\u6F22\u5B57", "\xE6\xBC\xA2\xE5\xAD\x97.txt", nullptr},
+        {"emoji", U"\U0001F600", "\xF0\x9F\x98\x80.txt", nullptr},
+        {"control characters dropped", U"a\tb\x1B\u0085", "ab.txt", nullptr},
+        {"dot dot", U"..", "", "Not created: \"..\" names a folder, not a file"},
+        {"slash", U"a/b", "", "Not created: a file name can't contain \"/\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        menu().typedName.clear();
+        openForm();
+        std::vector<sf::Event> typing;
+        for (const char32_t ch : c.typed) typing.push_back(FrameHarness::textEvent(static_cast<sf::Uint32>(ch)));
+        h.advance(frameStep);
+        h.frame(typing);
+        StreamCapture err(std::cerr);
+        click(FrameHarness::centreOf(menu().createButton));
+        EXPECT_FALSE(menu().newFileFormOpen);
+        if (c.reason == nullptr) {
+            EXPECT_TRUE(fs::exists(folder / c.fileName)) << c.fileName;
+            EXPECT_EQ(app().status.message(), "Created " + c.fileName);
+        } else {
+            EXPECT_EQ(app().status.message(), c.reason);
+        }
+    }
+    std::vector<std::string> created;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) created.push_back(entry.path().filename());
+    std::vector<std::string> expected = {"ab.txt", "caf\xC3\xA9.txt", "plan.txt", "\xE6\xBC\xA2\xE5\xAD\x97.txt",
+                                         "\xF0\x9F\x98\x80.txt"};
+    std::sort(created.begin(), created.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(created, expected);
 }
 
 TEST_F(FileMenuTest, CreateMakesAnEmptyDocumentOnlyUnderAFreeName) {
