@@ -777,10 +777,10 @@ TEST_F(PathFieldTest, TypingEditsThePathAndEmptiesTheList) {
     EXPECT_EQ(app().browser.entryCount, 0);
     EXPECT_EQ(shown(), "/docs");
 
-    // One ordinary press: the key event removes a byte, its text event adds and removes one.
+    // One ordinary press: the key event removes a character, its text event nothing.
     withKeys({Key::BackSpace}, {FrameHarness::keyEvent(Key::BackSpace), FrameHarness::textEvent(8)});
     EXPECT_EQ(app().browser.pathText, "/doc");
-    // Every event while Backspace is down removes one more byte, pointer moves included.
+    // Every event while Backspace is down removes one more character, pointer moves included.
     withKeys({Key::BackSpace}, {FrameHarness::mouseMoveEvent(1, 1), FrameHarness::mouseMoveEvent(2, 2)});
     EXPECT_EQ(app().browser.pathText, "/d");
     EXPECT_FALSE(app().browser.searchTyped);
@@ -792,6 +792,19 @@ TEST_F(PathFieldTest, TypingEditsThePathAndEmptiesTheList) {
     EXPECT_EQ(shown(), "Search");
     withKeys({Key::BackSpace}, {FrameHarness::keyEvent(Key::BackSpace)});
     EXPECT_EQ(app().browser.pathText, "");
+}
+
+TEST_F(PathFieldTest, TypedCharactersAreKeptAsUtf8WithoutControlCharacters) {
+    h.advance(frameStep);
+    h.frame({FrameHarness::textEvent('/'), FrameHarness::textEvent(0xE9), FrameHarness::textEvent(0x6F22),
+             FrameHarness::textEvent(0x1F600), FrameHarness::textEvent('\t'), FrameHarness::textEvent(0x1B),
+             FrameHarness::textEvent(0x7F), FrameHarness::textEvent(0x100)});
+    EXPECT_EQ(app().browser.pathText, "/\xC3\xA9\xE6\xBC\xA2\xF0\x9F\x98\x80\xC4\x80");
+    // Backspace takes whole characters.
+    for (const char* left : {"/\xC3\xA9\xE6\xBC\xA2\xF0\x9F\x98\x80", "/\xC3\xA9\xE6\xBC\xA2", "/\xC3\xA9", "/"}) {
+        withKeys({Key::BackSpace}, {FrameHarness::keyEvent(Key::BackSpace), FrameHarness::textEvent(8)});
+        EXPECT_EQ(app().browser.pathText, left);
+    }
 }
 
 TEST_F(PathFieldTest, EnterListsTheTypedPathOncePerPressShownOrNot) {
