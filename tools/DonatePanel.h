@@ -4,7 +4,6 @@
 
 #include <SFML/Graphics.hpp>
 
-#include "app/Pointer.h"
 #include "tools/ToolEntry.h"
 
 struct ContentPanels;

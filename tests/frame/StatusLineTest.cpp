@@ -50,7 +50,6 @@ protected:
         ASSERT_EQ(app().fileListPanel.entries.size(), 4u);
     }
 
-    // Past the list's click debounce.
     void clickRow(const std::string& name) {
         h.advance(sf::seconds(0.5f));
         h.clickAt(h.rowPoint(name));

@@ -62,7 +62,6 @@ protected:
         ASSERT_EQ(app().fileListPanel.entries.size(), items.size());
     }
 
-    // Past the list's click debounce.
     void openRow(const std::string& name) {
         StreamCapture out(std::cout);
         StreamCapture err(std::cerr);

@@ -67,7 +67,7 @@ struct Vault {
     }
 
     void openRow(const std::string& name) {
-        h.advance(sf::seconds(1.f));  // past the rows' click debounce
+        h.advance(sf::seconds(1.f));
         StreamCapture quiet(std::cout);
         h.clickAt(h.rowPoint(name));
     }
