@@ -243,7 +243,7 @@ TEST_F(FileMenuTest, NamesAreCreatedAsTypedOrRefusedWithTheReason) {
         }
     }
     std::vector<std::string> created;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) created.push_back(entry.path().filename());
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) created.push_back(entry.path().filename().u8string());
     std::vector<std::string> expected = {"ab.txt", "caf\xC3\xA9.txt", "plan.txt", "\xE6\xBC\xA2\xE5\xAD\x97.txt",
                                          "\xF0\x9F\x98\x80.txt"};
     std::sort(created.begin(), created.end());
