@@ -67,7 +67,10 @@ protected:
     void SetUp() override {
         wchar_t base[MAX_PATH + 1] = {};
         ASSERT_NE(::GetTempPathW(MAX_PATH + 1, base), 0u);
-        folder = std::wstring(base) + L"lv-launch " + std::to_wstring(::GetCurrentProcessId()) + L" & %TEMP%^";
+        // A folder of each test's own: a program an earlier test started may still hold its folder.
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        folder = std::wstring(base) + L"lv-launch " + std::to_wstring(::GetCurrentProcessId()) + L" " +
+                 std::wstring(test.begin(), test.end()) + L" & %TEMP%^";
         ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
     }
     void TearDown() override {
