@@ -51,7 +51,14 @@ public:
     // Waits up to within for the pending request to answer; true when it has, or none is
     // pending. The frame never calls it; tests and benchmarks do, to see a result in the next frame.
     [[nodiscard]] bool settle(std::chrono::milliseconds within) const {
-        return !reply.valid() || reply.wait_for(within) == std::future_status::ready;
+        if (!reply.valid()) return true;
+        // Waited in slices against our own deadline: a timed wait that comes back early would
+        // leave the rows unshown in the next frame.
+        const auto until = std::chrono::steady_clock::now() + within;
+        while (reply.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+            if (std::chrono::steady_clock::now() >= until) return false;
+        }
+        return true;
     }
     // The path of the pending request (empty when none).
     [[nodiscard]] const std::string& path() const { return requestedPath; }

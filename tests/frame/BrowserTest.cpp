@@ -628,12 +628,13 @@ TEST_F(BrowserTest, RowActsOncePerPressHoweverLongItIsHeld) {
 
 TEST_F(BrowserTest, AHeldPressThatEntersAFolderActsOnNothingTheFolderPutsUnderThePointer) {
     // Row 2 of "/" is the folder docs; row 2 of docs is a program, and row 1 a document.
-    h.directories.folders["/docs/"] = {file("a.txt"), program("b-run"), program("c-run")};
+    const std::string docs = Paths::asFolder(Paths::join("/", "docs"));
+    h.directories.folders[docs] = {file("a.txt"), program("b-run"), program("c-run")};
     chooseDrive(0);
     h.moveTo(h.rowPoint("docs"));
     h.input.buttons.insert(sf::Mouse::Left);
     h.frames(144, sf::seconds(1.f / 144.f));
-    ASSERT_EQ(app().browser.pathText, "/docs/");
+    ASSERT_EQ(app().browser.pathText, docs);
     ASSERT_EQ(names().size(), 3u);
     EXPECT_TRUE(h.shell.calls.empty());
     EXPECT_FALSE(app().content.editorOpen);
