@@ -35,11 +35,23 @@ foreach(kind unit win32 frame)
   target_include_directories(${kind}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${kind}_tests PRIVATE larkvane_core GTest::gtest GTest::gtest_main)
   larkvane_warnings(${kind}_tests)
-  add_test(NAME windows.${kind} COMMAND ${kind}_tests --gtest_color=no)
-  set_tests_properties(windows.${kind} PROPERTIES LABELS ${kind} TIMEOUT 900
-    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR} ENVIRONMENT "${win_env}")
+  if(kind STREQUAL "frame")
+    # Frame cases cost seconds each under Wine: run in shards, so each process stays well inside
+    # the emulator's time limit on a loaded machine.
+    set(shards 3)
+    math(EXPR last "${shards} - 1")
+    foreach(shard RANGE ${last})
+      add_test(NAME windows.frame.${shard} COMMAND frame_tests --gtest_color=no)
+      set_tests_properties(windows.frame.${shard} PROPERTIES LABELS frame TIMEOUT 900 RUN_SERIAL TRUE
+        WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+        ENVIRONMENT "${win_env};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
+  else()
+    add_test(NAME windows.${kind} COMMAND ${kind}_tests --gtest_color=no)
+    set_tests_properties(windows.${kind} PROPERTIES LABELS ${kind} TIMEOUT 900
+      WORKING_DIRECTORY ${CMAKE_SOURCE_DIR} ENVIRONMENT "${win_env}")
+  endif()
 endforeach()
-set_tests_properties(windows.frame PROPERTIES RUN_SERIAL TRUE)
 # The Win32 layers' tests read larkvane.exe's version information too; it is packed first.
 if(TARGET win32_tests)
   target_link_libraries(win32_tests PRIVATE version)
