@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "platform/DurableFileSystem.h"
 
@@ -37,6 +39,44 @@ bool writeAll(DurableIo& io, int fd, const std::string& content) {
     return true;
 }
 
+// Flushes fd on a helper thread while check reads the staged file back on this one: the flush
+// waits for the disk, the check needs the processor. The helper is joined before this returns.
+// Without a thread the two run one after the other. A failed flush is reported before a failed
+// check, with errno as the flush left it.
+bool flushAndCheck(DurableIo& io, int fd, const std::string& created, const StagedCheck& check,
+                   const std::string& target, std::string& error) {
+    int flushed = 0;
+    int flushError = 0;
+    const auto flush = [&io, fd, &flushed, &flushError] {
+        flushed = io.flush(fd);
+        flushError = errno;
+    };
+    std::thread flusher;
+    if (check) {
+        try {
+            flusher = std::thread(flush);
+        } catch (const std::system_error&) {
+            flush();
+        }
+    } else {
+        flush();
+    }
+    std::string checkError;
+    const bool checked = !check || check(created, checkError);
+    if (flusher.joinable()) flusher.join();
+    if (flushed != 0) {
+        error = reason("cannot flush", target, flushError);
+        errno = flushError;
+        return false;
+    }
+    if (!checked) {
+        error = checkError;
+        errno = EIO;
+        return false;
+    }
+    return true;
+}
+
 Placement afterMove(const std::string& target, std::string& error, DurableIo& io) {
     if (io.flushFolder(System::folderOf(target)) == 0) return Placement::placed;
     error = target + " is in place, but its folder can't be flushed to the disk: " + std::strerror(errno);
@@ -59,6 +99,11 @@ bool isTemporaryNameOf(const std::string& name, const std::string& target) {
 
 bool stage(const std::string& target, const std::string& content, std::string& tempPath, std::string& error,
            DurableIo& io) {
+    return stage(target, content, StagedCheck(), tempPath, error, io);
+}
+
+bool stage(const std::string& target, const std::string& content, const StagedCheck& check, std::string& tempPath,
+           std::string& error, DurableIo& io) {
     tempPath.clear();
     const std::string place = System::placeOf(target);
     System::removeStaleTemporaries(place, io);
@@ -74,18 +119,17 @@ bool stage(const std::string& target, const std::string& content, std::string& t
     // Read and write bits only: a temporary file left by a crash must never pass for a program.
     System::keepPermissions(place, fd, io);
 
-    if (!writeAll(io, fd, content)) {
-        error = reason("cannot write", target, errno);
-    } else if (io.flush(fd) != 0) {
-        error = reason("cannot flush", target, errno);
-    } else if (io.close(fd) != 0) {
+    const bool written = writeAll(io, fd, content);
+    if (!written) error = reason("cannot write", target, errno);
+    if (written && flushAndCheck(io, fd, created, check, target, error)) {
+        if (io.close(fd) == 0) {
+            tempPath = created;
+            return true;
+        }
         // The descriptor is gone either way; closing it again could close another file's.
         error = reason("cannot close", target, errno);
         static_cast<void>(io.remove(created));
         return false;
-    } else {
-        tempPath = created;
-        return true;
     }
     const int failure = errno;
     static_cast<void>(io.close(fd));
