@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <future>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -39,43 +40,59 @@ bool writeAll(DurableIo& io, int fd, const std::string& content) {
     return true;
 }
 
-// Flushes fd on a helper thread while check reads the staged file back on this one: the flush
-// waits for the disk, the check needs the processor. The helper is joined before this returns.
-// Without a thread the two run one after the other. A failed flush is reported before a failed
-// check, with errno as the flush left it.
-bool flushAndCheck(DurableIo& io, int fd, const std::string& created, const StagedCheck& check,
-                   const std::string& target, std::string& error) {
-    int flushed = 0;
-    int flushError = 0;
-    const auto flush = [&io, fd, &flushed, &flushError] {
-        flushed = io.flush(fd);
-        flushError = errno;
-    };
-    std::thread flusher;
-    if (check) {
+// Reads the staged file back on a helper thread while the caller flushes it: the flush waits for
+// the disk, the check needs the processor. The thread starts before the write, so its start-up
+// costs no time of the save's, and waits until the write is done. It is joined before the result
+// is taken, and at the latest when this goes away. Without a thread the check runs when its
+// result is asked for.
+class CheckBesideFlush {
+public:
+    CheckBesideFlush(const StagedCheck& check, const std::string& path) : check(check), path(path) {
+        if (!check) return;
         try {
-            flusher = std::thread(flush);
+            worker = std::thread([this, done = writeDone.get_future()]() mutable {
+                if (done.get()) checked = this->check(this->path, why);
+            });
         } catch (const std::system_error&) {
-            flush();
         }
-    } else {
-        flush();
     }
-    std::string checkError;
-    const bool checked = !check || check(created, checkError);
-    if (flusher.joinable()) flusher.join();
-    if (flushed != 0) {
-        error = reason("cannot flush", target, flushError);
-        errno = flushError;
-        return false;
+    ~CheckBesideFlush() { stop(); }
+    CheckBesideFlush(const CheckBesideFlush&) = delete;
+    CheckBesideFlush& operator=(const CheckBesideFlush&) = delete;
+
+    // The whole content is written: the check may read the file.
+    void written() {
+        told = true;
+        writeDone.set_value(true);
     }
-    if (!checked) {
-        error = checkError;
-        errno = EIO;
-        return false;
+    // Waits for a check under way, or calls it off before it starts.
+    void stop() {
+        if (!told) {
+            told = true;
+            writeDone.set_value(false);
+        }
+        if (worker.joinable()) worker.join();
     }
-    return true;
-}
+    // Whether the file passed; otherwise why not.
+    bool result(std::string& error) {
+        if (worker.joinable()) {
+            worker.join();
+        } else if (check) {
+            checked = check(path, why);
+        }
+        if (!checked) error = why;
+        return checked;
+    }
+
+private:
+    const StagedCheck& check;
+    const std::string& path;
+    std::promise<bool> writeDone;
+    bool told = false;
+    bool checked = true;
+    std::string why;
+    std::thread worker;
+};
 
 Placement afterMove(const std::string& target, std::string& error, DurableIo& io) {
     if (io.flushFolder(System::folderOf(target)) == 0) return Placement::placed;
@@ -119,9 +136,19 @@ bool stage(const std::string& target, const std::string& content, const StagedCh
     // Read and write bits only: a temporary file left by a crash must never pass for a program.
     System::keepPermissions(place, fd, io);
 
+    CheckBesideFlush readBack(check, created);
     const bool written = writeAll(io, fd, content);
-    if (!written) error = reason("cannot write", target, errno);
-    if (written && flushAndCheck(io, fd, created, check, target, error)) {
+    bool flushed = false;
+    if (!written) {
+        error = reason("cannot write", target, errno);
+    } else {
+        readBack.written();
+        flushed = io.flush(fd) == 0;
+        if (!flushed) error = reason("cannot flush", target, errno);
+    }
+    const int stepError = errno;
+    // A failed flush is reported rather than the check it may have spoiled.
+    if (flushed && readBack.result(error)) {
         if (io.close(fd) == 0) {
             tempPath = created;
             return true;
@@ -131,7 +158,8 @@ bool stage(const std::string& target, const std::string& content, const StagedCh
         static_cast<void>(io.remove(created));
         return false;
     }
-    const int failure = errno;
+    const int failure = written && flushed ? EIO : stepError;
+    readBack.stop();
     static_cast<void>(io.close(fd));
     static_cast<void>(io.remove(created));
     errno = failure;
