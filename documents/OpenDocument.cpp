@@ -226,20 +226,21 @@ SaveOutcome OpenDocument::save(const SecretBytes& key, const unsigned char* iv, 
 
     std::string error;
     std::string tempPath;
+    // The staged file is read back while its flush runs; one that fails the check never replaces
+    // anything.
+    const DurableFile::StagedCheck givesTextBack = [&](const std::string& staged, std::string& why) {
+        return verifyStaged(staged, text, length, key, iv, work, why);
+    };
     if (fromTable) {
-        if (!DurableFile::stage(target, hex, tempPath, error, io)) return refuse(error);
+        if (!DurableFile::stage(target, hex, givesTextBack, tempPath, error, io)) return refuse(error);
     } else {
         ReplacedFileCheck check(target, key, iv, work);
-        const bool staged = DurableFile::stage(target, hex, tempPath, error, io);
+        const bool staged = DurableFile::stage(target, hex, givesTextBack, tempPath, error, io);
         if (!check.result(error)) {
             if (staged) DurableFile::discard(tempPath, io);
             return refuse(error);
         }
         if (!staged) return refuse(error);
-    }
-    if (!verifyStaged(tempPath, text, length, key, iv, work, error)) {
-        DurableFile::discard(tempPath, io);
-        return refuse(error);
     }
 
     std::string savedAt = path;

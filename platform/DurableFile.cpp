@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <future>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "platform/DurableFileSystem.h"
 
@@ -37,6 +40,60 @@ bool writeAll(DurableIo& io, int fd, const std::string& content) {
     return true;
 }
 
+// Reads the staged file back on a helper thread while the caller flushes it: the flush waits for
+// the disk, the check needs the processor. The thread starts before the write, so its start-up
+// costs no time of the save's, and waits until the write is done. It is joined before the result
+// is taken, and at the latest when this goes away. Without a thread the check runs when its
+// result is asked for.
+class CheckBesideFlush {
+public:
+    CheckBesideFlush(const StagedCheck& check, const std::string& path) : check(check), path(path) {
+        if (!check) return;
+        try {
+            worker = std::thread([this, done = writeDone.get_future()]() mutable {
+                if (done.get()) checked = this->check(this->path, why);
+            });
+        } catch (const std::system_error&) {
+        }
+    }
+    ~CheckBesideFlush() { stop(); }
+    CheckBesideFlush(const CheckBesideFlush&) = delete;
+    CheckBesideFlush& operator=(const CheckBesideFlush&) = delete;
+
+    // The whole content is written: the check may read the file.
+    void written() {
+        told = true;
+        writeDone.set_value(true);
+    }
+    // Waits for a check under way, or calls it off before it starts.
+    void stop() {
+        if (!told) {
+            told = true;
+            writeDone.set_value(false);
+        }
+        if (worker.joinable()) worker.join();
+    }
+    // Whether the file passed; otherwise why not.
+    bool result(std::string& error) {
+        if (worker.joinable()) {
+            worker.join();
+        } else if (check) {
+            checked = check(path, why);
+        }
+        if (!checked) error = why;
+        return checked;
+    }
+
+private:
+    const StagedCheck& check;
+    const std::string& path;
+    std::promise<bool> writeDone;
+    bool told = false;
+    bool checked = true;
+    std::string why;
+    std::thread worker;
+};
+
 Placement afterMove(const std::string& target, std::string& error, DurableIo& io) {
     if (io.flushFolder(System::folderOf(target)) == 0) return Placement::placed;
     error = target + " is in place, but its folder can't be flushed to the disk: " + std::strerror(errno);
@@ -59,6 +116,11 @@ bool isTemporaryNameOf(const std::string& name, const std::string& target) {
 
 bool stage(const std::string& target, const std::string& content, std::string& tempPath, std::string& error,
            DurableIo& io) {
+    return stage(target, content, StagedCheck(), tempPath, error, io);
+}
+
+bool stage(const std::string& target, const std::string& content, const StagedCheck& check, std::string& tempPath,
+           std::string& error, DurableIo& io) {
     tempPath.clear();
     const std::string place = System::placeOf(target);
     System::removeStaleTemporaries(place, io);
@@ -74,20 +136,30 @@ bool stage(const std::string& target, const std::string& content, std::string& t
     // Read and write bits only: a temporary file left by a crash must never pass for a program.
     System::keepPermissions(place, fd, io);
 
-    if (!writeAll(io, fd, content)) {
+    CheckBesideFlush readBack(check, created);
+    const bool written = writeAll(io, fd, content);
+    bool flushed = false;
+    if (!written) {
         error = reason("cannot write", target, errno);
-    } else if (io.flush(fd) != 0) {
-        error = reason("cannot flush", target, errno);
-    } else if (io.close(fd) != 0) {
+    } else {
+        readBack.written();
+        flushed = io.flush(fd) == 0;
+        if (!flushed) error = reason("cannot flush", target, errno);
+    }
+    const int stepError = errno;
+    // A failed flush is reported rather than the check it may have spoiled.
+    if (flushed && readBack.result(error)) {
+        if (io.close(fd) == 0) {
+            tempPath = created;
+            return true;
+        }
         // The descriptor is gone either way; closing it again could close another file's.
         error = reason("cannot close", target, errno);
         static_cast<void>(io.remove(created));
         return false;
-    } else {
-        tempPath = created;
-        return true;
     }
-    const int failure = errno;
+    const int failure = written && flushed ? EIO : stepError;
+    readBack.stop();
     static_cast<void>(io.close(fd));
     static_cast<void>(io.remove(created));
     errno = failure;

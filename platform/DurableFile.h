@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "platform/DurableIo.h"
@@ -17,6 +18,15 @@ namespace DurableFile {
 // bits are carried over. On failure nothing is left behind.
 [[nodiscard]] bool stage(const std::string& target, const std::string& content, std::string& tempPath,
                          std::string& error, DurableIo& io = systemDurableIo());
+
+// Reads a staged file back by its path and says whether it holds what was meant; otherwise why
+// not, in error.
+using StagedCheck = std::function<bool(const std::string& stagedPath, std::string& error)>;
+// As stage, but the file must also pass check before it is kept. The check runs while the file's
+// flush waits for the disk, so it adds no time of its own; it reads what the system gives back
+// for the file, as it would after the flush.
+[[nodiscard]] bool stage(const std::string& target, const std::string& content, const StagedCheck& check,
+                         std::string& tempPath, std::string& error, DurableIo& io = systemDurableIo());
 
 enum class Placement {
     placed,

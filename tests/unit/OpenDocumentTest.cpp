@@ -78,11 +78,11 @@ protected:
     void setText(const std::string& text) { ASSERT_TRUE(buffer.assign(text)); }
 
     // Runs a requested save and keeps what it wrote to both streams.
-    void save(const std::string& key = masterKey) {
+    void save(const std::string& key = masterKey, DurableIo& io = systemDurableIo()) {
         StreamCapture out(std::cout);
         StreamCapture err(std::cerr);
         doc.saveRequested = true;
-        outcome = doc.save(key, zeroIv, buffer);
+        outcome = doc.save(key, zeroIv, buffer, io);
         EXPECT_FALSE(doc.saveRequested);
         EXPECT_TRUE(outcome.attempted);
         stdoutText = out.text();
@@ -489,6 +489,70 @@ TEST_F(OpenDocumentTest, FailedSaveReportsAndLeavesNothingBehind) {
         EXPECT_EQ(namesIn(dir / "folder-in-the-way"), std::vector<std::string>{"inside"}) << c.name;
         EXPECT_EQ(doc.path, c.path) << c.name;
     }
+}
+
+// The system's calls, except that the first byte of every file comes out one hex digit off, as
+// from a disk that hands back other bytes than it was given.
+class AlteringDurableIo final : public DurableIo {
+public:
+    int createTemporary(std::string& pathTemplate) override {
+        fileStart = true;
+        return real.createTemporary(pathTemplate);
+    }
+    int setMode(int fd, unsigned mode) override { return real.setMode(fd, mode); }
+    long write(int fd, const char* data, std::size_t size) override {
+        if (!fileStart || size == 0) return real.write(fd, data, size);
+        fileStart = false;
+        const char altered = data[0] == 'A' ? 'B' : 'A';
+        if (real.write(fd, &altered, 1) != 1) return -1;
+        return 1;
+    }
+    int flush(int fd) override { return real.flush(fd); }
+    int close(int fd) override { return real.close(fd); }
+    int rename(const std::string& from, const std::string& to) override { return real.rename(from, to); }
+    int renameNoReplace(const std::string& from, const std::string& to) override {
+        return real.renameNoReplace(from, to);
+    }
+    int flushFolder(const std::string& folder) override { return real.flushFolder(folder); }
+    int remove(const std::string& path) override { return real.remove(path); }
+    int createNew(const std::string& path) override { return real.createNew(path); }
+
+private:
+    DurableIo& real = systemDurableIo();
+    bool fileStart = false;
+};
+
+TEST_F(OpenDocumentTest, AStagedFileThatDoesNotGiveTheTextBackReplacesNothing) {
+    const std::string original = "the text on the disk";
+    writeFile(pathOf("notes.txt"), encrypted(original));
+    writeFile(pathOf("list.csv"), "site,note\n");
+    struct Case {
+        const char* name;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"document", pathOf("notes.txt")},
+        {"table, saved under a new name", pathOf("list.csv")},
+    };
+    const std::vector<std::string> before = namesIn(dir);
+    for (const Case& c : cases) {
+        doc.path = c.path;
+        setText("edited text that the disk garbles");
+        AlteringDurableIo altering;
+        save(masterKey, altering);
+        EXPECT_FALSE(outcome.saved) << c.name;
+        EXPECT_TRUE(contains(stderrText, "does not give the text back")) << c.name << ": " << stderrText;
+        EXPECT_FALSE(contains(stdoutText, "Saved at: ")) << c.name;
+        EXPECT_EQ(namesIn(dir), before) << c.name;
+        EXPECT_EQ(doc.path, c.path) << c.name;
+    }
+    EXPECT_EQ(decryptedFile(pathOf("notes.txt")), original);
+
+    // The same save through the system's calls goes through.
+    doc.path = pathOf("notes.txt");
+    save();
+    EXPECT_TRUE(outcome.saved) << stderrText;
+    EXPECT_EQ(decryptedFile(pathOf("notes.txt")), "edited text that the disk garbles");
 }
 
 TEST_F(OpenDocumentTest, TableIsSavedAsANewDocumentBesideIt) {

@@ -50,6 +50,19 @@ TEST(TextCheck, EditableTextIsWellFormedUtf8WithoutZeroBytes) {
         {"fourth byte not a continuation", "\xF0\x9F\x98" "a", false},
     };
     for (const Row& row : rows) EXPECT_EQ(isEditableText(row.bytes), row.editable) << row.name;
+
+    // Long ASCII runs are checked a word at a time: a zero byte, a stray byte and a well-formed
+    // character at every place in and across the words, and the lowest and highest ASCII bytes.
+    EXPECT_TRUE(isEditableText(std::string(23, '\x01') + std::string(17, '\x7F')));
+    for (std::size_t at = 0; at < 24; ++at) {
+        std::string text(24, 'x');
+        text[at] = '\0';
+        EXPECT_FALSE(isEditableText(text)) << "zero byte at " << at;
+        text[at] = '\x80';
+        EXPECT_FALSE(isEditableText(text)) << "continuation byte at " << at;
+        text.replace(at, 1, "\xC3\xA9");
+        EXPECT_TRUE(isEditableText(text)) << "two-byte character at " << at;
+    }
 }
 
 }  // namespace
