@@ -382,6 +382,7 @@ TEST_F(DurableWriteFaults, NextWriteRemovesStaleTemporariesOfItsOwnTargetOnly) {
         ".notes.txt.Folder",      // a folder
         ".notes.txt.Linked",      // a link, to a file that must survive
         ".notes.txt.Fifo01",      // a FIFO
+        ".notes.txt.~a1B2c3",     // a backup: only a save's restore step deals with it
     };
     for (const std::string& name : kept) {
         if (name == ".notes.txt.Folder") {
@@ -410,6 +411,20 @@ TEST_F(DurableWriteFaults, NextWriteRemovesStaleTemporariesOfItsOwnTargetOnly) {
     ASSERT_TRUE(DurableFile::write((dir / longName).string(), "long\n", error)) << error;
     EXPECT_EQ(readFile(dir / longName), "long\n");
     EXPECT_FALSE(fs::exists(dir / ("." + longName.substr(0, 247) + ".Qw3rty")));
+
+    // Cut where a character ends: byte 247 falls inside the 82nd of these three-byte characters.
+    std::string wideName = "ab";
+    for (int i = 0; i < 84; ++i) wideName += "\xE6\x96\x87";
+    FailingDurableIo watched;
+    std::string staged;
+    watched.beforeRename = [&staged](const std::string& path) { staged = fs::path(path).filename().string(); };
+    ASSERT_TRUE(DurableFile::write((dir / wideName).string(), "wide\n", error, watched)) << error;
+    EXPECT_EQ(readFile(dir / wideName), "wide\n");
+    EXPECT_EQ(staged.substr(0, 247), "." + wideName.substr(0, 245) + ".") << staged;
+    EXPECT_EQ(staged.size(), 253u);
+    EXPECT_TRUE(DurableFile::isTemporaryNameOf(staged, (dir / wideName).string()));
+    const std::string backup = fs::path(DurableFile::backupTemplate((dir / wideName).string())).filename().string();
+    EXPECT_EQ(backup, "." + wideName.substr(0, 245) + ".~XXXXXX");
 }
 
 // The file list never offers a staged file, whatever the document's permissions: the staged
