@@ -159,6 +159,9 @@ void discard(const std::string& tempPath, DurableIo& io) {
 }
 
 bool write(const std::string& target, const std::string& content, std::string& error, DurableIo& io) {
+    // A record or preference whose replacement was cut short comes back before it is written.
+    std::string restored;
+    static_cast<void>(restoreInterrupted(target, restored, io));
     std::string tempPath;
     if (!stage(target, content, tempPath, error, io)) return false;
     switch (replace(tempPath, target, error, io)) {

@@ -40,8 +40,9 @@ enum class Placement {
 // Removes a staged file that was not moved into place.
 void discard(const std::string& tempPath, DurableIo& io = systemDurableIo());
 
-// Stages content and moves it over target; on failure nothing new is left behind, except that a
-// file moved into place whose folder could not be flushed stays (false, with the reason).
+// Restores what an interrupted replacement left aside (restoreInterrupted), stages content and
+// moves it over target; on failure nothing new is left behind, except that a file moved into
+// place whose folder could not be flushed stays (false, with the reason).
 [[nodiscard]] bool write(const std::string& target, const std::string& content, std::string& error,
                          DurableIo& io = systemDurableIo());
 

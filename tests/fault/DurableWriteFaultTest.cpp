@@ -370,7 +370,8 @@ TEST_F(DurableWriteFaults, NextWriteRemovesStaleTemporariesOfItsOwnTargetOnly) {
     const fs::path dir = scenario.path();
     const std::string target = (dir / "notes.txt").string();
     writeFile(target, "old\n");
-    const std::vector<std::string> stale = {".notes.txt.a1B2c3", ".notes.txt.ZZZZZZ"};
+    // The last one a backup that an interrupted replacement left beside its document: older text.
+    const std::vector<std::string> stale = {".notes.txt.a1B2c3", ".notes.txt.ZZZZZZ", ".notes.txt.~a1B2c3"};
     for (const std::string& name : stale) writeFile(dir / name, "half a save");
     const std::vector<std::string> kept = {
         ".notes.txt.abc12",       // five random characters
@@ -382,7 +383,6 @@ TEST_F(DurableWriteFaults, NextWriteRemovesStaleTemporariesOfItsOwnTargetOnly) {
         ".notes.txt.Folder",      // a folder
         ".notes.txt.Linked",      // a link, to a file that must survive
         ".notes.txt.Fifo01",      // a FIFO
-        ".notes.txt.~a1B2c3",     // a backup: only a save's restore step deals with it
     };
     for (const std::string& name : kept) {
         if (name == ".notes.txt.Folder") {
