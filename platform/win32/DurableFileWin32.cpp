@@ -81,7 +81,7 @@ std::string namePrefix(const std::string& name, std::size_t units) {
 
 namespace {
 
-// Calls found for each entry of target's folder (never "." or ".."), until it returns false.
+// Calls visit for each entry of target's folder, until it returns false.
 template <typename Visit>
 void eachEntry(const std::string& target, Visit visit) {
     const std::string folder = folderOf(target);

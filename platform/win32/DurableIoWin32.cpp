@@ -148,7 +148,7 @@ int replace(const std::wstring& source, const std::wstring& target, const std::w
         if (error != ERROR_SUCCESS && sourceLeft &&
             (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION || error == ERROR_INVALID_PARAMETER)) {
             // File systems that can't replace (some shares, FAT) still rename.
-            static_cast<void>(remove(backup, calls));
+            if (exists(backup, calls)) static_cast<void>(remove(backup, calls));
             return move(source, target, true, calls);
         }
         // target holds complete text, the new or the old: a backup is no longer needed. One
@@ -156,8 +156,9 @@ int replace(const std::wstring& source, const std::wstring& target, const std::w
         if (exists(backup, calls)) static_cast<void>(remove(backup, calls));
         return error == ERROR_SUCCESS || !sourceLeft ? 0 : failWith(error);
     }
-    // target's name is empty (ERROR_UNABLE_TO_MOVE_REPLACEMENT_2, or a power cut between the
-    // two renames): the old text is under the backup name, the new one still staged.
+    // target's name is empty (ERROR_UNABLE_TO_MOVE_REPLACEMENT_2): the old text is under the
+    // backup name, the new one still staged. A power cut here leaves the same state, which the
+    // next save's DurableFile::restoreInterrupted puts right.
     if (sourceLeft && move(source, target, false, calls) == 0) {
         static_cast<void>(remove(backup, calls));
         return 0;
