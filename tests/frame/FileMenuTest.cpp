@@ -236,7 +236,7 @@ TEST_F(FileMenuTest, NamesAreCreatedAsTypedOrRefusedWithTheReason) {
         click(FrameHarness::centreOf(menu().createButton));
         EXPECT_FALSE(menu().newFileFormOpen);
         if (c.reason == nullptr) {
-            EXPECT_TRUE(fs::exists(folder / c.fileName)) << c.fileName;
+            EXPECT_TRUE(fs::exists(folder / fs::u8path(c.fileName))) << c.fileName;
             EXPECT_EQ(app().status.message(), "Created " + c.fileName);
         } else {
             EXPECT_EQ(app().status.message(), c.reason);
