@@ -20,6 +20,7 @@
 #include <imgui_internal.h>
 #include <stb_truetype.h>
 
+#include "platform/DurableFile.h"
 #include "platform/Input.h"
 #include "platform/SecureMemory.h"
 
@@ -91,16 +92,13 @@ bool isLoadableFont(const std::vector<char>& bytes) {
     return fontOffset >= 0 && stbtt_InitFont(&info, data, fontOffset) != 0;
 }
 
-// Empty when the file can't be read (missing, a directory, an I/O error).
+// Empty when the file can't be read (missing, a directory, an I/O error, larger than any font).
+// Read through the platform layer, which takes UTF-8 paths on every system.
 std::vector<char> readFile(const std::string& path) {
-    std::vector<char> bytes;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!file) return bytes;
-    char chunk[65536];
-    std::size_t count;
-    while ((count = std::fread(chunk, 1, sizeof(chunk), file.get())) > 0) bytes.insert(bytes.end(), chunk, chunk + count);
-    if (std::ferror(file.get())) bytes.clear();
-    return bytes;
+    constexpr std::size_t largestFont = 64u << 20;
+    std::string content, error;
+    if (DurableFile::readRegular(path, largestFont, content, error) != DurableFile::ReadResult::read) return {};
+    return std::vector<char>(content.begin(), content.end());
 }
 
 std::string fileNameOf(const std::string& path) {

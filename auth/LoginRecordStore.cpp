@@ -205,7 +205,7 @@ bool LoginRecordStore::writeRecord(std::int32_t stage, const SecretBytes& passwo
     if (!formatNewForm(password, random, line, &key, problem)) return false;
 
     std::error_code ignored;
-    std::filesystem::create_directories(savesDirectory, ignored);
+    std::filesystem::create_directories(std::filesystem::u8path(savesDirectory), ignored);
 
     // The stage file is written only after the record: a stage of 1 without a record would
     // lock the vault for good, while no stage file brings the set-up screen back next time.

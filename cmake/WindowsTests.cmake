@@ -56,6 +56,12 @@ endforeach()
 if(TARGET win32_tests)
   target_link_libraries(win32_tests PRIVATE version)
   add_dependencies(win32_tests larkvane_zip)
+  # Another program that holds a file open without sharing, for the busy-file tests.
+  add_executable(hold_file win32/tools/hold_file.cpp)
+  target_link_libraries(hold_file PRIVATE shell32)
+  larkvane_warnings(hold_file)
+  add_dependencies(win32_tests hold_file)
+  target_compile_definitions(win32_tests PRIVATE LARKVANE_HOLD_FILE="Z:$<TARGET_FILE:hold_file>")
 endif()
 
 # Wine answers GetKeyboardLayoutNameW from its locale, not from the X keyboard map (00000409 even

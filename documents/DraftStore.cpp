@@ -339,7 +339,7 @@ void DraftStore::Shared::answer(Read& read) {
     for (const DirectoryItem& item : items) {
         if (item.kind != ItemKind::File || !isDraftName(item.name)) continue;
         std::error_code failed;
-        const auto written = std::filesystem::last_write_time(std::filesystem::path(pathOf(item.name)), failed);
+        const auto written = std::filesystem::last_write_time(std::filesystem::u8path(pathOf(item.name)), failed);
         if (!failed) drafts.emplace_back(written, item.name);
     }
     std::sort(drafts.begin(), drafts.end(), [](const auto& a, const auto& b) {

@@ -50,13 +50,15 @@ bool readDocumentFile(const std::string& path, std::size_t limit, std::string& c
     return false;
 }
 
-// Writes to the file a link points at, so a linked document stays linked.
+// Writes to the file a link points at, so a linked document stays linked. The path is UTF-8 on
+// every system (u8path: the C library's own locale decides nothing).
 std::string resolvedTarget(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    if (!fs::is_symlink(path, ec)) return path;
-    const fs::path resolved = fs::weakly_canonical(path, ec);
-    return ec ? path : resolved.string();
+    const fs::path name = fs::u8path(path);
+    if (!fs::is_symlink(name, ec)) return path;
+    const fs::path resolved = fs::weakly_canonical(name, ec);
+    return ec ? path : resolved.u8string();
 }
 
 // A save must never destroy text it can't read back: an existing file with content that doesn't
@@ -66,15 +68,17 @@ std::string resolvedTarget(const std::string& path) {
 // left to the rename, which refuses it.
 bool mayOverwrite(const std::string& target, const SecretBytes& key, const unsigned char* iv, SaveBuffers& work,
                   std::string& error) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::file_status status = fs::status(target, ec);
-    if (!fs::exists(status) || !fs::is_regular_file(status)) return true;
+    // Read through the platform layer, which takes any path the system can hold (non-ASCII,
+    // long): a file it can't find is one the check can't skip by mistake.
     std::string readError;
-    if (DurableFile::readRegular(target, documentFileLimit, work.replacedText, readError) !=
-        DurableFile::ReadResult::read) {
-        error = "cannot check " + target + " before replacing it: " + readError;
-        return false;
+    switch (DurableFile::readRegular(target, documentFileLimit, work.replacedText, readError)) {
+        case DurableFile::ReadResult::read: break;
+        case DurableFile::ReadResult::missing:
+        case DurableFile::ReadResult::notRegular: return true;
+        case DurableFile::ReadResult::tooLarge:
+        case DurableFile::ReadResult::failed:
+            error = "cannot check " + target + " before replacing it: " + readError;
+            return false;
     }
     if (isBlank(work.replacedText)) return true;
     const bool text = DocumentCipher::decryptReusing(iv, work.replacedText, work.replacedPlain, work.replacedCipher,
@@ -226,6 +230,14 @@ SaveOutcome OpenDocument::save(const SecretBytes& key, const unsigned char* iv, 
 
     std::string error;
     std::string tempPath;
+    // Before anything else: a replacement cut short (a power cut between its two renames) may
+    // have left the document's text only under its backup name.
+    std::string restored;
+    if (!fromTable) {
+        const DurableFile::Recovery recovery = DurableFile::restoreInterrupted(target, restored, io);
+        if (recovery == DurableFile::Recovery::failed) return refuse(restored);
+        if (recovery == DurableFile::Recovery::restored) reportError(restored);
+    }
     // The staged file is read back while its flush runs; one that fails the check never replaces
     // anything.
     const DurableFile::StagedCheck givesTextBack = [&](const std::string& staged, std::string& why) {
@@ -274,7 +286,8 @@ SaveOutcome OpenDocument::save(const SecretBytes& key, const unsigned char* iv, 
     }
     std::cout << "Saved at: " << savedAt << '\n' << std::flush;
     outcome.saved = true;
-    outcome.message = "Saved " + Paths::fileName(savedAt);
+    outcome.message = restored.empty() ? "Saved " + Paths::fileName(savedAt)
+                                       : restored + ", then saved " + Paths::fileName(savedAt);
     return outcome;
 }
 

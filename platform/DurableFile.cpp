@@ -13,13 +13,29 @@
 namespace DurableFile {
 namespace {
 
-// "." + name + "." + six random characters must stay within a file name's 255 bytes.
+// "." + name + "." + six random characters must stay within a file name's 255 units; a backup
+// name has one character more.
 constexpr std::size_t longestNamePart = 255 - 8;
 constexpr std::size_t randomPart = 6;
+// At most this many backups are dealt with in one save.
+constexpr int backupsPerSave = 16;
 
 // The temporary names of target's files start with this, then the random part.
 std::string temporaryStem(const std::string& target) {
-    return "." + System::nameOf(target).substr(0, longestNamePart) + ".";
+    return "." + System::namePrefix(System::nameOf(target), longestNamePart) + ".";
+}
+
+// The backup names of target start with this, then the random part. The "~" keeps them out of
+// the temporary names: those have nothing but the random part after their stem's last dot.
+std::string backupStem(const std::string& target) {
+    return "." + System::namePrefix(System::nameOf(target), longestNamePart - 1) + ".~";
+}
+
+bool isRandomPart(const std::string& name, const std::string& stem) {
+    if (name.size() != stem.size() + randomPart || name.compare(0, stem.size(), stem) != 0) return false;
+    return std::all_of(name.end() - randomPart, name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
 }
 
 bool writeAll(DurableIo& io, int fd, const std::string& content) {
@@ -107,11 +123,39 @@ std::string reason(const std::string& what, const std::string& path, int error) 
 }
 
 bool isTemporaryNameOf(const std::string& name, const std::string& target) {
-    const std::string stem = temporaryStem(target);
-    if (name.size() != stem.size() + randomPart || name.compare(0, stem.size(), stem) != 0) return false;
-    return std::all_of(name.end() - randomPart, name.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    });
+    return isRandomPart(name, temporaryStem(target));
+}
+
+std::string backupTemplate(const std::string& target) {
+    const std::string folder = target.substr(0, target.size() - System::nameOf(target).size());
+    return folder + backupStem(target) + std::string(randomPart, 'X');
+}
+
+bool isBackupNameOf(const std::string& name, const std::string& target) {
+    return isRandomPart(name, backupStem(target));
+}
+
+Recovery restoreInterrupted(const std::string& target, std::string& note, DurableIo& io) {
+    const std::string place = System::placeOf(target);
+    Recovery recovery = Recovery::none;
+    for (int i = 0; i < backupsPerSave; ++i) {
+        const std::string backup = System::findBackup(place);
+        if (backup.empty()) break;
+        // Moved back only while the document's name is free: the test and the move are one step.
+        if (io.renameNoReplace(backup, place) == 0) {
+            static_cast<void>(io.flushFolder(System::folderOf(place)));
+            note = "Restored " + System::nameOf(target) + " from the copy an interrupted save left";
+            recovery = Recovery::restored;
+            continue;
+        }
+        if (errno != EEXIST) {
+            note = reason("cannot restore the copy an interrupted save left of", target, errno);
+            return Recovery::failed;
+        }
+        // The document is there, so the backup holds older text.
+        if (io.remove(backup) != 0) break;
+    }
+    return recovery;
 }
 
 bool stage(const std::string& target, const std::string& content, std::string& tempPath, std::string& error,
@@ -187,6 +231,9 @@ void discard(const std::string& tempPath, DurableIo& io) {
 }
 
 bool write(const std::string& target, const std::string& content, std::string& error, DurableIo& io) {
+    // A record or preference whose replacement was cut short comes back before it is written.
+    std::string restored;
+    static_cast<void>(restoreInterrupted(target, restored, io));
     std::string tempPath;
     if (!stage(target, content, tempPath, error, io)) return false;
     switch (replace(tempPath, target, error, io)) {

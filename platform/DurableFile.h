@@ -50,13 +50,30 @@ enum class Placement {
 // Removes a staged file that was not moved into place.
 void discard(const std::string& tempPath, DurableIo& io = systemDurableIo());
 
-// Stages content and moves it over target; on failure nothing new is left behind, except that a
-// file moved into place whose folder could not be flushed stays (false, with the reason).
+// Restores what an interrupted replacement left aside (restoreInterrupted), stages content and
+// moves it over target; on failure nothing new is left behind, except that a file moved into
+// place whose folder could not be flushed stays (false, with the reason).
 [[nodiscard]] bool write(const std::string& target, const std::string& content, std::string& error,
                          DurableIo& io = systemDurableIo());
 
 // Whether name (without its folder) is one of the temporary names stage gives target's files.
 [[nodiscard]] bool isTemporaryNameOf(const std::string& name, const std::string& target);
+
+// Where a replacement that moves the replaced file aside first (Windows) keeps it until the new
+// one is in place: target's folder, a hidden name ending in six X's to be made random
+// (".notes.txt.~XXXXXX"). Never one of the temporary names, so no cleanup of a later write
+// takes it for a leftover.
+[[nodiscard]] std::string backupTemplate(const std::string& target);
+// Whether name (without its folder) is one of target's backup names.
+[[nodiscard]] bool isBackupNameOf(const std::string& name, const std::string& target);
+
+enum class Recovery { none, restored, failed };
+// Run before a save touches target: when an interrupted replacement left target's old text
+// under a backup name and target itself is missing, the backup is moved back (never over a file
+// that appeared in between). A backup beside an existing target holds older text and is removed.
+// restored: note names what came back, for the user; failed: note says why it could not.
+[[nodiscard]] Recovery restoreInterrupted(const std::string& target, std::string& note,
+                                          DurableIo& io = systemDurableIo());
 
 enum class ReadResult { read, missing, notRegular, tooLarge, failed };
 // Reads a regular file whole (a link is followed to its file), never more than maxBytes + 1

@@ -1,6 +1,7 @@
 #pragma once
 // The steps of a durable write that differ by operating system, used by platform/DurableFile.cpp
 // and implemented once per system beside the system's readRegular (DurableFile<System>.cpp).
+#include <cstddef>
 #include <string>
 
 class DurableIo;
@@ -22,6 +23,12 @@ namespace DurableFile::System {
 // The file a write to target replaces: target itself, or, where replacing a link would turn it
 // into a file, the file the link leads to.
 [[nodiscard]] std::string placeOf(const std::string& target);
+// The longest start of name that is at most units long and ends where a character ends: units
+// are the system's for file names (UTF-16 units on Windows, bytes elsewhere).
+[[nodiscard]] std::string namePrefix(const std::string& name, std::size_t units);
+// A regular file in target's folder under one of target's backup names (isBackupNameOf), as a
+// path; empty when there is none.
+[[nodiscard]] std::string findBackup(const std::string& target);
 // Removes what interrupted earlier writes of target left: files under one of target's own
 // temporary names (isTemporaryNameOf) that the system lets this user take away. Nothing else is
 // touched, whatever its name.

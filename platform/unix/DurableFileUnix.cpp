@@ -32,6 +32,32 @@ std::string nameOf(const std::string& path) {
 // The path itself: a save resolves a linked document to its file before it writes (OpenDocument).
 std::string placeOf(const std::string& target) { return target; }
 
+// Names are bytes here; a cut never leaves half a UTF-8 sequence behind.
+std::string namePrefix(const std::string& name, std::size_t units) {
+    if (name.size() <= units) return name;
+    std::size_t end = units;
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0u) == 0x80u) --end;
+    return name.substr(0, end);
+}
+
+// Regular files only, and this user's: a backup is moved back into the document's place.
+std::string findBackup(const std::string& target) {
+    DIR* const listing = ::opendir(folderOf(target).c_str());
+    if (listing == nullptr) return {};
+    const std::string prefix = target.substr(0, target.size() - nameOf(target).size());
+    std::string found;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (!isBackupNameOf(entry->d_name, target)) continue;
+        struct stat info {};
+        if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
+        found = prefix + entry->d_name;
+        break;
+    }
+    ::closedir(listing);
+    return found;
+}
+
 // Only regular files of this user: another user's file or a FIFO of that name stays.
 void removeStaleTemporaries(const std::string& target, DurableIo& io) {
     DIR* const listing = ::opendir(folderOf(target).c_str());

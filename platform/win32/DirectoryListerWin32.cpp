@@ -10,6 +10,7 @@
 #include <cwchar>
 
 #include "platform/DirectoryLister.h"
+#include "platform/win32/LongPathWin32.h"
 #include "platform/win32/TextWin32.h"
 
 namespace {
@@ -77,7 +78,8 @@ public:
     bool list(const std::string& directory, std::vector<DirectoryItem>& out) override {
         out.clear();
         std::wstring folder;
-        if (directory.empty() || !Win32Text::toWide(directory, folder)) return false;
+        // A long folder takes the "\\?\" form, so its entries' paths (folder + name) keep it too.
+        if (directory.empty() || !Win32Path::toSystem(directory, folder)) return false;
         if (folder.back() != L'\\' && folder.back() != L'/') folder.push_back(L'\\');
         const std::wstring pattern = folder + L"*";
 

@@ -1,7 +1,7 @@
 // The machine's logical drives: roots from GetLogicalDriveStringsW ("C:\"), labels from
 // GetVolumeInformationW, sizes from GetDiskFreeSpaceExW. Drives without a medium (an empty card
-// reader) are listed; asking them for a label or size fails quietly, without the system's
-// "insert a disk" dialog.
+// reader) are listed; asking them for a label or size fails quietly: the process's error mode,
+// set once at start-up (hardenProcess), keeps the system's "insert a disk" dialog away.
 // Leaves out: volumes mounted on folders rather than drive letters (they are reached through
 // the drive they are mounted on).
 #include <windows.h>
@@ -12,18 +12,6 @@
 #include "platform/win32/TextWin32.h"
 
 namespace {
-
-// Turns off the critical-error dialog for this thread while a query runs.
-class QuietErrors {
-public:
-    QuietErrors() { ::SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previous); }
-    ~QuietErrors() { ::SetThreadErrorMode(previous, nullptr); }
-    QuietErrors(const QuietErrors&) = delete;
-    QuietErrors& operator=(const QuietErrors&) = delete;
-
-private:
-    DWORD previous = 0;
-};
 
 class Win32DriveSource final : public DriveSource {
 public:
@@ -57,7 +45,6 @@ public:
         out.clear();
         std::wstring path;
         if (!Win32Text::toWide(root, path)) return false;
-        QuietErrors quiet;
         wchar_t name[MAX_PATH + 1] = {};
         if (!::GetVolumeInformationW(path.c_str(), name, MAX_PATH + 1, nullptr, nullptr, nullptr, nullptr, 0))
             return false;
@@ -68,7 +55,6 @@ public:
     bool space(const std::string& root, std::uint64_t& totalBytes, std::uint64_t& freeBytes) override {
         std::wstring path;
         if (!Win32Text::toWide(root, path)) return false;
-        QuietErrors quiet;
         ULARGE_INTEGER availableToUser{}, total{}, free{};
         if (!::GetDiskFreeSpaceExW(path.c_str(), &availableToUser, &total, &free)) return false;
         totalBytes = total.QuadPart;

@@ -11,10 +11,12 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/DurableFile.h"
 #include "platform/DurableFileSystem.h"
 #include "platform/win32/DurableIoWin32.h"
+#include "platform/win32/LongPathWin32.h"
 #include "platform/win32/TextWin32.h"
 
 namespace DurableFile {
@@ -24,11 +26,11 @@ namespace {
 
 std::size_t lastSeparator(const std::string& path) { return path.find_last_of("\\/"); }
 
-// The file a link (symbolic link or junction) leads to, as a path of the usual form; path itself
-// when it is no link or can't be followed, so a broken link is refused by the replacement.
+// The file a link (symbolic link or junction) leads to; path itself when it is no link or can't
+// be followed, so a broken link is refused by the replacement. A long result keeps its "\\?\".
 std::string followLinks(const std::string& path) {
     std::wstring name;
-    if (!Win32Text::toWide(path, name)) return path;
+    if (!Win32Path::toSystem(path, name)) return path;
     const DWORD attributes = ::GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) return path;
     const HANDLE file = ::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -43,13 +45,7 @@ std::string followLinks(const std::string& path) {
     ::CloseHandle(file);
     if (length == 0 || length >= final.size()) return path;
     final.resize(length);
-    // "\\?\C:\x" becomes "C:\x" and "\\?\UNC\server\share" becomes "\\server\share".
-    if (final.compare(0, 8, L"\\\\?\\UNC\\") == 0) {
-        final = L"\\\\" + final.substr(8);
-    } else if (final.compare(0, 4, L"\\\\?\\") == 0 && final.size() >= 6 && final[5] == L':') {
-        final = final.substr(4);
-    }
-    return Win32Text::toUtf8(final);
+    return Win32Path::fromSystem(final);
 }
 
 }  // namespace
@@ -69,24 +65,67 @@ std::string nameOf(const std::string& path) {
 
 std::string placeOf(const std::string& target) { return followLinks(target); }
 
-// What an interrupted earlier write of target left: files (never folders or links) under one of
-// target's own temporary names.
-void removeStaleTemporaries(const std::string& target, DurableIo& io) {
+// Counted in UTF-16 units, as NTFS and FAT count a name's length.
+std::string namePrefix(const std::string& name, std::size_t units) {
+    std::size_t end = 0, used = 0;
+    while (end < name.size()) {
+        const unsigned char lead = static_cast<unsigned char>(name[end]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        const std::size_t needs = length == 4 ? 2 : 1;
+        if (used + needs > units || end + length > name.size()) break;
+        used += needs;
+        end += length;
+    }
+    return name.substr(0, end);
+}
+
+namespace {
+
+// Calls visit for each entry of target's folder, until it returns false.
+template <typename Visit>
+void eachEntry(const std::string& target, Visit visit) {
     const std::string folder = folderOf(target);
-    std::wstring pattern;
     const bool endsInSeparator = folder.back() == '\\' || folder.back() == '/';
-    if (!Win32Text::toWide(folder + (endsInSeparator ? "*" : "\\*"), pattern)) return;
+    std::wstring pattern;
+    if (!Win32Path::toSystem(folder + (endsInSeparator ? "*" : "\\*"), pattern)) return;
     WIN32_FIND_DATAW found{};
     const HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
-    const std::string prefix = target.substr(0, target.size() - nameOf(target).size());
     do {
-        const std::string name = Win32Text::toUtf8(found.cFileName, std::wcslen(found.cFileName));
-        if (!isTemporaryNameOf(name, target)) continue;
-        if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) continue;
-        static_cast<void>(io.remove(prefix + name));
+        if (!visit(found)) break;
     } while (::FindNextFileW(search, &found));
     ::FindClose(search);
+}
+
+bool isPlainFile(const WIN32_FIND_DATAW& found) {
+    return (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+}
+
+}  // namespace
+
+std::string findBackup(const std::string& target) {
+    const std::string prefix = target.substr(0, target.size() - nameOf(target).size());
+    std::string backup;
+    eachEntry(target, [&](const WIN32_FIND_DATAW& found) {
+        const std::string name = Win32Text::toUtf8(found.cFileName, std::wcslen(found.cFileName));
+        if (!isBackupNameOf(name, target) || !isPlainFile(found)) return true;
+        backup = prefix + name;
+        return false;
+    });
+    return backup;
+}
+
+// What an interrupted earlier write of target left: files (never folders or links) under one of
+// target's own temporary names.
+void removeStaleTemporaries(const std::string& target, DurableIo& io) {
+    const std::string prefix = target.substr(0, target.size() - nameOf(target).size());
+    std::vector<std::string> stale;
+    eachEntry(target, [&](const WIN32_FIND_DATAW& found) {
+        const std::string name = Win32Text::toUtf8(found.cFileName, std::wcslen(found.cFileName));
+        if (isTemporaryNameOf(name, target) && isPlainFile(found)) stale.push_back(prefix + name);
+        return true;
+    });
+    for (const std::string& path : stale) static_cast<void>(io.remove(path));
 }
 
 // Windows keeps a file's rights in its security, which ReplaceFileW carries across.
@@ -122,7 +161,7 @@ bool isDeviceName(const std::string& path) {
 ReadResult readRegular(const std::string& path, std::size_t maxBytes, std::string& content, std::string& error) {
     content.clear();
     std::wstring name;
-    if (!Win32Text::toWide(path, name)) {
+    if (!Win32Path::toSystem(path, name)) {
         error = reason("cannot read", path, EINVAL);
         return ReadResult::failed;
     }
@@ -142,10 +181,17 @@ ReadResult readRegular(const std::string& path, std::size_t maxBytes, std::strin
         error = path + " is not a regular file";
         return ReadResult::notRegular;
     }
-    const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A file another program holds without sharing (a scanner that just saw it written) is
+    // waited for, as a save waits for it.
+    HANDLE file = INVALID_HANDLE_VALUE;
+    const DWORD failure = Win32Durable::untilNotBusy(
+        [&] {
+            file = ::CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            return file == INVALID_HANDLE_VALUE ? ::GetLastError() : ERROR_SUCCESS;
+        },
+        name, Win32Durable::systemCalls());
     if (file == INVALID_HANDLE_VALUE) {
-        const DWORD failure = ::GetLastError();
         error = systemReason("cannot open", path, failure);
         return failure == ERROR_FILE_NOT_FOUND || failure == ERROR_PATH_NOT_FOUND ? ReadResult::missing
                                                                                   : ReadResult::failed;

@@ -1,18 +1,21 @@
 // The durable write's file calls on Windows. Descriptors are C runtime descriptors over Win32
 // handles, so the DurableIo interface stays the same on both systems. A replacement goes through
 // ReplaceFileW, which keeps the replaced file's attributes, security and streams; where the target
-// doesn't exist or the file system can't replace, MoveFileExW with write-through stands in.
+// doesn't exist or the file system can't replace, MoveFileExW with write-through stands in. Moves,
+// replacements and removals wait for a busy file up to about 2 s; long paths take the "\\?\" form.
 // Leaves out: setMode only carries the read-only bit (Windows has no other mode bits); there is no
 // file-size signal to ignore (see ignoreFileSizeSignal).
 #include <windows.h>
 #include <bcrypt.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cerrno>
 
+#include "platform/DurableFile.h"
 #include "platform/DurableIo.h"
 #include "platform/win32/DurableIoWin32.h"
-#include "platform/win32/TextWin32.h"
+#include "platform/win32/LongPathWin32.h"
 
 namespace Win32Durable {
 
@@ -73,50 +76,108 @@ int failWith(unsigned long error) {
     return -1;
 }
 
+bool isBusy(unsigned long error, const std::wstring& path, Win32Durable::Calls& calls) {
+    switch (error) {
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_UNABLE_TO_REMOVE_REPLACED: return true;
+        case ERROR_ACCESS_DENIED:
+            // A file being deleted refuses even a look at its attributes; a read-only file, or
+            // one this user may not change, does not, and waiting would not help it.
+            return calls.attributes(path) == INVALID_FILE_ATTRIBUTES && ::GetLastError() == ERROR_ACCESS_DENIED;
+        default: return false;
+    }
+}
+
+bool exists(const std::wstring& path, Win32Durable::Calls& calls) {
+    return calls.attributes(path) != INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace
+
+namespace Win32Durable {
+
+bool Calls::replaceFile(const std::wstring& replaced, const std::wstring& replacement, const std::wstring& backup) {
+    return ::ReplaceFileW(replaced.c_str(), replacement.c_str(), backup.c_str(),
+                          REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr) != 0;
+}
+bool Calls::moveFile(const std::wstring& from, const std::wstring& to, unsigned long flags) {
+    return ::MoveFileExW(from.c_str(), to.c_str(), flags) != 0;
+}
+bool Calls::deleteFile(const std::wstring& path) { return ::DeleteFileW(path.c_str()) != 0; }
+unsigned long Calls::attributes(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()); }
+void Calls::pause(unsigned milliseconds) { ::Sleep(milliseconds); }
+
+Calls& systemCalls() {
+    static Calls calls;
+    return calls;
+}
+
+unsigned long untilNotBusy(const std::function<unsigned long()>& attempt, const std::wstring& path, Calls& calls) {
+    unsigned waited = 0;
+    unsigned next = 10;
+    for (;;) {
+        const unsigned long error = attempt();
+        if (error == ERROR_SUCCESS || waited >= busyPatience || !isBusy(error, path, calls)) return error;
+        const unsigned pause = std::min(next, busyPatience - waited);
+        calls.pause(pause);
+        waited += pause;
+        next = std::min(next * 2, 250u);
+    }
+}
+
+int move(const std::wstring& from, const std::wstring& to, bool replaceExisting, Calls& calls) {
+    const DWORD flags = MOVEFILE_WRITE_THROUGH | (replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0);
+    const unsigned long error = untilNotBusy(
+        [&] { return calls.moveFile(from, to, flags) ? ERROR_SUCCESS : ::GetLastError(); }, to, calls);
+    return error == ERROR_SUCCESS ? 0 : failWith(error);
+}
+
+int remove(const std::wstring& path, Calls& calls) {
+    const unsigned long error =
+        untilNotBusy([&] { return calls.deleteFile(path) ? ERROR_SUCCESS : ::GetLastError(); }, path, calls);
+    return error == ERROR_SUCCESS ? 0 : failWith(error);
+}
+
+int replace(const std::wstring& source, const std::wstring& target, const std::wstring& backup, Calls& calls) {
+    const unsigned long error = untilNotBusy(
+        [&] { return calls.replaceFile(target, source, backup) ? ERROR_SUCCESS : ::GetLastError(); }, target, calls);
+    // From here on the files themselves tell how far the replacement got.
+    const bool sourceLeft = error != ERROR_SUCCESS && exists(source, calls);
+    if (exists(target, calls)) {
+        if (error != ERROR_SUCCESS && sourceLeft &&
+            (error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION || error == ERROR_INVALID_PARAMETER)) {
+            // File systems that can't replace (some shares, FAT) still rename.
+            if (exists(backup, calls)) static_cast<void>(remove(backup, calls));
+            return move(source, target, true, calls);
+        }
+        // target holds complete text, the new or the old: a backup is no longer needed. One
+        // that can't be removed now goes with the next save.
+        if (exists(backup, calls)) static_cast<void>(remove(backup, calls));
+        return error == ERROR_SUCCESS || !sourceLeft ? 0 : failWith(error);
+    }
+    // target's name is empty (ERROR_UNABLE_TO_MOVE_REPLACEMENT_2): the old text is under the
+    // backup name, the new one still staged. A power cut here leaves the same state, which the
+    // next save's DurableFile::restoreInterrupted puts right.
+    if (sourceLeft && move(source, target, false, calls) == 0) {
+        static_cast<void>(remove(backup, calls));
+        return 0;
+    }
+    if (exists(backup, calls)) static_cast<void>(move(backup, target, false, calls));
+    return failWith(error == ERROR_SUCCESS ? ERROR_FILE_NOT_FOUND : error);
+}
+
+}  // namespace Win32Durable
+
+namespace {
+
 bool wide(const std::string& path, std::wstring& out) {
-    if (Win32Text::toWide(path, out)) return true;
+    if (Win32Path::toSystem(path, out)) return true;
     errno = EINVAL;
     return false;
 }
 
 HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
-
-int move(const std::wstring& from, const std::wstring& to, bool replace) {
-    const DWORD flags = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
-    if (!::MoveFileExW(from.c_str(), to.c_str(), flags)) return failWith(::GetLastError());
-    return 0;
-}
-
-int replaceKeepingOld(const std::wstring& source, const std::wstring& target, const std::string& from) {
-    // With a backup name every failure leaves the replaced file's text in a known place:
-    // without one, a replacement that can't be renamed leaves the target's name empty.
-    std::string backupName = from;
-    if (!Win32Durable::randomizeTail(backupName, 6)) {
-        errno = EIO;
-        return -1;
-    }
-    std::wstring backup;
-    if (!wide(backupName, backup)) return -1;
-    if (::ReplaceFileW(target.c_str(), source.c_str(), backup.c_str(),
-                       REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr)) {
-        ::DeleteFileW(backup.c_str());
-        return 0;
-    }
-    const DWORD error = ::GetLastError();
-    switch (error) {
-        case ERROR_UNABLE_TO_MOVE_REPLACEMENT_2:
-            // The old file was moved to the backup name and the new one could not take its
-            // place: the old one goes back.
-            ::MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
-            return failWith(error);
-        case ERROR_NOT_SUPPORTED:
-        case ERROR_INVALID_FUNCTION:
-        case ERROR_INVALID_PARAMETER:
-            // File systems that can't replace (some shares, FAT) still rename.
-            return move(source, target, true);
-        default: return failWith(error);
-    }
-}
 
 class WindowsDurableIo final : public DurableIo {
 public:
@@ -188,8 +249,18 @@ public:
         std::wstring source, target;
         if (!wide(from, source) || !wide(to, target)) return -1;
         const DWORD attributes = ::GetFileAttributesW(target.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES) return move(source, target, true);
-        const int result = replaceKeepingOld(source, target, from);
+        auto& calls = Win32Durable::systemCalls();
+        if (attributes == INVALID_FILE_ATTRIBUTES) return Win32Durable::move(source, target, true, calls);
+        // With a backup name every failure leaves the replaced file's text in a known place:
+        // without one, a replacement that can't be renamed leaves the target's name empty.
+        std::string backupName = DurableFile::backupTemplate(to);
+        std::wstring backup;
+        if (!Win32Durable::randomizeTail(backupName, 6)) {
+            errno = EIO;
+            return -1;
+        }
+        if (!wide(backupName, backup)) return -1;
+        const int result = Win32Durable::replace(source, target, backup, calls);
         // ReplaceFileW carries them on Windows; the rename fallback (and Wine's ReplaceFileW)
         // does not, so the ones a user sets are put back.
         const DWORD carried = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
@@ -209,7 +280,7 @@ public:
     int renameNoReplace(const std::string& from, const std::string& to) override {
         std::wstring source, target;
         if (!wide(from, source) || !wide(to, target)) return -1;
-        return move(source, target, false);
+        return Win32Durable::move(source, target, false, Win32Durable::systemCalls());
     }
 
     int flushFolder(const std::string& folder) override {
@@ -234,8 +305,7 @@ public:
     int remove(const std::string& path) override {
         std::wstring name;
         if (!wide(path, name)) return -1;
-        if (!::DeleteFileW(name.c_str())) return failWith(::GetLastError());
-        return 0;
+        return Win32Durable::remove(name, Win32Durable::systemCalls());
     }
 
     // CREATE_NEW tests and creates in one step: an existing file is never truncated.

@@ -2,6 +2,7 @@
 // user's other processes only SYNCHRONIZE, PROCESS_QUERY_LIMITED_INFORMATION and
 // PROCESS_TERMINATE: no PROCESS_VM_READ, no handle duplication, no injected thread. It is
 // protected, so nothing is inherited into it.
+// The process's error mode keeps the system's error dialogs away (a removed card's "no disk").
 // Leaves out: the owner's implicit READ_CONTROL and WRITE_DAC (Windows grants them to the
 // owner whatever the list says, so a process of the same user can rewrite the list first) and
 // processes holding SeDebugPrivilege, which no access list stops.
@@ -58,6 +59,11 @@ DWORD restrictProcessAccess() {
 
 bool hardenProcess(std::ostream& report) {
     bool all = true;
+    // For the whole process and every thread it starts: a drive without its medium (a card
+    // reader whose card was taken out) fails a listing, read or save with an error instead of the
+    // system's "There is no disk in the drive" dialog, which would come again on every retry.
+    // Returns the previous mode and can't fail.
+    ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     if (const DWORD error = restrictProcessAccess(); error != ERROR_SUCCESS) {
         report << "The vault's memory stays readable by the user's other programs (process access list: error "
                << error << ")\n";

@@ -370,7 +370,8 @@ TEST_F(DurableWriteFaults, NextWriteRemovesStaleTemporariesOfItsOwnTargetOnly) {
     const fs::path dir = scenario.path();
     const std::string target = (dir / "notes.txt").string();
     writeFile(target, "old\n");
-    const std::vector<std::string> stale = {".notes.txt.a1B2c3", ".notes.txt.ZZZZZZ"};
+    // The last one a backup that an interrupted replacement left beside its document: older text.
+    const std::vector<std::string> stale = {".notes.txt.a1B2c3", ".notes.txt.ZZZZZZ", ".notes.txt.~a1B2c3"};
     for (const std::string& name : stale) writeFile(dir / name, "half a save");
     const std::vector<std::string> kept = {
         ".notes.txt.abc12",       // five random characters
@@ -410,6 +411,20 @@ TEST_F(DurableWriteFaults, NextWriteRemovesStaleTemporariesOfItsOwnTargetOnly) {
     ASSERT_TRUE(DurableFile::write((dir / longName).string(), "long\n", error)) << error;
     EXPECT_EQ(readFile(dir / longName), "long\n");
     EXPECT_FALSE(fs::exists(dir / ("." + longName.substr(0, 247) + ".Qw3rty")));
+
+    // Cut where a character ends: byte 247 falls inside the 82nd of these three-byte characters.
+    std::string wideName = "ab";
+    for (int i = 0; i < 84; ++i) wideName += "\xE6\x96\x87";
+    FailingDurableIo watched;
+    std::string staged;
+    watched.beforeRename = [&staged](const std::string& path) { staged = fs::path(path).filename().string(); };
+    ASSERT_TRUE(DurableFile::write((dir / wideName).string(), "wide\n", error, watched)) << error;
+    EXPECT_EQ(readFile(dir / wideName), "wide\n");
+    EXPECT_EQ(staged.substr(0, 247), "." + wideName.substr(0, 245) + ".") << staged;
+    EXPECT_EQ(staged.size(), 253u);
+    EXPECT_TRUE(DurableFile::isTemporaryNameOf(staged, (dir / wideName).string()));
+    const std::string backup = fs::path(DurableFile::backupTemplate((dir / wideName).string())).filename().string();
+    EXPECT_EQ(backup, "." + wideName.substr(0, 245) + ".~XXXXXX");
 }
 
 // The file list never offers a staged file, whatever the document's permissions: the staged

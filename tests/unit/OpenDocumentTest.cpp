@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "crypto/DocumentCipher.h"
+#include "platform/DurableFile.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -404,6 +405,48 @@ TEST_F(OpenDocumentTest, SaveNeverOverwritesAFileThatIsNotADocumentOfThisVault) 
         EXPECT_EQ(stderrText.back(), '\n') << c.name;
         EXPECT_FALSE(contains(stdoutText, "Saved at: ")) << c.name;
         EXPECT_EQ(namesIn(dir), std::vector<std::string>{"kept.txt"}) << c.name;
+    }
+}
+
+// A replacement that moves the document aside first (Windows) and is cut short between its two
+// renames leaves the text only under a backup name; a card can bring that state here too.
+TEST_F(OpenDocumentTest, ASaveFirstRestoresTextAnInterruptedReplacementLeftAside) {
+    const std::string path = pathOf("notes.txt");
+    const std::string backupName = ".notes.txt.~Ab12Cd";
+    ASSERT_TRUE(DurableFile::isBackupNameOf(backupName, path));
+    ASSERT_FALSE(DurableFile::isTemporaryNameOf(backupName, path));
+    struct Case {
+        const char* name;
+        bool documentThere;
+        std::string backup;
+        bool saved;
+        std::string message;
+        std::string left;  // the document's text afterwards
+    };
+    const std::string restoredNote = "Restored notes.txt from the copy an interrupted save left";
+    const Case cases[] = {
+        {"missing document comes back, then saves", false, encrypted("old text"), true,
+         restoredNote + ", then saved notes.txt", "new text"},
+        {"beside its document a backup is older text", true, encrypted("older text"), true, "Saved notes.txt",
+         "new text"},
+        {"what comes back is checked like any file", false, encrypted("their text", otherKey), false,
+         "Not saved: notes.txt does not decrypt under the master password; the file was left unchanged", ""},
+    };
+    for (const Case& c : cases) {
+        fs::remove(path);
+        if (c.documentThere) writeFile(path, encrypted("current text"));
+        writeFile(pathOf(backupName), c.backup);
+        doc.path = path;
+        setText("new text");
+        save();
+        EXPECT_EQ(outcome.saved, c.saved) << c.name;
+        EXPECT_EQ(outcome.message, c.message) << c.name;
+        if (c.saved) {
+            EXPECT_EQ(decryptedFile(path), c.left) << c.name;
+        } else {
+            EXPECT_EQ(readFile(path), c.backup) << c.name;
+        }
+        EXPECT_EQ(namesIn(dir), std::vector<std::string>{"notes.txt"}) << c.name;
     }
 }
 

@@ -2,10 +2,15 @@
 #include <windows.h>
 
 #include <cerrno>
+#include <map>
+#include <numeric>
 #include <string>
+#include <vector>
 
 #include "platform/DurableFile.h"
+#include "platform/DurableFileSystem.h"
 #include "platform/Paths.h"
+#include "platform/win32/DurableIoWin32.h"
 #include "platform/win32/TextWin32.h"
 
 namespace {
@@ -51,6 +56,13 @@ protected:
         std::string content, error;
         EXPECT_EQ(DurableFile::readRegular(path, 1 << 20, content, error), DurableFile::ReadResult::read) << error;
         return content;
+    }
+
+    // What path holds, or "(none)" when there is no such file.
+    std::string held(const std::string& path) {
+        std::string content, error;
+        return DurableFile::readRegular(path, 1 << 20, content, error) == DurableFile::ReadResult::read ? content
+                                                                                                    : "(none)";
     }
 
     std::string folder;
@@ -154,6 +166,227 @@ TEST_F(DurableFolder, CreateNewNeverTruncatesAnExistingFile) {
     EXPECT_EQ(errno, EEXIST);
     EXPECT_EQ(read(path), "kept");
     EXPECT_EQ(systemDurableIo().createNew(Paths::join(folder, "no such folder\\x.txt")), -1);
+}
+
+// NTFS counts a name in UTF-16 units: a temporary name is cut by those, never inside a character.
+// (Wine keeps names on a Linux disk, 255 bytes a name, so names this long can't be saved there.)
+TEST(DurableNamesWin32Test, NamesAreCutInUtf16UnitsAtCharacterEnds) {
+    const auto repeated = [](const std::string& character, int count) {
+        std::string out;
+        for (int i = 0; i < count; ++i) out += character;
+        return out;
+    };
+    const std::string cjk = "\xE6\x96\x87";           // one unit, three bytes
+    const std::string emoji = "\xF0\x9F\x93\x9D";     // two units (a surrogate pair), four bytes
+    struct Row {
+        const char* name;
+        std::string full;
+        std::string cut;
+    } const rows[] = {
+        {"short", "notes.txt", "notes.txt"},
+        {"ASCII", std::string(300, 'a'), std::string(247, 'a')},
+        {"CJK: 247 characters, 741 bytes", repeated(cjk, 300), repeated(cjk, 247)},
+        {"a pair is never split", "ab" + repeated(emoji, 150), "ab" + repeated(emoji, 122)},
+        {"a pair that fits whole", repeated(emoji, 150), repeated(emoji, 123)},
+    };
+    for (const Row& row : rows) EXPECT_EQ(DurableFile::System::namePrefix(row.full, 247), row.cut) << row.name;
+    const std::string target = "C:\\notes\\" + repeated(cjk, 250);
+    EXPECT_EQ(DurableFile::backupTemplate(target), "C:\\notes\\." + repeated(cjk, 246) + ".~XXXXXX");
+}
+
+// The Win32 calls of a replacement, made for real unless the script says otherwise: each step
+// takes the next error of its list (0: the real call), then the real call once the list is
+// used up. A failing ReplaceFileW with ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 has moved the replaced
+// file to the backup name first, as Windows does. Pauses are counted, not slept.
+class ScriptedCalls final : public Win32Durable::Calls {
+public:
+    enum class Step { replace, move, remove };
+    std::map<Step, std::vector<DWORD>> script;
+    // Answers the first look at its attributes with ERROR_ACCESS_DENIED, as a file being deleted
+    // does; gone by the next look.
+    std::wstring beingDeleted;
+    std::vector<unsigned> pauses;
+
+    bool replaceFile(const std::wstring& replaced, const std::wstring& replacement,
+                     const std::wstring& backup) override {
+        const DWORD error = next(Step::replace);
+        if (error == 0) return Calls::replaceFile(replaced, replacement, backup);
+        if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2) ::MoveFileExW(replaced.c_str(), backup.c_str(), 0);
+        ::SetLastError(error);
+        return false;
+    }
+    bool moveFile(const std::wstring& from, const std::wstring& to, unsigned long flags) override {
+        const DWORD error = next(Step::move);
+        if (error == 0) return Calls::moveFile(from, to, flags);
+        ::SetLastError(error);
+        return false;
+    }
+    bool deleteFile(const std::wstring& path) override {
+        const DWORD error = next(Step::remove);
+        if (error == 0) return Calls::deleteFile(path);
+        ::SetLastError(error);
+        return false;
+    }
+    unsigned long attributes(const std::wstring& path) override {
+        if (!beingDeleted.empty() && path == beingDeleted) {
+            beingDeleted.clear();
+            ::SetLastError(ERROR_ACCESS_DENIED);
+            return INVALID_FILE_ATTRIBUTES;
+        }
+        return Calls::attributes(path);
+    }
+    void pause(unsigned milliseconds) override { pauses.push_back(milliseconds); }
+
+private:
+    DWORD next(Step step) {
+        std::vector<DWORD>& left = script[step];
+        if (left.empty()) return 0;
+        const DWORD error = left.front();
+        left.erase(left.begin());
+        return error;
+    }
+};
+
+std::vector<DWORD> times(int count, DWORD error) { return std::vector<DWORD>(static_cast<std::size_t>(count), error); }
+
+// Each step of a replacement failing the ways Windows fails it, on real files: the document ends
+// up with the newest complete text there is, and a backup stays only where nothing else could be
+// done, to be restored by the next save.
+TEST_F(DurableFolder, EveryReplacementStepFailsWithoutLosingText) {
+    using Step = ScriptedCalls::Step;
+    struct Row {
+        const char* name;
+        std::vector<DWORD> replace, move, remove;
+        bool beingDeleted;
+        int result;
+        const char* document;  // what the document holds afterwards
+        const char* backup;    // what is left under the backup name
+        unsigned paused;       // milliseconds waited in all
+    };
+    const Row rows[] = {
+        {"replaced at once", {}, {}, {}, false, 0, "new", "(none)", 0},
+        {"the backup can't be removed: the next save takes it", {}, {}, {ERROR_ACCESS_DENIED}, false, 0, "new", "old", 0},
+        {"the replacement can't be renamed", {ERROR_UNABLE_TO_MOVE_REPLACEMENT}, {}, {}, false, -1, "old", "(none)", 0},
+        {"moved aside, then the new text moves in", {ERROR_UNABLE_TO_MOVE_REPLACEMENT_2}, {}, {}, false, 0, "new",
+         "(none)", 0},
+        {"moved aside, the new text can't move: the old goes back", {ERROR_UNABLE_TO_MOVE_REPLACEMENT_2},
+         {ERROR_ACCESS_DENIED}, {}, false, -1, "old", "(none)", 0},
+        {"moved aside, nothing can move: the backup stays", {ERROR_UNABLE_TO_MOVE_REPLACEMENT_2},
+         {ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED}, {}, false, -1, "(none)", "old", 0},
+        {"busy, then replaced", {ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION, ERROR_UNABLE_TO_REMOVE_REPLACED},
+         {}, {}, false, 0, "new", "(none)", 70},
+        {"busy throughout: refused after the wait", times(100, ERROR_SHARING_VIOLATION), {}, {}, false, -1, "old",
+         "(none)", Win32Durable::busyPatience},
+        {"being deleted: waited for", {ERROR_ACCESS_DENIED}, {}, {}, true, 0, "new", "(none)", 10},
+        {"access denied otherwise: refused at once", {ERROR_ACCESS_DENIED}, {}, {}, false, -1, "old", "(none)", 0},
+        {"a file system that can't replace renames", {ERROR_NOT_SUPPORTED}, {}, {}, false, 0, "new", "(none)", 0},
+    };
+    const std::string target = Paths::join(folder, "doc.txt");
+    const std::string source = Paths::join(folder, ".doc.txt.Ab12Cd");
+    const std::string backup = Paths::join(folder, ".doc.txt.~Zz99Yy");
+    ASSERT_TRUE(DurableFile::isBackupNameOf(Paths::fileName(backup), target));
+    for (const Row& row : rows) {
+        std::string error;
+        ASSERT_TRUE(DurableFile::write(target, "old", error)) << error;
+        ASSERT_TRUE(DurableFile::write(source, "new", error)) << error;
+        ScriptedCalls calls;
+        calls.script = {{Step::replace, row.replace}, {Step::move, row.move}, {Step::remove, row.remove}};
+        if (row.beingDeleted) calls.beingDeleted = wide(target);
+        EXPECT_EQ(Win32Durable::replace(wide(source), wide(target), wide(backup), calls), row.result) << row.name;
+        EXPECT_EQ(held(target), row.document) << row.name;
+        EXPECT_EQ(held(backup), row.backup) << row.name;
+        EXPECT_EQ(held(source), row.result == 0 ? "(none)" : "new") << row.name;
+        EXPECT_EQ(std::accumulate(calls.pauses.begin(), calls.pauses.end(), 0u), row.paused) << row.name;
+
+        // What the next save finds first: a backup without its document comes back, one beside
+        // it goes.
+        std::string note;
+        const DurableFile::Recovery recovery = DurableFile::restoreInterrupted(target, note);
+        EXPECT_EQ(recovery, std::string(row.document) == "(none)" ? DurableFile::Recovery::restored
+                                                                  : DurableFile::Recovery::none)
+            << row.name;
+        EXPECT_EQ(held(target), std::string(row.document) == "(none)" ? "old" : row.document) << row.name;
+        EXPECT_EQ(held(backup), "(none)") << row.name;
+        ::DeleteFileW(wide(source).c_str());
+    }
+    EXPECT_EQ(names(), std::vector<std::string>{"doc.txt"});
+
+    // A removal waits for a busy file the same way.
+    ScriptedCalls calls;
+    calls.script[Step::remove] = {ERROR_SHARING_VIOLATION, ERROR_SHARING_VIOLATION};
+    EXPECT_EQ(Win32Durable::remove(wide(target), calls), 0);
+    EXPECT_EQ(calls.pauses, (std::vector<unsigned>{10, 20}));
+    EXPECT_EQ(held(target), "(none)");
+}
+
+// Another program holds the document open without sharing, as a virus scanner does with a file
+// it just saw written.
+class HeldByAnotherProgram {
+public:
+    HeldByAnotherProgram(const std::wstring& path, unsigned milliseconds) {
+        std::wstring program;
+        EXPECT_TRUE(Win32Text::toWide(LARKVANE_HOLD_FILE, program));
+        std::wstring command = L"\"" + program + L"\" \"" + path + L"\" " + std::to_wstring(milliseconds);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION started{};
+        if (!::CreateProcessW(program.c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                              &started)) {
+            ADD_FAILURE() << "cannot start the holding program: error " << ::GetLastError();
+            return;
+        }
+        ::CloseHandle(started.hThread);
+        process = started.hProcess;
+        // Held once an open that shares everything is refused; the program may still be starting.
+        const ULONGLONG deadline = ::GetTickCount64() + 30000;
+        while (::GetTickCount64() < deadline) {
+            const HANDLE probe = ::CreateFileW(path.c_str(), GENERIC_READ,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                               OPEN_EXISTING, 0, nullptr);
+            if (probe == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_SHARING_VIOLATION) return;
+            if (probe != INVALID_HANDLE_VALUE) ::CloseHandle(probe);
+            if (::WaitForSingleObject(process, 5) == WAIT_OBJECT_0) break;
+        }
+        ADD_FAILURE() << "the holding program never held the file";
+    }
+    ~HeldByAnotherProgram() {
+        if (process == nullptr) return;
+        if (::WaitForSingleObject(process, 0) != WAIT_OBJECT_0) ::TerminateProcess(process, 3);
+        ::WaitForSingleObject(process, 10000);
+        ::CloseHandle(process);
+    }
+    HeldByAnotherProgram(const HeldByAnotherProgram&) = delete;
+    HeldByAnotherProgram& operator=(const HeldByAnotherProgram&) = delete;
+
+private:
+    HANDLE process = nullptr;
+};
+
+TEST_F(DurableFolder, ABusyDocumentIsWaitedForAndOnlyThenRefused) {
+    const std::string target = Paths::join(folder, "busy.txt");
+    std::string error;
+    ASSERT_TRUE(DurableFile::write(target, "old", error)) << error;
+    {
+        // Let go of well within the wait: the save goes through.
+        HeldByAnotherProgram holder(wide(target), 600);
+        EXPECT_TRUE(DurableFile::write(target, "new", error)) << error;
+    }
+    EXPECT_EQ(read(target), "new");
+    {
+        // Held past it: refused, the text kept, nothing left behind.
+        HeldByAnotherProgram holder(wide(target), 60000);
+        const ULONGLONG start = ::GetTickCount64();
+        EXPECT_FALSE(DurableFile::write(target, "newer", error));
+        EXPECT_GE(::GetTickCount64() - start, Win32Durable::busyPatience - 100) << "refused without waiting";
+        EXPECT_NE(error.find("busy.txt"), std::string::npos) << error;
+    }
+    EXPECT_EQ(read(target), "new");
+    EXPECT_EQ(names(), std::vector<std::string>{"busy.txt"});
+    {
+        HeldByAnotherProgram holder(wide(target), 600);
+        EXPECT_EQ(systemDurableIo().remove(target), 0);
+    }
+    EXPECT_EQ(names(), std::vector<std::string>{});
 }
 
 }  // namespace

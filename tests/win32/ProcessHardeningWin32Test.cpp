@@ -57,6 +57,10 @@ TEST(ProcessHardeningWin32Test, EveryStepTakesOrIsReportedAndTheAccessListIsTheU
         EXPECT_EQ(readerError, static_cast<DWORD>(ERROR_ACCESS_DENIED));
     }
 
+    // No "There is no disk in the drive" dialog, in this thread or any other.
+    const UINT quiet = SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX;
+    EXPECT_EQ(::GetErrorMode() & quiet, quiet);
+
     // The safe search order was made permanent: it can't be turned off again.
     EXPECT_FALSE(::SetSearchPathMode(BASE_SEARCH_PATH_DISABLE_SAFE_SEARCHMODE));
 }

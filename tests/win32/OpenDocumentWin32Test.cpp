@@ -1,0 +1,130 @@
+// Saves in folders whose names the C library's narrow paths would garble: the overwrite guard
+// must still see the file there, and the save must go through.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "documents/OpenDocument.h"
+#include "platform/DirectoryLister.h"
+#include "platform/DurableFile.h"
+#include "platform/Paths.h"
+#include "platform/win32/LongPathWin32.h"
+#include "platform/win32/TextWin32.h"
+
+namespace {
+
+const unsigned char zeroIv[16] = {};
+const std::string masterKey = "Vault-key-16byte";
+
+// Keeps a stream's output from the test log while it lives.
+class Quiet {
+public:
+    explicit Quiet(std::ostream& stream) : stream(stream), saved(stream.rdbuf(sink.rdbuf())) {}
+    ~Quiet() { stream.rdbuf(saved); }
+    Quiet(const Quiet&) = delete;
+    Quiet& operator=(const Quiet&) = delete;
+
+private:
+    std::ostringstream sink;
+    std::ostream& stream;
+    std::streambuf* saved;
+};
+
+std::string repeated(const std::string& character, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += character;
+    return out;
+}
+
+std::wstring wide(const std::string& path) {
+    std::wstring out;
+    EXPECT_TRUE(Win32Path::toSystem(path, out));
+    return out;
+}
+
+std::string held(const std::string& path) {
+    std::string content, error;
+    return DurableFile::readRegular(path, 1 << 20, content, error) == DurableFile::ReadResult::read ? content
+                                                                                                : "(none)";
+}
+
+void removeAll(const std::string& path) {
+    std::vector<DirectoryItem> items;
+    if (makeSystemDirectoryLister()->list(path, items)) {
+        for (const DirectoryItem& item : items) {
+            if (item.name == "." || item.name == "..") continue;
+            const std::string inner = Paths::join(path, item.name);
+            if (item.kind == ItemKind::Folder) {
+                removeAll(inner);
+            } else {
+                ::DeleteFileW(wide(inner).c_str());
+            }
+        }
+    }
+    ::RemoveDirectoryW(wide(path).c_str());
+}
+
+SaveOutcome save(OpenDocument& doc, const std::string& text) {
+    EditorBuffer buffer;
+    EXPECT_TRUE(buffer.assign(text));
+    Quiet out(std::cout);
+    Quiet err(std::cerr);
+    doc.saveRequested = true;
+    return doc.save(masterKey, zeroIv, buffer);
+}
+
+TEST(OpenDocumentWin32Test, NonAsciiAndCjkFoldersKeepTheGuardAndSave) {
+    wchar_t base[MAX_PATH + 1] = {};
+    ASSERT_NE(::GetTempPathW(MAX_PATH + 1, base), 0u);
+    const std::string top = Win32Text::toUtf8(std::wstring(base)) + "lv-docs-" + std::to_string(::GetCurrentProcessId());
+    removeAll(top);  // what an earlier, failed run of the same process id left
+    ASSERT_TRUE(::CreateDirectoryW(wide(top).c_str(), nullptr));
+    struct Cleanup {
+        const std::string& top;
+        ~Cleanup() { removeAll(top); }
+    } cleanup{top};
+    const std::string cjk = "\xE6\x96\x87";  // U+6587, one UTF-16 unit, three UTF-8 bytes
+    // 85 characters of three bytes are the longest name Wine's disk (a Linux file system, 255
+    // bytes a name) can hold; the documents in it add more.
+    for (const std::string& name : {std::string("Jos\xC3\xA9"), repeated(cjk, 85)}) {
+        const std::string folder = Paths::join(top, name);
+        ASSERT_TRUE(::CreateDirectoryW(wide(folder).c_str(), nullptr)) << name;
+
+        // A file that is no document of this vault is seen, and kept.
+        const std::string plain = Paths::join(folder, "kept.txt");
+        std::string error;
+        ASSERT_TRUE(DurableFile::write(plain, "shopping list\r\n", error)) << error;
+        OpenDocument doc;
+        doc.path = plain;
+        SaveOutcome outcome = save(doc, "replacement");
+        EXPECT_FALSE(outcome.saved) << name;
+        EXPECT_EQ(outcome.message,
+                  "Not saved: kept.txt does not decrypt under the master password; the file was left unchanged");
+        EXPECT_EQ(held(plain), "shopping list\r\n");
+
+        // A document saves, opens again and saves over itself, whatever its name.
+        for (const std::string& document : {std::string("notes.txt"), repeated(cjk, 80) + ".txt"}) {
+            const std::string path = Paths::join(folder, document);
+            for (const char* text : {"first text", "second text \xC3\xBC"}) {
+                doc.path = path;
+                outcome = save(doc, text);
+                EXPECT_TRUE(outcome.saved) << outcome.message;
+                OpenDocument opened;
+                EditorBuffer buffer;
+                std::string whyNot;
+                Quiet quiet(std::cout);
+                ASSERT_TRUE(openEncryptedDocument(opened, path, masterKey, zeroIv, buffer, whyNot)) << whyNot;
+                EXPECT_EQ(std::string(buffer.view()), text);
+            }
+            EXPECT_TRUE(::DeleteFileW(wide(path).c_str()));
+        }
+        EXPECT_TRUE(::DeleteFileW(wide(plain).c_str()));
+        EXPECT_TRUE(::RemoveDirectoryW(wide(folder).c_str())) << "left behind in " << name;
+    }
+}
+
+}  // namespace
