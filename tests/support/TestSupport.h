@@ -276,7 +276,10 @@ public:
     std::uint32_t disconnect(const std::string& interfaceId, DisconnectOutcome& outcome) override {
         calls.push_back("disconnect " + interfaceId);
         outcome = DisconnectOutcome{};
-        if (disconnectResult != 0) return disconnectResult;
+        if (disconnectResult != 0) {
+            outcome.leftConnected = connectionUnreadable;
+            return disconnectResult;
+        }
         if (connected) outcome = {true, active};
         connected = false;
         return 0;
@@ -302,6 +305,7 @@ public:
     std::vector<WirelessNetwork> networks;
     bool connected = true;
     WirelessNetwork active{"HomeNet", BssType::Infrastructure};
+    bool connectionUnreadable = false;  // a failing disconnect says it left the connection up
     std::uint32_t openResult = 0, listResult = 0, disconnectResult = 0, networksResult = 0, connectResult = 0;
     std::vector<std::string> calls;
 };
