@@ -53,7 +53,13 @@ public:
     void startProgram(const std::string& directory, const std::string& name) override {
         calls.push_back({"startProgram", directory, name});
     }
+    std::vector<LaunchRefusal> takeRefusals() override {
+        std::vector<LaunchRefusal> taken;
+        taken.swap(refusals);
+        return taken;
+    }
     std::vector<Call> calls;
+    std::vector<LaunchRefusal> refusals;  // handed to the next frame that asks
 };
 
 // A clipboard in memory that records every call; refuses them while unavailable.
