@@ -14,6 +14,15 @@
 
 namespace {
 
+// The shell may start a program by its short (8.3) name; its long name is the one it has.
+std::wstring longForm(const std::wstring& path) {
+    std::wstring full(32768, L'\0');
+    const DWORD length = ::GetLongPathNameW(path.c_str(), &full[0], static_cast<DWORD>(full.size()));
+    if (length == 0 || length >= full.size()) return path;
+    full.resize(length);
+    return full;
+}
+
 // A copy of this test program whose name holds "lv-child" is the program the launcher starts: it
 // writes the command line it got and its working folder beside itself (name + ".ran", a line
 // each) and ends before any test runs. Started through an interpreter it would never run at all,
@@ -21,7 +30,7 @@ namespace {
 const bool childDone = [] {
     wchar_t self[MAX_PATH + 1] = {};
     const DWORD length = ::GetModuleFileNameW(nullptr, self, MAX_PATH + 1);
-    const std::wstring path(self, length);
+    const std::wstring path = longForm(std::wstring(self, length));
     if (path.find(L"lv-child") == std::wstring::npos) return false;
     wchar_t folder[MAX_PATH + 1] = {};
     const DWORD folderLength = ::GetCurrentDirectoryW(MAX_PATH + 1, folder);
@@ -76,7 +85,7 @@ protected:
         // A folder of each test's own: a program an earlier test started may still hold its folder.
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         folder = std::wstring(base) + L"lv-launch " + std::to_wstring(::GetCurrentProcessId()) + L" " +
-                 std::wstring(test.begin(), test.end()) + L" & %TEMP%^";
+                 std::wstring(test.begin(), test.end()) + suffix;
         ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
     }
     void TearDown() override {
@@ -110,18 +119,27 @@ protected:
         return "(never ran)";
     }
 
+    std::wstring suffix = L" & %TEMP%^";
     std::wstring folder;
     std::vector<std::wstring> made;
 };
 
+// Wine's ShellExecuteExW expands %NAME% in the program's path, which Windows leaves as it is: the
+// shell's starts get a folder without one.
+class ShellStartFolder : public LaunchFolder {
+protected:
+    ShellStartFolder() { suffix = L" & ^ (x) \u00e9"; }
+};
+
 // Started as Explorer starts it: in its own folder, whatever the vault's is, without arguments.
-TEST_F(LaunchFolder, AProgramWithAHostileNameRunsItselfInItsFolder) {
+TEST_F(ShellStartFolder, AProgramWithAHostileNameRunsItselfInItsFolder) {
     // A Windows name can't hold a double quote.
     const std::wstring usable = L"lv-child & echo 100% ^^ it's \u00e9 (x).EXE";
     copySelf(usable);
     const auto launcher = makeSystemShellLauncher();
     launcher->startProgram(Win32Text::toUtf8(folder), Win32Text::toUtf8(usable));
     const std::string record = ranWith(usable, 30);
+    for (const LaunchRefusal& refused : launcher->takeRefusals()) ADD_FAILURE() << refused.name << ": " << refused.why;
     const std::size_t lineEnd = record.find('\n');
     ASSERT_NE(lineEnd, std::string::npos) << record;
     std::wstring line, workingFolder;
@@ -129,10 +147,8 @@ TEST_F(LaunchFolder, AProgramWithAHostileNameRunsItselfInItsFolder) {
     ASSERT_TRUE(Win32Text::toWide(record.substr(lineEnd + 1), workingFolder));
     const std::vector<std::wstring> words = parsed(line);
     ASSERT_EQ(words.size(), 1u) << record;
-    EXPECT_EQ(words[0], folder + L"\\" + usable);
-    while (!workingFolder.empty() && workingFolder.back() == L'\\') workingFolder.pop_back();
-    EXPECT_EQ(workingFolder, folder);
-    EXPECT_TRUE(launcher->takeRefusals().empty());
+    EXPECT_EQ(longForm(words[0]), folder + L"\\" + usable);
+    EXPECT_EQ(longForm(workingFolder + L"\\"), folder + L"\\");
 }
 
 TEST_F(LaunchFolder, BatchFilesAreNeverHandedToTheInterpreter) {
