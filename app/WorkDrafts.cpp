@@ -77,7 +77,7 @@ void WorkDrafts::restoreNewest(const Session& session, DocumentState& document, 
     std::string openError;
     std::string title(work.title.view());
     document.close();
-    const bool opened = endsWith(path, ".csv")
+    const bool opened = endsWithIgnoringCase(path, ".csv")
                             ? openCsvDocument(document.openDocument, path, session.MasterKey, document.editorBuffer,
                                               openError)
                             : openEncryptedDocument(document.openDocument, path, session.MasterKey,

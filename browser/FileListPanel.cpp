@@ -249,6 +249,11 @@ void FileListPanel::placeRow(std::size_t row, std::int32_t scroll) {
 void FileListPanel::update(const Frame& frame, BrowserState& browser, const OpenTargets& targets,
                            const IconSet& icons) {
     if (targets.session.stage != 2 || !frame.hasFocus()) return;
+    // A start refused in the background (the user declined elevation, the file went) says so.
+    for (const LaunchRefusal& refusal : frame.services.shell->takeRefusals()) {
+        std::cerr << "Not started: " << refusal.name << ": " << refusal.why << std::endl;
+        targets.status.failed("Not started: " + refusal.name + ": " + refusal.why);
+    }
     // The rows wait while the vault asks about unsaved edits.
     const bool asking = targets.unsaved.asking();
 

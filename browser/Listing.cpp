@@ -3,10 +3,11 @@
 #include <algorithm>
 
 #include "platform/ListedEndings.h"
+#include "platform/Strings.h"
 
 namespace {
 
-bool contains(const std::string& name, const char* part) { return name.find(part) != std::string::npos; }
+bool contains(const std::string& name, const char* part) { return containsIgnoringCase(name, part); }
 
 }  // namespace
 

@@ -15,13 +15,13 @@ struct Classification {
 };
 
 // Folders are listed as "Folder" whatever their name ("." is left out, ".." is listed but
-// not counted). Regular files are listed when their name ends, case-sensitively, in a known
-// ending, or, without one, as "App" when they carry an execute bit (programs here have no
+// not counted). Regular files are listed when their name ends in a known ending, whatever its
+// ASCII case, or, without one, as "App" when they carry an execute bit (programs here have no
 // ending). Anything else (FIFOs, sockets, devices, broken links) is not listed.
 [[nodiscard]] Classification classifyItem(const DirectoryItem& item);
 
-// The icon goes by substrings anywhere in the name, so it can differ from the type:
-// song.mp3.lnk is a shortcut with the audio icon.
+// The icon goes by substrings anywhere in the name, whatever their case, so it can differ from
+// the type: song.mp3.lnk is a shortcut with the audio icon.
 [[nodiscard]] IconRole iconRoleFor(const std::string& name);
 
 // The order a listing is shown in: "." and ".." first, then by name without regard to ASCII

@@ -2,7 +2,7 @@
 # are the static ones scripts/windows-deps.sh builds into its cache prefix, and every program
 # links the C and C++ runtimes and winpthread statically, so an .exe needs only system DLLs.
 # Sets LARKVANE_SYSTEM_LIBS; after the targets exist it makes larkvane a GUI program with an icon
-# and version information, packs build/larkvane-windows-x64.zip and makes the installer
+# version information and manifest, packs build/larkvane-windows-x64.zip and makes the installer
 # build/larkvane-<version>-setup.exe (NSIS), each with a .sha256 beside it.
 if(NOT LARKVANE_WINDOWS_PREFIX)
   message(FATAL_ERROR "The Windows build needs -DLARKVANE_WINDOWS_PREFIX=<prefix of scripts/windows-deps.sh> "
@@ -59,9 +59,12 @@ function(larkvane_windows_package)
     COMMAND ${LARKVANE_CONVERT} ${CMAKE_SOURCE_DIR}/src/Textures/icon.png -define icon:auto-resize=64,48,32,24,16
             ${LARKVANE_ICO}
     DEPENDS ${CMAKE_SOURCE_DIR}/src/Textures/icon.png VERBATIM)
+  set(LARKVANE_MANIFEST ${CMAKE_BINARY_DIR}/generated/larkvane.manifest)
+  configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/larkvane.manifest.in ${LARKVANE_MANIFEST} @ONLY)
   configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/larkvane.rc.in ${CMAKE_BINARY_DIR}/generated/larkvane.rc @ONLY)
   target_sources(larkvane PRIVATE ${CMAKE_BINARY_DIR}/generated/larkvane.rc)
-  set_source_files_properties(${CMAKE_BINARY_DIR}/generated/larkvane.rc PROPERTIES OBJECT_DEPENDS ${LARKVANE_ICO})
+  set_source_files_properties(${CMAKE_BINARY_DIR}/generated/larkvane.rc PROPERTIES
+    OBJECT_DEPENDS "${LARKVANE_ICO};${LARKVANE_MANIFEST}")
   # Symbols stripped: the zip is what people download.
   target_link_options(larkvane PRIVATE -s)
   # Inconsolata and DejaVu Sans Condensed Bold, the free fonts the Linux build links to, under
@@ -82,14 +85,16 @@ function(larkvane_windows_package)
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage} ${zip}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}/src/Fonts ${stage}/src/Saves ${stage}/src/Textures
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:larkvane> ${stage}/larkvane.exe
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/packaging/windows/README.txt ${stage}/README.txt
     COMMAND ${CMAKE_COMMAND} -E copy ${textures} ${stage}/src/Textures/
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/cmake/Fonts.txt ${stage}/src/Fonts/README.txt
     COMMAND ${CMAKE_COMMAND} -E copy /usr/share/fonts/truetype/inconsolata/Inconsolata.otf ${stage}/src/Fonts/consolas.ttf
     COMMAND ${CMAKE_COMMAND} -E copy /usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf ${stage}/src/Fonts/thick3.ttf
     COMMAND ${CMAKE_COMMAND} -E copy /usr/share/doc/fonts-inconsolata/copyright ${stage}/src/Fonts/LICENSE-Inconsolata.txt
     COMMAND ${CMAKE_COMMAND} -E copy /usr/share/doc/fonts-dejavu-extra/copyright ${stage}/src/Fonts/LICENSE-DejaVu.txt
-    COMMAND ${CMAKE_COMMAND} -E chdir ${stage} ${CMAKE_COMMAND} -E tar cf ${zip} --format=zip larkvane.exe src
+    COMMAND ${CMAKE_COMMAND} -E chdir ${stage} ${CMAKE_COMMAND} -E tar cf ${zip} --format=zip larkvane.exe README.txt src
     DEPENDS larkvane ${textures} ${fonts} ${CMAKE_SOURCE_DIR}/cmake/Fonts.txt
+            ${CMAKE_SOURCE_DIR}/packaging/windows/README.txt
     COMMENT "Packing ${zip}" VERBATIM)
   larkvane_checksum(${zip})
   add_custom_target(larkvane_zip ALL DEPENDS ${zip} ${zip}.sha256)

@@ -224,7 +224,7 @@ SaveOutcome OpenDocument::save(const SecretBytes& key, const unsigned char* iv, 
     reportDocument(path, hex.size());
 
     // A table is saved as a document beside it, under a name no other file has yet.
-    const bool fromTable = endsWith(path, ".csv");
+    const bool fromTable = endsWithIgnoringCase(path, ".csv");
     if (fromTable) std::cout << "FOUND CSV\n" << std::flush;
     const std::string target = fromTable ? csvSaveName(path, 1) : resolvedTarget(path);
 

@@ -11,7 +11,7 @@ struct ListedEnding {
     const char* typeLabel;
 };
 
-// In the order they are tried; case-sensitive.
+// In the order they are tried; matched without regard to ASCII case ("NOTES.TXT", "a.Jpg").
 inline constexpr ListedEnding listedEndings[] = {
     {".lnk", "Shortcut"}, {".mp3", "Audio"}, {".wav", "Audio"}, {".png", "Image"},
     {".jpg", "Image"},    {".exe", "App"},   {".txt", "Txt"},   {".html", "Txt"},
@@ -21,7 +21,7 @@ inline constexpr ListedEnding listedEndings[] = {
 // The type of the first listed ending name ends in; null when it has none.
 [[nodiscard]] inline const char* listedTypeOf(const std::string& name) {
     for (const ListedEnding& e : listedEndings) {
-        if (endsWith(name, e.ending)) return e.typeLabel;
+        if (endsWithIgnoringCase(name, e.ending)) return e.typeLabel;
     }
     return nullptr;
 }

@@ -27,6 +27,10 @@ struct DisconnectOutcome {
     // The saved profile of that connection, as listNetworks would name it; empty name when
     // the profile could not be read.
     WirelessNetwork previous;
+    // Set with a non-zero code: what is up on the interface could not be read, or could not be
+    // asked for again, so the interface was left as it was. Nothing is taken down that the
+    // guard could not give back.
+    bool leftConnected = false;
 };
 
 // The wireless part of the operating system as the adapter guard uses it, in the order it

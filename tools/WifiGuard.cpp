@@ -119,6 +119,11 @@ void WifiGuard::run(WirelessService& wireless, GuardState& state, std::int32_t s
             }
             progress(state, "Successfully disconnected the adapter. isDisconnected = " +
                                 std::to_string(static_cast<int>(state.adapterDisconnected)));
+        } else if (outcome.leftConnected) {
+            // Taken down, it might never come back: the user would be stranded offline.
+            problem(state, "Left the adapter connected: its connection could not be read, so it could not be "
+                           "restored: " + std::to_string(code));
+            state.guardDone = true;
         } else {
             problem(state, "Failed to disconnect the adapter: " + std::to_string(code));
             ++state.disconnectFailures;

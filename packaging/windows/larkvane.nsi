@@ -32,6 +32,7 @@ VIAddVersionKey "LegalCopyright" "Copyright 2026 the Larkvane developers"
 !include "MUI2.nsh"
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
+!define MUI_DIRECTORYPAGE_TEXT_TOP "Larkvane keeps its vault in src\Saves inside this folder, whichever way it is started, and writes its messages to src\Saves\larkvane.log. Choose a folder you can write to."
 !define MUI_FINISHPAGE_RUN
 !define MUI_FINISHPAGE_RUN_TEXT "Start Larkvane"
 !define MUI_FINISHPAGE_RUN_FUNCTION StartVault
@@ -43,7 +44,7 @@ VIAddVersionKey "LegalCopyright" "Copyright 2026 the Larkvane developers"
 !insertmacro MUI_LANGUAGE "English"
 
 Function StartVault
-    ; The vault finds src\ in its working folder.
+    ; The vault works in its own folder whatever the working folder; set all the same.
     SetOutPath "$INSTDIR"
     Exec '"$INSTDIR\larkvane.exe"'
 FunctionEnd
@@ -52,6 +53,7 @@ Section "Larkvane" ProgramFiles
     SetShellVarContext current
     SetOutPath "$INSTDIR"
     File "${STAGE}/larkvane.exe"
+    File "${STAGE}/README.txt"
     ; Pictures and fonts are the program's: an older version's are replaced whole.
     RMDir /r "$INSTDIR\src\Textures"
     RMDir /r "$INSTDIR\src\Fonts"
@@ -86,6 +88,7 @@ Section "Uninstall"
     SetShellVarContext current
     Delete "$SMPROGRAMS\Larkvane.lnk"
     Delete "$INSTDIR\larkvane.exe"
+    Delete "$INSTDIR\README.txt"
     RMDir /r "$INSTDIR\src\Textures"
     RMDir /r "$INSTDIR\src\Fonts"
     Delete "$INSTDIR\uninstall.exe"

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -64,25 +65,35 @@ public:
 
 class UnixShellLauncher final : public ShellLauncher {
 public:
-    void openWebPage(const std::string& address) override { spawn({"xdg-open", address}, true); }
+    void openWebPage(const std::string& address) override { static_cast<void>(spawn({"xdg-open", address}, true)); }
 
     void openWithAssociation(const std::string& directory, const std::string& name) override {
-        spawn({"xdg-open", joinPath(directory, name)}, true);
+        static_cast<void>(spawn({"xdg-open", joinPath(directory, name)}, true));
     }
 
     // The file itself is the program; it gets no arguments.
     void startProgram(const std::string& directory, const std::string& name) override {
-        spawn({joinPath(directory, name)}, false);
+        const int failed = spawn({joinPath(directory, name)}, false);
+        if (failed == 0) return;
+        const std::lock_guard<std::mutex> lock(mutex);
+        refusals.push_back({name, failed == ENOENT ? "not found" : std::strerror(failed)});
+    }
+
+    std::vector<LaunchRefusal> takeRefusals() override {
+        const std::lock_guard<std::mutex> lock(mutex);
+        std::vector<LaunchRefusal> taken;
+        taken.swap(refusals);
+        return taken;
     }
 
 private:
     // Starts args[0] (looked up on PATH when search is set) without a shell and without
-    // waiting for it.
-    void spawn(const std::vector<std::string>& args, bool search) {
+    // waiting for it. 0 once started, otherwise the error number.
+    int spawn(const std::vector<std::string>& args, bool search) {
         reapFinished();
-        if (args.empty() || args[0].empty()) return;
+        if (args.empty() || args[0].empty()) return ENOENT;
         const SpawnSetup setup;
-        if (!setup.ready) return;
+        if (!setup.ready) return ENOMEM;
         std::vector<char*> argv;
         argv.reserve(args.size() + 1);
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -90,8 +101,9 @@ private:
         pid_t child = 0;
         const int failed = search ? posix_spawnp(&child, argv[0], &setup.actions, &setup.attributes, argv.data(), environ)
                                   : posix_spawn(&child, argv[0], &setup.actions, &setup.attributes, argv.data(), environ);
-        if (failed != 0) return;
+        if (failed != 0) return failed;
         reapWhenDone(child);
+        return 0;
     }
 
     // The program is our child until it ends; a thread of its own collects it then, so it never
@@ -122,6 +134,7 @@ private:
 
     std::mutex mutex;
     std::vector<pid_t> unreaped;
+    std::vector<LaunchRefusal> refusals;
 };
 
 }  // namespace

@@ -1,44 +1,22 @@
-// Hands web pages and files to the Windows shell (ShellExecuteExW, verb "open") and starts
-// programs with CreateProcessW. The command interpreter is never involved: a name holding quotes,
-// &, ^, %, | or blanks reaches the system as one quoted argument and can't change what runs.
-// Leaves out: programs that need elevation (CreateProcessW refuses them and nothing is reported,
-// as for every failure of this launcher).
+// Hands web pages and files to the Windows shell (ShellExecuteExW, verb "open") on the frame
+// thread, and starts ".exe" and ".com" programs the same way on a helper thread each, so the
+// system's prompts (elevation, the downloaded-file warning) appear and the frame goes on. The
+// command interpreter is never involved: a batch file is refused, not run.
+// Leaves out: reports of opened files and web pages (what handles them is the desktop's choice,
+// and its failures are its own to show).
 #include <windows.h>
 #include <shellapi.h>
+
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "platform/Paths.h"
 #include "platform/ShellLauncher.h"
 #include "platform/win32/ShellLauncherWin32.h"
 #include "platform/win32/TextWin32.h"
-
-std::wstring quoteArgument(const std::wstring& argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) return argument;
-    std::wstring quoted = L"\"";
-    std::size_t backslashes = 0;
-    for (wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        // Backslashes count only before a quote: there each must be doubled, and the quote escaped.
-        if (c == L'"') quoted.append(backslashes * 2 + 1, L'\\');
-        else quoted.append(backslashes, L'\\');
-        backslashes = 0;
-        quoted.push_back(c);
-    }
-    // The closing quote follows: the backslashes before it are doubled so it stays a quote.
-    quoted.append(backslashes * 2, L'\\');
-    quoted.push_back(L'"');
-    return quoted;
-}
-
-std::wstring commandLineFor(const std::wstring& program, const std::vector<std::wstring>& arguments) {
-    // The program's own name is read by simpler rules (up to the next quote), and a Windows path
-    // can't hold a quote, so it is quoted plainly.
-    std::wstring line = L"\"" + program + L"\"";
-    for (const std::wstring& argument : arguments) line += L" " + quoteArgument(argument);
-    return line;
-}
 
 bool startsWithoutInterpreter(const std::wstring& path) {
     std::wstring name = path;
@@ -51,21 +29,49 @@ bool startsWithoutInterpreter(const std::wstring& path) {
     return ending == L".exe" || ending == L".com";
 }
 
-unsigned long startProcess(const std::wstring& path, const std::vector<std::wstring>& arguments) {
-    if (!startsWithoutInterpreter(path)) return 0;
-    std::wstring line = commandLineFor(path, arguments);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    // A program with a window must show it, or it seems never to have started.
-    startup.wShowWindow = SW_SHOWNORMAL;
-    PROCESS_INFORMATION process{};
-    // The command line buffer must be writable; the application name alone decides what runs.
-    if (!::CreateProcessW(path.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-        return 0;
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
-    return process.dwProcessId;
+DWORD startProgramAt(const std::wstring& path) {
+    if (!startsWithoutInterpreter(path)) return ERROR_BAD_EXE_FORMAT;
+    // A file that is gone is said on the status line, not in the shell's own error box.
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return ::GetLastError();
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return ERROR_BAD_EXE_FORMAT;
+    const std::size_t separator = path.find_last_of(L"\\/");
+    const std::wstring folder = separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    // NOASYNC: this runs on a helper thread that ends after the call. No FLAG_NO_UI: the
+    // system's own prompts (elevation, the downloaded-file warning) must appear, and with them
+    // its error box for the rare failure past the checks above.
+    info.fMask = SEE_MASK_NOASYNC;
+    info.lpVerb = L"open";
+    info.lpFile = path.c_str();
+    info.lpDirectory = folder.empty() ? nullptr : folder.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    if (::ShellExecuteExW(&info)) return 0;
+    const DWORD code = ::GetLastError();
+    return code != 0 ? code : static_cast<DWORD>(ERROR_GEN_FAILURE);
+}
+
+std::string refusalText(DWORD code) {
+    switch (code) {
+    case ERROR_CANCELLED: return "the user declined elevation or the security warning";
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND: return "not found";
+    case ERROR_ACCESS_DENIED: return "access denied";
+    case elevationRequired: return "it needs administrator rights";
+    case ERROR_BAD_EXE_FORMAT:
+    case ERROR_EXE_MACHINE_TYPE_MISMATCH: return "not a program this Windows runs";
+    default: break;
+    }
+    wchar_t* text = nullptr;
+    const DWORD length = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                              FORMAT_MESSAGE_IGNORE_INSERTS,
+                                          nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string words = length != 0 ? Win32Text::toUtf8(text, length) : std::string();
+    if (text != nullptr) ::LocalFree(text);
+    while (!words.empty() && (words.back() == '\n' || words.back() == '\r' || words.back() == ' ' || words.back() == '.'))
+        words.pop_back();
+    return (words.empty() ? "error" : words) + " (" + std::to_string(code) + ")";
 }
 
 namespace {
@@ -74,17 +80,25 @@ bool isWebAddress(const std::string& address) {
     return address.compare(0, 7, "http://") == 0 || address.compare(0, 8, "https://") == 0;
 }
 
+// On the frame thread, which lives as long as the vault and pumps messages: a handler that
+// goes on asynchronously (DDE) still gets its answers, so nothing here waits for it.
 void shellOpen(const std::wstring& file, const std::wstring& directory) {
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof info;
-    // NOASYNC: the call may return before the handler started, and nothing here waits for it.
-    info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    info.fMask = SEE_MASK_FLAG_NO_UI;
     info.lpVerb = L"open";
     info.lpFile = file.c_str();
     info.lpDirectory = directory.empty() ? nullptr : directory.c_str();
     info.nShow = SW_SHOWNORMAL;
     ::ShellExecuteExW(&info);
 }
+
+// Refused starts, from the helper threads to the frame. Shared with each helper, so one that
+// is still in a prompt when the vault ends has somewhere to write.
+struct Refusals {
+    std::mutex mutex;
+    std::vector<LaunchRefusal> list;
+};
 
 class Win32ShellLauncher final : public ShellLauncher {
 public:
@@ -109,14 +123,43 @@ public:
         shellOpen(path, folder);
     }
 
+    // A helper thread per start: the elevation prompt or the downloaded-file warning holds the
+    // call until the user answers, and the frame must go on meanwhile.
     void startProgram(const std::string& directory, const std::string& name) override {
         std::wstring path;
-        if (!Win32Text::toWide(Paths::join(directory, name), path)) return;
-        static_cast<void>(startProcess(path, {}));
+        if (!Win32Text::toWide(Paths::join(directory, name), path)) {
+            refuse(name, "its name is not valid UTF-8");
+            return;
+        }
+        try {
+            std::thread([path, name, refusals = refusals] {
+                const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+                const DWORD code = startProgramAt(path);
+                if (SUCCEEDED(com)) ::CoUninitialize();
+                if (code == 0) return;
+                const std::lock_guard<std::mutex> lock(refusals->mutex);
+                refusals->list.push_back({name, refusalText(code)});
+            }).detach();
+        } catch (const std::system_error&) {
+            refuse(name, "no thread could be started");
+        }
+    }
+
+    std::vector<LaunchRefusal> takeRefusals() override {
+        const std::lock_guard<std::mutex> lock(refusals->mutex);
+        std::vector<LaunchRefusal> taken;
+        taken.swap(refusals->list);
+        return taken;
     }
 
 private:
+    void refuse(const std::string& name, const std::string& why) {
+        const std::lock_guard<std::mutex> lock(refusals->mutex);
+        refusals->list.push_back({name, why});
+    }
+
     bool comReady;
+    std::shared_ptr<Refusals> refusals = std::make_shared<Refusals>();
 };
 
 }  // namespace

@@ -1,23 +1,24 @@
 #pragma once
 // Pieces of the Win32 shell launcher that tests check on their own.
+#include <windows.h>
+
 #include <string>
-#include <vector>
 
-// One argument quoted so that the C runtime's and CommandLineToArgvW's parsing give it back
-// unchanged, whatever quotes, backslashes, blanks or &, ^, %, | it holds.
-[[nodiscard]] std::wstring quoteArgument(const std::wstring& argument);
-
-// The command line of a program started with these arguments: each quoted as above, the program
-// path first, separated by blanks.
-[[nodiscard]] std::wstring commandLineFor(const std::wstring& program, const std::vector<std::wstring>& arguments);
-
-// Whether CreateProcessW runs path as a program by itself. A batch file (".bat", ".cmd") it would
-// hand to the command interpreter, which reads its name and arguments as commands; the
-// launcher refuses those, and anything else that is not ".exe" or ".com". The comparison is
-// made on the name as Windows resolves it (trailing dots and blanks dropped, any case).
+// Whether path is a program Windows runs by itself. A batch file (".bat", ".cmd") it would hand
+// to the command interpreter, which reads its name and arguments as commands; the launcher
+// refuses those, and anything else that is not ".exe" or ".com". The comparison is made on the
+// name as Windows resolves it (trailing dots and blanks dropped, any case).
 [[nodiscard]] bool startsWithoutInterpreter(const std::wstring& path);
 
-// Starts path with the arguments: CreateProcessW with the application name set (no search, no
-// interpreter), no inherited handles, its window hidden. Returns the process id, 0 when nothing
-// was started. The handles are closed at once; nothing is waited for.
-unsigned long startProcess(const std::wstring& path, const std::vector<std::wstring>& arguments);
+// Starts the program at path as Explorer does: ShellExecuteExW, shown normally, its own folder
+// as its working folder, so an elevation prompt or the downloaded-file warning appears. Blocks
+// while such a prompt is open. 0 once it started, otherwise the system's error code (a path
+// that is no program: ERROR_BAD_EXE_FORMAT, and a missing one, without asking the shell).
+DWORD startProgramAt(const std::wstring& path);
+
+// ERROR_ELEVATION_REQUIRED, which MinGW's headers lack.
+constexpr DWORD elevationRequired = 740;
+
+// Why a start was refused, in words for the status line: "the user declined elevation",
+// "not found", ...
+[[nodiscard]] std::string refusalText(DWORD code);

@@ -1,6 +1,7 @@
 // The wireless service over the Windows Native Wifi API (see WirelessServiceWin32.h for the
-// table). One client handle per session. Before a disconnect the interface's current connection
-// is read, so the profile it used is the one the next listNetworks puts first and connect uses.
+// table). One client handle per session. Before a disconnect the interface's state and current
+// connection are read, so the profile it used is the one the next listNetworks puts first and
+// connect uses; a connection that can't be read, or has no saved profile, is not taken down.
 // Networks are those in range that have a saved profile (the flag WLAN_AVAILABLE_NETWORK_HAS_PROFILE),
 // strongest first; profiles for other kinds of network than infrastructure and ad hoc are left out.
 // Leaves out: notifications (nothing is registered) and waiting for a connection to come up.
@@ -91,6 +92,16 @@ WlanApi systemWlanApi() {
     api.closeHandle = [=](HANDLE client) -> DWORD { return close(client, nullptr); };
     api.enumInterfaces = [=](HANDLE client, WLAN_INTERFACE_INFO_LIST** list) -> DWORD {
         return enumerate(client, nullptr, list);
+    };
+    api.interfaceState = [=](HANDLE client, const GUID* guid, WLAN_INTERFACE_STATE* state) -> DWORD {
+        DWORD size = 0;
+        void* data = nullptr;
+        const DWORD code = query(client, guid, wlan_intf_opcode_interface_state, nullptr, &size, &data, nullptr);
+        if (code != 0) return code;
+        const bool complete = data != nullptr && size >= sizeof(WLAN_INTERFACE_STATE);
+        if (complete) *state = *static_cast<const WLAN_INTERFACE_STATE*>(data);
+        release(data);
+        return complete ? 0 : static_cast<DWORD>(ERROR_INVALID_DATA);
     };
     api.currentConnection = [=](HANDLE client, const GUID* guid, WLAN_CONNECTION_ATTRIBUTES** attributes) -> DWORD {
         DWORD size = 0;
@@ -201,22 +212,36 @@ public:
         GUID guid{};
         if (!guidFromText(interfaceId, guid)) return WlanServiceError::BadInterface;
 
-        bool connected = false;
+        // What is up is read first: a connection that can't be named can't be given back, so it
+        // is left alone (Windows 11 hides network names from desktop programs when location
+        // access is off).
+        WLAN_INTERFACE_STATE state = wlan_interface_state_not_ready;
+        if (const DWORD code = api.interfaceState(client, &guid, &state); code != 0) {
+            outcome.leftConnected = true;
+            return code;
+        }
+        const bool connected = state == wlan_interface_state_connected ||
+                               state == wlan_interface_state_ad_hoc_network_formed ||
+                               state == wlan_interface_state_associating ||
+                               state == wlan_interface_state_discovering ||
+                               state == wlan_interface_state_authenticating;
         WirelessNetwork previous;
-        {
+        if (connected) {
             WlanMemory<WLAN_CONNECTION_ATTRIBUTES> attributes(api);
-            // Not connected answers ERROR_INVALID_STATE; any failure here means nothing is owed.
-            if (api.currentConnection(client, &guid, attributes.out()) == 0 && attributes.get() != nullptr) {
-                const WLAN_INTERFACE_STATE state = attributes->isState;
-                connected = state == wlan_interface_state_connected || state == wlan_interface_state_ad_hoc_network_formed ||
-                            state == wlan_interface_state_associating || state == wlan_interface_state_discovering ||
-                            state == wlan_interface_state_authenticating;
-                BssType bss = BssType::Infrastructure;
-                // A connection made without a saved profile can't be asked for again by name.
-                if (connected && attributes->wlanConnectionMode != wlan_connection_mode_temporary_profile &&
-                    joinsAs(attributes->wlanAssociationAttributes.dot11BssType, bss)) {
-                    previous = {profileNameOf(attributes->strProfileName, WLAN_MAX_NAME_LENGTH), bss};
-                }
+            const DWORD code = api.currentConnection(client, &guid, attributes.out());
+            if (code != 0 || attributes.get() == nullptr) {
+                outcome.leftConnected = true;
+                return code != 0 ? code : static_cast<DWORD>(ERROR_INVALID_DATA);
+            }
+            BssType bss = BssType::Infrastructure;
+            // A connection made without a saved profile can't be asked for again by name.
+            if (attributes->wlanConnectionMode != wlan_connection_mode_temporary_profile &&
+                joinsAs(attributes->wlanAssociationAttributes.dot11BssType, bss)) {
+                previous = {profileNameOf(attributes->strProfileName, WLAN_MAX_NAME_LENGTH), bss};
+            }
+            if (previous.profileName.empty()) {
+                outcome.leftConnected = true;
+                return WlanServiceError::NotRestorable;
             }
         }
         const DWORD code = api.disconnect(client, &guid);
@@ -227,7 +252,7 @@ public:
         if (!connected) return 0;
         outcome.wasConnected = true;
         outcome.previous = previous;
-        if (!previous.profileName.empty()) remembered[interfaceId] = previous;
+        remembered[interfaceId] = previous;
         return 0;
     }
 

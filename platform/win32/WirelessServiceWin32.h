@@ -15,8 +15,11 @@ struct WlanApi {
     std::function<DWORD(DWORD clientVersion, DWORD* negotiatedVersion, HANDLE* client)> openHandle;
     std::function<DWORD(HANDLE client)> closeHandle;
     std::function<DWORD(HANDLE client, WLAN_INTERFACE_INFO_LIST** list)> enumInterfaces;
+    // WlanQueryInterface with wlan_intf_opcode_interface_state.
+    std::function<DWORD(HANDLE client, const GUID* interfaceGuid, WLAN_INTERFACE_STATE* state)> interfaceState;
     // WlanQueryInterface with wlan_intf_opcode_current_connection; ERROR_INVALID_STATE when the
-    // interface is not connected.
+    // interface is not connected, ERROR_ACCESS_DENIED where the system hides network names
+    // (Windows 11 with location access off).
     std::function<DWORD(HANDLE client, const GUID* interfaceGuid, WLAN_CONNECTION_ATTRIBUTES** attributes)>
         currentConnection;
     std::function<DWORD(HANDLE client, const GUID* interfaceGuid)> disconnect;
@@ -41,6 +44,8 @@ namespace WlanServiceError {
 constexpr std::uint32_t NoSession = ERROR_INVALID_HANDLE;     // called outside an open session
 constexpr std::uint32_t ProfileNotFound = ERROR_NOT_FOUND;    // connect: not in this session's list
 constexpr std::uint32_t BadInterface = ERROR_INVALID_PARAMETER;  // an interface id that is no GUID
+// disconnect: the connection is up but has no saved profile, so it could not be asked for again
+constexpr std::uint32_t NotRestorable = ERROR_NOT_SUPPORTED;
 }  // namespace WlanServiceError
 
 // A WirelessService over api. COM is initialised once for the frame thread when it is built

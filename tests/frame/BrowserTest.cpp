@@ -308,9 +308,18 @@ TEST_F(BrowserTest, ClassifiesEntriesAndPicksIcons) {
         {file("list.csv"), "Csv", &icons.table},
         {file("movie.mp4"), "Video", &icons.video},
         {file("site.url"), "Url", &icons.program},
-        {file("Photo.JPG"), nullptr, nullptr},
-        {file("notes.TXT"), nullptr, nullptr},
-        {file("setup.EXE"), nullptr, nullptr},
+        // Endings whatever their case, as cameras and Windows machines write them.
+        {file("DSC0001.JPG"), "Image", &icons.image},
+        {file("Photo.Png"), "Image", &icons.image},
+        {file("NOTES.TXT"), "Txt", &icons.text},
+        {file("Page.HTML"), "Txt", &icons.text},
+        {file("setup.EXE"), "App", &icons.program},
+        {file("X.LNK"), "Shortcut", &icons.program},
+        {file("Song.Mp3.lnk"), "Shortcut", &icons.audio},
+        {file("VOICE.WAV"), "Audio", &icons.audio},
+        {file("LIST.CSV"), "Csv", &icons.table},
+        {file("CLIP.MP4"), "Video", &icons.video},
+        {file("Site.Url"), "Url", &icons.program},
         {file("readme.md"), nullptr, nullptr},
         {file("archive.zip"), nullptr, nullptr},
         {file("a.txt.bak"), nullptr, nullptr},
@@ -748,6 +757,40 @@ TEST_F(BrowserTest, OpeningEntriesCallsTheEditorOrTheShell) {
     EXPECT_EQ(h.shell.calls[1].name, "tool.exe");
     EXPECT_EQ(app().browser.fileScroll, 0);
     EXPECT_FALSE(app().content.editorOpen);
+}
+
+// Upper- and mixed-case endings open and start as their lower-case forms do.
+TEST_F(BrowserTest, EndingsInAnyCaseOpenAndStart) {
+    const std::string root = Paths::asFolder(h.sandbox.path().string());
+    std::string hex;
+    ASSERT_TRUE(DocumentCipher::encryptChecked(zeroIv, "upper text\n", hex, masterKey));
+    writeFile(root + "NOTE.TXT", hex);
+    h.drives.drives = {{root, "Sandbox", gib(1), gib(0.5)}};
+    h.directories.folders[root] = {file("NOTE.TXT"), file("Clip.Mp4"), file("TOOL.EXE")};
+    rescan();
+    h.frames(1);
+    chooseDrive(0);
+    ASSERT_EQ(names(), (std::vector<std::string>{"Clip.Mp4", "NOTE.TXT", "TOOL.EXE"}));
+
+    clickAt(h.rowPoint("NOTE.TXT"));
+    EXPECT_TRUE(app().content.editorOpen);
+    EXPECT_EQ(app().document.docTitle, "NOTE.TXT");
+    EXPECT_EQ(app().document.editorBuffer.text(), "upper text\n");
+
+    clickAt(h.rowPoint("Clip.Mp4"));
+    clickAt(h.rowPoint("TOOL.EXE"));
+    ASSERT_EQ(h.shell.calls.size(), 2u);
+    EXPECT_EQ(h.shell.calls[0].operation, "openWithAssociation");
+    EXPECT_EQ(h.shell.calls[0].name, "Clip.Mp4");
+    EXPECT_EQ(h.shell.calls[1].operation, "startProgram");
+    EXPECT_EQ(h.shell.calls[1].name, "TOOL.EXE");
+
+    // The system refuses it later, off the frame: the next frame says why, once.
+    h.shell.refusals = {{"TOOL.EXE", "the user declined elevation or the security warning"}};
+    h.frames(1);
+    EXPECT_EQ(app().status.message(), "Not started: TOOL.EXE: the user declined elevation or the security warning");
+    EXPECT_EQ(app().status.tone(), StatusLine::Tone::failed);
+    EXPECT_TRUE(h.shell.refusals.empty());
 }
 
 class PathFieldTest : public BrowserTest {

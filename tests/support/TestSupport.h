@@ -53,7 +53,13 @@ public:
     void startProgram(const std::string& directory, const std::string& name) override {
         calls.push_back({"startProgram", directory, name});
     }
+    std::vector<LaunchRefusal> takeRefusals() override {
+        std::vector<LaunchRefusal> taken;
+        taken.swap(refusals);
+        return taken;
+    }
     std::vector<Call> calls;
+    std::vector<LaunchRefusal> refusals;  // handed to the next frame that asks
 };
 
 // A clipboard in memory that records every call; refuses them while unavailable.
@@ -276,7 +282,10 @@ public:
     std::uint32_t disconnect(const std::string& interfaceId, DisconnectOutcome& outcome) override {
         calls.push_back("disconnect " + interfaceId);
         outcome = DisconnectOutcome{};
-        if (disconnectResult != 0) return disconnectResult;
+        if (disconnectResult != 0) {
+            outcome.leftConnected = connectionUnreadable;
+            return disconnectResult;
+        }
         if (connected) outcome = {true, active};
         connected = false;
         return 0;
@@ -302,6 +311,7 @@ public:
     std::vector<WirelessNetwork> networks;
     bool connected = true;
     WirelessNetwork active{"HomeNet", BssType::Infrastructure};
+    bool connectionUnreadable = false;  // a failing disconnect says it left the connection up
     std::uint32_t openResult = 0, listResult = 0, disconnectResult = 0, networksResult = 0, connectResult = 0;
     std::vector<std::string> calls;
 };

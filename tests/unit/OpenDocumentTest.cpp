@@ -598,23 +598,30 @@ TEST_F(OpenDocumentTest, AStagedFileThatDoesNotGiveTheTextBackReplacesNothing) {
     EXPECT_EQ(decryptedFile(pathOf("notes.txt")), "edited text that the disk garbles");
 }
 
+// Whatever the case of its ending, a table is saved beside it under its own name, as typed.
 TEST_F(OpenDocumentTest, TableIsSavedAsANewDocumentBesideIt) {
     const std::string table = "site,note\nmail,hunter2\n";
-    writeFile(pathOf("list.csv"), table);
-    ASSERT_TRUE(openTable(pathOf("list.csv")));
-    const std::string shown = buffer.text();
+    for (const auto& [csv, txt] : {std::pair<std::string, std::string>{"list.csv", "list.txt"},
+                                   {"Cam LIST.CSV", "Cam LIST.txt"}, {"Mixed.Csv", "Mixed.txt"}}) {
+        SCOPED_TRACE(csv);
+        writeFile(pathOf(csv), table);
+        ASSERT_TRUE(openTable(pathOf(csv)));
+        const std::string shown = buffer.text();
 
-    save();
-    EXPECT_TRUE(contains(stdoutText, "FOUND CSV\n"));
-    EXPECT_TRUE(contains(stdoutText, "Saved at: " + pathOf("list.txt") + "\n"));
-    EXPECT_EQ(doc.path, pathOf("list.txt"));
-    EXPECT_EQ(decryptedFile(pathOf("list.txt")), shown);
-    EXPECT_EQ(readFile(pathOf("list.csv")), table);
+        save();
+        EXPECT_TRUE(contains(stdoutText, "FOUND CSV\n"));
+        EXPECT_TRUE(contains(stdoutText, "Saved at: " + pathOf(txt) + "\n"));
+        EXPECT_EQ(doc.path, pathOf(txt));
+        EXPECT_EQ(decryptedFile(pathOf(txt)), shown);
+        EXPECT_EQ(readFile(pathOf(csv)), table);
 
-    setText(shown + "more");
-    save();
-    EXPECT_EQ(decryptedFile(pathOf("list.txt")), shown + "more");
-    EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"list.csv", "list.txt"}));
+        setText(shown + "more");
+        save();
+        EXPECT_EQ(decryptedFile(pathOf(txt)), shown + "more");
+        EXPECT_EQ(namesIn(dir), (std::vector<std::string>{csv, txt}));
+        fs::remove(pathOf(csv));
+        fs::remove(pathOf(txt));
+    }
 }
 
 TEST_F(OpenDocumentTest, TableNeverReplacesAnExistingFile) {
@@ -637,17 +644,6 @@ TEST_F(OpenDocumentTest, TableNeverReplacesAnExistingFile) {
     save();
     EXPECT_EQ(decryptedFile(pathOf("list (3).txt")), "edited");
     EXPECT_EQ(namesIn(dir).size(), 4u);
-}
-
-TEST_F(OpenDocumentTest, UpperCaseTableEndingSavesInPlace) {
-    const std::string path = pathOf("LIST.CSV");
-    writeFile(path, encrypted("kept as a document"));
-    doc.path = path;
-    setText("saved in place");
-    save();
-    EXPECT_FALSE(contains(stdoutText, "FOUND CSV"));
-    EXPECT_EQ(decryptedFile(path), "saved in place");
-    EXPECT_EQ(namesIn(dir), std::vector<std::string>{"LIST.CSV"});
 }
 
 TEST_F(OpenDocumentTest, LinkedDocumentStaysLinked) {

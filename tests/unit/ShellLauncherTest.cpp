@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -136,10 +138,22 @@ TEST_F(ShellLauncherTest, StartProgramRunsTheFileWithoutArgumentsAndLeavesNoChil
     EXPECT_TRUE(noChildWithin(std::chrono::seconds(10)));
 }
 
-TEST_F(ShellLauncherTest, MissingProgramIsIgnored) {
-    makeSystemShellLauncher()->startProgram((dir / "nowhere").string() + "/", "none.exe");
+// A start the system refuses leaves no child and is handed over once, with why.
+TEST_F(ShellLauncherTest, RefusedStartsAreReportedOnce) {
+    const fs::path notRunnable = dir / "plain.exe";
+    { std::ofstream(notRunnable) << "not a program\n"; }
+    const auto launcher = makeSystemShellLauncher();
+    launcher->startProgram((dir / "nowhere").string() + "/", "none.exe");
+    launcher->startProgram(dir.string() + "/", "plain.exe");
     int status = 0;
     EXPECT_EQ(waitpid(-1, &status, WNOHANG), -1);
+    const std::vector<LaunchRefusal> refused = launcher->takeRefusals();
+    ASSERT_EQ(refused.size(), 2u);
+    EXPECT_EQ(refused[0].name, "none.exe");
+    EXPECT_EQ(refused[0].why, "not found");
+    EXPECT_EQ(refused[1].name, "plain.exe");
+    EXPECT_EQ(refused[1].why, std::strerror(EACCES));
+    EXPECT_TRUE(launcher->takeRefusals().empty());
 }
 
 // A started program belongs to the desktop, not to the vault: it keeps running after the vault

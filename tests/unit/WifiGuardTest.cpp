@@ -268,22 +268,38 @@ TEST_F(WifiGuardTest, UnlockOutcomes) {
     }
 }
 
+// A refused disconnect, and one the service declined as it could not tell what was up (and so
+// could not have given it back): either is said once, and the guard is done.
 TEST_F(WifiGuardTest, AFailedDisconnectEndsTheGuardBeforeAnyReconnect) {
-    wireless.disconnectResult = 1168;
-    Frame f = frame(1);
-    EXPECT_EQ(f.calls, kDisconnect);
-    EXPECT_EQ(f.out, kListing);
-    EXPECT_EQ(f.err, "Failed to disconnect the adapter: 1168\n");
-    Flags expected;
-    expected.guardDone = true;
-    expected.disconnectFailures = 1;
-    EXPECT_EQ(flags, expected);
+    struct Case {
+        bool unreadable;
+        const char* line;
+        std::int32_t failures;
+    };
+    for (const Case& c : {Case{false, "Failed to disconnect the adapter: 1168\n", 1},
+                          Case{true,
+                               "Left the adapter connected: its connection could not be read, so it could not be "
+                               "restored: 1168\n",
+                               0}}) {
+        SCOPED_TRACE(c.line);
+        restart();
+        wireless.disconnectResult = 1168;
+        wireless.connectionUnreadable = c.unreadable;
+        Frame f = frame(1);
+        EXPECT_EQ(f.calls, kDisconnect);
+        EXPECT_EQ(f.out, kListing);
+        EXPECT_EQ(f.err, c.line);
+        Flags expected;
+        expected.guardDone = true;
+        expected.disconnectFailures = c.failures;
+        EXPECT_EQ(flags, expected);
 
-    wireless.disconnectResult = 0;
-    expectSilentFrames(2, 1);
-    expectSilentFrames(2, 2);  // the interface it did not take offline is not reconnected
-    EXPECT_EQ(flags, expected);
-    EXPECT_EQ(quit().calls, Calls{});
+        wireless.disconnectResult = 0;
+        expectSilentFrames(2, 1);
+        expectSilentFrames(2, 2);  // the interface it did not take offline is not reconnected
+        EXPECT_EQ(flags, expected);
+        EXPECT_EQ(quit().calls, Calls{});
+    }
 }
 
 // A service that fails before the interface is known: its line is written once, not per

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-// What Explorer reads from the packed larkvane.exe: its version information and its icon.
+// What Explorer and the loader read from the packed larkvane.exe: its version information, its
+// icon and its manifest.
 namespace {
 
 std::wstring programPath() {
@@ -73,6 +74,28 @@ TEST(ProgramResourcesWin32Test, IconComesInEverySizeExplorerDraws) {
         ::DestroyIcon(icon);
     }
     ::FreeLibrary(program);
+}
+
+// The manifest is where the loader looks for it, and says what the program needs.
+TEST(ProgramResourcesWin32Test, ManifestAsksForLongPathsSharpScalingAndTheUsersRights) {
+    const HMODULE program =
+        ::LoadLibraryExW(programPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_NE(program, nullptr);
+    const HRSRC found = ::FindResourceW(program, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+    ASSERT_NE(found, nullptr) << "no manifest";
+    const char* bytes = static_cast<const char*>(::LockResource(::LoadResource(program, found)));
+    ASSERT_NE(bytes, nullptr);
+    const std::string manifest(bytes, ::SizeofResource(program, found));
+    ::FreeLibrary(program);
+    for (const char* part : {
+             "<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true</longPathAware>",
+             "<dpiAwareness xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">PerMonitorV2",
+             "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>",
+             "<requestedExecutionLevel level=\"asInvoker\" uiAccess=\"false\"/>",
+             "<activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">UTF-8</activeCodePage>",
+         }) {
+        EXPECT_NE(manifest.find(part), std::string::npos) << part;
+    }
 }
 
 }  // namespace

@@ -14,21 +14,48 @@
 
 namespace {
 
+// The shell may start a program by its short (8.3) name; its long name is the one it has.
+std::wstring longForm(const std::wstring& path) {
+    std::wstring full(32768, L'\0');
+    const DWORD length = ::GetLongPathNameW(path.c_str(), &full[0], static_cast<DWORD>(full.size()));
+    if (length == 0 || length >= full.size()) return path;
+    full.resize(length);
+    return full;
+}
+
 // A copy of this test program whose name holds "lv-child" is the program the launcher starts: it
-// writes the command line it got beside itself (name + ".ran") and ends before any test runs.
-// Started through an interpreter it would never run at all, since its name holds & and %.
+// writes the command line it got and its working folder beside itself (name + ".ran", a line
+// each) and ends before any test runs. Started through an interpreter it would never run at all,
+// since its name holds & and %.
 const bool childDone = [] {
     wchar_t self[MAX_PATH + 1] = {};
     const DWORD length = ::GetModuleFileNameW(nullptr, self, MAX_PATH + 1);
-    const std::wstring path(self, length);
+    const std::wstring path = longForm(std::wstring(self, length));
     if (path.find(L"lv-child") == std::wstring::npos) return false;
-    const HANDLE out = ::CreateFileW((path + L".ran").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    const std::string line = Win32Text::toUtf8(std::wstring(::GetCommandLineW()));
+    wchar_t folder[MAX_PATH + 1] = {};
+    const DWORD folderLength = ::GetCurrentDirectoryW(MAX_PATH + 1, folder);
+    const std::string record = Win32Text::toUtf8(std::wstring(::GetCommandLineW())) + "\n" +
+                               Win32Text::toUtf8(std::wstring(folder, folderLength));
+    // Written under another name and moved in place: the test reads it once it is whole.
+    const std::wstring partial = path + L".part";
+    const HANDLE out = ::CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     DWORD written = 0;
-    ::WriteFile(out, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    ::WriteFile(out, record.data(), static_cast<DWORD>(record.size()), &written, nullptr);
     ::CloseHandle(out);
+    ::MoveFileExW(partial.c_str(), (path + L".ran").c_str(), MOVEFILE_REPLACE_EXISTING);
     ::ExitProcess(0);
 }();
+
+// What the launcher's helper threads refused, once one has (at most the given time).
+std::vector<LaunchRefusal> refusalsWithin(ShellLauncher& launcher, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    std::vector<LaunchRefusal> refused;
+    while (refused.empty() && std::chrono::steady_clock::now() < deadline) {
+        refused = launcher.takeRefusals();
+        if (refused.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return refused;
+}
 
 std::vector<std::wstring> parsed(const std::wstring& line) {
     int count = 0;
@@ -36,18 +63,6 @@ std::vector<std::wstring> parsed(const std::wstring& line) {
     std::vector<std::wstring> out(words, words + count);
     ::LocalFree(words);
     return out;
-}
-
-TEST(ShellLauncherWin32Test, ArgumentsSurviveTheSystemsOwnParsing) {
-    const std::vector<std::wstring> arguments = {
-        L"plain", L"two words", L"say \"hi\"", L"\"", L"trailing\\", L"C:\\dir with blank\\",
-        L"a\\\\\"b", L"& calc", L"^x %PATH% | more", L"", L"\\\\server\\share",
-    };
-    const std::wstring program = L"C:\\Program Files\\a & b\\tool.exe";
-    const std::vector<std::wstring> back = parsed(commandLineFor(program, arguments));
-    ASSERT_EQ(back.size(), arguments.size() + 1);
-    EXPECT_EQ(back[0], program);
-    for (std::size_t i = 0; i < arguments.size(); ++i) EXPECT_EQ(back[i + 1], arguments[i]) << i;
 }
 
 TEST(ShellLauncherWin32Test, OnlyWhatRunsWithoutTheInterpreterIsAProgram) {
@@ -70,7 +85,7 @@ protected:
         // A folder of each test's own: a program an earlier test started may still hold its folder.
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         folder = std::wstring(base) + L"lv-launch " + std::to_wstring(::GetCurrentProcessId()) + L" " +
-                 std::wstring(test.begin(), test.end()) + L" & %TEMP%^";
+                 std::wstring(test.begin(), test.end()) + suffix;
         ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
     }
     void TearDown() override {
@@ -104,28 +119,36 @@ protected:
         return "(never ran)";
     }
 
+    std::wstring suffix = L" & %TEMP%^";
     std::wstring folder;
     std::vector<std::wstring> made;
 };
 
-TEST_F(LaunchFolder, AProgramWithAHostileNameRunsItselfWithoutArguments) {
-    // A Windows name can't hold a double quote; arguments below do.
-    const std::wstring usable = L"lv-child & echo 100% ^^ it's \u00e9 (x).exe";
-    copySelf(usable);
-    makeSystemShellLauncher()->startProgram(Win32Text::toUtf8(folder), Win32Text::toUtf8(usable));
-    const std::string line = ranWith(usable, 30);
-    EXPECT_EQ(line, Win32Text::toUtf8(L"\"" + folder + L"\\" + usable + L"\""));
+// Wine's ShellExecuteExW expands %NAME% in the program's path, which Windows leaves as it is: the
+// shell's starts get a folder without one.
+class ShellStartFolder : public LaunchFolder {
+protected:
+    ShellStartFolder() { suffix = L" & ^ (x) \u00e9"; }
+};
 
-    // Arguments holding quotes and interpreter characters arrive unchanged.
-    const std::vector<std::wstring> arguments = {L"say \"hi\" & exit", L"%PATH%", L"a|b^c"};
-    ::DeleteFileW((folder + L"\\" + usable + L".ran").c_str());
-    ASSERT_NE(startProcess(folder + L"\\" + usable, arguments), 0u);
-    std::wstring back;
-    ASSERT_TRUE(Win32Text::toWide(ranWith(usable, 30), back));
-    const std::vector<std::wstring> words = parsed(back);
-    ASSERT_EQ(words.size(), 4u);
-    EXPECT_EQ(words[0], folder + L"\\" + usable);
-    for (std::size_t i = 0; i < arguments.size(); ++i) EXPECT_EQ(words[i + 1], arguments[i]);
+// Started as Explorer starts it: in its own folder, whatever the vault's is, without arguments.
+TEST_F(ShellStartFolder, AProgramWithAHostileNameRunsItselfInItsFolder) {
+    // A Windows name can't hold a double quote.
+    const std::wstring usable = L"lv-child & echo 100% ^^ it's \u00e9 (x).EXE";
+    copySelf(usable);
+    const auto launcher = makeSystemShellLauncher();
+    launcher->startProgram(Win32Text::toUtf8(folder), Win32Text::toUtf8(usable));
+    const std::string record = ranWith(usable, 30);
+    for (const LaunchRefusal& refused : launcher->takeRefusals()) ADD_FAILURE() << refused.name << ": " << refused.why;
+    const std::size_t lineEnd = record.find('\n');
+    ASSERT_NE(lineEnd, std::string::npos) << record;
+    std::wstring line, workingFolder;
+    ASSERT_TRUE(Win32Text::toWide(record.substr(0, lineEnd), line));
+    ASSERT_TRUE(Win32Text::toWide(record.substr(lineEnd + 1), workingFolder));
+    const std::vector<std::wstring> words = parsed(line);
+    ASSERT_EQ(words.size(), 1u) << record;
+    EXPECT_EQ(longForm(words[0]), folder + L"\\" + usable);
+    EXPECT_EQ(longForm(workingFolder + L"\\"), folder + L"\\");
 }
 
 TEST_F(LaunchFolder, BatchFilesAreNeverHandedToTheInterpreter) {
@@ -142,10 +165,15 @@ TEST_F(LaunchFolder, BatchFilesAreNeverHandedToTheInterpreter) {
     wchar_t previous[MAX_PATH + 1] = {};
     ASSERT_NE(::GetCurrentDirectoryW(MAX_PATH + 1, previous), 0u);
     ASSERT_TRUE(::SetCurrentDirectoryW(folder.c_str()));
-    makeSystemShellLauncher()->startProgram(Win32Text::toUtf8(folder), Win32Text::toUtf8(script));
-    const unsigned long started = startProcess(folder + L"\\" + script, {});
+    const auto launcher = makeSystemShellLauncher();
+    launcher->startProgram(Win32Text::toUtf8(folder), Win32Text::toUtf8(script));
+    const std::vector<LaunchRefusal> refused = refusalsWithin(*launcher, 30);
+    const DWORD started = startProgramAt(folder + L"\\" + script);
     ::SetCurrentDirectoryW(previous);
-    EXPECT_EQ(started, 0u);
+    EXPECT_EQ(started, static_cast<DWORD>(ERROR_BAD_EXE_FORMAT));
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].name, Win32Text::toUtf8(script));
+    EXPECT_EQ(refused[0].why, "not a program this Windows runs");
     // A control: the same script run by the interpreter on purpose does write the marker, so its
     // absence above means nothing interpreted it.
     // Started in the folder, since the interpreter would expand the folder's own %TEMP%.
@@ -162,9 +190,33 @@ TEST_F(LaunchFolder, BatchFilesAreNeverHandedToTheInterpreter) {
     EXPECT_NE(::GetFileAttributesW(marker.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
-TEST(ShellLauncherWin32Test, AMissingProgramStartsNothing) {
-    EXPECT_EQ(startProcess(L"C:\\no such folder\\missing.exe", {}), 0u);
-    EXPECT_EQ(startProcess(L"C:\\windows\\system32\\cmd.exe.bat", {}), 0u);
+// Refusals come back from the start's own thread, with why in words.
+TEST(ShellLauncherWin32Test, AMissingProgramIsRefusedWithWhy) {
+    EXPECT_EQ(refusalText(startProgramAt(L"C:\\no such folder\\missing.exe")), "not found");
+    EXPECT_EQ(startProgramAt(L"C:\\windows\\system32\\cmd.exe.bat"), static_cast<DWORD>(ERROR_BAD_EXE_FORMAT));
+    const auto launcher = makeSystemShellLauncher();
+    launcher->startProgram("C:\\no such folder\\", "missing.exe");
+    const std::vector<LaunchRefusal> refused = refusalsWithin(*launcher, 30);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].name, "missing.exe");
+    EXPECT_EQ(refused[0].why, "not found");
+    EXPECT_TRUE(launcher->takeRefusals().empty());
+
+    struct Case {
+        DWORD code;
+        const char* words;
+    } const cases[] = {
+        {ERROR_CANCELLED, "the user declined elevation or the security warning"},
+        {elevationRequired, "it needs administrator rights"},
+        {ERROR_ACCESS_DENIED, "access denied"},
+        {ERROR_PATH_NOT_FOUND, "not found"},
+        {ERROR_EXE_MACHINE_TYPE_MISMATCH, "not a program this Windows runs"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(refusalText(c.code), c.words) << c.code;
+    // Others in the system's words, with the code.
+    const std::string other = refusalText(ERROR_NOT_ENOUGH_MEMORY);
+    EXPECT_GT(other.size(), std::string(" (8)").size());
+    EXPECT_EQ(other.substr(other.size() - 4), " (8)");
 }
 
 }  // namespace

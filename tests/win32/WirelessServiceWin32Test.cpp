@@ -55,6 +55,8 @@ struct ScriptedWlan {
     std::vector<Network> inRange;
     DWORD disconnectCode = 0;
     DWORD connectCode = 0;
+    DWORD stateCode = 0;       // WlanQueryInterface for the interface state fails with this
+    DWORD connectionCode = 0;  // and for the current connection (while connected) with this
 
     std::vector<std::string> calls;
     std::set<void*> outstanding;
@@ -90,9 +92,16 @@ struct ScriptedWlan {
             std::wcscpy((*list)->InterfaceInfo[0].strInterfaceDescription, L"Wi-Fi \u00e4dapter");
             return 0;
         };
+        a.interfaceState = [this](HANDLE, const GUID*, WLAN_INTERFACE_STATE* out) -> DWORD {
+            calls.push_back("state");
+            if (stateCode != 0) return stateCode;
+            *out = state;
+            return 0;
+        };
         a.currentConnection = [this](HANDLE, const GUID*, WLAN_CONNECTION_ATTRIBUTES** out) -> DWORD {
             calls.push_back("query");
             if (state == wlan_interface_state_disconnected) return ERROR_INVALID_STATE;
+            if (connectionCode != 0) return connectionCode;
             *out = block<WLAN_CONNECTION_ATTRIBUTES>(sizeof(WLAN_CONNECTION_ATTRIBUTES));
             (*out)->isState = state;
             (*out)->wlanConnectionMode = mode;
@@ -206,16 +215,45 @@ TEST_F(ScriptedWireless, AnOfflineInterfaceOwesNothing) {
     DisconnectOutcome outcome;
     EXPECT_EQ(wireless->disconnect(adapterId(), outcome), 0u);
     EXPECT_FALSE(outcome.wasConnected);
+    EXPECT_FALSE(outcome.leftConnected);
     EXPECT_TRUE(outcome.previous.profileName.empty());
 }
 
-TEST_F(ScriptedWireless, ConnectionsWithoutASavedProfileAreNotOwedByName) {
-    wlan.mode = wlan_connection_mode_temporary_profile;
-    ASSERT_EQ(wireless->openSession(), 0u);
-    DisconnectOutcome outcome;
-    EXPECT_EQ(wireless->disconnect(adapterId(), outcome), 0u);
-    EXPECT_TRUE(outcome.wasConnected);
-    EXPECT_TRUE(outcome.previous.profileName.empty());
+// Only what can be asked for again by name is taken down. A state or connection that can't be
+// read (Windows 11 refuses network names to desktop programs while location access is off), or a
+// connection without a saved profile, leaves the interface as it was, and says so.
+TEST_F(ScriptedWireless, WhatCannotBeRestoredIsNotTakenDown) {
+    struct Case {
+        const char* name;
+        DWORD stateCode;
+        DWORD connectionCode;
+        WLAN_CONNECTION_MODE mode;
+        std::wstring profile;
+        DWORD expected;
+    };
+    const Case cases[] = {
+        {"state unreadable", ERROR_ACCESS_DENIED, 0, wlan_connection_mode_profile, L"Home", ERROR_ACCESS_DENIED},
+        {"connection hidden", 0, ERROR_ACCESS_DENIED, wlan_connection_mode_profile, L"Home", ERROR_ACCESS_DENIED},
+        {"connection gone meanwhile", 0, ERROR_INVALID_STATE, wlan_connection_mode_profile, L"Home", ERROR_INVALID_STATE},
+        {"temporary profile", 0, 0, wlan_connection_mode_temporary_profile, L"Home", WlanServiceError::NotRestorable},
+        {"no profile name", 0, 0, wlan_connection_mode_profile, L"", WlanServiceError::NotRestorable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        wlan.stateCode = c.stateCode;
+        wlan.connectionCode = c.connectionCode;
+        wlan.mode = c.mode;
+        wlan.activeProfile = c.profile;
+        wlan.calls.clear();
+        ASSERT_EQ(wireless->openSession(), 0u);
+        DisconnectOutcome outcome;
+        EXPECT_EQ(wireless->disconnect(adapterId(), outcome), static_cast<std::uint32_t>(c.expected));
+        EXPECT_TRUE(outcome.leftConnected);
+        EXPECT_FALSE(outcome.wasConnected);
+        wireless->closeSession();
+        for (const std::string& call : wlan.calls) EXPECT_NE(call, "disconnect");
+        EXPECT_EQ(wlan.state, wlan_interface_state_connected);
+    }
 }
 
 TEST_F(ScriptedWireless, ErrorsComeBackAsTheServicesCodes) {
@@ -225,6 +263,7 @@ TEST_F(ScriptedWireless, ErrorsComeBackAsTheServicesCodes) {
     DisconnectOutcome outcome;
     EXPECT_EQ(wireless->disconnect(id, outcome), static_cast<std::uint32_t>(ERROR_ACCESS_DENIED));
     EXPECT_FALSE(outcome.wasConnected);
+    EXPECT_FALSE(outcome.leftConnected);
 
     // Only a network this session listed may be connected to.
     EXPECT_EQ(wireless->connect(id, {"Home \xC3\xA9", BssType::Infrastructure}), WlanServiceError::ProfileNotFound);
