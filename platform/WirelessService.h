@@ -66,6 +66,7 @@ constexpr std::uint32_t Refused = 7;             // NetworkManager rejected the 
 constexpr std::uint32_t BadReply = 8;            // a reply of an unexpected shape
 constexpr std::uint32_t NoSession = 9;           // called outside an open session
 constexpr std::uint32_t OtherFailure = 10;       // any other bus error
+constexpr std::uint32_t NotRestorable = 11;      // disconnect: what is up could not be read, so it was left up
 }  // namespace WirelessError
 
 // Disconnecting an interface that NetworkManager reports as not active counts as success:

@@ -204,10 +204,15 @@ public:
             activePath = g_variant_get_string(active.get(), nullptr);
         }
         if (activePath != "/") {
-            std::uint32_t ignored = 0;
-            Variant connection = property(activePath, kActiveInterface, "Connection", ignored);
+            std::uint32_t readCode = 0;
+            Variant connection = property(activePath, kActiveInterface, "Connection", readCode);
             if (connection && g_variant_is_of_type(connection.get(), G_VARIANT_TYPE_OBJECT_PATH)) {
                 profilePath = g_variant_get_string(connection.get(), nullptr);
+            }
+            if (profilePath.empty() || profilePath == "/") {
+                // Taken down, a connection we can't name could never be asked for again.
+                outcome.leftConnected = true;
+                return readCode != 0 ? readCode : WirelessError::NotRestorable;
             }
         }
         std::string errorName;
@@ -219,7 +224,6 @@ public:
         }
         if (activePath == "/") return 0;
         outcome.wasConnected = true;
-        if (profilePath.empty() || profilePath == "/") return 0;
         activeBeforeDisconnect[interfaceId] = profilePath;
         Profile profile;
         BssType bss = BssType::Infrastructure;

@@ -337,6 +337,29 @@ TEST_F(WirelessNetworksTest, TheGuardTakesTheUsersNetworkDownAndBringsItBack) {
     EXPECT_TRUE(guard.state.guardDone);
 }
 
+TEST_F(WirelessNetworksTest, AConnectionWhoseProfileCanNotBeReadIsLeftUpAndSaidOnce) {
+    const std::string active = bus->stringProperty(device, kDeviceInterface, "ActiveConnection");
+    ASSERT_NE(active, "/");
+    ASSERT_TRUE(bus->setProperty(active, "org.freedesktop.NetworkManager.Connection.Active", "Connection",
+                                 g_variant_new_object_path("/")));
+    const auto wireless = makeSystemWirelessService();
+    ASSERT_EQ(wireless->openSession(), 0u);
+    DisconnectOutcome outcome;
+    EXPECT_EQ(wireless->disconnect(device, outcome), WirelessError::NotRestorable);
+    EXPECT_TRUE(outcome.leftConnected);
+    EXPECT_FALSE(outcome.wasConnected);
+    wireless->closeSession();
+    EXPECT_TRUE(bus->callsOf(device, "Disconnect").empty());
+
+    GuardOnService guard(*wireless);
+    StreamCapture err(std::cerr);
+    for (int i = 0; i < 5; ++i) guard.frame(1);
+    guard.quit();
+    EXPECT_TRUE(bus->callsOf(device, "Disconnect").empty());
+    EXPECT_EQ(bus->stringProperty(device, kDeviceInterface, "ActiveConnection"), active);
+    EXPECT_EQ(countOf(err.text(), "Left the adapter connected"), 1u) << err.text();
+}
+
 TEST_F(WirelessNetworksTest, ADeviceThatWasNotActiveIsLeftAloneAtUnlockAndExit) {
     {  // The user had turned the connection off before the vault started.
         const auto before = makeSystemWirelessService();
