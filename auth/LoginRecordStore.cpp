@@ -148,6 +148,7 @@ bool formatNewForm(const SecretBytes& password, SecureRandom& random, std::strin
 // the read. A missing file reads as empty, which checks as a damaged old-form record.
 bool readRecordText(std::string& text) {
     std::string error;
+    DurableFile::restoreBeforeRead(LoginRecordStore::recordPath);
     switch (DurableFile::readRegular(LoginRecordStore::recordPath, recordReadLimit, text, error)) {
         case DurableFile::ReadResult::read:
         case DurableFile::ReadResult::missing:

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <future>
+#include <iostream>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -156,6 +157,13 @@ Recovery restoreInterrupted(const std::string& target, std::string& note, Durabl
         if (io.remove(backup) != 0) break;
     }
     return recovery;
+}
+
+void restoreBeforeRead(const std::string& target, DurableIo& io) {
+    std::string note;
+    // Read as it is, a file whose replacement was cut short would look missing: the vault would
+    // offer set-up over a record that still exists under its backup name.
+    if (restoreInterrupted(target, note, io) != Recovery::none) std::cerr << note << std::endl;
 }
 
 bool stage(const std::string& target, const std::string& content, std::string& tempPath, std::string& error,

@@ -75,6 +75,10 @@ enum class Recovery { none, restored, failed };
 [[nodiscard]] Recovery restoreInterrupted(const std::string& target, std::string& note,
                                           DurableIo& io = systemDurableIo());
 
+// restoreInterrupted for a file about to be read at start-up (the login record, the stage and
+// the preferences): what it restores, or can't, is one line on standard error.
+void restoreBeforeRead(const std::string& target, DurableIo& io = systemDurableIo());
+
 enum class ReadResult { read, missing, notRegular, tooLarge, failed };
 // Reads a regular file whole (a link is followed to its file), never more than maxBytes + 1
 // bytes of it. Anything else that can carry a name (a FIFO, a socket, a device, a folder) is

@@ -22,6 +22,7 @@ bool parseNumber(const std::string& text, std::int32_t& value) {
 void KeyNumberFile::read(const std::string& path, const std::string& key,
                          const std::function<void(std::int32_t)>& found) {
     std::string content, error;
+    DurableFile::restoreBeforeRead(path);
     // Read like a document: a FIFO or a device named like a state file is never opened.
     if (DurableFile::readRegular(path, sizeLimit, content, error) != DurableFile::ReadResult::read) return;
     std::size_t start = 0;

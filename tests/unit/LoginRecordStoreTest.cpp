@@ -14,6 +14,7 @@
 #include "Settings.h"
 #include "auth/LoginRecordStore.h"
 #include "crypto/DocumentCipher.h"
+#include "platform/DurableFile.h"
 #include "platform/SecureRandom.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestSupport.h"
@@ -204,6 +205,27 @@ TEST_F(LoginRecordStoreTest, NoRecordWithoutASalt) {
     EXPECT_NE(err.text().find("Error writing src/Saves/loginInfo.txt: getrandom"), std::string::npos) << err.text();
     EXPECT_EQ(readFile(recordFile()), earlier);
     EXPECT_EQ(savesListing(), (std::vector<std::string>{"loginInfo.txt", "saveStage.txt"}));
+}
+
+TEST_F(LoginRecordStoreTest, ARecordAndStageLeftAsideByACutShortReplacementAreReadBack) {
+    const std::string stored = "abcdefgh12345678";
+    ASSERT_TRUE(LoginRecordStore::writeRecord(1, stored, random));
+    // What a replacement cut between its two renames leaves: the files under backup names only.
+    for (const fs::path& file : {recordFile(), stageFile()}) {
+        const std::string backup = "." + file.filename().string() + ".~Ab12Cd";
+        ASSERT_TRUE(DurableFile::isBackupNameOf(backup, file.string()));
+        fs::rename(file, saves() / backup);
+    }
+    StreamCapture err(std::cerr);
+    std::int32_t stage = 0;
+    LoginRecordStore::readStage(stage);
+    EXPECT_EQ(stage, 1);
+    SecretBytes found;
+    EXPECT_TRUE(LoginRecordStore::checkPassword(stored, found, iv));
+    EXPECT_EQ(found, stored);
+    EXPECT_EQ(savesListing(), (std::vector<std::string>{"loginInfo.txt", "saveStage.txt"}));
+    EXPECT_EQ(countOf(err.text(), "Restored loginInfo.txt from the copy an interrupted save left\n"), 1u) << err.text();
+    EXPECT_EQ(countOf(err.text(), "Restored saveStage.txt from the copy an interrupted save left\n"), 1u) << err.text();
 }
 
 TEST_F(LoginRecordStoreTest, OnlyTheWholePasswordChecks) {
