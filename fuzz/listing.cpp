@@ -88,13 +88,13 @@ void checkClassification(const DirectoryItem& item) {
             require(t.typeLabel != nullptr && std::strcmp(t.typeLabel, "Txt") == 0 && t.counted &&
                         t.icon == iconRoleFor(withText.name) && t.icon != IconRole::Folder,
                     "a name ending in .txt is a counted text file");
-            // Endings are case-sensitive: a capitalised one says nothing, so only the execute bit lists it.
+            // Endings ignore case: a capitalised one lists as the same type, with the same icon.
             DirectoryItem shouting = item;
             shouting.name += ".TXT";
             const Classification s = classifyItem(shouting);
-            require(item.executable ? s.typeLabel != nullptr && std::strcmp(s.typeLabel, "App") == 0
-                                    : s.typeLabel == nullptr,
-                    "endings are case-sensitive");
+            require(s.typeLabel != nullptr && std::strcmp(s.typeLabel, "Txt") == 0 && s.counted &&
+                        s.icon == t.icon && iconRoleFor(shouting.name) == t.icon,
+                    "endings ignore case");
             if (c.typeLabel != nullptr && !item.executable) {
                 DirectoryItem withBit = item;
                 withBit.executable = true;
