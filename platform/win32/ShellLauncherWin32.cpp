@@ -29,6 +29,22 @@ bool startsWithoutInterpreter(const std::wstring& path) {
     return ending == L".exe" || ending == L".com";
 }
 
+namespace {
+
+// "open" on file, shown normally, in directory (none when empty).
+bool shellExecute(const std::wstring& file, const std::wstring& directory, ULONG mask) {
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof info;
+    info.fMask = mask;
+    info.lpVerb = L"open";
+    info.lpFile = file.c_str();
+    info.lpDirectory = directory.empty() ? nullptr : directory.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    return ::ShellExecuteExW(&info) != FALSE;
+}
+
+}  // namespace
+
 DWORD startProgramAt(const std::wstring& path) {
     if (!startsWithoutInterpreter(path)) return ERROR_BAD_EXE_FORMAT;
     // A file that is gone is said on the status line, not in the shell's own error box.
@@ -37,17 +53,10 @@ DWORD startProgramAt(const std::wstring& path) {
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return ERROR_BAD_EXE_FORMAT;
     const std::size_t separator = path.find_last_of(L"\\/");
     const std::wstring folder = separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
-    SHELLEXECUTEINFOW info{};
-    info.cbSize = sizeof info;
     // NOASYNC: this runs on a helper thread that ends after the call. No FLAG_NO_UI: the
     // system's own prompts (elevation, the downloaded-file warning) must appear, and with them
     // its error box for the rare failure past the checks above.
-    info.fMask = SEE_MASK_NOASYNC;
-    info.lpVerb = L"open";
-    info.lpFile = path.c_str();
-    info.lpDirectory = folder.empty() ? nullptr : folder.c_str();
-    info.nShow = SW_SHOWNORMAL;
-    if (::ShellExecuteExW(&info)) return 0;
+    if (shellExecute(path, folder, SEE_MASK_NOASYNC)) return 0;
     const DWORD code = ::GetLastError();
     return code != 0 ? code : static_cast<DWORD>(ERROR_GEN_FAILURE);
 }
@@ -83,14 +92,7 @@ bool isWebAddress(const std::string& address) {
 // On the frame thread, which lives as long as the vault and pumps messages: a handler that
 // goes on asynchronously (DDE) still gets its answers, so nothing here waits for it.
 void shellOpen(const std::wstring& file, const std::wstring& directory) {
-    SHELLEXECUTEINFOW info{};
-    info.cbSize = sizeof info;
-    info.fMask = SEE_MASK_FLAG_NO_UI;
-    info.lpVerb = L"open";
-    info.lpFile = file.c_str();
-    info.lpDirectory = directory.empty() ? nullptr : directory.c_str();
-    info.nShow = SW_SHOWNORMAL;
-    ::ShellExecuteExW(&info);
+    static_cast<void>(shellExecute(file, directory, SEE_MASK_FLAG_NO_UI));
 }
 
 // Refused starts, from the helper threads to the frame. Shared with each helper, so one that

@@ -10,6 +10,7 @@
 #include "platform/Paths.h"
 #include "platform/win32/LongPathWin32.h"
 #include "platform/win32/TextWin32.h"
+#include "win32/FolderTreeWin32.h"
 
 namespace {
 
@@ -97,26 +98,8 @@ protected:
     }
     void TearDown() override { removeAll(top); }
 
-    static std::wstring wide(const std::string& path) {
-        std::wstring out;
-        EXPECT_TRUE(Win32Path::toSystem(path, out));
-        return out;
-    }
-    static void removeAll(const std::string& path) {
-        std::vector<DirectoryItem> items;
-        if (makeSystemDirectoryLister()->list(path, items)) {
-            for (const DirectoryItem& item : items) {
-                if (item.name == "." || item.name == "..") continue;
-                const std::string inner = Paths::join(path, item.name);
-                if (item.kind == ItemKind::Folder) {
-                    removeAll(inner);
-                } else {
-                    ::DeleteFileW(wide(inner).c_str());
-                }
-            }
-        }
-        ::RemoveDirectoryW(wide(path).c_str());
-    }
+    static std::wstring wide(const std::string& path) { return FolderTree::wide(path); }
+    static void removeAll(const std::string& path) { FolderTree::removeAll(path); }
     std::vector<std::string> listed(const std::string& at) {
         std::vector<DirectoryItem> items;
         EXPECT_TRUE(makeSystemDirectoryLister()->list(at, items)) << at;

@@ -14,8 +14,12 @@
 #include "platform/Paths.h"
 #include "platform/win32/LongPathWin32.h"
 #include "platform/win32/TextWin32.h"
+#include "win32/FolderTreeWin32.h"
 
 namespace {
+
+using FolderTree::removeAll;
+using FolderTree::wide;
 
 const unsigned char zeroIv[16] = {};
 const std::string masterKey = "Vault-key-16byte";
@@ -40,33 +44,12 @@ std::string repeated(const std::string& character, int count) {
     return out;
 }
 
-std::wstring wide(const std::string& path) {
-    std::wstring out;
-    EXPECT_TRUE(Win32Path::toSystem(path, out));
-    return out;
-}
-
 std::string held(const std::string& path) {
     std::string content, error;
     return DurableFile::readRegular(path, 1 << 20, content, error) == DurableFile::ReadResult::read ? content
                                                                                                 : "(none)";
 }
 
-void removeAll(const std::string& path) {
-    std::vector<DirectoryItem> items;
-    if (makeSystemDirectoryLister()->list(path, items)) {
-        for (const DirectoryItem& item : items) {
-            if (item.name == "." || item.name == "..") continue;
-            const std::string inner = Paths::join(path, item.name);
-            if (item.kind == ItemKind::Folder) {
-                removeAll(inner);
-            } else {
-                ::DeleteFileW(wide(inner).c_str());
-            }
-        }
-    }
-    ::RemoveDirectoryW(wide(path).c_str());
-}
 
 SaveOutcome save(OpenDocument& doc, const std::string& text) {
     EditorBuffer buffer;
