@@ -220,11 +220,16 @@ bool stage(const std::string& target, const std::string& content, const StagedCh
 
 Placement replace(const std::string& tempPath, const std::string& target, std::string& error, DurableIo& io) {
     const std::string place = System::placeOf(target);
+    // The replaced file's space is freed once the new file is in place and flushed.
+    const int held = io.holdReplaced(place);
     if (io.rename(tempPath, place) != 0) {
         error = reason("cannot replace", target, errno);
+        io.letGo(held);
         return Placement::failed;
     }
-    return afterMove(place, error, io);
+    const Placement placement = afterMove(place, error, io);
+    io.letGo(held);
+    return placement;
 }
 
 Placement placeNew(const std::string& tempPath, const std::string& target, std::string& error, DurableIo& io) {

@@ -31,6 +31,13 @@ public:
     // Creates an empty file at path only while no file of that name exists; the test and the
     // creation are one step. Fails with EEXIST when the name is taken.
     virtual int createNew(const std::string& path) = 0;
+
+    // Holds on to the file at path before it is replaced, so that the replacement does not free
+    // it: freeing a large file's space (with a discard, on disks mounted to ask for one) would
+    // hold up the rename. Returns a handle, or -1 when nothing is held. letGo frees what was held
+    // without waiting for it. An io that holds nothing loses nothing.
+    virtual int holdReplaced(const std::string& /*path*/) { return -1; }
+    virtual void letGo(int /*held*/) {}
 };
 
 // The operating system's own calls; stateless, shared by the whole process.

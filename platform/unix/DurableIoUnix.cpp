@@ -5,11 +5,16 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/DurableIo.h"
 
 namespace {
+
+// Smaller files are freed in a moment; holding them would cost more than it saves.
+constexpr off_t heldSize = 64 * 1024;
 
 class PosixDurableIo final : public DurableIo {
 public:
@@ -54,6 +59,28 @@ public:
         if (fd < 0) return -1;
         ::close(fd);
         return 0;
+    }
+    int holdReplaced(const std::string& path) override {
+        // A path-only descriptor: nothing is read, and no device or pipe is opened.
+        const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) return -1;
+        struct stat st {};
+        // A file with other names is not freed by the rename anyway.
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_size < heldSize) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    void letGo(int held) override {
+        if (held < 0) return;
+        // The thread owns the descriptor; nothing waits for it, at exit either.
+        try {
+            std::thread([held] { ::close(held); }).detach();
+            return;
+        } catch (const std::system_error&) {
+        }
+        ::close(held);
     }
 };
 

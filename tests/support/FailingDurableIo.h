@@ -64,6 +64,8 @@ public:
     }
     int remove(const std::string& path) override { return real.remove(path); }
     int createNew(const std::string& path) override { return real.createNew(path); }
+    int holdReplaced(const std::string& path) override { return real.holdReplaced(path); }
+    void letGo(int held) override { real.letGo(held); }
 
     Fault fault;
     // True once the fault has struck.

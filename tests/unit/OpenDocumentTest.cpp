@@ -10,12 +10,14 @@
 #include <filesystem>
 #include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "crypto/DocumentCipher.h"
 #include "platform/DurableFile.h"
+#include "support/FailingDurableIo.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -48,6 +50,25 @@ std::vector<std::string> namesIn(const fs::path& folder) {
 }
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// Whether this process has a descriptor on the file at path, or on one replaced there.
+bool stillHeld(const std::string& path) {
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        const std::string target = fs::read_symlink(entry.path(), ec).string();
+        if (target == path || target == path + " (deleted)") return true;
+    }
+    return false;
+}
+
+bool letGoWithin(const std::string& path, std::chrono::seconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (stillHeld(path)) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
 
 // A FIFO opened for reading waits for a writer: the open runs beside the test, and a writer
 // comes along to end it if it blocks, so a failure can't hang the suite.
@@ -493,6 +514,35 @@ TEST_F(OpenDocumentTest, SavesReuseTheirBuffersAndKeepNoText) {
     EXPECT_EQ(work.cipher.data(), cipher);
     EXPECT_EQ(work.fileText.data(), fileText);
     EXPECT_TRUE(work.plain.empty());
+}
+
+// A large replaced document is freed only after the save, beside the frame; it must still be
+// freed, whether the save placed the new text or failed at the rename.
+TEST_F(OpenDocumentTest, AReplacedDocumentIsLetGoOfAfterTheSave) {
+    const std::string path = pathOf("big.txt");
+    const std::string before(300000, 'a');
+    writeFile(path, encrypted(before));
+    ASSERT_TRUE(openDocument(path));
+
+    FailingDurableIo failingRename({FailingDurableIo::Step::rename, 1, 0, EIO});
+    FailingDurableIo working;
+    struct Row {
+        const char* name;
+        DurableIo& io;
+        std::string text;
+        bool saved;
+    } const rows[] = {
+        {"rename fails", failingRename, std::string(200000, 'b'), false},
+        {"replaced", working, std::string(250000, 'c'), true},
+    };
+    for (const Row& row : rows) {
+        setText(row.text);
+        save(masterKey, row.io);
+        EXPECT_EQ(outcome.saved, row.saved) << row.name << ": " << outcome.message;
+        EXPECT_EQ(decryptedFile(path), row.saved ? row.text : before) << row.name;
+        EXPECT_TRUE(letGoWithin(path, std::chrono::seconds(10))) << row.name;
+        EXPECT_EQ(namesIn(dir), std::vector<std::string>{"big.txt"}) << row.name;
+    }
 }
 
 TEST_F(OpenDocumentTest, EmptyDocumentSavesAsOneBlock) {
