@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <iostream>
 #include <system_error>
 #include <thread>
@@ -92,41 +93,94 @@ bool mayOverwrite(const std::string& target, const SecretBytes& key, const unsig
     return true;
 }
 
-// Runs mayOverwrite on a helper thread while the new file is written and flushed: the check
-// needs the processor, the flush waits for the disk. It works in the check's own buffers and
-// is joined before the save goes on, so it never outlives the save. Without a thread the
-// check runs where it is asked for.
-class ReplacedFileCheck {
+// The save's disk work that needs no cipher text runs on a helper thread beside the
+// encryption: first what an interrupted replacement left aside is restored, then the staged file
+// is created and handed over, and while it is written and flushed the file it will replace is
+// checked (mayOverwrite). It works in the save's own buffers and is joined before the save goes
+// on, so it never outlives the save. Without a thread each step runs where it is asked for.
+class SaveSideWork {
 public:
-    ReplacedFileCheck(const std::string& target, const SecretBytes& key, const unsigned char* iv, SaveBuffers& work)
-        : target(target), key(key), iv(iv), work(work) {
+    SaveSideWork(const std::string& target, bool replaces, const SecretBytes& key, const unsigned char* iv,
+                 SaveBuffers& work, DurableIo& io)
+        : target(target), replaces(replaces), key(key), iv(iv), work(work), io(io) {
         try {
-            worker = std::thread([this] { allowed = mayOverwrite(this->target, this->key, this->iv, this->work, error); });
+            worker = std::thread([this, ready = std::move(stagedReady)]() mutable {
+                prepare();
+                ready.set_value();
+                if (preparedOk && this->replaces) {
+                    allowed = mayOverwrite(this->target, this->key, this->iv, this->work, checkError);
+                }
+            });
         } catch (const std::system_error&) {
-            allowed = mayOverwrite(target, key, iv, work, error);
+            inline_ = true;
         }
     }
-    ~ReplacedFileCheck() { wait(); }
-    ReplacedFileCheck(const ReplacedFileCheck&) = delete;
-    ReplacedFileCheck& operator=(const ReplacedFileCheck&) = delete;
+    ~SaveSideWork() {
+        if (worker.joinable()) worker.join();
+        DurableFile::dropStaged(staged, io);
+    }
+    SaveSideWork(const SaveSideWork&) = delete;
+    SaveSideWork& operator=(const SaveSideWork&) = delete;
 
-    // True when the file may be replaced; otherwise why not.
-    bool result(std::string& why) {
-        wait();
-        if (!allowed) why = error;
+    // Waits for the staged file. False when the save can't go on, with why; note names anything
+    // restored, for the user.
+    bool stagedFile(DurableFile::StagedFile& out, std::string& note, std::string& why) {
+        if (inline_) {
+            prepare();
+        } else {
+            stagedDone.wait();
+        }
+        note = restoredNote;
+        if (!preparedOk) {
+            why = prepareError;
+            return false;
+        }
+        out = staged;
+        staged = DurableFile::StagedFile();
+        return true;
+    }
+    // True when the target may be replaced; otherwise why not.
+    bool mayReplace(std::string& why) {
+        if (worker.joinable()) {
+            worker.join();
+        } else if (inline_ && replaces) {
+            allowed = mayOverwrite(target, key, iv, work, checkError);
+        }
+        if (!replaces) return true;
+        if (!allowed) why = checkError;
         return allowed;
     }
 
 private:
-    void wait() {
-        if (worker.joinable()) worker.join();
+    void prepare() {
+        // Before anything else: a replacement cut short (a power cut between its two renames)
+        // may have left the document's text only under its backup name.
+        if (replaces) {
+            const DurableFile::Recovery recovery = DurableFile::restoreInterrupted(target, restoredNote, io);
+            if (recovery == DurableFile::Recovery::failed) {
+                prepareError = restoredNote;
+                restoredNote.clear();
+                return;
+            }
+        }
+        preparedOk = DurableFile::createStaged(target, staged, prepareError, io);
     }
+
     const std::string& target;
+    const bool replaces;
     const SecretBytes& key;
     const unsigned char* iv;
     SaveBuffers& work;
+    DurableIo& io;
+    std::promise<void> stagedReady;
+    std::future<void> stagedDone = stagedReady.get_future();
+    bool inline_ = false;
+    bool preparedOk = false;
+    std::string restoredNote;
+    std::string prepareError;
+    DurableFile::StagedFile staged;
     bool allowed = false;
-    std::string error;
+    std::string checkError;
     std::thread worker;
 };
 
@@ -211,6 +265,11 @@ SaveOutcome OpenDocument::save(const SecretBytes& key, const unsigned char* iv, 
         return outcome;
     }
     if (readOnly) return refuse(Paths::fileName(path) + " is read-only, " + notEditableReason);
+    // A table is saved as a document beside it, under a name no other file has yet.
+    const bool fromTable = endsWithIgnoringCase(path, ".csv");
+    const std::string target = fromTable ? csvSaveName(path, 1) : resolvedTarget(path);
+    SaveSideWork side(target, !fromTable, key, iv, saveBuffers, io);
+
     // The text is encrypted where the editor holds it; the buffers are this document's own.
     const char* const text = buffer.data();
     const std::size_t length = strnlen(text, EditorBuffer::size);
@@ -222,38 +281,26 @@ SaveOutcome OpenDocument::save(const SecretBytes& key, const unsigned char* iv, 
     // One line of hex; the line break as the system's text files have it.
     hex += Paths::asTextFile("\n");
     reportDocument(path, hex.size());
-
-    // A table is saved as a document beside it, under a name no other file has yet.
-    const bool fromTable = endsWithIgnoringCase(path, ".csv");
     if (fromTable) std::cout << "FOUND CSV\n" << std::flush;
-    const std::string target = fromTable ? csvSaveName(path, 1) : resolvedTarget(path);
 
     std::string error;
-    std::string tempPath;
-    // Before anything else: a replacement cut short (a power cut between its two renames) may
-    // have left the document's text only under its backup name.
     std::string restored;
-    if (!fromTable) {
-        const DurableFile::Recovery recovery = DurableFile::restoreInterrupted(target, restored, io);
-        if (recovery == DurableFile::Recovery::failed) return refuse(restored);
-        if (recovery == DurableFile::Recovery::restored) reportError(restored);
-    }
+    DurableFile::StagedFile staged;
+    const bool created = side.stagedFile(staged, restored, error);
+    if (!restored.empty()) reportError(restored);
+    if (!created) return refuse(error);
     // The staged file is read back while its flush runs; one that fails the check never replaces
     // anything.
-    const DurableFile::StagedCheck givesTextBack = [&](const std::string& staged, std::string& why) {
-        return verifyStaged(staged, text, length, key, iv, work, why);
+    const DurableFile::StagedCheck givesTextBack = [&](const std::string& stagedPath, std::string& why) {
+        return verifyStaged(stagedPath, text, length, key, iv, work, why);
     };
-    if (fromTable) {
-        if (!DurableFile::stage(target, hex, givesTextBack, tempPath, error, io)) return refuse(error);
-    } else {
-        ReplacedFileCheck check(target, key, iv, work);
-        const bool staged = DurableFile::stage(target, hex, givesTextBack, tempPath, error, io);
-        if (!check.result(error)) {
-            if (staged) DurableFile::discard(tempPath, io);
-            return refuse(error);
-        }
-        if (!staged) return refuse(error);
+    std::string tempPath;
+    const bool filled = DurableFile::fillStaged(staged, target, hex, givesTextBack, tempPath, error, io);
+    if (!side.mayReplace(error)) {
+        if (filled) DurableFile::discard(tempPath, io);
+        return refuse(error);
     }
+    if (!filled) return refuse(error);
 
     std::string savedAt = path;
     DurableFile::Placement placement = DurableFile::Placement::failed;

@@ -174,6 +174,12 @@ bool stage(const std::string& target, const std::string& content, std::string& t
 bool stage(const std::string& target, const std::string& content, const StagedCheck& check, std::string& tempPath,
            std::string& error, DurableIo& io) {
     tempPath.clear();
+    StagedFile staged;
+    if (!createStaged(target, staged, error, io)) return false;
+    return fillStaged(staged, target, content, check, tempPath, error, io);
+}
+
+bool createStaged(const std::string& target, StagedFile& staged, std::string& error, DurableIo& io) {
     const std::string place = System::placeOf(target);
     System::removeStaleTemporaries(place, io);
     const std::string folder = place.substr(0, place.size() - System::nameOf(place).size());
@@ -184,9 +190,19 @@ bool stage(const std::string& target, const std::string& content, const StagedCh
         error = reason("cannot create a temporary file for", target, errno);
         return false;
     }
-
     // Read and write bits only: a temporary file left by a crash must never pass for a program.
     System::keepPermissions(place, fd, io);
+    staged.path = created;
+    staged.fd = fd;
+    return true;
+}
+
+bool fillStaged(StagedFile& staged, const std::string& target, const std::string& content, const StagedCheck& check,
+                std::string& tempPath, std::string& error, DurableIo& io) {
+    tempPath.clear();
+    const int fd = staged.fd;
+    const std::string created = staged.path;
+    staged = StagedFile();
 
     CheckBesideFlush readBack(check, created);
     const bool written = writeAll(io, fd, content);
@@ -216,6 +232,13 @@ bool stage(const std::string& target, const std::string& content, const StagedCh
     static_cast<void>(io.remove(created));
     errno = failure;
     return false;
+}
+
+void dropStaged(StagedFile& staged, DurableIo& io) {
+    if (staged.fd < 0) return;
+    static_cast<void>(io.close(staged.fd));
+    static_cast<void>(io.remove(staged.path));
+    staged = StagedFile();
 }
 
 Placement replace(const std::string& tempPath, const std::string& target, std::string& error, DurableIo& io) {

@@ -28,6 +28,25 @@ using StagedCheck = std::function<bool(const std::string& stagedPath, std::strin
 [[nodiscard]] bool stage(const std::string& target, const std::string& content, const StagedCheck& check,
                          std::string& tempPath, std::string& error, DurableIo& io = systemDurableIo());
 
+// A temporary file made beside its target and open for writing, before its content exists:
+// a caller can create it while it still makes the content.
+struct StagedFile {
+    std::string path;
+    int fd = -1;
+};
+// The first half of stage: removes target's stale temporaries and creates its new one, with
+// target's permission bits. On failure nothing is left behind.
+[[nodiscard]] bool createStaged(const std::string& target, StagedFile& staged, std::string& error,
+                                DurableIo& io = systemDurableIo());
+// The second half: writes content to a created staged file, flushes and checks it (check may be
+// empty). The staged file is handed over either way: on success it waits under tempPath to be
+// placed; on failure it is gone.
+[[nodiscard]] bool fillStaged(StagedFile& staged, const std::string& target, const std::string& content,
+                              const StagedCheck& check, std::string& tempPath, std::string& error,
+                              DurableIo& io = systemDurableIo());
+// Closes and removes a created staged file that will not be filled.
+void dropStaged(StagedFile& staged, DurableIo& io = systemDurableIo());
+
 enum class Placement {
     placed,
     // Moved into place, but the folder could not be flushed: the new content shows, yet may not

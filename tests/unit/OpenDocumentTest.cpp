@@ -563,6 +563,7 @@ TEST_F(OpenDocumentTest, FailedSaveReportsAndLeavesNothingBehind) {
         const char* name;
         std::string path;
         std::string reported;
+        std::string key = masterKey;
     };
     const Case cases[] = {
         // The staged file is written and checked; the final rename over a folder fails.
@@ -570,12 +571,14 @@ TEST_F(OpenDocumentTest, FailedSaveReportsAndLeavesNothingBehind) {
         // No temporary file can be created at all.
         {"parent is a regular file", pathOf("plain-file") + "/doc.txt", "Error saving " + pathOf("plain-file")},
         {"nothing opened", "", "Error saving: no document is open\n"},
+        // The staged file is made beside the encryption; it goes again when the text can't be encrypted.
+        {"key the cipher refuses", pathOf("new.txt"), "the text could not be encrypted", "short"},
     };
     const std::vector<std::string> before = namesIn(dir);
     for (const Case& c : cases) {
         doc.path = c.path;
         setText("text that can't be saved");
-        save();
+        save(c.key);
         EXPECT_FALSE(contains(stdoutText, "Saved at: ")) << c.name;
         EXPECT_TRUE(contains(stderrText, c.reported)) << c.name << ": " << stderrText;
         EXPECT_EQ(namesIn(dir), before) << c.name;
