@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "browser/DisplayText.h"
+#include "platform/ThreadPriority.h"
 
 namespace {
 
@@ -38,6 +39,8 @@ bool FolderListing::start(std::shared_ptr<DirectoryLister> lister, const std::st
     std::future<ListedFolder> answer = promise.get_future();
     try {
         std::thread([lister = std::move(lister), path, promise = std::move(promise)]() mutable {
+            // A folder of many thousand entries takes a while; the frame comes first meanwhile.
+            static_cast<void>(ThreadPriority::lowerForBackgroundWork());
             ListedFolder folder;
             folder.path = path;
             std::vector<DirectoryItem> items;

@@ -9,7 +9,7 @@
 find_package(GTest REQUIRED)
 
 set(win_unit_sources unit/ExportKeyTest.cpp unit/OptionsTest.cpp unit/PointerTest.cpp unit/TextCheckTest.cpp
-  unit/WifiGuardTest.cpp)
+  unit/ThreadPriorityTest.cpp unit/WifiGuardTest.cpp)
 file(GLOB win32_sources CONFIGURE_DEPENDS win32/*Test.cpp)
 set(win_frame_sources frame/AppShellTest.cpp frame/BrowserTest.cpp frame/ConfirmDialogTest.cpp
   frame/DonateTest.cpp frame/DurableWriteReportTest.cpp frame/EditorTest.cpp frame/ExportTest.cpp

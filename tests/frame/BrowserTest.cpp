@@ -197,6 +197,8 @@ TEST_F(BrowserTest, ChoosingADriveListsItsRootOffTheFrame) {
     EXPECT_FALSE(app().browser.reloadListing);
     EXPECT_EQ(app().browser.fileScroll, 0);
     EXPECT_EQ(list().counterText.getString(), "Files: 3");
+    // Behind the frame's priority, so a long listing never slows the frame down.
+    EXPECT_EQ(h.directories.foregroundListings(), 0);
     release();
     // The path field shows the new path once it handles an event.
     h.frame({FrameHarness::mouseMoveEvent(0, 0)});

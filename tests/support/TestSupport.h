@@ -17,6 +17,7 @@
 
 #include "app/App.h"
 #include "platform/Services.h"
+#include "platform/ThreadPriority.h"
 
 // Keyboard, mouse and focus as a test script sets them.
 class ScriptedInput final : public Input {
@@ -180,6 +181,7 @@ public:
     bool list(const std::string& directory, std::vector<DirectoryItem>& out) override {
         std::unique_lock<std::mutex> lock(mutex);
         requests.push_back(directory);
+        if (!ThreadPriority::isBackground()) ++inForeground;
         if (held.count(directory) != 0) {
             ++blocked[directory];
             changed.notify_all();
@@ -223,6 +225,11 @@ public:
         std::unique_lock<std::mutex> lock(mutex);
         return changed.wait_for(lock, deadline, [&] { return returned[directory] >= count; });
     }
+    // How many listings ran at the frame's priority rather than in the background.
+    [[nodiscard]] int foregroundListings() {
+        const std::lock_guard<std::mutex> lock(mutex);
+        return inForeground;
+    }
     // Change these only while no listing can read them: between frames, or while every
     // listing under way is held.
     std::map<std::string, std::vector<DirectoryItem>> folders;
@@ -235,6 +242,7 @@ private:
     std::set<std::string> held;
     std::map<std::string, int> blocked;
     std::map<std::string, int> returned;
+    int inForeground = 0;
 };
 
 // Numbers from a script, in order and round again (0, 1, 2, ... without one), each taken modulo
