@@ -228,6 +228,7 @@ bool isHexDigit(char c) { return hexValue(c) >= 0; }
 // An old-form record is AES ciphertext written as hexadecimal digits: whole 16-byte blocks, at
 // least two (the shortest password's line fills more than one), in lines of digits.
 bool isWellFormedLegacy(const std::string& text) {
+    constexpr std::size_t blockDigits = 2 * 16;
     std::size_t digits = 0;
     for (const char c : text) {
         if (isHexDigit(c)) {
@@ -236,7 +237,7 @@ bool isWellFormedLegacy(const std::string& text) {
             return false;
         }
     }
-    return digits >= 2 * 32 && digits % (2 * 16) == 0;
+    return digits >= 2 * blockDigits && digits % blockDigits == 0;
 }
 
 // What the login record is, told without the password: the checker's own parse for the new

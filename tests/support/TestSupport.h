@@ -495,7 +495,12 @@ void writeFile(const std::filesystem::path& path, const std::string& content);
 
 // Failed comparisons name the stage.
 inline void PrintTo(VaultStage stage, std::ostream* out) {
-    *out << (stage == VaultStage::setUp ? "setUp" : stage == VaultStage::locked ? "locked" : "unlocked");
+    switch (stage) {
+        case VaultStage::setUp: *out << "setUp"; return;
+        case VaultStage::locked: *out << "locked"; return;
+        case VaultStage::unlocked: *out << "unlocked"; return;
+    }
+    *out << "VaultStage(" << static_cast<int>(stage) << ")";
 }
 
 // Failed comparisons show a secret's bytes as text.
