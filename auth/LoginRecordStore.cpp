@@ -304,8 +304,8 @@ bool LoginRecordStore::writeRecord(const SecretBytes& password, SecureRandom& ra
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::u8path(savesDirectory), ignored);
 
-    // The stage file is written only after the record: a stage of 1 without a record would
-    // lock the vault for good, while no stage file brings the set-up screen back next time.
+    // The record first: it alone decides the next start's screen. The stage file after it only
+    // confirms, for readers of the folder; one left behind by a failed write is said at start.
     if (!replaceFileAtomically(recordPath, line, io, problem)) return false;
     if (!replaceFileAtomically(stagePath, std::string(stagePrefix) + lockedStageValue + "\n", io, problem)) return false;
     if (derivedKey != nullptr) *derivedKey = std::move(key);
