@@ -271,18 +271,10 @@ void App::handleEvent(const sf::Event& incoming) {
         }
         wheelDirection = 0;
     }
-    // rescanGuard allows one Enter rescan per event pass; the update pass clears it. A held Enter
-    // (and its key repeats) is one press: rescanning reloads every tile's textures and fonts.
     const bool enterPressed = rescanEnterPress.started(frame().keyPressed(sf::Keyboard::Enter));
     // Enter in an open question is the question's answer, not a rescan.
     const bool questionOpen = unsavedDialog.isOpen() || exportPopup.replaceDialog.isOpen();
-    if ((inUse() && !content.editorOpen && enterPressed && !questionOpen && !browser.rescanGuard) ||
-        browser.rescanRequested) {
-        browser.rescanRequested = false;
-        browser.rescanGuard = true;
-        rescanDrives(drivePanel, driveTiles, frame().time(), services.drives, driveSizeProbes);
-        reportScanProblem();
-    }
+    if (inUse() && !content.editorOpen && enterPressed && !questionOpen) requests.rescanDrives = true;
 }
 
 void App::renderFrame() {
@@ -348,7 +340,7 @@ void App::update() {
     setupScreen.update(now, session);
     if (!setupScreen.recordWarning.empty()) unlockScreen.showNotice(std::exchange(setupScreen.recordWarning, {}));
     const bool wasLocked = session.stage == VaultStage::locked;
-    unlockScreen.update(now, session, browser.rescanRequested);
+    unlockScreen.update(now, session, requests);
     if (wasLocked && session.stage == VaultStage::unlocked) {
         // No work sealed in memory: the vault was ended since, and a draft may hold what it had.
         const bool sealedInMemory = !session.sealedWork.empty();
@@ -359,12 +351,11 @@ void App::update() {
         if (!sealedInMemory) drafts.restoreNewest(session, document, content.editorOpen, status);
     }
     document.track();
-    // From here to the lock request the stage stays as it is.
-    bool active = inUse();
+    // From here to the applied requests the stage stays as it is.
+    const bool active = inUse();
     if (session.stage == VaultStage::unlocked) {
         if (active && !unsaved.asking()) drivePanel->update(now, driveTiles, browser, fileListPanel);
         drivePanel->animate(now, driveTiles, browser.driveScroll);
-        browser.rescanGuard = false;
     }
     if (active) {
         fileListPanel.update(now, browser, OpenTargets{session, document, content.editorOpen, status, unsaved, drafts},
@@ -379,26 +370,39 @@ void App::update() {
     drafts.report(status);
     if (active) searchBar.updateFocus(ClickMarker);
     updateUnsavedDialog(now, active);
-    saveDocument();
-    if (!unsaved.asking() && unsavedDialog.isOpen()) unsavedDialog.close();
     {
         const ListingReload reload = listingReload();
         if (active) fileMenu.updateNewFile(now, reload, status);
-        fileMenu.updateSave(now, active, document.openDocument, reload);
+        fileMenu.updateSave(now, active, requests);
         if (active) {
             fileMenu.updateDelete(now, document, content.editorOpen, reload, status);
             fileMenu.updateToolTips(now);
         }
         exportPopup.update(now, active, fileMenu, content, document, session, reload, status);
-        if (active) optionsPopup.update(now, fileMenu, content, editorPanel, session, clipboardEraseSeconds, status);
+        if (active) optionsPopup.update(now, fileMenu, content, session, clipboardEraseSeconds, status);
     }
     if (active) fileMenu.updateReportLink(now);
-    if (fileMenu.lockRequested(now, active)) lockVault();
-    // A lock just now leaves the tools closed for the rest of the frame.
-    active = inUse();
+    fileMenu.updateLock(now, active, requests);
     generatorPanel.update(now, active, content, clipboardClock, clipboardEraseSeconds);
     if (active) donatePanel.update(now, content);
+    applyRequests();
     pointerButtons.frameDone();
+}
+
+void App::applyRequests() {
+    const Requests asked = std::exchange(requests, Requests{});
+    // The question's Save asks through the document itself.
+    if (asked.save) document.openDocument.saveRequested = true;
+    saveDocument();
+    if (!unsaved.asking() && unsavedDialog.isOpen()) unsavedDialog.close();
+    const ListingReload reload = listingReload();
+    if (asked.listing == Requests::Listing::reload) reload.request();
+    if (asked.listing == Requests::Listing::reloadInPlace) reload.requestInPlace();
+    if (asked.rescanDrives) {
+        rescanDrives(drivePanel, driveTiles, frame().time(), services.drives, driveSizeProbes);
+        reportScanProblem();
+    }
+    if (asked.lock) lockVault();
 }
 
 void App::saveDocument() {

@@ -34,6 +34,7 @@
 #include "tools/DonatePanel.h"
 #include "tools/GeneratorPanel.h"
 #include "tools/WifiGuard.h"
+#include "ui/Requests.h"
 
 struct AppOptions {
     // The loop keeps to 144 frames per second; unlimited, its full-rate frames run back to back.
@@ -66,6 +67,10 @@ public:
     void handleEvent(const sf::Event& event);
     // The frame after the event pass.
     void renderFrame();
+    // The panels' pass. They ask for what reaches beyond themselves (a save, a lock, a rescan, a
+    // new listing) in requests; the App carries that out at its end, after every panel has run
+    // and before anything is drawn: each panel sees the same state whatever its place in the
+    // order, and what was asked shows in the frame it was asked in.
     void update();
     void drawPanels();
     void drawOverlays();
@@ -105,6 +110,8 @@ public:
     BrowserState browser;
     ContentPanels content;
     GuardState guard{*services.time};
+    // What the event and update passes asked for so far this frame; emptied where it is applied.
+    Requests requests;
     DocumentState document;
     // The question before unsaved edits would be dropped, and the action that waits for it.
     UnsavedChanges unsaved;
@@ -143,7 +150,8 @@ private:
     std::vector<sf::Event> waitingEvents;
     int eventsHandled = 0;  // since the last pacing decision
     sf::Vector2f pacedPointer;  // the pointer at the last pacing decision
-    // Enter in the browser rescans the drives once per press, not per event while it is held.
+    // Enter in the browser rescans the drives once per press, not per event while it is held:
+    // rescanning reloads every tile's textures and fonts.
     PressEdge rescanEnterPress;
 
     void createWindow(const sf::String& title, sf::Vector2u size);
@@ -155,6 +163,9 @@ private:
     // The file menu's actions read the shown folder again through this.
     ListingReload listingReload() { return ListingReload{browser, *drivePanel, fileListPanel}; }
     void waitForFrame();
+    // Carries out requests, in this order: the save (while the key is there), the listing it
+    // reads again, the drive rescan, the lock.
+    void applyRequests();
     // Runs a requested save; a saved text is no longer unsaved, and a save the question asked
     // for lets its action go on.
     void saveDocument();

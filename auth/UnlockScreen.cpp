@@ -6,6 +6,7 @@
 #include "auth/LoginRecordStore.h"
 #include "auth/PasswordTyping.h"
 #include "crypto/Seal.h"
+#include "ui/Requests.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ void UnlockScreen::forgetTyped() {
     refusedHint.setString("");
 }
 
-void UnlockScreen::update(const Frame& frame, Session& session, bool& rescanRequested) {
+void UnlockScreen::update(const Frame& frame, Session& session, Requests& requests) {
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     const sf::RectangleShape& clickMarker = frame.clickMarker;
     const unsigned char* iv = session.DocumentIv;
@@ -105,7 +106,7 @@ void UnlockScreen::update(const Frame& frame, Session& session, bool& rescanRequ
             // An old-form record that could not be rewritten has no derived key; the password then
             // stands in for it, for this run's seals only.
             session.sealKey = Seal::deriveKey(recordKey.empty() ? typedPassword : recordKey);
-            rescanRequested = true;
+            requests.rescanDrives = true;
             session.stage = VaultStage::unlocked;
             notice.setString("");
             // The key now lives in the session alone.

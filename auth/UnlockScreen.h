@@ -11,6 +11,7 @@
 struct Frame;
 struct Session;
 enum class VaultStage;
+struct Requests;
 
 // The locked vault: one masked field, "Advance", and the check against the login record.
 class UnlockScreen {
@@ -19,7 +20,7 @@ public:
 
     void handleEvent(const Frame& frame, const sf::Event& event, VaultStage stage);
     // The right password unlocks the session and asks for a drive rescan.
-    void update(const Frame& frame, Session& session, bool& rescanRequested);
+    void update(const Frame& frame, Session& session, Requests& requests);
     // menuSprite, fieldSprite, welcomeText, promptText, advanceText, typedText, the refusal hint
     // and the notice.
     void draw(sf::RenderTarget& target) const;

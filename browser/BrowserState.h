@@ -17,7 +17,4 @@ struct BrowserState {
     std::int32_t fileScroll = 0;
     // The last wheel notch: 1 up, -1 down, 0 none waiting.
     std::int32_t wheelDirection = 0;
-    bool rescanRequested = false;
-    // One Enter rescan per event pass; the update pass clears it.
-    bool rescanGuard = false;
 };

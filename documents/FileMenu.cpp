@@ -13,6 +13,7 @@
 #include "auth/Session.h"
 #include "browser/DrivePanel.h"
 #include "browser/ListingReload.h"
+#include "ui/Requests.h"
 #include "documents/DocumentState.h"
 #include "documents/FileNameCheck.h"
 #include "documents/OpenDocument.h"
@@ -177,21 +178,15 @@ void FileMenu::createDocument(DurableIo& io, const ListingReload& reload, Status
     createRequested = false;
 }
 
-void FileMenu::updateSave(const Frame& frame, bool inUse, OpenDocument& doc, const ListingReload& reload) {
+void FileMenu::updateSave(const Frame& frame, bool inUse, Requests& requests) {
     const bool keys = frame.keyPressed(sf::Keyboard::LControl) && frame.keyPressed(sf::Keyboard::S);
     // A press of the chord or a click on the icon is one save, however long it is held: each save
     // rewrites the file and reads the folder again.
     const bool keyStarted = savePress.started(keys);
     if (!inUse) return;
     if (keyStarted || frame.pressedOn(icons[saveIcon])) {
-        doc.saveRequested = true;
-        reloadAfterSave = true;
-    }
-    // The save runs at the start of the next frame's menu steps; then the list is read once more,
-    // where it stands, so the saved file's entry is fresh (a table's save adds a document).
-    if (!doc.saveRequested && reloadAfterSave) {
-        reloadAfterSave = false;
-        reload.requestInPlace();
+        requests.save = true;
+        requests.reloadListing(Requests::Listing::reloadInPlace);
     }
 }
 
@@ -290,12 +285,11 @@ void FileMenu::updateReportLink(const Frame& frame) {
     }
 }
 
-bool FileMenu::lockRequested(const Frame& frame, bool inUse) {
+void FileMenu::updateLock(const Frame& frame, bool inUse, Requests& requests) {
     // Followed in every stage and frame, so a key held from before is no new press.
     const bool control = frame.keyPressed(sf::Keyboard::LControl) || frame.keyPressed(sf::Keyboard::RControl);
     const bool keyStarted = lockKeyPress.started(control && frame.keyPressed(sf::Keyboard::L));
-    if (!inUse) return false;
-    return keyStarted || frame.pressedOn(icons[lockIcon]);
+    if (inUse && (keyStarted || frame.pressedOn(icons[lockIcon]))) requests.lock = true;
 }
 
 void FileMenu::closeForms() {

@@ -14,6 +14,7 @@ enum class VaultStage;
 struct ListingReload;
 struct DocumentState;
 struct OpenDocument;
+struct Requests;
 class StatusLine;
 
 // The tool bar along the top of the unlocked vault with its tool tips, the New-File form, the
@@ -29,10 +30,12 @@ public:
     // Typing into the New-File form; runs for every event while the form is open, in any stage.
     void handleFormEvent(const Frame& frame, VaultStage stage, const sf::Event& event);
     // updateNewFile, updateDelete, updateToolTips and updateReportLink run only while the vault is in
-    // use (unlocked, its window focused); the App checks that. updateSave and lockRequested run in
+    // use (unlocked, its window focused); the App checks that. updateSave and updateLock run in
     // every frame, told whether it is.
     void updateNewFile(const Frame& frame, const ListingReload& reload, StatusLine& status);
-    void updateSave(const Frame& frame, bool inUse, OpenDocument& doc, const ListingReload& reload);
+    // Ctrl+S or the save icon asks for a save, and for the folder to be read again where it stands
+    // once it has run (a table's save adds a document).
+    void updateSave(const Frame& frame, bool inUse, Requests& requests);
     // The dialog names the open document's file, and a confirmed delete removes exactly that
     // file, then closes the editor and wipes the text.
     void updateDelete(const Frame& frame, DocumentState& document, bool& editorOpen,
@@ -42,8 +45,8 @@ public:
     [[nodiscard]] bool toolTipPending() const;
     // The report-issue icon opens the issue form.
     void updateReportLink(const Frame& frame);
-    // True once per press of the padlock icon or of Ctrl+L, while the vault is unlocked and focused.
-    [[nodiscard]] bool lockRequested(const Frame& frame, bool inUse);
+    // Asks for a lock once per press of the padlock icon or of Ctrl+L, while the vault is in use.
+    void updateLock(const Frame& frame, bool inUse, Requests& requests);
     // The bar and its icons; then, above whatever goes between, the form, the dialog and the tool
     // tip (hidden pieces sit off-screen).
     void drawBar(sf::RenderTarget& target, int width);
@@ -106,8 +109,6 @@ private:
     // A key chord acts once, not on every frame it is held.
     PressEdge savePress;
     PressEdge lockKeyPress;
-    // A save was requested; the list is read again once it has run.
-    bool reloadAfterSave = false;
     // The last tool-tip update found the pointer on an icon.
     bool iconHovered = false;
 };

@@ -8,7 +8,6 @@
 #include "app/Pointer.h"
 #include "app/StatusLine.h"
 #include "auth/Session.h"
-#include "documents/EditorPanel.h"
 #include "documents/FileMenu.h"
 #include "documents/Options.h"
 
@@ -75,21 +74,18 @@ void OptionsPopup::place(int width) {
     clipboardPlus.setPosition(710.f, 345.f);
 }
 
-void OptionsPopup::update(const Frame& frame, FileMenu& menu, ContentPanels& panels, EditorPanel& editor,
-                          Session& session, std::int32_t& clipboardEraseSeconds, StatusLine& status) {
+void OptionsPopup::update(const Frame& frame, FileMenu& menu, ContentPanels& panels, Session& session, std::int32_t& clipboardEraseSeconds, StatusLine& status) {
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     if (frame.pressedOn(menu.icons[FileMenu::optionsIcon])) panels.open(ContentPanels::options);
     if (frame.pressedOn(optionsCloseButton)) panels.optionsOpen = false;
     if (!frame.held()) heldArrow = nullptr;
     if (!panels.optionsOpen) {
         heldArrow = nullptr;
-        editor.editorEnabled = true;
         park();
         return;
     }
 
     menu.closeForms();
-    editor.editorEnabled = false;
     // The pop-up covers the area of the editor, the export pop-up and the donate panel.
     panels.keepOthersClosed(ContentPanels::options);
     place(frame.windowSize().x);

@@ -11,7 +11,6 @@
 struct ContentPanels;
 struct Frame;
 struct Session;
-class EditorPanel;
 class FileMenu;
 class StatusLine;
 
@@ -24,10 +23,10 @@ public:
     OptionsPopup& operator=(const OptionsPopup&) = delete;
 
     // Opens on the menu's options icon in the unlocked vault; while open, the menu's form and
-    // dialog stay closed and the editor takes no input. Changes session.autoLockMinutes and
+    // dialog stay closed (the editor stays hidden, following panels.optionsOpen). Changes session.autoLockMinutes and
     // clipboardEraseSeconds. Runs only while the vault is in use (unlocked, its window focused);
     // the App checks that.
-    void update(const Frame& frame, FileMenu& menu, ContentPanels& panels, EditorPanel& editor, Session& session,
+    void update(const Frame& frame, FileMenu& menu, ContentPanels& panels, Session& session,
                 std::int32_t& clipboardEraseSeconds, StatusLine& status);
     // The two panels go below the tool bar's form and dialog, the rest above them.
     void drawPanels(sf::RenderTarget& target) const;

@@ -140,7 +140,7 @@ TEST_F(SetupScreenTest, CreatingWithEnterRunsTheUnlockSubmitInTheSameFrameAndItF
 
     EXPECT_EQ(h.app->session.stage, VaultStage::locked);
     EXPECT_TRUE(h.app->session.MasterKey.empty());
-    EXPECT_FALSE(h.app->browser.rescanRequested);
+    EXPECT_EQ(h.drives.scans, 1) << "only the start-up scan";
     // The unlock screen checked its empty field against the new record in that frame.
     EXPECT_NE(err.text().find("Login record: the typed password does not match"), std::string::npos) << err.text();
     // The record's salt came from the App's secure generator: sixteen draws below 256.

@@ -62,7 +62,7 @@ protected:
     void expectStillLocked() {
         EXPECT_EQ(h.app->session.stage, VaultStage::locked);
         EXPECT_TRUE(h.app->session.MasterKey.empty());
-        EXPECT_FALSE(h.app->browser.rescanRequested);
+        EXPECT_EQ(h.drives.scans, 1) << "only the start-up scan";
     }
 
     std::filesystem::path recordFile() const { return h.sandbox.path() / "src" / "Saves" / "loginInfo.txt"; }
@@ -87,11 +87,13 @@ TEST_F(UnlockScreenTest, RightPasswordUnlocksWithEnter) {
     enterPassword(storedPassword);
     h.advance(sf::seconds(120.f));
     ASSERT_GT(h.app->session.idleClock.getElapsedTime(), sf::seconds(100.f));
+    const int scansBefore = h.drives.scans;
     holdEnterForOneFrame();
 
     EXPECT_EQ(h.app->session.stage, VaultStage::unlocked);
     EXPECT_EQ(h.app->session.MasterKey, storedPassword);
-    EXPECT_TRUE(h.app->browser.rescanRequested);
+    // The drives are read again by the end of the unlocking frame, not at the next window event.
+    EXPECT_EQ(h.drives.scans, scansBefore + 1);
     EXPECT_LT(h.app->session.idleClock.getElapsedTime(), sf::seconds(1.f));
     // The key lives in the session alone: the field and the check's result are wiped.
     EXPECT_TRUE(screen().foundPassword.empty());
@@ -109,11 +111,13 @@ TEST_F(UnlockScreenTest, RightPasswordUnlocksWithAClickOnAdvance) {
     EXPECT_EQ(h.app->session.stage, VaultStage::locked);
     h.input.buttons.insert(sf::Mouse::Left);
     h.advance(frameStep);
+    const int scansBefore = h.drives.scans;
     h.frame();
-    // The marker reaches "Advance" in the frame the button goes down.
+    // The marker reaches "Advance" in the frame the button goes down; that frame reads the drives
+    // again, with no event after it.
     EXPECT_EQ(h.app->session.stage, VaultStage::unlocked);
     EXPECT_EQ(h.app->session.MasterKey, storedPassword);
-    EXPECT_TRUE(h.app->browser.rescanRequested);
+    EXPECT_EQ(h.drives.scans, scansBefore + 1);
 }
 
 TEST_F(UnlockScreenTest, OtherPasswordsAreRejected) {

@@ -1,0 +1,24 @@
+#pragma once
+// What the panels ask of the App in one frame: they fill this during the event and update passes
+// and never act on another panel themselves; the App carries it out at one point (App::update
+// says where), so no effect depends on which panel ran first.
+#include <cstdint>
+
+struct Requests {
+    // How the shown folder is to be read again; a later, stronger request wins.
+    enum class Listing : std::uint8_t { keep, reloadInPlace, reload };
+
+    // The open document is written.
+    bool save = false;
+    // The vault locks.
+    bool lock = false;
+    // The drive list is scanned again.
+    bool rescanDrives = false;
+    // Keeping the rows and scroll position (after a save), or from the top (a file created,
+    // deleted or exported).
+    Listing listing = Listing::keep;
+
+    void reloadListing(Listing how) {
+        if (static_cast<std::uint8_t>(how) > static_cast<std::uint8_t>(listing)) listing = how;
+    }
+};
