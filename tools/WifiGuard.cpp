@@ -158,6 +158,13 @@ void WifiGuard::run(WirelessService& wireless, GuardState& state, std::int32_t s
     wireless.closeSession();
 }
 
+void WifiGuard::disarmAtLock(GuardState& state) {
+    state.adapterDisconnected = false;
+    state.reconnectDone = false;
+    state.guardArmed = false;
+    state.guardDone = false;
+}
+
 void WifiGuard::restoreOnExit(WirelessService& wireless, GuardState& state) {
     if (state.exitHandled) return;
     state.exitHandled = true;

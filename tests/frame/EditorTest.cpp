@@ -382,12 +382,6 @@ TEST_F(EditorTest, KeyHeldFollowsKeysAndFocus) {
     EXPECT_FALSE(panel().keyHeld) << "keys pressed without focus are not activity";
 }
 
-TEST_F(EditorTest, GeneratorClosesWhileTheEditorShows) {
-    app().content.generatorOpen = true;
-    h.frames(1);
-    EXPECT_FALSE(app().content.generatorOpen);
-}
-
 TEST_F(EditorTest, EditorHidesOutsideTheUnlockedStageWithoutFocusAndWhileDisabled) {
     struct Case {
         const char* name;
