@@ -84,7 +84,7 @@ protected:
 
     // A click in the text field makes it the active one.
     void focusField() {
-        h.clickAt(sf::Vector2f(900.f, 500.f));
+        h.clickAt(h.editorTextPoint());
         ASSERT_NE(ImGui::GetActiveID(), 0u);
     }
 
@@ -276,7 +276,7 @@ TEST_F(EditorTest, MenuSpaceThatReachesNoFieldDoesNotCaptureLaterTyping) {
     h.frames(2);
     EXPECT_FALSE(panel().generateRequested);
 
-    h.clickAt(sf::Vector2f(900.f, 500.f));
+    h.clickAt(h.editorTextPoint());
     h.type(" ");
     EXPECT_EQ(text(), "abc ");
     EXPECT_TRUE(h.random.bounds.empty());
@@ -467,7 +467,7 @@ TEST_F(EditorUnderFormTest, TheDeleteDialogKeepsTypingOutOfTheDocument) {
     focusField();
     h.clickAt(FrameHarness::centreOf(menu().icons[FileMenu::deleteIcon]));
     ASSERT_TRUE(menu().deleteDialogOpen);
-    h.clickAt({900.f, 500.f});
+    h.clickAt(h.editorTextPoint());
     h.type("zz");
     EXPECT_EQ(text(), "alpha");
     EXPECT_EQ(ImGui::GetActiveID(), 0u);
