@@ -224,7 +224,7 @@ TEST_F(BrowserTest, DriveChoiceIsOncePerPressHoweverLongItIsHeld) {
 }
 
 TEST_F(BrowserTest, DriveListScrollsByOneTilePerNotchAndClipsToItsViewport) {
-    const sf::Vector2f overDrives(140.f, 200.f);
+    const sf::Vector2f overDrives = FrameHarness::centreOf(app().drivePanel->viewport);
     wheel(1.f, overDrives);
     EXPECT_EQ(app().browser.driveScroll, 0);  // never above the first tile
     wheel(-1.f, overDrives);
@@ -251,7 +251,7 @@ TEST_F(BrowserTest, DriveListScrollsByOneTilePerNotchAndClipsToItsViewport) {
 }
 
 TEST_F(BrowserTest, FileListScrollsByOneRowAndLeftControlDefersTheNotch) {
-    const sf::Vector2f overFiles(140.f, 450.f);
+    const sf::Vector2f overFiles = FrameHarness::centreOf(list().viewport);
     wheel(1.f, overFiles);
     EXPECT_EQ(app().browser.fileScroll, 0);
     wheel(-1.f, overFiles);
@@ -265,11 +265,11 @@ TEST_F(BrowserTest, FileListScrollsByOneRowAndLeftControlDefersTheNotch) {
     wheel(-1.f, overFiles);
     EXPECT_EQ(app().browser.fileScroll, -36);
     h.advance(frameStep);
-    h.frame({FrameHarness::mouseMoveEvent(140, 450)});
+    h.frame({FrameHarness::mouseMoveEvent(static_cast<int>(overFiles.x), static_cast<int>(overFiles.y))});
     EXPECT_EQ(app().browser.fileScroll, -36);
     h.input.keys.erase(Key::LControl);
     h.advance(frameStep);
-    h.frame({FrameHarness::mouseMoveEvent(140, 450)});
+    h.frame({FrameHarness::mouseMoveEvent(static_cast<int>(overFiles.x), static_cast<int>(overFiles.y))});
     EXPECT_EQ(app().browser.fileScroll, -72);
 }
 
