@@ -47,7 +47,7 @@ TEST_F(LockTriggerTest, EveryTriggerTakesTheSameSteps) {
     };
     for (const auto& t : triggers) {
         SCOPED_TRACE(t.name);
-        app().session.stage = 2;
+        app().session.stage = VaultStage::unlocked;
         app().session.MasterKey = masterKey;
         app().session.sealKey = Seal::deriveKey(masterKey);
         app().session.autoLockMinutes = 5;
@@ -61,7 +61,7 @@ TEST_F(LockTriggerTest, EveryTriggerTakesTheSameSteps) {
         h.advance(sf::seconds(1.f));
 
         t.lock();
-        ASSERT_EQ(app().session.stage, 1);
+        ASSERT_EQ(app().session.stage, VaultStage::locked);
         EXPECT_TRUE(app().session.MasterKey.empty());
         EXPECT_TRUE(app().session.sealKey.empty());
         EXPECT_EQ(h.clipboard.contents, "") << "the vault's copy stays on the clipboard";
@@ -85,26 +85,26 @@ TEST_F(SessionLockTest, MessagesLockTheVaultOnceAndAreUsedUp) {
     h.frame();
     h.sessionEvents.requests = 2;
     h.frame();
-    ASSERT_EQ(app().session.stage, 1);
+    ASSERT_EQ(app().session.stage, VaultStage::locked);
     EXPECT_EQ(h.sessionEvents.requests, 0);
 
     // Unlocked again, the vault stays open: each message locks once.
-    app().session.stage = 2;
+    app().session.stage = VaultStage::unlocked;
     h.frames(3);
-    EXPECT_EQ(app().session.stage, 2);
+    EXPECT_EQ(app().session.stage, VaultStage::unlocked);
 }
 
 TEST_F(SessionLockTest, AMessageBeforeTheVaultIsOpenIsDroppedNotKeptForLater) {
-    for (const int stage : {0, 1}) {
-        SCOPED_TRACE(stage);
+    for (const VaultStage stage : {VaultStage::setUp, VaultStage::locked}) {
+        SCOPED_TRACE(testing::PrintToString(stage));
         app().session.stage = stage;
         h.sessionEvents.requests = 1;
         h.frame();
         EXPECT_EQ(app().session.stage, stage);
         EXPECT_EQ(h.sessionEvents.requests, 0);
-        app().session.stage = 2;
+        app().session.stage = VaultStage::unlocked;
         h.frames(2);
-        EXPECT_EQ(app().session.stage, 2);
+        EXPECT_EQ(app().session.stage, VaultStage::unlocked);
     }
 }
 
@@ -123,7 +123,7 @@ TEST_F(SessionLockTest, AMessageEndsTheIdleWaitAndTheLockingFrameRunsAtOnce) {
     h.sessionEvents.requests = 1;
     const sf::Time arrived = h.time.now();
     app().loopStep();
-    EXPECT_EQ(app().session.stage, 1);
+    EXPECT_EQ(app().session.stage, VaultStage::locked);
     EXPECT_EQ(h.time.now(), arrived) << "the frame waited for the next idle one";
 }
 
