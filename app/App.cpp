@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "app/AutoLock.h"
-#include "app/Pointer.h"
+#include "ui/Pointer.h"
 #include "auth/LoginRecordStore.h"
 #include "documents/Options.h"
 #include "platform/Paths.h"

@@ -6,13 +6,13 @@
 
 #include <SFML/Graphics.hpp>
 
-#include "app/ContentPanels.h"
+#include "ui/ContentPanels.h"
 #include "app/FramePacing.h"
-#include "app/Frame.h"
+#include "ui/Frame.h"
 #include "app/ImGuiSfml.h"
-#include "app/Pointer.h"
-#include "app/StatusLine.h"
-#include "app/WorkDrafts.h"
+#include "ui/Pointer.h"
+#include "ui/StatusLine.h"
+#include "documents/WorkDrafts.h"
 #include "auth/Session.h"
 #include "auth/SetupScreen.h"
 #include "auth/UnlockScreen.h"

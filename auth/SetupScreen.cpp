@@ -1,7 +1,7 @@
 #include "auth/SetupScreen.h"
 
-#include "app/Frame.h"
-#include "app/Pointer.h"
+#include "ui/Frame.h"
+#include "ui/Pointer.h"
 #include "auth/Session.h"
 #include "auth/LoginRecordStore.h"
 #include "auth/PasswordTyping.h"

@@ -6,7 +6,7 @@
 
 #include <SFML/Graphics.hpp>
 
-#include "app/Pointer.h"
+#include "ui/Pointer.h"
 #include "crypto/SecretBytes.h"
 
 struct Frame;

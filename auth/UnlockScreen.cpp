@@ -1,8 +1,8 @@
 #include "auth/UnlockScreen.h"
 
-#include "app/Frame.h"
+#include "ui/Frame.h"
 #include "auth/Session.h"
-#include "app/Pointer.h"
+#include "ui/Pointer.h"
 #include "auth/LoginRecordStore.h"
 #include "auth/PasswordTyping.h"
 #include "crypto/Seal.h"

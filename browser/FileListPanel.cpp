@@ -4,14 +4,14 @@
 #include <cmath>
 #include <iostream>
 
-#include "app/Frame.h"
-#include "app/StatusLine.h"
-#include "app/WorkDrafts.h"
+#include "ui/Frame.h"
+#include "ui/StatusLine.h"
+#include "documents/WorkDrafts.h"
 #include "auth/Session.h"
 #include "browser/BrowserState.h"
 #include "documents/DocumentState.h"
-#include "app/Pointer.h"
-#include "browser/DisplayText.h"
+#include "ui/Pointer.h"
+#include "ui/DisplayText.h"
 #include "documents/OpenDocument.h"
 #include "documents/UnsavedChanges.h"
 #include "platform/Paths.h"

@@ -4,7 +4,7 @@
 #include <system_error>
 #include <thread>
 
-#include "browser/DisplayText.h"
+#include "ui/DisplayText.h"
 #include "platform/ThreadPriority.h"
 
 namespace {

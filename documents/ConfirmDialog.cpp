@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/Frame.h"
+#include "ui/Frame.h"
 #include "documents/FileMenu.h"
 
 namespace {

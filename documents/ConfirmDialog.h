@@ -9,7 +9,7 @@
 
 #include <SFML/Graphics.hpp>
 
-#include "app/Pointer.h"
+#include "ui/Pointer.h"
 
 struct Frame;
 

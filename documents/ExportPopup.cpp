@@ -6,10 +6,10 @@
 #include <imgui.h>
 
 #include "Settings.h"
-#include "app/ContentPanels.h"
-#include "app/Frame.h"
-#include "app/Pointer.h"
-#include "app/StatusLine.h"
+#include "ui/ContentPanels.h"
+#include "ui/Frame.h"
+#include "ui/Pointer.h"
+#include "ui/StatusLine.h"
 #include "auth/Session.h"
 #include "browser/ListingReload.h"
 #include "documents/DocumentState.h"

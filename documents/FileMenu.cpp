@@ -6,10 +6,10 @@
 #include <string>
 
 #include "Settings.h"
-#include "app/Frame.h"
-#include "app/Pointer.h"
-#include "app/StatusLine.h"
-#include "app/TypedText.h"
+#include "ui/Frame.h"
+#include "ui/Pointer.h"
+#include "ui/StatusLine.h"
+#include "ui/TypedText.h"
 #include "browser/DrivePanel.h"
 #include "browser/ListingReload.h"
 #include "documents/DocumentState.h"

@@ -5,7 +5,7 @@
 
 #include <SFML/Graphics.hpp>
 
-#include "app/Pointer.h"
+#include "ui/Pointer.h"
 #include "platform/TimeSource.h"
 
 class DurableIo;

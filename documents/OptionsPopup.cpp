@@ -3,10 +3,10 @@
 #include <climits>
 #include <string>
 
-#include "app/ContentPanels.h"
-#include "app/Frame.h"
-#include "app/Pointer.h"
-#include "app/StatusLine.h"
+#include "ui/ContentPanels.h"
+#include "ui/Frame.h"
+#include "ui/Pointer.h"
+#include "ui/StatusLine.h"
 #include "auth/Session.h"
 #include "documents/EditorPanel.h"
 #include "documents/FileMenu.h"

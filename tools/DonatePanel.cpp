@@ -1,9 +1,9 @@
 #include "tools/DonatePanel.h"
 
 #include "Settings.h"
-#include "app/ContentPanels.h"
-#include "app/Frame.h"
-#include "app/Pointer.h"
+#include "ui/ContentPanels.h"
+#include "ui/Frame.h"
+#include "ui/Pointer.h"
 
 namespace {
 

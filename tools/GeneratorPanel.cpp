@@ -5,9 +5,9 @@
 #include <limits>
 #include <string>
 
-#include "app/ContentPanels.h"
-#include "app/Frame.h"
-#include "app/Pointer.h"
+#include "ui/ContentPanels.h"
+#include "ui/Frame.h"
+#include "ui/Pointer.h"
 #include "platform/SecureMemory.h"
 #include "platform/SecureRandom.h"
 

@@ -6,7 +6,7 @@
 #include <SFML/Graphics/RectangleShape.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>
 
-#include "app/Pointer.h"
+#include "ui/Pointer.h"
 #include "platform/Services.h"
 
 struct Frame {
