@@ -9,6 +9,7 @@
 #include "ui/Pointer.h"
 #include "auth/LoginRecordStore.h"
 #include "documents/Options.h"
+#include "documents/ShownFolder.h"
 #include "platform/Paths.h"
 #include "tools/WifiGuard.h"
 
@@ -383,12 +384,13 @@ void App::update() {
     saveDocument();
     if (!unsaved.asking() && unsavedDialog.isOpen()) unsavedDialog.close();
     {
-        const ListingReload reload = listingReload();
-        fileMenu.updateNewFile(now, stage, reload, status);
-        fileMenu.updateSave(now, stage, document.openDocument, reload);
-        fileMenu.updateDelete(now, stage, document, content.editorOpen, reload, status);
+        ShownFolder folder{browser.pathText, !drivePanel->drives.empty()};
+        fileMenu.updateNewFile(now, stage, folder, status);
+        fileMenu.updateSave(now, stage, document.openDocument, folder);
+        fileMenu.updateDelete(now, stage, document, content.editorOpen, folder, status);
         fileMenu.updateToolTips(now, stage);
-        exportPopup.update(now, fileMenu, content, document, session, reload, status);
+        exportPopup.update(now, fileMenu, content, document, session, folder, status);
+        listingReload().apply(folder);
         optionsPopup.update(now, fileMenu, content, editorPanel, session, clipboardEraseSeconds, status);
     }
     fileMenu.updateReportLink(now, stage);

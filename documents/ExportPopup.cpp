@@ -11,10 +11,10 @@
 #include "ui/Pointer.h"
 #include "ui/StatusLine.h"
 #include "auth/Session.h"
-#include "browser/ListingReload.h"
 #include "documents/DocumentState.h"
 #include "documents/Export.h"
 #include "documents/FileMenu.h"
+#include "documents/ShownFolder.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -97,7 +97,7 @@ bool ExportPopup::withinReloadWindow() const {
 }
 
 void ExportPopup::update(const Frame& frame, FileMenu& menu, ContentPanels& panels, DocumentState& document,
-                         const Session& session, const ListingReload& reload, StatusLine& status) {
+                         const Session& session, ShownFolder& folder, StatusLine& status) {
     const int answer = replaceDialog.update(frame, session.stage == 2 && frame.hasFocus());
     // A lock seals the text away: the question it was about is gone with it.
     if (session.stage != 2) cancelReplace();
@@ -141,7 +141,7 @@ void ExportPopup::update(const Frame& frame, FileMenu& menu, ContentPanels& pane
         exportButton.setTextureRect(hits(pointerRect, exportButton) ? FileMenu::buttonHoverFrame : FileMenu::buttonFrame);
         // One export per press: each one writes a file.
         if (frame.pressedOn(exportButton)) {
-            startExport(reload.browser.pathText, document, session, files, status);
+            startExport(folder.path, document, session, files, status);
         }
     }
     plainBox.setTextureRect(exportMode == 0 ? FileMenu::boxTickedFrame : FileMenu::boxEmptyFrame);
@@ -149,7 +149,7 @@ void ExportPopup::update(const Frame& frame, FileMenu& menu, ContentPanels& pane
 
     // Right after an export the list is read again, so the new file shows, and the pop-up closes.
     if (withinReloadWindow() && !document.openDocument.saveRequested) {
-        reload.request();
+        folder.reloadRequested = true;
         panels.exportOpen = false;
     }
 }

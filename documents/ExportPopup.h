@@ -15,9 +15,9 @@
 struct ContentPanels;
 struct DocumentState;
 struct Frame;
-struct ListingReload;
 struct SaveOutcome;
 struct Session;
+struct ShownFolder;
 class DurableIo;
 class FileMenu;
 class StatusLine;
@@ -35,7 +35,7 @@ public:
     // key or, without one, the master key. While the replace dialog is open only it acts; a lock
     // or the pop-up closing cancels it.
     void update(const Frame& frame, FileMenu& menu, ContentPanels& panels, DocumentState& document,
-                const Session& session, const ListingReload& reload, StatusLine& status);
+                const Session& session, ShownFolder& folder, StatusLine& status);
     void draw(sf::RenderTarget& target) const;
     // Moves every piece off-screen, where it neither shows nor is hit.
     void park();

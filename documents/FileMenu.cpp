@@ -10,11 +10,10 @@
 #include "ui/Pointer.h"
 #include "ui/StatusLine.h"
 #include "ui/TypedText.h"
-#include "browser/DrivePanel.h"
-#include "browser/ListingReload.h"
 #include "documents/DocumentState.h"
 #include "documents/FileNameCheck.h"
 #include "documents/OpenDocument.h"
+#include "documents/ShownFolder.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -135,20 +134,20 @@ void FileMenu::layOutForm(int width, int height) {
     createLabel.setPosition(createButton.getPosition() + sf::Vector2f(25.f, 10.f));
 }
 
-void FileMenu::updateNewFile(const Frame& frame, std::int32_t stage, const ListingReload& reload,
+void FileMenu::updateNewFile(const Frame& frame, std::int32_t stage, ShownFolder& folder,
                              StatusLine& status) {
     if (stage != 2 || !frame.hasFocus()) return;
-    if (!reload.drivePanel.drives.empty() && frame.pressedOn(icons[newFileIcon])) {
+    if (folder.drivesListed && frame.pressedOn(icons[newFileIcon])) {
         newFileFormOpen = true;
     }
     const sf::Vector2i size = frame.windowSize();
     layOutForm(size.x, size.y);
-    if (createRequested) createDocument(*frame.services.durableIo, reload, status);
+    if (createRequested) createDocument(*frame.services.durableIo, folder, status);
 }
 
-void FileMenu::createDocument(DurableIo& io, const ListingReload& reload, StatusLine& status) {
+void FileMenu::createDocument(DurableIo& io, ShownFolder& folder, StatusLine& status) {
     // The document goes into the folder the browser shows, also when a typed path lacks its "/".
-    const std::string& pathText = reload.browser.pathText;
+    const std::string& pathText = folder.path;
     const std::string name = typedName + ".txt";
     const std::string path = Paths::join(pathText, name);
     std::cout << path << '\n' << std::flush;
@@ -164,7 +163,7 @@ void FileMenu::createDocument(DurableIo& io, const ListingReload& reload, Status
         if (io.createNew(path) == 0) {
             std::cout << "File created and written successfully at " << path << '\n' << std::flush;
             status.done("Created " + name);
-            reload.request();
+            folder.reloadRequested = true;
         } else if (errno == EEXIST) {
             reportError("Error creating file: " + path + " already exists; it was left unchanged");
             status.failed("Not created: " + name + " already exists");
@@ -178,7 +177,7 @@ void FileMenu::createDocument(DurableIo& io, const ListingReload& reload, Status
     createRequested = false;
 }
 
-void FileMenu::updateSave(const Frame& frame, std::int32_t stage, OpenDocument& doc, const ListingReload& reload) {
+void FileMenu::updateSave(const Frame& frame, std::int32_t stage, OpenDocument& doc, ShownFolder& folder) {
     const bool keys = frame.keyPressed(sf::Keyboard::LControl) && frame.keyPressed(sf::Keyboard::S);
     // A press of the chord or a click on the icon is one save, however long it is held: each save
     // rewrites the file and reads the folder again.
@@ -192,7 +191,7 @@ void FileMenu::updateSave(const Frame& frame, std::int32_t stage, OpenDocument& 
     // where it stands, so the saved file's entry is fresh (a table's save adds a document).
     if (!doc.saveRequested && reloadAfterSave) {
         reloadAfterSave = false;
-        reload.requestInPlace();
+        folder.reloadInPlaceRequested = true;
     }
 }
 
@@ -210,7 +209,7 @@ void FileMenu::layOutDeleteDialog(int width, int height) {
 }
 
 void FileMenu::updateDelete(const Frame& frame, std::int32_t stage, DocumentState& document, bool& editorOpen,
-                            const ListingReload& reload, StatusLine& status) {
+                            ShownFolder& folder, StatusLine& status) {
     if (stage != 2 || !frame.hasFocus()) return;
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     const OpenDocument& doc = document.openDocument;
@@ -258,7 +257,7 @@ void FileMenu::updateDelete(const Frame& frame, std::int32_t stage, DocumentStat
     document.close();
     editorOpen = false;
     deleteDialogOpen = false;
-    reload.request();
+    folder.reloadRequested = true;
     layOutDeleteDialog(size.x, size.y);
 }
 

@@ -10,7 +10,7 @@
 
 class DurableIo;
 struct Frame;
-struct ListingReload;
+struct ShownFolder;
 struct DocumentState;
 struct OpenDocument;
 class StatusLine;
@@ -27,12 +27,12 @@ public:
 
     // Typing into the New-File form; runs for every event while the form is open, in any stage.
     void handleFormEvent(const Frame& frame, std::int32_t stage, const sf::Event& event);
-    void updateNewFile(const Frame& frame, std::int32_t stage, const ListingReload& reload, StatusLine& status);
-    void updateSave(const Frame& frame, std::int32_t stage, OpenDocument& doc, const ListingReload& reload);
+    void updateNewFile(const Frame& frame, std::int32_t stage, ShownFolder& folder, StatusLine& status);
+    void updateSave(const Frame& frame, std::int32_t stage, OpenDocument& doc, ShownFolder& folder);
     // The dialog names the open document's file, and a confirmed delete removes exactly that
     // file, then closes the editor and wipes the text.
     void updateDelete(const Frame& frame, std::int32_t stage, DocumentState& document, bool& editorOpen,
-                      const ListingReload& reload, StatusLine& status);
+                      ShownFolder& folder, StatusLine& status);
     void updateToolTips(const Frame& frame, std::int32_t stage);
     // The pointer rests on an icon and its tool tip is still waiting for its delay.
     [[nodiscard]] bool toolTipPending() const;
@@ -95,7 +95,7 @@ public:
     Clock toolTipClock;
 
 private:
-    void createDocument(DurableIo& io, const ListingReload& reload, StatusLine& status);
+    void createDocument(DurableIo& io, ShownFolder& folder, StatusLine& status);
     void layOutForm(int width, int height);
     void layOutDeleteDialog(int width, int height);
 
