@@ -141,7 +141,7 @@ void App::loopStep() {
     const sf::Time processorBefore = host.processorTime();
     runFrame();
     pacer.setLimited(options.limitFrameRate);
-    pacer.frameDone(pacingFacts(start, host.processorTime() - processorBefore));
+    pacer.afterFrame(pacingFacts(start, host.processorTime() - processorBefore));
 }
 
 void App::waitForFrame() {
@@ -161,8 +161,8 @@ void App::waitForFrame() {
     }
 }
 
-FramePacer::Frame App::pacingFacts(sf::Time start, sf::Time cost) {
-    FramePacer::Frame facts;
+FramePacer::FrameFacts App::pacingFacts(sf::Time start, sf::Time cost) {
+    FramePacer::FrameFacts facts;
     facts.start = start;
     facts.cost = cost;
     const Frame now = frame();
@@ -247,7 +247,7 @@ void App::handleEvent(const sf::Event& incoming) {
         pointerButtons.press(event.mouseButton.button, window.mapPixelToCoords(at));
     }
     if (event.type == sf::Event::MouseButtonReleased) pointerButtons.release(event.mouseButton.button);
-    if (event.type == sf::Event::LostFocus || !now.hasFocus()) pointerButtons.letGo();
+    if (event.type == sf::Event::LostFocus || !now.hasFocus()) pointerButtons.releaseAll();
     setupScreen.handleEvent(now, event, session.stage);
     unlockScreen.handleEvent(now, event);
     searchBar.handleEvent(now, event, session.stage, browser);
@@ -328,7 +328,7 @@ void App::updatePointerMoved() {
 
 void App::updatePointerRects() {
     // Focus may go without an event the loop saw: a press held then is over either way.
-    if (!frame().hasFocus()) pointerButtons.letGo();
+    if (!frame().hasFocus()) pointerButtons.releaseAll();
     if (frame().pressed() || frame().held()) ClickMarker.setPosition(PointerRect.getPosition());
     PointerRect.setPosition(window.mapPixelToCoords(services.input->mousePosition(window)));
 }
@@ -349,11 +349,11 @@ void App::update() {
     updatePointerRects();
     const Frame now = frame();
     const std::int32_t& stage = session.stage;
-    setupScreen.update(now, session);
+    setupScreen.update(now, session, *services.durableIo);
     if (!setupScreen.recordWarning.empty()) unlockScreen.showNotice(std::exchange(setupScreen.recordWarning, {}));
     unlockScreen.stageCopy = stage;
     const bool wasLocked = stage == 1;
-    unlockScreen.update(now, session, browser.rescanRequested);
+    unlockScreen.update(now, session, browser.rescanRequested, *services.durableIo);
     if (wasLocked && stage == 2) {
         // No work sealed in memory: the vault was ended since, and a draft may hold what it had.
         const bool sealedInMemory = !session.sealedWork.empty();
@@ -385,13 +385,14 @@ void App::update() {
     if (!unsaved.asking() && unsavedDialog.isOpen()) unsavedDialog.close();
     {
         ShownFolder folder{browser.pathText, !drivePanel->drives.empty()};
-        fileMenu.updateNewFile(now, stage, folder, status);
+        fileMenu.updateNewFile(now, stage, folder, status, *services.durableIo);
         fileMenu.updateSave(now, stage, document.openDocument, folder);
-        fileMenu.updateDelete(now, stage, document, content.editorOpen, folder, status);
+        fileMenu.updateDelete(now, stage, document, content.editorOpen, folder, status, *services.durableIo);
         fileMenu.updateToolTips(now, stage);
-        exportPopup.update(now, fileMenu, content, document, session, folder, status);
+        exportPopup.update(now, fileMenu, content, document, session, folder, status, *services.durableIo);
         listingReload().apply(folder);
-        optionsPopup.update(now, fileMenu, content, editorPanel, session, clipboardEraseSeconds, status);
+        optionsPopup.update(now, fileMenu, content, editorPanel, session, clipboardEraseSeconds, status,
+                            *services.durableIo);
     }
     fileMenu.updateReportLink(now, stage);
     if (fileMenu.lockRequested(now, stage)) lockVault();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <utility>
 
 #include "ui/Frame.h"
 #include "ui/StatusLine.h"
@@ -64,7 +65,8 @@ const sf::Texture& IconSet::texture(IconRole role) const {
 FileEntry::FileEntry(std::string name_, std::string typeLabel_, const TimeSource& time)
     : name(std::move(name_)), typeLabel(std::move(typeLabel_)), appearClock(time) {}
 
-FileListPanel::FileListPanel(const TimeSource& time_) : time(&time_) {
+FileListPanel::FileListPanel(const TimeSource& time_, std::shared_ptr<DirectoryLister> lister, ShellLauncher& shell)
+    : time(&time_), lister(std::move(lister)), shell(&shell) {
     font.loadFromFile("src/Fonts/thick3.ttf");
     selectionTexture.loadFromFile("src/Textures/selectBox.png");
     counterText.setFont(font);
@@ -129,7 +131,7 @@ void FileListPanel::startRequested(const Frame& frame, BrowserState& browser, St
     browser.reloadListing = false;
     showNextListingAtOnce = false;
     notAnswering = false;
-    if (!listing.start(frame.services.directories, browser.pathText, frame.time().now())) {
+    if (!listing.readFolder(lister, browser.pathText, frame.time().now())) {
         std::cerr << "Cannot list " << browser.pathText << ": no helper thread could be started" << std::endl;
         status.failed("Not listed, no thread could be started: " + browser.pathText);
     }
@@ -173,7 +175,7 @@ void FileListPanel::clear(std::int32_t& entryCount) {
     notAnswering = false;
 }
 
-bool FileListPanel::openEntry(const Frame& frame, BrowserState& browser, const OpenTargets& targets,
+bool FileListPanel::openEntry(BrowserState& browser, const OpenTargets& targets,
                               const std::string& name, const std::string& type) {
     const auto is = [&type](const char* word) { return type.find(word) != std::string::npos; };
 
@@ -188,7 +190,7 @@ bool FileListPanel::openEntry(const Frame& frame, BrowserState& browser, const O
         return true;
     }
     if (is("Audio") || is("Video") || is("Shortcut") || is("Image") || is("Url")) {
-        frame.services.shell->openWithAssociation(browser.pathText, name);
+        shell->openWithAssociation(browser.pathText, name);
         browser.pathChanged = false;
         targets.editorOpen = false;
         targets.document.close();
@@ -214,7 +216,7 @@ bool FileListPanel::openEntry(const Frame& frame, BrowserState& browser, const O
         }
         browser.pathChanged = false;
     } else if (is("App")) {
-        frame.services.shell->startProgram(browser.pathText, name);
+        shell->startProgram(browser.pathText, name);
         browser.pathChanged = false;
         browser.fileScroll = 0;
         targets.editorOpen = false;
@@ -250,7 +252,7 @@ void FileListPanel::update(const Frame& frame, BrowserState& browser, const Open
                            const IconSet& icons) {
     if (targets.session.stage != 2 || !frame.hasFocus()) return;
     // A start refused in the background (the user declined elevation, the file went) says so.
-    for (const LaunchRefusal& refusal : frame.services.shell->takeRefusals()) {
+    for (const LaunchRefusal& refusal : shell->takeRefusals()) {
         std::cerr << "Not started: " << refusal.name << ": " << refusal.why << std::endl;
         targets.status.failed("Not started: " + refusal.name + ": " + refusal.why);
     }
@@ -277,11 +279,11 @@ void FileListPanel::update(const Frame& frame, BrowserState& browser, const Open
             const std::string type = entry.typeLabel;
             if (targets.document.unsaved()) {
                 targets.unsaved.proceed(targets.document, [this, frame, &browser, targets, name, type] {
-                    openEntry(frame, browser, targets, name, type);
+                    openEntry(browser, targets, name, type);
                 });
                 break;
             }
-            if (openEntry(frame, browser, targets, name, type)) break;
+            if (openEntry(browser, targets, name, type)) break;
         }
     }
     // A folder entered by this frame's click is read from now on.

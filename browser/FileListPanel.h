@@ -9,6 +9,7 @@
 #include "browser/FolderListing.h"
 #include "browser/Listing.h"
 #include "platform/DirectoryLister.h"
+#include "platform/ShellLauncher.h"
 #include "platform/TimeSource.h"
 
 struct BrowserState;
@@ -65,7 +66,9 @@ struct FileEntry {
 // The lower half of the left-hand column: the entries of pathText, one row each.
 class FileListPanel {
 public:
-    explicit FileListPanel(const TimeSource& time);
+    // Folders are read through lister; programs, pictures and links start through shell, which
+    // must outlive the panel.
+    FileListPanel(const TimeSource& time, std::shared_ptr<DirectoryLister> lister, ShellLauncher& shell);
 
     // Lists browser.pathText when a listing is requested (a new path or a reload). The folder is
     // read on a helper thread; its rows replace the list when they arrive, in a later frame.
@@ -75,7 +78,7 @@ public:
     void clear(std::int32_t& entryCount);
     // Carries out the open action of an entry of the shown folder; true when it entered a folder
     // (the list is then empty). Every action but a failed open replaces or closes the document.
-    bool openEntry(const Frame& frame, BrowserState& browser, const OpenTargets& targets, const std::string& name,
+    bool openEntry(BrowserState& browser, const OpenTargets& targets, const std::string& name,
                    const std::string& type);
     void update(const Frame& frame, BrowserState& browser, const OpenTargets& targets, const IconSet& icons);
     void draw(const Frame& frame, std::int32_t stage, std::int32_t fileScroll);
@@ -122,6 +125,8 @@ private:
     };
 
     const TimeSource* time;
+    std::shared_ptr<DirectoryLister> lister;
+    ShellLauncher* shell;
     bool appearAtOnce = false;
     Request request;
 };

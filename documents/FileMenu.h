@@ -9,6 +9,8 @@
 #include "platform/TimeSource.h"
 
 class DurableIo;
+class ShellLauncher;
+class Style;
 struct Frame;
 struct ShownFolder;
 struct DocumentState;
@@ -20,19 +22,22 @@ class StatusLine;
 // open from its icons.
 class FileMenu {
 public:
-    explicit FileMenu(const TimeSource& time);
+    // The report-issue icon opens its page through shell; the form and the dialog draw with
+    // style. Both must outlive the menu.
+    FileMenu(const TimeSource& time, ShellLauncher& shell, const Style& style);
     // Sprites point at the menu's own textures.
     FileMenu(const FileMenu&) = delete;
     FileMenu& operator=(const FileMenu&) = delete;
 
     // Typing into the New-File form; runs for every event while the form is open, in any stage.
     void handleFormEvent(const Frame& frame, std::int32_t stage, const sf::Event& event);
-    void updateNewFile(const Frame& frame, std::int32_t stage, ShownFolder& folder, StatusLine& status);
+    void updateNewFile(const Frame& frame, std::int32_t stage, ShownFolder& folder, StatusLine& status,
+                       DurableIo& files);
     void updateSave(const Frame& frame, std::int32_t stage, OpenDocument& doc, ShownFolder& folder);
     // The dialog names the open document's file, and a confirmed delete removes exactly that
     // file, then closes the editor and wipes the text.
     void updateDelete(const Frame& frame, std::int32_t stage, DocumentState& document, bool& editorOpen,
-                      ShownFolder& folder, StatusLine& status);
+                      ShownFolder& folder, StatusLine& status, DurableIo& files);
     void updateToolTips(const Frame& frame, std::int32_t stage);
     // The pointer rests on an icon and its tool tip is still waiting for its delay.
     [[nodiscard]] bool toolTipPending() const;
@@ -53,20 +58,10 @@ public:
 
     enum TextureIndex {
         newFileTexture = 0, deleteFileTexture, saveFileTexture, optionsTexture, exportTexture, attentionTexture,
-        lockTexture, buttonTexture, panelTexture, fieldTexture, textureCount
+        lockTexture, fieldTexture, textureCount
     };
 
-    // Two frames side by side on the button texture, and on the check-box and arrow sheets (the
-    // pop-ups use them too).
-    static const sf::IntRect buttonFrame;
-    static const sf::IntRect buttonHoverFrame;
-    static const sf::IntRect boxEmptyFrame;
-    static const sf::IntRect boxTickedFrame;
-    static const sf::IntRect minusArrowFrame;
-    static const sf::IntRect plusArrowFrame;
-
     std::array<sf::Texture, textureCount> textures;
-    sf::Font font;
 
     sf::RectangleShape bar;
     std::array<sf::Sprite, iconCount> icons;
@@ -95,6 +90,8 @@ public:
     Clock toolTipClock;
 
 private:
+    ShellLauncher* shell;
+
     void createDocument(DurableIo& io, ShownFolder& folder, StatusLine& status);
     void layOutForm(int width, int height);
     void layOutDeleteDialog(int width, int height);

@@ -10,6 +10,7 @@
 
 struct ContentPanels;
 struct Frame;
+class Clipboard;
 class SecureRandom;
 
 // The password generator tool: the tool entry in the lower left corner, the panel with the
@@ -17,7 +18,8 @@ class SecureRandom;
 // the clipboard once the set seconds after a copy have passed.
 class GeneratorPanel {
 public:
-    GeneratorPanel();
+    // Passwords come from random and copies go to clipboard; both must outlive the panel.
+    GeneratorPanel(SecureRandom& random, Clipboard& clipboard);
 
     // Opens from its tool entry; a copy restarts clipboardClock, and the clipboard is emptied once
     // clipboardEraseSeconds have passed since.
@@ -79,6 +81,9 @@ public:
     bool copyPending = false;
 
 private:
+    SecureRandom* random;
+    Clipboard* clipboard;
+
     void layOut(int width);
     void forgetShown();
     void park();
