@@ -109,7 +109,7 @@ void App::lockVault() {
     // The text field lets go first, so it can't write its copy back over the wiped buffer.
     imgui.forgetText();
     sealWork(session, document, content.editorOpen, *services.random);
-    generatorPanel.forget();
+    generatorPanel.forgetPassword();
     // The generated password leaves the clipboard too, unless another program copied since.
     (void)services.clipboard->clearIfOwn();
     lockSession(session, unlockScreen, guard);

@@ -146,7 +146,7 @@ void GeneratorPanel::forgetShown() {
     passwordText.setString(sf::String());
 }
 
-void GeneratorPanel::forget() {
+void GeneratorPanel::forgetPassword() {
     password.wipe();
     forgetShown();
 }

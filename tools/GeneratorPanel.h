@@ -27,7 +27,7 @@ public:
                 std::int32_t clipboardEraseSeconds);
     void draw(const Frame& frame, std::int32_t stage);
     // Wipes the password and its text on the panel; the next frame the panel is open makes a new one.
-    void forget();
+    void forgetPassword();
     // Fills password up to passwordLength characters; a longer password stays as it is.
     void generate(SecureRandom& random);
     // How long until the clipboard clock next changes what the panel does or shows: the erase,
