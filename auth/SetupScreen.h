@@ -14,6 +14,7 @@ class KeyboardLayout;
 class SecureRandom;
 struct Frame;
 struct Session;
+enum class VaultStage;
 
 // First-run screen that creates the master password.
 class SetupScreen {
@@ -22,7 +23,7 @@ public:
     // random fills the login record. Both must outlive the screen.
     SetupScreen(KeyboardLayout* layout, SecureRandom& random);
 
-    void handleEvent(const Frame& frame, const sf::Event& event, std::int32_t stage);
+    void handleEvent(const Frame& frame, const sf::Event& event, VaultStage stage);
     // Creating the password writes the login record and moves the session to the locked stage;
     // a record that could not be written keeps the screen, with the reason below "Advance".
     void update(const Frame& frame, Session& session, DurableIo& files);

@@ -12,6 +12,7 @@ class DurableIo;
 class SecureRandom;
 struct Frame;
 struct Session;
+enum class VaultStage;
 
 // The locked vault: one masked field, "Advance", and the check against the login record.
 class UnlockScreen {
@@ -19,7 +20,7 @@ public:
     // random refills an old-form record once the password is proven; it must outlive the screen.
     explicit UnlockScreen(SecureRandom& random);
 
-    void handleEvent(const Frame& frame, const sf::Event& event);
+    void handleEvent(const Frame& frame, const sf::Event& event, VaultStage stage);
     // The right password unlocks the session and asks for a drive rescan.
     void update(const Frame& frame, Session& session, bool& rescanRequested, DurableIo& files);
     // menuSprite, fieldSprite, welcomeText, promptText, advanceText, typedText, the refusal hint
@@ -38,7 +39,6 @@ public:
     sf::Text promptText;
     sf::Text advanceText;
     SecretBytes foundPassword;
-    std::int32_t stageCopy = 0;
     bool fieldActive = false;
     sf::Text typedText;
     SecretBytes maskedPassword;

@@ -11,6 +11,7 @@
 #include "ui/StatusLine.h"
 #include "ui/Style.h"
 #include "ui/TypedText.h"
+#include "auth/Session.h"
 #include "documents/DocumentState.h"
 #include "documents/FileNameCheck.h"
 #include "documents/OpenDocument.h"
@@ -96,10 +97,10 @@ FileMenu::FileMenu(const TimeSource& time, ShellLauncher& shell, const Style& st
     layOutDeleteDialog(0, 0);
 }
 
-void FileMenu::handleFormEvent(const Frame& frame, std::int32_t stage, const sf::Event& event) {
+void FileMenu::handleFormEvent(const Frame& frame, VaultStage stage, const sf::Event& event) {
     // A vault that locks with the form open must not collect the master password typed into the
     // unlock screen as a file name (it would be shown, printed and written as a path).
-    if (!newFileFormOpen || stage != 2) return;
+    if (!newFileFormOpen || stage != VaultStage::unlocked) return;
     const sf::RectangleShape& pointerRect = frame.pointerRect;
 
     if (event.type == sf::Event::TextEntered) {
@@ -129,9 +130,7 @@ void FileMenu::layOutForm(int width, int height) {
     createLabel.setPosition(createButton.getPosition() + sf::Vector2f(25.f, 10.f));
 }
 
-void FileMenu::updateNewFile(const Frame& frame, std::int32_t stage, ShownFolder& folder, StatusLine& status,
-                             DurableIo& files) {
-    if (stage != 2 || !frame.hasFocus()) return;
+void FileMenu::updateNewFile(const Frame& frame, ShownFolder& folder, StatusLine& status, DurableIo& files) {
     if (folder.drivesListed && frame.pressedOn(icons[newFileIcon])) {
         newFileFormOpen = true;
     }
@@ -172,12 +171,12 @@ void FileMenu::createDocument(DurableIo& io, ShownFolder& folder, StatusLine& st
     createRequested = false;
 }
 
-void FileMenu::updateSave(const Frame& frame, std::int32_t stage, OpenDocument& doc, ShownFolder& folder) {
+void FileMenu::updateSave(const Frame& frame, bool inUse, OpenDocument& doc, ShownFolder& folder) {
     const bool keys = frame.keyPressed(sf::Keyboard::LControl) && frame.keyPressed(sf::Keyboard::S);
     // A press of the chord or a click on the icon is one save, however long it is held: each save
     // rewrites the file and reads the folder again.
     const bool keyStarted = savePress.started(keys);
-    if (stage != 2 || !frame.hasFocus()) return;
+    if (!inUse) return;
     if (keyStarted || frame.pressedOn(icons[saveIcon])) {
         doc.saveRequested = true;
         reloadAfterSave = true;
@@ -203,9 +202,8 @@ void FileMenu::layOutDeleteDialog(int width, int height) {
     deleteFileName.setPosition(at + sf::Vector2f(-100.f, -20.f));
 }
 
-void FileMenu::updateDelete(const Frame& frame, std::int32_t stage, DocumentState& document, bool& editorOpen,
-                            ShownFolder& folder, StatusLine& status, DurableIo& files) {
-    if (stage != 2 || !frame.hasFocus()) return;
+void FileMenu::updateDelete(const Frame& frame, DocumentState& document, bool& editorOpen, ShownFolder& folder,
+                            StatusLine& status, DurableIo& files) {
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     const OpenDocument& doc = document.openDocument;
 
@@ -256,8 +254,7 @@ void FileMenu::updateDelete(const Frame& frame, std::int32_t stage, DocumentStat
     layOutDeleteDialog(size.x, size.y);
 }
 
-void FileMenu::updateToolTips(const Frame& frame, std::int32_t stage) {
-    if (stage != 2 || !frame.hasFocus()) return;
+void FileMenu::updateToolTips(const Frame& frame) {
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     int hovered = -1;
     for (int i = 0; i < iconCount && hovered < 0; ++i) {
@@ -279,19 +276,19 @@ void FileMenu::updateToolTips(const Frame& frame, std::int32_t stage) {
 
 bool FileMenu::toolTipPending() const { return iconHovered && toolTipClock.getElapsedTime() <= toolTipDelay; }
 
-void FileMenu::updateReportLink(const Frame& frame, std::int32_t stage) {
+void FileMenu::updateReportLink(const Frame& frame) {
     // Every opened page is a new browser tab, so a press opens one, however long it is held; and
     // only where the icon is drawn.
-    if (stage == 2 && frame.pressedOn(icons[reportIcon])) {
+    if (frame.pressedOn(icons[reportIcon])) {
         shell->openWebPage(Settings::issueReportAddress);
     }
 }
 
-bool FileMenu::lockRequested(const Frame& frame, std::int32_t stage) {
+bool FileMenu::lockRequested(const Frame& frame, bool inUse) {
     // Followed in every stage and frame, so a key held from before is no new press.
     const bool control = frame.keyPressed(sf::Keyboard::LControl) || frame.keyPressed(sf::Keyboard::RControl);
     const bool keyStarted = lockKeyPress.started(control && frame.keyPressed(sf::Keyboard::L));
-    if (stage != 2 || !frame.hasFocus()) return false;
+    if (!inUse) return false;
     return keyStarted || frame.pressedOn(icons[lockIcon]);
 }
 

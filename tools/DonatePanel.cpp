@@ -50,8 +50,7 @@ DonatePanel::DonatePanel(ShellLauncher& shell) : entry("src/Textures/donate.png"
     for (const auto& t : texts) setUpText(t.text, font, t.string, t.size, t.colour);
 }
 
-void DonatePanel::update(const Frame& frame, std::int32_t stage, ContentPanels& panels) {
-    if (stage != 2 || !frame.hasFocus()) return;
+void DonatePanel::update(const Frame& frame, ContentPanels& panels) {
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     bool& donateOpen = panels.donateOpen;
 
