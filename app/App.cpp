@@ -369,7 +369,7 @@ void App::update() {
     }
     if (active) {
         fileListPanel.update(now, browser, OpenTargets{session, document, content.editorOpen, status, unsaved, drafts},
-                             iconSet);
+                             iconSet, services.directories);
     }
     session.keyActivity = editorPanel.keyHeld;
     editorPanel.update(now, active, content, document, unsaved,

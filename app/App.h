@@ -129,7 +129,7 @@ public:
     std::vector<DriveTile> driveTiles;
     // Size queries of volumes that stopped answering, kept across rescans.
     DriveSizeProbes driveSizeProbes;
-    FileListPanel fileListPanel{*services.time, services.directories, *services.shell};
+    FileListPanel fileListPanel{*services.time, *services.shell};
     IconSet iconSet;
     EditorPanel editorPanel{*services.time, services.random};
     SearchBar searchBar;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
-#include <utility>
 
 #include "ui/Frame.h"
 #include "ui/StatusLine.h"
@@ -65,8 +64,7 @@ const sf::Texture& IconSet::texture(IconRole role) const {
 FileEntry::FileEntry(std::string name_, std::string typeLabel_, const TimeSource& time)
     : name(std::move(name_)), typeLabel(std::move(typeLabel_)), appearClock(time) {}
 
-FileListPanel::FileListPanel(const TimeSource& time_, std::shared_ptr<DirectoryLister> lister, ShellLauncher& shell)
-    : time(&time_), lister(std::move(lister)), shell(&shell) {
+FileListPanel::FileListPanel(const TimeSource& time_, ShellLauncher& shell) : time(&time_), shell(&shell) {
     font.loadFromFile("src/Fonts/thick3.ttf");
     selectionTexture.loadFromFile("src/Textures/selectBox.png");
     counterText.setFont(font);
@@ -101,10 +99,11 @@ void FileListPanel::appendEntry(ListedRow& row, const IconSet& icons) {
     entry.icon.setScale(iconScale, iconScale);
 }
 
-void FileListPanel::refresh(const Frame& frame, BrowserState& browser, const IconSet& icons, StatusLine& status) {
+void FileListPanel::refresh(const Frame& frame, BrowserState& browser, const IconSet& icons, StatusLine& status,
+                            const std::shared_ptr<DirectoryLister>& lister) {
     entries.reserve(140);
     takeArrived(frame, browser, icons, status);
-    startRequested(frame, browser, status);
+    startRequested(frame, browser, status, lister);
 }
 
 void FileListPanel::takeArrived(const Frame& frame, BrowserState& browser, const IconSet& icons, StatusLine& status) {
@@ -123,7 +122,8 @@ void FileListPanel::takeArrived(const Frame& frame, BrowserState& browser, const
     }
 }
 
-void FileListPanel::startRequested(const Frame& frame, BrowserState& browser, StatusLine& status) {
+void FileListPanel::startRequested(const Frame& frame, BrowserState& browser, StatusLine& status,
+                                   const std::shared_ptr<DirectoryLister>& lister) {
     const bool requested = (browser.pathChanged && browser.pathText != lastListedPath) || browser.reloadListing;
     if (!requested) return;
     request = Request{browser.pathChanged, browser.reloadListing, showNextListingAtOnce, false};
@@ -249,7 +249,7 @@ void FileListPanel::placeRow(std::size_t row, std::int32_t scroll) {
 }
 
 void FileListPanel::update(const Frame& frame, BrowserState& browser, const OpenTargets& targets,
-                           const IconSet& icons) {
+                           const IconSet& icons, const std::shared_ptr<DirectoryLister>& lister) {
     // A start refused in the background (the user declined elevation, the file went) says so.
     for (const LaunchRefusal& refusal : shell->takeRefusals()) {
         std::cerr << "Not started: " << refusal.name << ": " << refusal.why << std::endl;
@@ -258,7 +258,7 @@ void FileListPanel::update(const Frame& frame, BrowserState& browser, const Open
     // The rows wait while the vault asks about unsaved edits.
     const bool asking = targets.unsaved.asking();
 
-    refresh(frame, browser, icons, targets.status);
+    refresh(frame, browser, icons, targets.status, lister);
     if (browser.searchTyped) clear(browser.entryCount);
 
     // Rows out of sight are neither laid out nor clickable.
@@ -286,7 +286,7 @@ void FileListPanel::update(const Frame& frame, BrowserState& browser, const Open
         }
     }
     // A folder entered by this frame's click is read from now on.
-    startRequested(frame, browser, targets.status);
+    startRequested(frame, browser, targets.status, lister);
 
     counterText.setString("Files: " + std::to_string(browser.entryCount));
 }

@@ -66,14 +66,15 @@ struct FileEntry {
 // The lower half of the left-hand column: the entries of pathText, one row each.
 class FileListPanel {
 public:
-    // Folders are read through lister; programs, pictures and links start through shell, which
-    // must outlive the panel.
-    FileListPanel(const TimeSource& time, std::shared_ptr<DirectoryLister> lister, ShellLauncher& shell);
+    // Programs, pictures and links start through shell, which must outlive the panel.
+    FileListPanel(const TimeSource& time, ShellLauncher& shell);
 
     // Lists browser.pathText when a listing is requested (a new path or a reload). The folder is
     // read on a helper thread; its rows replace the list when they arrive, in a later frame.
     // Until then the list keeps what it shows; after listing.wait it shows "Not answering".
-    void refresh(const Frame& frame, BrowserState& browser, const IconSet& icons, StatusLine& status);
+    // The folder is read through lister.
+    void refresh(const Frame& frame, BrowserState& browser, const IconSet& icons, StatusLine& status,
+                 const std::shared_ptr<DirectoryLister>& lister);
     // Empties the list and drops a listing still under way.
     void clear(std::int32_t& entryCount);
     // Carries out the open action of an entry of the shown folder; true when it entered a folder
@@ -82,7 +83,8 @@ public:
                    const std::string& type);
     // update and draw run only while the vault is in use (unlocked, its window focused); the App
     // checks that.
-    void update(const Frame& frame, BrowserState& browser, const OpenTargets& targets, const IconSet& icons);
+    void update(const Frame& frame, BrowserState& browser, const OpenTargets& targets, const IconSet& icons,
+                const std::shared_ptr<DirectoryLister>& lister);
     void draw(const Frame& frame, std::int32_t fileScroll);
     // Rows in view are still appearing one by one after a listing or an accepted click.
     [[nodiscard]] bool rowsAppearing(std::int32_t scroll) const;
@@ -114,7 +116,8 @@ private:
     // The two halves of refresh: the rows of a listing that has arrived (or the note that it is
     // overdue), and a new listing when one is requested.
     void takeArrived(const Frame& frame, BrowserState& browser, const IconSet& icons, StatusLine& status);
-    void startRequested(const Frame& frame, BrowserState& browser, StatusLine& status);
+    void startRequested(const Frame& frame, BrowserState& browser, StatusLine& status,
+                        const std::shared_ptr<DirectoryLister>& lister);
     // Puts the rows of an arrived listing in place of the list's.
     void show(ListedFolder& folder, BrowserState& browser, const IconSet& icons, StatusLine& status);
 
@@ -127,7 +130,6 @@ private:
     };
 
     const TimeSource* time;
-    std::shared_ptr<DirectoryLister> lister;
     ShellLauncher* shell;
     bool appearAtOnce = false;
     Request request;

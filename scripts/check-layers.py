@@ -19,8 +19,8 @@ LAYERS = [
     ["platform"],
     ["crypto"],
     ["ui"],
-    ["auth", "tools"],
-    ["documents"],
+    ["auth"],
+    ["documents", "tools"],
     ["browser"],
     ["app"],
 ]
@@ -130,7 +130,7 @@ def self_test():
     cases = [
         ("clean", {"ui/A.h": ["platform/P.h"], "platform/P.h": [], "app/App.h": ["ui/A.h"]}, True),
         ("upward", {"ui/A.h": ["app/App.h"], "app/App.h": []}, False),
-        ("peer", {"auth/A.h": ["tools/T.h"], "tools/T.h": []}, False),
+        ("peer", {"documents/D.h": ["tools/T.h"], "tools/T.h": []}, False),
         ("circle", {"ui/A.h": ["ui/B.h"], "ui/B.h": ["ui/C.h"], "ui/C.h": ["ui/A.h"]}, False),
         ("self", {"ui/A.cpp": ["ui/A.cpp"]}, False),
         ("missing", {"ui/A.h": ["ui/Gone.h"]}, False),

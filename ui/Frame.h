@@ -2,8 +2,9 @@
 // What a panel sees of the running vault during one frame: the window and its size, the input
 // queries, the time, the two pointer rectangles and this frame's pointer presses. Panels receive
 // this and references to the state they change, never the App that owns all of it. A panel that
-// uses a platform service names it: the App hands it in when it builds the panel, or, for the
-// durable writer (which a test may swap mid-run), with each update that writes.
+// uses a platform service names it: the App hands it in when it builds the panel, or, for those a
+// test or benchmark may swap mid-run (the durable writer, the directory lister), with each call
+// that uses it.
 #include <SFML/Graphics/RectangleShape.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>
 
