@@ -1,14 +1,12 @@
 #pragma once
 // Asks the file list to read the shown folder again, the way the browser's own navigation does;
-// the file menu's actions use it after they change the folder's files.
+// the App hands it what the panels asked (Requests::listing) after they changed the folder's files.
 #include "browser/BrowserState.h"
 
-class DrivePanel;
 class FileListPanel;
 
 struct ListingReload {
     BrowserState& browser;
-    DrivePanel& drivePanel;
     FileListPanel& fileList;
 
     void request() const;

@@ -5,13 +5,15 @@
 
 #include <SFML/Graphics.hpp>
 
-#include "app/Pointer.h"
+#include "ui/Pointer.h"
 #include "platform/TimeSource.h"
 
 class DurableIo;
+class ShellLauncher;
+class Style;
 struct Frame;
 enum class VaultStage;
-struct ListingReload;
+struct ShownFolder;
 struct DocumentState;
 struct OpenDocument;
 struct Requests;
@@ -22,7 +24,9 @@ class StatusLine;
 // open from its icons.
 class FileMenu {
 public:
-    explicit FileMenu(const TimeSource& time);
+    // The report-issue icon opens its page through shell; the form and the dialog draw with
+    // style. Both must outlive the menu.
+    FileMenu(const TimeSource& time, ShellLauncher& shell, const Style& style);
     // Sprites point at the menu's own textures.
     FileMenu(const FileMenu&) = delete;
     FileMenu& operator=(const FileMenu&) = delete;
@@ -32,14 +36,15 @@ public:
     // updateNewFile, updateDelete, updateToolTips and updateReportLink run only while the vault is in
     // use (unlocked, its window focused); the App checks that. updateSave and updateLock run in
     // every frame, told whether it is.
-    void updateNewFile(const Frame& frame, const ListingReload& reload, StatusLine& status);
+    void updateNewFile(const Frame& frame, const ShownFolder& folder, Requests& requests, StatusLine& status,
+                       DurableIo& files);
     // Ctrl+S or the save icon asks for a save, and for the folder to be read again where it stands
     // once it has run (a table's save adds a document).
     void updateSave(const Frame& frame, bool inUse, Requests& requests);
     // The dialog names the open document's file, and a confirmed delete removes exactly that
-    // file, then closes the editor and wipes the text.
-    void updateDelete(const Frame& frame, DocumentState& document, bool& editorOpen,
-                      const ListingReload& reload, StatusLine& status);
+    // file, then wipes the text and asks for the editor to close.
+    void updateDelete(const Frame& frame, DocumentState& document, Requests& requests, StatusLine& status,
+                      DurableIo& files);
     void updateToolTips(const Frame& frame);
     // The pointer rests on an icon and its tool tip is still waiting for its delay.
     [[nodiscard]] bool toolTipPending() const;
@@ -60,20 +65,10 @@ public:
 
     enum TextureIndex {
         newFileTexture = 0, deleteFileTexture, saveFileTexture, optionsTexture, exportTexture, attentionTexture,
-        lockTexture, buttonTexture, panelTexture, fieldTexture, textureCount
+        lockTexture, fieldTexture, textureCount
     };
 
-    // Two frames side by side on the button texture, and on the check-box and arrow sheets (the
-    // pop-ups use them too).
-    static const sf::IntRect buttonFrame;
-    static const sf::IntRect buttonHoverFrame;
-    static const sf::IntRect boxEmptyFrame;
-    static const sf::IntRect boxTickedFrame;
-    static const sf::IntRect minusArrowFrame;
-    static const sf::IntRect plusArrowFrame;
-
     std::array<sf::Texture, textureCount> textures;
-    sf::Font font;
 
     sf::RectangleShape bar;
     std::array<sf::Sprite, iconCount> icons;
@@ -102,7 +97,9 @@ public:
     Clock toolTipClock;
 
 private:
-    void createDocument(DurableIo& io, const ListingReload& reload, StatusLine& status);
+    ShellLauncher* shell;
+
+    void createDocument(DurableIo& io, const ShownFolder& folder, Requests& requests, StatusLine& status);
     void layOutForm(int width, int height);
     void layOutDeleteDialog(int width, int height);
 

@@ -14,6 +14,8 @@ struct Requests {
     bool lock = false;
     // The drive list is scanned again.
     bool rescanDrives = false;
+    // The editor closes (its document is already closed: deleted).
+    bool closeEditor = false;
     // Keeping the rows and scroll position (after a save), or from the top (a file created,
     // deleted or exported).
     Listing listing = Listing::keep;
