@@ -355,7 +355,7 @@ void App::update() {
     // From here to the applied requests the stage stays as it is.
     const bool active = inUse();
     if (session.stage == VaultStage::unlocked) {
-        if (active && !unsaved.asking()) drivePanel->update(now, driveTiles, browser, fileListPanel);
+        if (active && !unsaved.asking()) drivePanel->update(now, driveTiles, browser);
         drivePanel->animate(now, driveTiles, browser.driveScroll);
     }
     if (active) {
@@ -379,9 +379,15 @@ void App::update() {
             fileMenu.updateDelete(now, document, requests, status, *services.durableIo);
             fileMenu.updateToolTips(now);
         }
-        exportPopup.update(now, active, fileMenu, content, document, session, folder, requests, status,
-                           *services.durableIo);
-        if (active) optionsPopup.update(now, fileMenu, content, session, clipboardEraseSeconds, status, *services.durableIo);
+        if (active) fileMenu.updatePopUpIcons(now, requests);
+        exportPopup.update(now, active, session.stage == VaultStage::unlocked, content, document, session.MasterKey,
+                           session.DocumentIv, folder, requests, status, *services.durableIo);
+        if (active) {
+            optionsPopup.update(now, content, session.autoLockMinutes, clipboardEraseSeconds, status,
+                                *services.durableIo);
+        }
+        // An open pop-up covers the menu's form and dialog, and keeps them closed.
+        if (active && (content.optionsOpen || content.exportOpen)) fileMenu.closeForms();
     }
     if (active) fileMenu.updateReportLink(now);
     fileMenu.updateLock(now, active, requests);
@@ -401,6 +407,13 @@ void App::applyRequests() {
     if (asked.listing == Requests::Listing::reload) reload.request();
     if (asked.listing == Requests::Listing::reloadInPlace) reload.requestInPlace();
     if (asked.closeEditor) content.editorOpen = false;
+    const int width = frame().windowSize().x;
+    switch (asked.open) {
+        case Requests::PopUp::none: break;
+        case Requests::PopUp::options: optionsPopup.open(content, width); break;
+        case Requests::PopUp::exportText: exportPopup.open(content, width); break;
+    }
+    if (asked.open != Requests::PopUp::none && (content.optionsOpen || content.exportOpen)) fileMenu.closeForms();
     if (asked.rescanDrives) {
         rescanDrives(drivePanel, driveTiles, frame().time(), services.drives, driveSizeProbes);
         reportScanProblem();

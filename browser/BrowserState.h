@@ -10,6 +10,9 @@ struct BrowserState {
     // The path changed since the file list last read it.
     bool pathChanged = false;
     bool reloadListing = false;
+    // The rows shown and the listing under way are dropped before the next one starts: another
+    // drive was chosen. The file list clears it when it does so.
+    bool dropShownRows = false;
     // Text was typed into the path field since it was last listed.
     bool searchTyped = false;
     std::int32_t entryCount = 0;

@@ -12,7 +12,6 @@
 
 struct BrowserState;
 struct Frame;
-class FileListPanel;
 
 struct DriveInfo {
     std::string root;   // ends in "/"
@@ -42,9 +41,10 @@ public:
     // sizes are read through probes, so a volume that does not answer is left out instead of
     // blocking.
     void scan(const std::shared_ptr<DriveSource>& source, std::vector<DriveTile>& tiles, DriveSizeProbes& probes);
-    // A click on a tile lists that drive's root. update and draw run only while the vault is in
-    // use (unlocked, its window focused); the App checks that.
-    void update(const Frame& frame, std::vector<DriveTile>& tiles, BrowserState& browser, FileListPanel& fileList);
+    // A click on a tile lists that drive's root from the top, in place of the rows shown. update
+    // and draw run only while the vault is in use (unlocked, its window focused); the App checks
+    // that.
+    void update(const Frame& frame, std::vector<DriveTile>& tiles, BrowserState& browser);
     void animate(const Frame& frame, std::vector<DriveTile>& tiles, std::int32_t driveScroll);
     void draw(const Frame& frame, const std::vector<DriveTile>& tiles, std::int32_t driveScroll);
     // The usage bars are still growing: the first second after the panel was built.

@@ -11,10 +11,8 @@
 #include "ui/Pointer.h"
 #include "ui/StatusLine.h"
 #include "ui/Style.h"
-#include "auth/Session.h"
 #include "documents/DocumentState.h"
 #include "documents/Export.h"
-#include "documents/FileMenu.h"
 #include "documents/ShownFolder.h"
 #include "ui/Requests.h"
 #include "platform/Paths.h"
@@ -93,16 +91,23 @@ bool ExportPopup::withinReloadWindow() const {
     return reloadClockRestarted && reloadClock.getElapsedTime() < reloadWindow;
 }
 
-void ExportPopup::update(const Frame& frame, bool inUse, FileMenu& menu, ContentPanels& panels,
-                         DocumentState& document, const Session& session, const ShownFolder& folder, Requests& requests, StatusLine& status,
-                         DurableIo& files) {
+void ExportPopup::open(ContentPanels& panels, int width) {
+    if (replaceDialog.isOpen()) return;
+    panels.open(ContentPanels::exportPreview);
+    // What it covers closes in the frame it was asked for, and it shows in that frame.
+    panels.keepOthersClosed(ContentPanels::exportPreview);
+    place(width);
+}
+
+void ExportPopup::update(const Frame& frame, bool inUse, bool unlocked, ContentPanels& panels, DocumentState& document,
+                         const SecretBytes& masterKey, const unsigned char* iv, const ShownFolder& folder,
+                         Requests& requests, StatusLine& status, DurableIo& files) {
     const int answer = replaceDialog.update(frame, inUse);
     // A lock seals the text away: the question it was about is gone with it.
-    if (session.stage != VaultStage::unlocked) cancelReplace();
+    if (!unlocked) cancelReplace();
     if (!inUse) return;
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     const bool dialogOpen = replaceDialog.isOpen();
-    if (!dialogOpen && frame.pressedOn(menu.icons[FileMenu::exportIcon])) panels.open(ContentPanels::exportPreview);
     if (!dialogOpen && frame.pressedOn(exportCloseButton)) panels.exportOpen = false;
     if (!panels.exportOpen) {
         cancelReplace();
@@ -110,7 +115,6 @@ void ExportPopup::update(const Frame& frame, bool inUse, FileMenu& menu, Content
         return;
     }
 
-    menu.closeForms();
     panels.keepOthersClosed(ContentPanels::exportPreview);
     place(frame.windowSize().x);
     const std::string& docTitle = document.docTitle;
@@ -125,8 +129,8 @@ void ExportPopup::update(const Frame& frame, bool inUse, FileMenu& menu, Content
             const Export::Result written =
                 pendingMode == 0
                     ? Export::writePlain(target, text, Export::Overwrite::replace, files)
-                    : Export::writeEncrypted(target, Export::keyFor(configuredKey, session.MasterKey),
-                                             session.DocumentIv, text, Export::Overwrite::replace, files);
+                    : Export::writeEncrypted(target, Export::keyFor(configuredKey, masterKey),
+                                             iv, text, Export::Overwrite::replace, files);
             cancelReplace();
             finish(written.outcome, status);
         } else if (answer == cancelButton) {
@@ -138,7 +142,7 @@ void ExportPopup::update(const Frame& frame, bool inUse, FileMenu& menu, Content
         exportButton.setTextureRect(hits(pointerRect, exportButton) ? Style::buttonHoverFrame : Style::buttonFrame);
         // One export per press: each one writes a file.
         if (frame.pressedOn(exportButton)) {
-            startExport(folder.path, document, session, files, status);
+            startExport(folder.path, document, masterKey, iv, files, status);
         }
     }
     plainBox.setTextureRect(exportMode == 0 ? Style::boxTickedFrame : Style::boxEmptyFrame);
@@ -151,8 +155,8 @@ void ExportPopup::update(const Frame& frame, bool inUse, FileMenu& menu, Content
     }
 }
 
-void ExportPopup::startExport(const std::string& folder, const DocumentState& document, const Session& session,
-                              DurableIo& io, StatusLine& status) {
+void ExportPopup::startExport(const std::string& folder, const DocumentState& document, const SecretBytes& masterKey,
+                              const unsigned char* iv, DurableIo& io, StatusLine& status) {
     std::string target, whyNot;
     if (!Export::targetOf(folder, document.docTitle, target, whyNot)) {
         finish(SaveOutcome{true, false, "Not exported: " + whyNot}, status);
@@ -165,8 +169,8 @@ void ExportPopup::startExport(const std::string& folder, const DocumentState& do
     const std::string_view text = document.editorBuffer.view();
     const Export::Result written =
         exportMode == 0 ? Export::writePlain(target, text, Export::Overwrite::never, io)
-                        : Export::writeEncrypted(target, Export::keyFor(configuredKey, session.MasterKey),
-                                                 session.DocumentIv, text, Export::Overwrite::never, io);
+                        : Export::writeEncrypted(target, Export::keyFor(configuredKey, masterKey),
+                                                 iv, text, Export::Overwrite::never, io);
     if (written.targetExists) {
         askReplace(target, exportMode);
         return;

@@ -16,11 +16,9 @@ struct ContentPanels;
 struct DocumentState;
 struct Frame;
 struct SaveOutcome;
-struct Session;
 struct ShownFolder;
 struct Requests;
 class DurableIo;
-class FileMenu;
 class StatusLine;
 class Style;
 
@@ -31,13 +29,16 @@ public:
     ExportPopup(const ExportPopup&) = delete;
     ExportPopup& operator=(const ExportPopup&) = delete;
 
-    // Opens on the menu's export icon in the unlocked vault; while open, the menu's form and
-    // dialog stay closed. An encrypted export uses the session's IV, and the configured export
-    // key or, without one, the master key. While the replace dialog is open only it acts; a lock
-    // or the pop-up closing cancels it.
-    void update(const Frame& frame, bool inUse, FileMenu& menu, ContentPanels& panels, DocumentState& document,
-                const Session& session, const ShownFolder& folder, Requests& requests, StatusLine& status,
-                DurableIo& files);
+    // Opens the pop-up over the content area, closing what it covers, laid out at once; not while
+    // its replace dialog is still asking.
+    void open(ContentPanels& panels, int width);
+    // While open, the App keeps the menu's form and dialog closed. It exports the document's text
+    // beside the shown folder's files; an encrypted export uses iv and the configured export key
+    // or, without one, masterKey. While the replace dialog is open only it acts; a lock (unlocked
+    // false) or the pop-up closing cancels it.
+    void update(const Frame& frame, bool inUse, bool unlocked, ContentPanels& panels, DocumentState& document,
+                const SecretBytes& masterKey, const unsigned char* iv, const ShownFolder& folder, Requests& requests,
+                StatusLine& status, DurableIo& files);
     void draw(sf::RenderTarget& target) const;
     // Moves every piece off-screen, where it neither shows nor is hit.
     void park();
@@ -66,8 +67,8 @@ public:
 private:
     void place(int width);
     // The export button was pressed: writes a new export file, or asks before replacing one.
-    void startExport(const std::string& folder, const DocumentState& document, const Session& session,
-                     DurableIo& io, StatusLine& status);
+    void startExport(const std::string& folder, const DocumentState& document, const SecretBytes& masterKey,
+                     const unsigned char* iv, DurableIo& io, StatusLine& status);
     void askReplace(const std::string& target, std::uint8_t mode);
     void cancelReplace();
     // Reports an export's outcome and starts the window in which the list is read again and the

@@ -272,6 +272,11 @@ void FileMenu::updateToolTips(const Frame& frame) {
 
 bool FileMenu::toolTipPending() const { return iconHovered && toolTipClock.getElapsedTime() <= toolTipDelay; }
 
+void FileMenu::updatePopUpIcons(const Frame& frame, Requests& requests) {
+    if (frame.pressedOn(icons[optionsIcon])) requests.open = Requests::PopUp::options;
+    if (frame.pressedOn(icons[exportIcon])) requests.open = Requests::PopUp::exportText;
+}
+
 void FileMenu::updateReportLink(const Frame& frame) {
     // Every opened page is a new browser tab, so a press opens one, however long it is held; and
     // only where the icon is drawn.

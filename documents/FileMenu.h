@@ -20,8 +20,8 @@ struct Requests;
 class StatusLine;
 
 // The tool bar along the top of the unlocked vault with its tool tips, the New-File form, the
-// delete dialog, the save command and the report-issue icon. The export and options pop-ups
-// open from its icons.
+// delete dialog, the save command and the report-issue icon. Its icons ask for the export and
+// options pop-ups; the App opens them.
 class FileMenu {
 public:
     // The report-issue icon opens its page through shell; the form and the dialog draw with
@@ -33,7 +33,7 @@ public:
 
     // Typing into the New-File form; runs for every event while the form is open, in any stage.
     void handleFormEvent(const Frame& frame, VaultStage stage, const sf::Event& event);
-    // updateNewFile, updateDelete, updateToolTips and updateReportLink run only while the vault is in
+    // updateNewFile, updateDelete, updateToolTips, updatePopUpIcons and updateReportLink run only while the vault is in
     // use (unlocked, its window focused); the App checks that. updateSave and updateLock run in
     // every frame, told whether it is.
     void updateNewFile(const Frame& frame, const ShownFolder& folder, Requests& requests, StatusLine& status,
@@ -48,6 +48,8 @@ public:
     void updateToolTips(const Frame& frame);
     // The pointer rests on an icon and its tool tip is still waiting for its delay.
     [[nodiscard]] bool toolTipPending() const;
+    // The options and export icons ask for their pop-ups.
+    void updatePopUpIcons(const Frame& frame, Requests& requests);
     // The report-issue icon opens the issue form.
     void updateReportLink(const Frame& frame);
     // Asks for a lock once per press of the padlock icon or of Ctrl+L, while the vault is in use.

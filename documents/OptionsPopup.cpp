@@ -8,8 +8,6 @@
 #include "ui/Pointer.h"
 #include "ui/StatusLine.h"
 #include "ui/Style.h"
-#include "auth/Session.h"
-#include "documents/FileMenu.h"
 #include "documents/Options.h"
 
 namespace {
@@ -71,10 +69,16 @@ void OptionsPopup::place(int width) {
     clipboardPlus.setPosition(710.f, 345.f);
 }
 
-void OptionsPopup::update(const Frame& frame, FileMenu& menu, ContentPanels& panels, Session& session,
+void OptionsPopup::open(ContentPanels& panels, int width) {
+    panels.open(ContentPanels::options);
+    // What it covers closes in the frame it was asked for, and it shows in that frame.
+    panels.keepOthersClosed(ContentPanels::options);
+    place(width);
+}
+
+void OptionsPopup::update(const Frame& frame, ContentPanels& panels, std::int32_t& autoLockMinutes,
                           std::int32_t& clipboardEraseSeconds, StatusLine& status, DurableIo& files) {
     const sf::RectangleShape& pointerRect = frame.pointerRect;
-    if (frame.pressedOn(menu.icons[FileMenu::optionsIcon])) panels.open(ContentPanels::options);
     if (frame.pressedOn(optionsCloseButton)) panels.optionsOpen = false;
     if (!frame.held()) heldArrow = nullptr;
     if (!panels.optionsOpen) {
@@ -83,7 +87,6 @@ void OptionsPopup::update(const Frame& frame, FileMenu& menu, ContentPanels& pan
         return;
     }
 
-    menu.closeForms();
     // The pop-up covers the area of the editor, the export pop-up and the donate panel.
     panels.keepOthersClosed(ContentPanels::options);
     place(frame.windowSize().x);
@@ -106,7 +109,6 @@ void OptionsPopup::update(const Frame& frame, FileMenu& menu, ContentPanels& pan
             status.failed(std::string("Not saved: the ") + what + " holds for this run only; " + whyNot);
         }
     };
-    std::int32_t& autoLockMinutes = session.autoLockMinutes;
     std::string whyNot;
     if (clicked(lockMinus) && autoLockMinutes > 1) {
         --autoLockMinutes;

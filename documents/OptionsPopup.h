@@ -11,8 +11,6 @@
 struct ContentPanels;
 class DurableIo;
 struct Frame;
-struct Session;
-class FileMenu;
 class StatusLine;
 class Style;
 
@@ -25,11 +23,12 @@ public:
     OptionsPopup(const OptionsPopup&) = delete;
     OptionsPopup& operator=(const OptionsPopup&) = delete;
 
-    // Opens on the menu's options icon in the unlocked vault; while open, the menu's form and
-    // dialog stay closed (the editor stays hidden, following panels.optionsOpen). Changes session.autoLockMinutes and
-    // clipboardEraseSeconds. Runs only while the vault is in use (unlocked, its window focused);
-    // the App checks that.
-    void update(const Frame& frame, FileMenu& menu, ContentPanels& panels, Session& session,
+    // Opens the pop-up over the content area, closing what it covers, laid out at once.
+    void open(ContentPanels& panels, int width);
+    // While open, the editor stays hidden (it follows panels.optionsOpen) and the App keeps the
+    // menu's form and dialog closed. Changes autoLockMinutes and clipboardEraseSeconds. Runs only
+    // while the vault is in use (unlocked, its window focused); the App checks that.
+    void update(const Frame& frame, ContentPanels& panels, std::int32_t& autoLockMinutes,
                 std::int32_t& clipboardEraseSeconds, StatusLine& status, DurableIo& files);
     // The two panels go below the tool bar's form and dialog, the rest above them.
     void drawPanels(sf::RenderTarget& target) const;

@@ -5,6 +5,8 @@
 #include <cstdint>
 
 struct Requests {
+    // A pop-up over the content area, opened from the tool bar's icons.
+    enum class PopUp : std::uint8_t { none, options, exportText };
     // How the shown folder is to be read again; a later, stronger request wins.
     enum class Listing : std::uint8_t { keep, reloadInPlace, reload };
 
@@ -19,6 +21,7 @@ struct Requests {
     // Keeping the rows and scroll position (after a save), or from the top (a file created,
     // deleted or exported).
     Listing listing = Listing::keep;
+    PopUp open = PopUp::none;
 
     void reloadListing(Listing how) {
         if (static_cast<std::uint8_t>(how) > static_cast<std::uint8_t>(listing)) listing = how;
