@@ -257,19 +257,10 @@ void App::handleEvent(const sf::Event& incoming) {
         if (event.mouseWheelScroll.delta < 0) wheelDirection = -1;
     }
     // Runs after every event: a notch made while Left Control is held waits for the next
-    // event handled without it.
+    // event handled without it. Each list moves only with the pointer over it.
     if (wheelDirection != 0 && !frame().keyPressed(sf::Keyboard::LControl)) {
-        const bool overDrives = hits(PointerRect, drivePanel->viewport);
-        const bool overFiles = hits(PointerRect, fileListPanel.viewport);
-        std::int32_t& driveScroll = browser.driveScroll;
-        std::int32_t& fileScroll = browser.fileScroll;
-        if (wheelDirection == 1) {
-            if (overDrives && driveScroll < 0) driveScroll += 24;
-            if (overFiles && fileScroll < 0) fileScroll += 36;
-        } else {
-            if (overDrives) driveScroll -= 24;
-            if (overFiles) fileScroll -= 36;
-        }
+        drivePanel->scroll(now, wheelDirection, browser.driveScroll);
+        fileListPanel.scroll(now, wheelDirection, browser.fileScroll);
         wheelDirection = 0;
     }
     const bool enterPressed = rescanEnterPress.started(frame().keyPressed(sf::Keyboard::Enter));

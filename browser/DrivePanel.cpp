@@ -125,6 +125,12 @@ void DrivePanel::update(const Frame& frame, std::vector<DriveTile>& tiles, Brows
     }
 }
 
+void DrivePanel::scroll(const Frame& frame, std::int32_t notch, std::int32_t& driveScroll) const {
+    if (!hits(frame.pointerRect, viewport)) return;
+    if (notch > 0 && driveScroll < 0) driveScroll += scrollPitch;
+    if (notch < 0) driveScroll -= scrollPitch;
+}
+
 void DrivePanel::animate(const Frame& frame, std::vector<DriveTile>& tiles, std::int32_t driveScroll) {
     const float t = animationClock.getElapsedTime().asSeconds();
     const float rate = t * static_cast<float>(speed);

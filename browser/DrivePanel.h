@@ -45,6 +45,9 @@ public:
     // and draw run only while the vault is in use (unlocked, its window focused); the App checks
     // that.
     void update(const Frame& frame, std::vector<DriveTile>& tiles, BrowserState& browser);
+    // A wheel notch (1 up, -1 down) over the panel moves its tiles by one pitch; never above the
+    // first tile.
+    void scroll(const Frame& frame, std::int32_t notch, std::int32_t& driveScroll) const;
     void animate(const Frame& frame, std::vector<DriveTile>& tiles, std::int32_t driveScroll);
     void draw(const Frame& frame, const std::vector<DriveTile>& tiles, std::int32_t driveScroll);
     // The usage bars are still growing: the first second after the panel was built.
@@ -68,6 +71,8 @@ public:
     sf::CircleShape rightCapPrototype;
     Clock animationClock;
     sf::RectangleShape viewport;
+    // How far one wheel notch moves the tiles.
+    static constexpr std::int32_t scrollPitch = 24;
 };
 
 // Replaces the panel by a freshly built and scanned one; the tiles are rebuilt with it.
