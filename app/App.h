@@ -48,8 +48,8 @@ struct AppOptions {
 
 // The whole running vault: the window, every screen and panel, and the named state they share.
 // It calls the panels in a fixed order each frame; each receives the frame (window, input,
-// time, pointer), the services it names and the state it reads or changes, never the App. Members are public for
-// the tests.
+// time, pointer), the services it names and the state it reads or changes, never the App. Its
+// state is private; tests and benchmarks reach it through AppHarness (tests/support).
 class App {
 public:
     explicit App(const Services& services, AppOptions options = {});
@@ -89,6 +89,11 @@ public:
     // What the panels see of this frame: the window, input queries, window size, time, the
     // pointer rectangles and presses. The App reads its own input through it too.
     [[nodiscard]] Frame frame() { return Frame{window, *services.input, *services.time, PointerRect, ClickMarker, pointerButtons}; }
+    // The window is still open: the loop goes on.
+    [[nodiscard]] bool windowOpen() const { return window.isOpen(); }
+
+private:
+    friend class AppHarness;
 
     Services services;
     AppOptions options;
@@ -146,7 +151,6 @@ public:
     GeneratorPanel generatorPanel{*services.random, *services.clipboard};
     DonatePanel donatePanel{*services.shell};
 
-private:
     sf::Vector2u createdSize;
     SystemLoopHost systemLoopHost;
     FramePacer pacer;

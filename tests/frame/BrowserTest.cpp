@@ -984,7 +984,7 @@ protected:
         };
     }};
 
-    App& app() { return *h.app; }
+    AppHarness& app() { return *h.app; }
     std::vector<std::string> shownRoots() {
         std::vector<std::string> roots;
         for (const DriveInfo& d : app().drivePanel->drives) roots.push_back(d.root);
