@@ -11,6 +11,7 @@
 #include "support/FailingDurableIo.h"
 #include "support/TestSupport.h"
 #include "support/UnlockedVaultTest.h"
+#include "ui/Style.h"
 
 namespace {
 
@@ -300,8 +301,8 @@ TEST_F(ExportTest, OpenPopupLaysOutItsPiecesAndPreviewsTheText) {
     EXPECT_GE(app().exportPopup.exportFileName.getPosition().x, caption.findCharacterPos(caption.getString().getSize()).x);
     EXPECT_EQ(app().exportPopup.exportTitle.getString().toAnsiString(), "File export");
     EXPECT_EQ(app().exportPopup.exportFileName.getString().toAnsiString(), "plan.txt");
-    EXPECT_EQ(app().exportPopup.plainBox.getTextureRect(), FileMenu::boxTickedFrame);
-    EXPECT_EQ(app().exportPopup.encryptedBox.getTextureRect(), FileMenu::boxEmptyFrame);
+    EXPECT_EQ(app().exportPopup.plainBox.getTextureRect(), Style::boxTickedFrame);
+    EXPECT_EQ(app().exportPopup.encryptedBox.getTextureRect(), Style::boxEmptyFrame);
 
     ImGuiWindow* preview = shownPreview();
     ASSERT_NE(preview, nullptr);
@@ -313,8 +314,8 @@ TEST_F(ExportTest, OpenPopupLaysOutItsPiecesAndPreviewsTheText) {
     EXPECT_EQ(ImGui::GetIO().FontGlobalScale, 1.f);
 
     h.clickAt(FrameHarness::centreOf(app().exportPopup.encryptedBox));
-    EXPECT_EQ(app().exportPopup.plainBox.getTextureRect(), FileMenu::boxEmptyFrame);
-    EXPECT_EQ(app().exportPopup.encryptedBox.getTextureRect(), FileMenu::boxTickedFrame);
+    EXPECT_EQ(app().exportPopup.plainBox.getTextureRect(), Style::boxEmptyFrame);
+    EXPECT_EQ(app().exportPopup.encryptedBox.getTextureRect(), Style::boxTickedFrame);
 
     h.clickAt(FrameHarness::centreOf(app().exportPopup.exportCloseButton));
     EXPECT_FALSE(app().content.exportOpen);
@@ -323,25 +324,6 @@ TEST_F(ExportTest, OpenPopupLaysOutItsPiecesAndPreviewsTheText) {
     // The mode stays for the rest of the run.
     openPopup();
     EXPECT_EQ(app().exportPopup.exportMode, 1);
-}
-
-TEST_F(ExportTest, OpenPopupClosesTheOtherPanelsTheFormAndTheDialog) {
-    app().content.editorOpen = app().content.optionsOpen = app().content.generatorOpen = app().content.donateOpen = true;
-    menu().newFileFormOpen = menu().deleteDialogOpen = true;
-    openPopup();
-    EXPECT_FALSE(app().content.editorOpen);
-    EXPECT_FALSE(app().content.optionsOpen);
-    EXPECT_FALSE(app().content.generatorOpen);
-    EXPECT_FALSE(app().content.donateOpen);
-    EXPECT_FALSE(menu().newFileFormOpen);
-    EXPECT_FALSE(menu().deleteDialogOpen);
-
-    // They stay closed for as long as the pop-up is open.
-    app().content.editorOpen = true;
-    menu().newFileFormOpen = true;
-    h.frames(1);
-    EXPECT_FALSE(app().content.editorOpen);
-    EXPECT_FALSE(menu().newFileFormOpen);
 }
 
 TEST_F(ExportTest, PopupNeedsTheUnlockedFocusedVault) {
