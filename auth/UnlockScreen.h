@@ -51,4 +51,8 @@ private:
     // The check reads the record and derives its key: it runs once per press of Enter, not on
     // every frame the key stays down.
     PressEdge enterPress;
+    // Whether the screen showed in the previous update. An Enter counts only if its press began
+    // while it showed: the one that completed the set-up, in the frame the screen appears, is
+    // the set-up's.
+    bool showedBefore = false;
 };
