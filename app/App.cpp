@@ -346,6 +346,8 @@ void App::update() {
     updatePointerRects();
     const Frame now = frame();
     const std::int32_t& stage = session.stage;
+    // Before the set-up's update: the Enter that completes it is not the unlock screen's too.
+    unlockScreen.lockedAtFrameStart = stage == 1;
     setupScreen.update(now, session);
     if (!setupScreen.recordWarning.empty()) unlockScreen.showNotice(std::exchange(setupScreen.recordWarning, {}));
     unlockScreen.stageCopy = stage;

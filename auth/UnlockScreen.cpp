@@ -1,7 +1,5 @@
 #include "auth/UnlockScreen.h"
 
-#include <utility>
-
 #include "app/Frame.h"
 #include "auth/Session.h"
 #include "app/Pointer.h"
@@ -68,8 +66,7 @@ void UnlockScreen::update(const Frame& frame, Session& session, bool& rescanRequ
     const unsigned char* iv = session.DocumentIv;
     // Followed in every stage and frame, so a key held from before (Enter that created the
     // password) is no new press.
-    const bool showedAtPress = std::exchange(showedBefore, stageCopy == 1);
-    const bool enterStarted = enterPress.started(frame.keyPressed(sf::Keyboard::Enter)) && showedAtPress;
+    const bool enterStarted = enterPress.started(frame.keyPressed(sf::Keyboard::Enter)) && lockedAtFrameStart;
     if (stageCopy != 1 || !frame.hasFocus()) return;
 
     const sf::Vector2i size = frame.windowSize();

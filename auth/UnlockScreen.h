@@ -43,6 +43,10 @@ public:
     // Under the field after it refused a typed character, until the next edit.
     sf::Text refusedHint;
     sf::Text notice;
+    // The vault was locked when this frame began; the App sets it before the set-up screen's
+    // update. An Enter counts only if its press began while this screen showed: the one that
+    // completes the set-up is the set-up's, not a submit of the empty field here.
+    bool lockedAtFrameStart = false;
 
     // Wipes the typed password, its stars and what the check found.
     void forgetTyped();
@@ -51,8 +55,4 @@ private:
     // The check reads the record and derives its key: it runs once per press of Enter, not on
     // every frame the key stays down.
     PressEdge enterPress;
-    // Whether the screen showed in the previous update. An Enter counts only if its press began
-    // while it showed: the one that completed the set-up, in the frame the screen appears, is
-    // the set-up's.
-    bool showedBefore = false;
 };
