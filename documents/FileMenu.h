@@ -30,8 +30,8 @@ public:
     void updateNewFile(const Frame& frame, std::int32_t stage, const ListingReload& reload, StatusLine& status);
     void updateSave(const Frame& frame, std::int32_t stage, OpenDocument& doc, const ListingReload& reload);
     // The dialog names the open document's file, and a confirmed delete removes exactly that
-    // file, then closes the editor and wipes the text.
-    void updateDelete(const Frame& frame, std::int32_t stage, DocumentState& document, bool& editorOpen,
+    // file, then closes the editor and wipes the text. True in the frame the file was removed.
+    [[nodiscard]] bool updateDelete(const Frame& frame, std::int32_t stage, DocumentState& document, bool& editorOpen,
                       const ListingReload& reload, StatusLine& status);
     void updateToolTips(const Frame& frame, std::int32_t stage);
     // The pointer rests on an icon and its tool tip is still waiting for its delay.
@@ -77,6 +77,9 @@ public:
     sf::Text prompt;
     sf::Sprite createButton;
     sf::Text createLabel;
+    // Why the typed name was refused, inside the form; empty until a refusal, and again once the
+    // name changes.
+    sf::Text formProblem;
 
     sf::RectangleShape deleteBackground;
     sf::Sprite deleteButton;
@@ -90,12 +93,15 @@ public:
     bool createRequested = false;
     bool deleteDialogOpen = false;
     bool deleteConfirmed = false;
-    // Kept when the form closes, so a reopened form shows it again.
+    // Emptied each time the form opens: a reopened form never starts from an earlier name.
     std::string typedName;
     Clock toolTipClock;
 
 private:
-    void createDocument(DurableIo& io, const ListingReload& reload, StatusLine& status);
+    // Creates the typed document; true when it was, false (with the reason in the form and on the
+    // status line) when the name was refused or the file not made.
+    bool createDocument(DurableIo& io, const ListingReload& reload, StatusLine& status);
+    void refuseName(const std::string& problem, StatusLine& status);
     void layOutForm(int width, int height);
     void layOutDeleteDialog(int width, int height);
 
