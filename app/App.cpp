@@ -386,7 +386,10 @@ void App::update() {
         const ListingReload reload = listingReload();
         fileMenu.updateNewFile(now, stage, reload, status);
         fileMenu.updateSave(now, stage, document.openDocument, reload);
-        fileMenu.updateDelete(now, stage, document, content.editorOpen, reload, status);
+        const std::string shownPath = document.openDocument.path;
+        if (fileMenu.updateDelete(now, stage, document, content.editorOpen, reload, status)) {
+            drafts.forget(session, shownPath);
+        }
         fileMenu.updateToolTips(now, stage);
         exportPopup.update(now, fileMenu, content, document, session, reload, status);
         optionsPopup.update(now, fileMenu, content, editorPanel, session, clipboardEraseSeconds, status);
