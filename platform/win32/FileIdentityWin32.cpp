@@ -1,6 +1,6 @@
 // A file's identity on Windows: the volume serial number and file index that
 // GetFileInformationByHandle gives for the file the path leads to (links followed). The handle
-// asks for no access and shares everything, so a file another program holds is still told.
+// asks for no access and shares everything, so it never stands in the way of a save or a delete.
 #include <windows.h>
 
 #include <cstring>
