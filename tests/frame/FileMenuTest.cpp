@@ -250,7 +250,11 @@ TEST_F(FileMenuTest, NamesAreCreatedAsTypedOrRefusedWithTheReason) {
             EXPECT_TRUE(menu().newFileFormOpen);
             EXPECT_EQ(app().status.message(), c.reason);
             EXPECT_EQ("Not created: " + menu().formProblem.getString().toAnsiString(), c.reason);
-            EXPECT_NE(menu().formBackground.getPosition(), sf::Vector2f(99999.f, 99999.f));
+            const sf::FloatRect form = menu().formBackground.getGlobalBounds();
+            const sf::FloatRect reason = menu().formProblem.getGlobalBounds();
+            EXPECT_TRUE(form.contains(reason.left, reason.top) &&
+                        form.contains(reason.left + reason.width, reason.top + reason.height))
+                << "the reason is shown inside the form";
             typeWithKeyHeld(Key::Escape, 0x1B);
             ASSERT_FALSE(menu().newFileFormOpen);
         }
