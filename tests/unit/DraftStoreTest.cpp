@@ -42,13 +42,6 @@ std::vector<std::string> namesIn(const fs::path& folder) {
     return names;
 }
 
-std::vector<std::string> reportsOf(DraftStore& store) {
-    std::vector<std::string> reports;
-    std::string message;
-    while (store.takeReport(message)) reports.push_back(message);
-    return reports;
-}
-
 // The system's calls, except that creating a temporary file waits while the gate is shut: the
 // helper is then held inside a write, and the test can queue behind it.
 class GatedDurableIo final : public DurableIo {
@@ -106,12 +99,28 @@ protected:
     }
     const Services& system() { return servicesWith(systemDurableIo()); }
 
+    // The helper thread writes each report on the C error stream as it queues it: the test takes
+    // that stream, and at its end it must hold the reports the test took, in order, and no more.
+    void SetUp() override { ::testing::internal::CaptureStderr(); }
+    void TearDown() override { EXPECT_EQ(::testing::internal::GetCapturedStderr(), reportLines); }
+
+    std::vector<std::string> reportsOf(DraftStore& store) {
+        std::vector<std::string> reports;
+        std::string message;
+        while (store.takeReport(message)) {
+            reports.push_back(message);
+            reportLines += message + '\n';
+        }
+        return reports;
+    }
+
     fs::path folder() const { return sandbox.path() / "src" / "Saves" / "drafts"; }
     fs::path draftOf(const std::string& path) const { return folder() / DraftStore::fileNameOf(path); }
 
     SandboxDirectory sandbox;
     std::unique_ptr<SecureRandom> random = makeSystemSecureRandom();
     Services services;
+    std::string reportLines;
 };
 
 TEST_F(DraftStoreTest, DraftsRoundTripSealedUnderANameThatSaysNothing) {
@@ -229,6 +238,7 @@ TEST_F(DraftStoreTest, ADraftUnderAnotherKeyIsKeptAndReportedOnce) {
     // No key (a locked vault): nothing is written, and no draft is taken for a foreign one.
     EXPECT_FALSE(store.writeNow(SecretBytes(), source("while locked"), error));
     EXPECT_EQ(readFile(folder() / kept), foreign);
+    EXPECT_EQ(reportsOf(store), std::vector<std::string>{"Draft not written: no key to seal it with"});
 }
 
 TEST_F(DraftStoreTest, HostileEntriesAreSkippedWithoutBlocking) {
@@ -396,6 +406,9 @@ TEST_F(DraftStoreTest, AnOlderDraftOfItsOwnFileComesBackPastANewerOneThatIsNot) 
     ASSERT_EQ(store.mostRecent(sealKey, work, whyNot), DraftStore::Found::draft) << whyNot;
     EXPECT_EQ(work.text.view(), "first's edits");
     EXPECT_EQ(work.path.view(), first.string());
+    const auto reports = reportsOf(store);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("made for another file"), std::string::npos) << reports[0];
 }
 
 TEST(FileIdentityTest, AFileKeepsItsIdentityUntilAnotherTakesItsName) {
