@@ -239,6 +239,7 @@ TEST_F(FileMenuTest, NamesAreCreatedAsTypedOrRefusedWithTheReason) {
         for (const char32_t ch : c.typed) typing.push_back(FrameHarness::textEvent(static_cast<sf::Uint32>(ch)));
         h.advance(frameStep);
         h.frame(typing);
+        StreamCapture out(std::cout);
         StreamCapture err(std::cerr);
         click(FrameHarness::centreOf(menu().createButton));
         if (c.reason == nullptr) {
