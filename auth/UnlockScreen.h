@@ -4,10 +4,12 @@
 
 #include <SFML/Graphics.hpp>
 
-#include "app/Pointer.h"
+#include "ui/Pointer.h"
 #include "crypto/SecretBytes.h"
 #include "platform/TimeSource.h"
 
+class DurableIo;
+class SecureRandom;
 struct Frame;
 struct Session;
 enum class VaultStage;
@@ -15,11 +17,12 @@ enum class VaultStage;
 // The locked vault: one masked field, "Advance", and the check against the login record.
 class UnlockScreen {
 public:
-    UnlockScreen();
+    // random refills an old-form record once the password is proven; it must outlive the screen.
+    explicit UnlockScreen(SecureRandom& random);
 
     void handleEvent(const Frame& frame, const sf::Event& event, VaultStage stage);
     // The right password unlocks the session and asks for a drive rescan.
-    void update(const Frame& frame, Session& session, bool& rescanRequested);
+    void update(const Frame& frame, Session& session, bool& rescanRequested, DurableIo& files);
     // menuSprite, fieldSprite, welcomeText, promptText, advanceText, typedText, the refusal hint
     // and the notice.
     void draw(sf::RenderTarget& target) const;
@@ -48,6 +51,7 @@ public:
     void forgetTyped();
 
 private:
+    SecureRandom& random;
     // The check reads the record and derives its key: it runs once per press of Enter, not on
     // every frame the key stays down.
     PressEdge enterPress;
