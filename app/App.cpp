@@ -387,7 +387,10 @@ void App::update() {
         if (active) fileMenu.updateNewFile(now, folder, status, *services.durableIo);
         fileMenu.updateSave(now, active, document.openDocument, folder);
         if (active) {
-            fileMenu.updateDelete(now, document, content.editorOpen, folder, status, *services.durableIo);
+            const std::string shownPath = document.openDocument.path;
+            if (fileMenu.updateDelete(now, document, content.editorOpen, folder, status, *services.durableIo)) {
+                drafts.forget(session, shownPath);
+            }
             fileMenu.updateToolTips(now);
         }
         exportPopup.update(now, active, fileMenu, content, document, session, folder, status, *services.durableIo);

@@ -115,7 +115,7 @@ public:
     // Asks it: Save, Discard or Cancel.
     ConfirmDialog unsavedDialog{style};
     // Encrypted drafts of unsaved edits.
-    WorkDrafts drafts{*services.durableIo};
+    WorkDrafts drafts{services};
     // What became of the user's last action on a document, shown on the tool bar.
     StatusLine status;
     // Since the generator's last copy; the clipboard is emptied clipboardEraseSeconds after it.

@@ -38,9 +38,9 @@ public:
     void updateNewFile(const Frame& frame, ShownFolder& folder, StatusLine& status, DurableIo& files);
     void updateSave(const Frame& frame, bool inUse, OpenDocument& doc, ShownFolder& folder);
     // The dialog names the open document's file, and a confirmed delete removes exactly that
-    // file, then closes the editor and wipes the text.
-    void updateDelete(const Frame& frame, DocumentState& document, bool& editorOpen, ShownFolder& folder,
-                      StatusLine& status, DurableIo& files);
+    // file, then closes the editor and wipes the text. True in the frame the file was removed.
+    [[nodiscard]] bool updateDelete(const Frame& frame, DocumentState& document, bool& editorOpen,
+                                    ShownFolder& folder, StatusLine& status, DurableIo& files);
     void updateToolTips(const Frame& frame);
     // The pointer rests on an icon and its tool tip is still waiting for its delay.
     [[nodiscard]] bool toolTipPending() const;
@@ -75,6 +75,9 @@ public:
     sf::Text prompt;
     sf::Sprite createButton;
     sf::Text createLabel;
+    // Why the typed name was refused, inside the form; empty until a refusal, and again once the
+    // name changes.
+    sf::Text formProblem;
 
     sf::RectangleShape deleteBackground;
     sf::Sprite deleteButton;
@@ -88,14 +91,17 @@ public:
     bool createRequested = false;
     bool deleteDialogOpen = false;
     bool deleteConfirmed = false;
-    // Kept when the form closes, so a reopened form shows it again.
+    // Emptied each time the form opens: a reopened form never starts from an earlier name.
     std::string typedName;
     Clock toolTipClock;
 
 private:
     ShellLauncher* shell;
 
-    void createDocument(DurableIo& io, ShownFolder& folder, StatusLine& status);
+    // Creates the typed document; true when it was, false (with the reason in the form and on the
+    // status line) when the name was refused or the file not made.
+    bool createDocument(DurableIo& io, ShownFolder& folder, StatusLine& status);
+    void refuseName(const std::string& problem, StatusLine& status);
     void layOutForm(int width, int height);
     void layOutDeleteDialog(int width, int height);
 

@@ -42,6 +42,12 @@ void WorkDrafts::drop(const Session& session, const std::string& documentPath) {
     drafted = false;
 }
 
+void WorkDrafts::forget(const Session& session, const std::string& documentPath) {
+    schedule.clear();
+    drafted = false;
+    if (!documentPath.empty()) store.remove(session.sealKey, documentPath);
+}
+
 void WorkDrafts::atLock(const Session& session, const DocumentState& document, bool editorOpen) {
     schedule.clear();
     if (!document.unsaved() || !document.isOpen()) return;

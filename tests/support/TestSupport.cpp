@@ -47,6 +47,7 @@ FrameHarness::FrameHarness(const std::function<void(const fs::path&)>& prepare) 
     services.clipboard = &clipboard;
     services.drives = sharedDrives;
     services.directories = sharedDirectories;
+    sharedDirectories->fromDisk.insert(DraftStore::defaultFolder);
     services.wireless = &wireless;
     services.sessionEvents = &sessionEvents;
     AppOptions options;

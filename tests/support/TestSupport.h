@@ -177,9 +177,12 @@ private:
 // directory while failing is set, can't be listed. Listings run on the file list's helper
 // thread; the frame harness waits for each before and after a frame, except for a held folder,
 // whose listing blocks (as on a share that does not answer) until the test lets it go.
+// Folders in fromDisk (the vault's own drafts folder, from the start) are the system's listings
+// instead, and are neither recorded nor held.
 class ScriptedDirectories final : public DirectoryLister {
 public:
     bool list(const std::string& directory, std::vector<DirectoryItem>& out) override {
+        if (fromDisk.count(directory) != 0) return system->list(directory, out);
         std::unique_lock<std::mutex> lock(mutex);
         requests.push_back(directory);
         if (!ThreadPriority::isBackground()) ++inForeground;
@@ -236,8 +239,10 @@ public:
     std::map<std::string, std::vector<DirectoryItem>> folders;
     bool failing = false;
     std::vector<std::string> requests;
+    std::set<std::string> fromDisk;
 
 private:
+    const std::unique_ptr<DirectoryLister> system = makeSystemDirectoryLister();
     std::mutex mutex;
     std::condition_variable changed;
     std::set<std::string> held;
@@ -248,9 +253,11 @@ private:
 
 // Numbers from a script, in order and round again (0, 1, 2, ... without one), each taken modulo
 // the bound; records every bound asked for.
+// Draws may come from helper threads (the drafts' nonces); one at a time.
 class ScriptedRandom final : public SecureRandom {
 public:
     std::uint32_t below(std::uint32_t bound) override {
+        const std::lock_guard<std::mutex> lock(drawing);
         bounds.push_back(bound);
         const std::uint32_t value = script.empty() ? static_cast<std::uint32_t>(draws) : script[draws % script.size()];
         ++draws;
@@ -259,6 +266,9 @@ public:
     std::vector<std::uint32_t> script;
     std::size_t draws = 0;
     std::vector<std::uint32_t> bounds;
+
+private:
+    std::mutex drawing;
 };
 
 class ScriptedKeyboardLayout final : public KeyboardLayout {
