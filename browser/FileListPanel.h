@@ -52,10 +52,10 @@ public:
 // One listed entry. Its display text is built once, when it is listed; each frame only places
 // the rows that can be seen.
 struct FileEntry {
-    FileEntry(std::string name, std::string typeLabel, const TimeSource& time);
+    FileEntry(std::string name, EntryKind kind, const TimeSource& time);
 
     std::string name;  // raw bytes, for opening and launching
-    std::string typeLabel;
+    EntryKind kind;
     sf::Text displayText;
     sf::Sprite selectBox;
     sf::Sprite icon;
@@ -76,7 +76,7 @@ public:
     // Carries out the open action of an entry of the shown folder; true when it entered a folder
     // (the list is then empty). Every action but a failed open replaces or closes the document.
     bool openEntry(const Frame& frame, BrowserState& browser, const OpenTargets& targets, const std::string& name,
-                   const std::string& type);
+                   EntryKind kind);
     void update(const Frame& frame, BrowserState& browser, const OpenTargets& targets, const IconSet& icons);
     void draw(const Frame& frame, std::int32_t stage, std::int32_t fileScroll);
     // Rows in view are still appearing one by one after a listing or an accepted click.

@@ -18,9 +18,7 @@
 // One row as the file list shows it, worked out on the helper thread.
 struct ListedRow {
     std::string name;  // raw bytes, for opening and launching
-    const char* typeLabel = nullptr;
-    IconRole icon = IconRole::Folder;
-    bool counted = false;
+    EntryKind kind = EntryKind::Folder;
     sf::String shown;  // the name as displayed, shortened
 };
 

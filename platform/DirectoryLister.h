@@ -11,7 +11,7 @@ struct DirectoryItem {
     std::string name;  // raw bytes as the file system holds them
     ItemKind kind = ItemKind::Other;
     // A regular file with any execute bit set. Only looked up where it matters: for a regular
-    // file whose name has a listed ending (platform/ListedEndings.h) it may stay false.
+    // file whose name has a listed ending (platform/EntryKind.h) it may stay false.
     bool executable = false;
 };
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "platform/DirectoryLister.h"
-#include "platform/ListedEndings.h"
+#include "platform/EntryKind.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ void describe(int directoryFd, const dirent& found, DirectoryItem& item) {
         item.kind = ItemKind::Folder;
         return;
     }
-    if (found.d_type == DT_REG && listedTypeOf(item.name) != nullptr) {
+    if (found.d_type == DT_REG && kindByEnding(item.name).has_value()) {
         item.kind = ItemKind::File;
         return;
     }

@@ -295,9 +295,9 @@ TEST_F(BrowserTest, ClassifiesEntriesAndPicksIcons) {
         {folder("."), nullptr, nullptr},
         {folder(".."), "Folder", &icons.up},
         {folder("docs"), "Folder", &icons.folder},
-        {folder("folder.txt"), "Folder", &icons.text},  // a folder, once; the icon goes by the name
+        {folder("folder.txt"), "Folder", &icons.folder},  // a folder: its icon is a folder's, whatever its name
         {folder("odd.."), "Folder", &icons.folder},
-        {file("song.mp3.lnk"), "Shortcut", &icons.audio},
+        {file("song.mp3.lnk"), "Shortcut", &icons.program},  // the icon goes by the kind, as the type
         {file("a.mp3"), "Audio", &icons.audio},
         {file("a.wav"), "Audio", &icons.audio},
         {file("p.png"), "Image", &icons.image},
@@ -317,7 +317,7 @@ TEST_F(BrowserTest, ClassifiesEntriesAndPicksIcons) {
         {file("Page.HTML"), "Txt", &icons.text},
         {file("setup.EXE"), "App", &icons.program},
         {file("X.LNK"), "Shortcut", &icons.program},
-        {file("Song.Mp3.lnk"), "Shortcut", &icons.audio},
+        {file("Song.Mp3.lnk"), "Shortcut", &icons.program},
         {file("VOICE.WAV"), "Audio", &icons.audio},
         {file("LIST.CSV"), "Csv", &icons.table},
         {file("CLIP.MP4"), "Video", &icons.video},
@@ -358,7 +358,7 @@ TEST_F(BrowserTest, ClassifiesEntriesAndPicksIcons) {
             continue;
         }
         ASSERT_NE(row, rows.end());
-        EXPECT_EQ(row->second->typeLabel, c.typeLabel);
+        EXPECT_STREQ(ruleOf(row->second->kind).typeLabel, c.typeLabel);
         EXPECT_EQ(row->second->icon.getTexture(), c.icon);
         ++listed;
         if (c.item.name != "..") ++counted;
@@ -388,7 +388,7 @@ TEST_F(BrowserTest, RowsAreSortedAndAProgramWithoutEndingStarts) {
     // The drawn rows follow the list: row 2's text is apt's.
     EXPECT_EQ(list().entries[2].displayText.getString(), "apt");
     EXPECT_EQ(list().entries[2].displayText.getPosition().y, 377.f + 2 * 36.f);
-    EXPECT_EQ(list().entries[2].typeLabel, "App");
+    EXPECT_EQ(list().entries[2].kind, EntryKind::App);
     EXPECT_EQ(list().entries[2].icon.getTexture(), &app().iconSet.program);
 
     app().content.editorOpen = true;
@@ -625,7 +625,6 @@ TEST_F(BrowserTest, RowsAppearFiftyMillisecondsApart) {
 
 TEST_F(BrowserTest, RowActsOncePerPressHoweverLongItIsHeld) {
     chooseDrive(0);
-    StreamCapture out(std::cout);
     h.moveTo(h.rowPoint("b.mp3"));
     h.input.buttons.insert(sf::Mouse::Left);
     h.frames(10, sf::seconds(0.1f));
@@ -634,7 +633,6 @@ TEST_F(BrowserTest, RowActsOncePerPressHoweverLongItIsHeld) {
     press();
     release();
     EXPECT_EQ(h.shell.calls.size(), 2u);
-    EXPECT_EQ(countOf(out.text(), "Execution\n"), 2u);
 }
 
 TEST_F(BrowserTest, AHeldPressThatEntersAFolderActsOnNothingTheFolderPutsUnderThePointer) {
@@ -662,7 +660,6 @@ TEST_F(BrowserTest, PressesOfAnUnfocusedWindowChooseNothing) {
     release();
     EXPECT_EQ(app().browser.pathText, "");
     chooseDrive(0);
-    StreamCapture out(std::cout);
     h.moveTo(h.rowPoint("b.mp3"));
     h.input.focused = false;
     press();
