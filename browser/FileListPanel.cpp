@@ -141,6 +141,17 @@ void FileListPanel::show(ListedFolder& folder, BrowserState& browser, const Icon
     // The path field was edited since: these rows would be joined with another folder's path.
     if (browser.pathText != folder.path) return;
     if (!folder.listed) {
+        // A folder that is there but can't be read says why, once; one that isn't there is a path
+        // still being typed.
+        const std::string failure = folder.path + '\n' + folder.whyNot;
+        if (!folder.whyNot.empty() && failure != reportedFailure) {
+            std::cerr << "Cannot list " << folder.path << ": " << folder.whyNot << std::endl;
+            // The folder by its name: a deep one's path would fill the line.
+            std::string shown = folder.path;
+            while (shown.size() > 1 && (shown.back() == '/' || shown.back() == '\\')) shown.pop_back();
+            status.failed("Not listed: " + Paths::fileName(shown) + ": " + folder.whyNot);
+        }
+        reportedFailure = failure;
         // A path that can't be listed keeps its request standing, so it is tried again, unless
         // it stopped answering first.
         if (wasOverdue) return;
@@ -149,6 +160,7 @@ void FileListPanel::show(ListedFolder& folder, BrowserState& browser, const Icon
         showNextListingAtOnce = showNextListingAtOnce || request.atOnce;
         return;
     }
+    reportedFailure.clear();
     clearRows(browser.entryCount);
     entries.reserve(folder.rows.size());
     for (ListedRow& row : folder.rows) {

@@ -123,5 +123,8 @@ private:
 
     const TimeSource* time;
     bool appearAtOnce = false;
+    // The folder and reason of the last failed listing reported: a request that keeps failing
+    // for the same reason is reported once.
+    std::string reportedFailure;
     Request request;
 };

@@ -42,7 +42,7 @@ bool FolderListing::start(std::shared_ptr<DirectoryLister> lister, const std::st
             ListedFolder folder;
             folder.path = path;
             std::vector<DirectoryItem> items;
-            folder.listed = lister->list(path, items);
+            folder.listed = lister->list(path, items, folder.whyNot);
             if (folder.listed) folder.rows = rowsOf(items);
             promise.set_value(std::move(folder));
         }).detach();

@@ -25,6 +25,7 @@ struct ListedRow {
 struct ListedFolder {
     std::string path;
     bool listed = false;  // false: the folder could not be read
+    std::string whyNot;   // why not, for the user; empty when there is no such folder
     std::vector<ListedRow> rows;  // in display order, only what is shown
 };
 

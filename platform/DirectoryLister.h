@@ -22,6 +22,14 @@ public:
     // Replaces out with the entries of directory; "." and ".." are included except in the
     // root of a volume. False when the directory can't be listed.
     [[nodiscard]] virtual bool list(const std::string& directory, std::vector<DirectoryItem>& out) = 0;
+    // The same, saying why not in words for the user when it fails. why stays empty when there
+    // is no such folder (a path still being typed): that is nothing to report. Listers that know
+    // no more say only that it can't be read.
+    [[nodiscard]] virtual bool list(const std::string& directory, std::vector<DirectoryItem>& out, std::string& why) {
+        if (list(directory, out)) return true;
+        why = "it can't be read";
+        return false;
+    }
 };
 
 std::unique_ptr<DirectoryLister> makeSystemDirectoryLister();

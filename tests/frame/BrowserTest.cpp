@@ -367,6 +367,34 @@ TEST_F(BrowserTest, ClassifiesEntriesAndPicksIcons) {
     EXPECT_EQ(app().browser.entryCount, counted);
 }
 
+// A folder that is there but can't be read says why, once however often it is tried again, and
+// again when the reason changes; a path that leads nowhere (one still being typed) says nothing.
+TEST_F(BrowserTest, AFolderThatCantBeListedSaysWhyOnce) {
+    StreamCapture errors(std::cerr);
+    const std::string locked = "/deep/locked/";
+    h.directories.refusals[locked] = "Permission denied";
+    app().browser.pathText = locked;
+    app().browser.pathChanged = true;
+    h.frames(5);
+    EXPECT_EQ(app().status.message(), "Not listed: locked: Permission denied");
+    EXPECT_EQ(app().status.tone(), StatusLine::Tone::failed);
+    EXPECT_GT(std::count(h.directories.requests.begin(), h.directories.requests.end(), locked), 1);
+    EXPECT_EQ(countOf(errors.text(), "Cannot list " + locked + ": Permission denied\n"), 1u);
+
+    h.directories.refusals[locked] = "Input/output error";
+    h.frames(3);
+    EXPECT_EQ(app().status.message(), "Not listed: locked: Input/output error");
+    EXPECT_EQ(countOf(errors.text(), "Cannot list "), 2u);
+
+    app().status.done("earlier");
+    app().browser.pathText = "/nowhere/";
+    app().browser.pathChanged = true;
+    h.frames(3);
+    EXPECT_EQ(app().status.message(), "earlier");
+    EXPECT_EQ(countOf(errors.text(), "Cannot list "), 2u);
+    EXPECT_EQ(app().browser.entryCount, 0);
+}
+
 // Rows come "." and ".." first, then by name without regard to case, whatever order the
 // system returns; "_" sorts after the letters, as capitals are compared.
 TEST_F(BrowserTest, RowsAreSortedAndAProgramWithoutEndingStarts) {
