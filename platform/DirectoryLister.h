@@ -23,12 +23,11 @@ public:
     // root of a volume. False when the directory can't be listed.
     [[nodiscard]] virtual bool list(const std::string& directory, std::vector<DirectoryItem>& out) = 0;
     // The same, saying why not in words for the user when it fails. why stays empty when there
-    // is no such folder (a path still being typed): that is nothing to report. Listers that know
-    // no more say only that it can't be read.
+    // is no such folder (a path still being typed), which is nothing to report, and from a
+    // lister that can't tell a missing folder from an unreadable one.
     [[nodiscard]] virtual bool list(const std::string& directory, std::vector<DirectoryItem>& out, std::string& why) {
-        if (list(directory, out)) return true;
-        why = "it can't be read";
-        return false;
+        why.clear();
+        return list(directory, out);
     }
 };
 
