@@ -279,6 +279,7 @@ void FileListPanel::update(const Frame& frame, BrowserState& browser, const Open
         if (!asking && frame.pressedOn(entry.selectBox) && hits(entry.selectBox, viewport)) {
             for (FileEntry& each : entries) each.appearClock.restart();
             appearAtOnce = false;
+            std::cout << "Row acted on: " << entry.name << " (" << ruleOf(entry.kind).typeLabel << ")" << std::endl;
             // Copies: entering a folder empties the list, and an open that waits for the user's
             // answer about unsaved edits runs in a later frame.
             const std::string name = entry.name;

@@ -653,6 +653,7 @@ TEST_F(BrowserTest, RowsAppearFiftyMillisecondsApart) {
 
 TEST_F(BrowserTest, RowActsOncePerPressHoweverLongItIsHeld) {
     chooseDrive(0);
+    StreamCapture out(std::cout);
     h.moveTo(h.rowPoint("b.mp3"));
     h.input.buttons.insert(sf::Mouse::Left);
     h.frames(10, sf::seconds(0.1f));
@@ -661,6 +662,7 @@ TEST_F(BrowserTest, RowActsOncePerPressHoweverLongItIsHeld) {
     press();
     release();
     EXPECT_EQ(h.shell.calls.size(), 2u);
+    EXPECT_EQ(countOf(out.text(), "Row acted on: b.mp3 (Audio)\n"), 2u);
 }
 
 TEST_F(BrowserTest, AHeldPressThatEntersAFolderActsOnNothingTheFolderPutsUnderThePointer) {
@@ -688,6 +690,7 @@ TEST_F(BrowserTest, PressesOfAnUnfocusedWindowChooseNothing) {
     release();
     EXPECT_EQ(app().browser.pathText, "");
     chooseDrive(0);
+    StreamCapture out(std::cout);
     h.moveTo(h.rowPoint("b.mp3"));
     h.input.focused = false;
     press();
