@@ -10,13 +10,14 @@
 
 struct Frame;
 struct Session;
+enum class VaultStage;
 
 // The locked vault: one masked field, "Advance", and the check against the login record.
 class UnlockScreen {
 public:
     UnlockScreen();
 
-    void handleEvent(const Frame& frame, const sf::Event& event);
+    void handleEvent(const Frame& frame, const sf::Event& event, VaultStage stage);
     // The right password unlocks the session and asks for a drive rescan.
     void update(const Frame& frame, Session& session, bool& rescanRequested);
     // menuSprite, fieldSprite, welcomeText, promptText, advanceText, typedText, the refusal hint
@@ -35,7 +36,6 @@ public:
     sf::Text promptText;
     sf::Text advanceText;
     SecretBytes foundPassword;
-    std::int32_t stageCopy = 0;
     bool fieldActive = false;
     sf::Text typedText;
     SecretBytes maskedPassword;

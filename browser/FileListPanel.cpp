@@ -18,11 +18,11 @@
 
 namespace {
 
-constexpr float rowPitch = 36.f;
-constexpr float firstRowTextY = 377.f;
+constexpr float rowPitch = FileListPanel::rowPitch;
+constexpr float boxAboveText = 10.f;
+constexpr float firstRowTextY = FileListPanel::firstBoxTop + boxAboveText;
 constexpr float textX = 70.f;
 constexpr float boxX = textX - 57.f;
-constexpr float boxAboveText = 10.f;
 constexpr float iconX = 30.f;
 constexpr float firstRowIconY = 375.f;
 constexpr float boxScale = 0.2f;
@@ -257,7 +257,6 @@ void FileListPanel::placeRow(std::size_t row, std::int32_t scroll) {
 
 void FileListPanel::update(const Frame& frame, BrowserState& browser, const OpenTargets& targets,
                            const IconSet& icons) {
-    if (targets.session.stage != 2 || !frame.hasFocus()) return;
     // A start refused in the background (the user declined elevation, the file went) says so.
     for (const LaunchRefusal& refusal : frame.services.shell->takeRefusals()) {
         std::cerr << "Not started: " << refusal.name << ": " << refusal.why << std::endl;
@@ -308,8 +307,7 @@ bool FileListPanel::rowsAppearing(std::int32_t scroll) const {
     return shownFor <= appearStepMicroseconds * static_cast<sf::Int64>(rows.last - 1);
 }
 
-void FileListPanel::draw(const Frame& frame, std::int32_t stage, std::int32_t fileScroll) {
-    if (stage != 2 || !frame.hasFocus()) return;
+void FileListPanel::draw(const Frame& frame, std::int32_t fileScroll) {
     const sf::RectangleShape& pointerRect = frame.pointerRect;
 
     const int height = frame.windowSize().y;

@@ -77,8 +77,10 @@ public:
     // (the list is then empty). Every action but a failed open replaces or closes the document.
     bool openEntry(const Frame& frame, BrowserState& browser, const OpenTargets& targets, const std::string& name,
                    EntryKind kind);
+    // update and draw run only while the vault is in use (unlocked, its window focused); the App
+    // checks that.
     void update(const Frame& frame, BrowserState& browser, const OpenTargets& targets, const IconSet& icons);
-    void draw(const Frame& frame, std::int32_t stage, std::int32_t fileScroll);
+    void draw(const Frame& frame, std::int32_t fileScroll);
     // Rows in view are still appearing one by one after a listing or an accepted click.
     [[nodiscard]] bool rowsAppearing(std::int32_t scroll) const;
 
@@ -88,6 +90,12 @@ public:
     std::vector<FileEntry> entries;
     sf::Text counterText;
     sf::RectangleShape viewport;
+    // Row r's selection box starts rowPitch * r + the scroll below the first row's.
+    static constexpr float rowPitch = 36.f;
+    static constexpr float firstBoxTop = 367.f;
+    [[nodiscard]] static float boxTop(std::size_t row, std::int32_t scroll) {
+        return firstBoxTop + static_cast<float>(static_cast<double>(row) * rowPitch + scroll);
+    }
     // The next listing re-reads the folder that is shown (after a save): its rows appear at once.
     bool showNextListingAtOnce = false;
     // The folder being read, if any.

@@ -49,7 +49,7 @@ EditorPanel::EditorPanel(const TimeSource& time, SecureRandom* random_) : zoomCl
     contextLabel.setPosition(parked);
 }
 
-void EditorPanel::update(const Frame& frame, std::int32_t stage, ContentPanels& panels, DocumentState& document,
+void EditorPanel::update(const Frame& frame, bool inUse, ContentPanels& panels, DocumentState& document,
                          UnsavedChanges& unsaved, bool inputBlocked) {
     ImGuiIO& io = ImGui::GetIO();
     shownTitle.clear();
@@ -58,16 +58,16 @@ void EditorPanel::update(const Frame& frame, std::int32_t stage, ContentPanels& 
         io.AddInputCharacter(' ');
         spacePending = false;
     }
-    showEditor(frame, stage, panels, io, document, unsaved, inputBlocked);
+    showEditor(frame, inUse, panels, io, document, unsaved, inputBlocked);
     // The request ends with the frame that delivered its space: a space that reached no text field
     // (editor hidden, field not active, text full) must not leave a request behind that would
     // capture a later keystroke of the user.
     if (spaceDelivered) generateRequested = false;
 }
 
-void EditorPanel::showEditor(const Frame& frame, std::int32_t stage, ContentPanels& panels, ImGuiIO& io,
+void EditorPanel::showEditor(const Frame& frame, bool inUse, ContentPanels& panels, ImGuiIO& io,
                              DocumentState& document, UnsavedChanges& unsaved, bool inputBlocked) {
-    if (stage != 2 || !panels.editorOpen || !frame.hasFocus() || !editorEnabled) return;
+    if (!inUse || !panels.editorOpen || !editorEnabled) return;
     panels.keepOthersClosed(ContentPanels::editor);
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     const std::string& docTitle = document.docTitle;
@@ -103,15 +103,16 @@ void EditorPanel::showEditor(const Frame& frame, std::int32_t stage, ContentPane
     // must not move its cursor away from where the right click put it, which is where the password
     // goes. (A menu opened elsewhere lets the click leave the field, and its space goes nowhere.)
     const sf::Vector2f menuAt = contextBox.getPosition();
-    const bool menuOverText = menuAt.x >= 280.f && menuAt.x < width && menuAt.y >= 35.f * zoom && menuAt.y < height;
+    const bool menuOverText = menuAt.x >= left && menuAt.x < width && menuAt.y >= barHeight * zoom && menuAt.y < height;
     if (menuOverText && hits(pointerRect, contextBox)) {
         io.MouseDown[ImGuiMouseButton_Left] = false;
         io.MouseClicked[ImGuiMouseButton_Left] = false;
         io.MouseDoubleClicked[ImGuiMouseButton_Left] = false;
     }
 
-    ImGui::SetNextWindowPos(ImVec2(280.f, 35.f * zoom - 5.f));
-    ImGui::SetNextWindowSize(ImVec2(width - 280.f, height + 3.f - 35.f * zoom));
+    const sf::FloatRect window = area(size, zoom);
+    ImGui::SetNextWindowPos(ImVec2(window.left, window.top));
+    ImGui::SetNextWindowSize(ImVec2(window.width, window.height));
     ImGui::SetNextWindowFocus();
     // The visible title is the document's name; the fixed ID keeps one window whatever the name
     // (an empty name included).
@@ -140,8 +141,7 @@ void EditorPanel::showEditor(const Frame& frame, std::int32_t stage, ContentPane
     ImGui::End();
 }
 
-void EditorPanel::updateContextMenu(const Frame& frame, std::int32_t stage) {
-    if (stage != 2 || !frame.hasFocus()) return;
+void EditorPanel::updateContextMenu(const Frame& frame) {
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     contextLabel.setPosition(contextBox.getPosition() + sf::Vector2f(10.f, 0.f));
     if (frame.pressed(sf::Mouse::Right) || frame.held(sf::Mouse::Right)) contextBox.setPosition(pointerRect.getPosition());

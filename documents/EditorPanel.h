@@ -3,6 +3,7 @@
 #include <string>
 
 #include <SFML/Graphics/Font.hpp>
+#include <SFML/Graphics/Rect.hpp>
 #include <SFML/Graphics/RectangleShape.hpp>
 #include <SFML/Graphics/RenderTarget.hpp>
 #include <SFML/Graphics/Sprite.hpp>
@@ -32,17 +33,27 @@ public:
 
     // inputBlocked: a form or dialog lies over the editor (New File, delete, the unsaved-edits
     // question); the text stays in view but takes no click and no typing, which belong to the form.
-    // Shows the document while panels.editorOpen; its exit button closes it, after asking through
-    // unsaved when it holds unsaved edits.
-    void update(const Frame& frame, std::int32_t stage, ContentPanels& panels, DocumentState& document,
+    // Shows the document while panels.editorOpen and the vault is in use (unlocked, its window
+    // focused); its exit button closes it, after asking through unsaved when it holds unsaved edits.
+    void update(const Frame& frame, bool inUse, ContentPanels& panels, DocumentState& document,
                 UnsavedChanges& unsaved, bool inputBlocked);
-    void updateContextMenu(const Frame& frame, std::int32_t stage);
+    // Runs only while the vault is in use; the App checks that.
+    void updateContextMenu(const Frame& frame);
     // The menu's box, highlight and label (parked off-screen while hidden), then the exit button
     // while the editor is open.
     void draw(sf::RenderTarget& target, bool editorOpen) const;
 
     // The edit callback's work: replaces the space the menu queued, at the cursor, with a password.
     void insertPassword(ImGuiInputTextCallbackData& data);
+
+    // The editor's window: right of the browser column, below the file menu's bar, which grows
+    // with the zoom; the text field fills it below the title bar.
+    static constexpr float left = 280.f;
+    static constexpr float barHeight = 35.f;
+    [[nodiscard]] static sf::FloatRect area(sf::Vector2i windowSize, float zoom) {
+        return {left, barHeight * zoom - 5.f, static_cast<float>(windowSize.x) - left,
+                static_cast<float>(windowSize.y) + 3.f - barHeight * zoom};
+    }
 
     float zoom = 1.f;
     bool generateRequested = false;
@@ -63,7 +74,7 @@ public:
     std::string shownTitle;
 
 private:
-    void showEditor(const Frame& frame, std::int32_t stage, ContentPanels& panels, ImGuiIO& io,
+    void showEditor(const Frame& frame, bool inUse, ContentPanels& panels, ImGuiIO& io,
                     DocumentState& document, UnsavedChanges& unsaved, bool inputBlocked);
 
     // The menu's space waits for the next frame's text field: ImGui drops typed characters at the

@@ -25,7 +25,8 @@ public:
 
     // Opens on the menu's options icon in the unlocked vault; while open, the menu's form and
     // dialog stay closed and the editor takes no input. Changes session.autoLockMinutes and
-    // clipboardEraseSeconds.
+    // clipboardEraseSeconds. Runs only while the vault is in use (unlocked, its window focused);
+    // the App checks that.
     void update(const Frame& frame, FileMenu& menu, ContentPanels& panels, EditorPanel& editor, Session& session,
                 std::int32_t& clipboardEraseSeconds, StatusLine& status);
     // The two panels go below the tool bar's form and dialog, the rest above them.

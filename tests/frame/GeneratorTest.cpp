@@ -59,18 +59,13 @@ protected:
     }
 };
 
-TEST_F(GeneratorTest, OpeningClosesTheOtherPanelsAndLaysThePanelOut) {
+TEST_F(GeneratorTest, OpeningLaysThePanelOutAndTheClosingFrameParksIt) {
     ASSERT_EQ(app().frame().windowSize(), sf::Vector2i(1480, 815));
     EXPECT_EQ(panel().entry.toolIcon.getPosition(), sf::Vector2f(5.f, 705.f));
     EXPECT_EQ(panel().entry.toolCaption.getPosition(), sf::Vector2f(70.f, 720.f));
     EXPECT_EQ(panel().entry.toolHighlight.getPosition(), sf::Vector2f(10.f, 707.f));
 
-    app().content.editorOpen = app().content.optionsOpen = app().content.exportOpen = app().content.donateOpen = true;
     open();
-    EXPECT_FALSE(app().content.editorOpen);
-    EXPECT_FALSE(app().content.optionsOpen);
-    EXPECT_FALSE(app().content.exportOpen);
-    EXPECT_FALSE(app().content.donateOpen);
 
     GeneratorPanel& p = panel();
     const struct {
@@ -421,17 +416,17 @@ TEST_F(GeneratorTest, StoredEraseTimesAtTheEdgesOfAnIntCountDownExactly) {
 TEST_F(GeneratorTest, APendingCopyIsErasedOnceAfterThePanelCloses) {
     const struct {
         const char* name;
-        std::int32_t stageAfterClosing;
+        VaultStage stageAfterClosing;
         bool focusedAfterClosing;
         bool clipboardAvailable;
     } cases[] = {
-        {"panel closed", 2, true, true},
-        {"vault locked and window unfocused meanwhile", 1, false, true},
-        {"clipboard refuses both calls", 2, true, false},
+        {"panel closed", VaultStage::unlocked, true, true},
+        {"vault locked and window unfocused meanwhile", VaultStage::locked, false, true},
+        {"clipboard refuses both calls", VaultStage::unlocked, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        app().session.stage = 2;
+        app().session.stage = VaultStage::unlocked;
         h.input.focused = true;
         h.clipboard = RecordingClipboard();
         h.clipboard.available = c.clipboardAvailable;

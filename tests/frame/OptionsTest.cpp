@@ -75,18 +75,6 @@ TEST_F(OptionsTest, OpenPopupLaysOutBothGroupsAndShowsTheValues) {
     for (const auto& p : pieces) EXPECT_EQ(p.piece.getPosition(), parked) << p.label;
 }
 
-TEST_F(OptionsTest, OpeningClosesExportGeneratorDonateAndEditor) {
-    app().content.exportOpen = app().content.generatorOpen = app().content.editorOpen = app().content.donateOpen = true;
-    menu().newFileFormOpen = menu().deleteDialogOpen = true;
-    openPopup();
-    EXPECT_FALSE(app().content.exportOpen);
-    EXPECT_FALSE(app().content.generatorOpen);
-    EXPECT_FALSE(app().content.editorOpen);
-    EXPECT_FALSE(app().content.donateOpen);
-    EXPECT_FALSE(menu().newFileFormOpen);
-    EXPECT_FALSE(menu().deleteDialogOpen);
-}
-
 TEST_F(OptionsTest, ArrowsChangeTheValuesAndWriteTheirFiles) {
     openPopup();
     const fs::path lockFile = saves() / "AFKTimerPreferences.txt";
@@ -188,7 +176,7 @@ TEST_F(OptionsTest, HeldArrowRepeatsOnlyWhileItsPressLastsOnItInTheFocusedWindow
     EXPECT_EQ(app().session.autoLockMinutes, 8);
 }
 
-// Auto-lock: activity, idle limits and what locking empties.
+// Auto-lock: activity and idle limits (what every lock takes: SessionLockTest.cpp).
 class AutoLockTest : public UnlockedVaultTest {
 protected:
     void SetUp() override {
@@ -210,15 +198,15 @@ TEST_F(AutoLockTest, LocksOnTheFirstFrameAfterTheIdleMinutes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.minutes);
-        app().session.stage = 2;
+        app().session.stage = VaultStage::unlocked;
         app().session.autoLockMinutes = c.minutes;
         app().session.idleClock.restart();
         h.advance(c.stillOpenAt);
         h.frame();
-        EXPECT_EQ(app().session.stage, 2) << "exactly the limit is not past it";
+        EXPECT_EQ(app().session.stage, VaultStage::unlocked) << "exactly the limit is not past it";
         h.advance(frameStep);
         h.frame();
-        EXPECT_EQ(app().session.stage, 1);
+        EXPECT_EQ(app().session.stage, VaultStage::locked);
     }
 }
 
@@ -226,29 +214,12 @@ TEST_F(AutoLockTest, NegativeMinutesLockAtOnceAndHugeOnesNever) {
     app().session.autoLockMinutes = INT_MAX;
     h.advance(sf::seconds(400.f * 24 * 3600));
     h.frame();
-    EXPECT_EQ(app().session.stage, 2) << "the limit must not wrap round";
+    EXPECT_EQ(app().session.stage, VaultStage::unlocked) << "the limit must not wrap round";
 
     app().session.autoLockMinutes = -1;
     app().session.idleClock.restart();
     h.frame();
-    EXPECT_EQ(app().session.stage, 1);
-}
-
-TEST_F(AutoLockTest, LockingEmptiesTheUnlockScreenAndResetsTheWirelessGuard) {
-    app().unlockScreen.typedPassword = "half-typed";
-    app().unlockScreen.maskedPassword = "**********";
-    app().guard.adapterDisconnected = app().guard.reconnectDone = app().guard.guardDone = true;
-    app().session.autoLockMinutes = 1;
-    h.advance(sf::seconds(61.f));
-    h.frame();
-    ASSERT_EQ(app().session.stage, 1);
-    EXPECT_EQ(app().unlockScreen.typedPassword, "");
-    EXPECT_EQ(app().unlockScreen.maskedPassword, "");
-    EXPECT_EQ(app().unlockScreen.typedText.getString().toAnsiString(), "_");
-    EXPECT_FALSE(app().guard.adapterDisconnected);
-    EXPECT_FALSE(app().guard.reconnectDone);
-    EXPECT_FALSE(app().guard.guardArmed);
-    EXPECT_FALSE(app().guard.guardDone);
+    EXPECT_EQ(app().session.stage, VaultStage::locked);
 }
 
 TEST_F(AutoLockTest, AHeldKeyOrAMovingPointerKeepsTheVaultOpen) {
@@ -257,26 +228,26 @@ TEST_F(AutoLockTest, AHeldKeyOrAMovingPointerKeepsTheVaultOpen) {
     h.advance(frameStep);
     h.frame({FrameHarness::keyEvent(sf::Keyboard::A)});
     for (int i = 0; i < 18; ++i) h.frames(1, sf::seconds(10.f));
-    EXPECT_EQ(app().session.stage, 2);
+    EXPECT_EQ(app().session.stage, VaultStage::unlocked);
     h.advance(frameStep);
     h.frame({FrameHarness::keyEvent(sf::Keyboard::A, false)});
     h.frames(1, sf::seconds(60.f));
-    EXPECT_EQ(app().session.stage, 2);
+    EXPECT_EQ(app().session.stage, VaultStage::unlocked);
     h.frames(1, sf::seconds(1.f));
-    EXPECT_EQ(app().session.stage, 1);
+    EXPECT_EQ(app().session.stage, VaultStage::locked);
 
     // The pointer nudged every 20 s, with a few ordinary frames after each nudge.
-    app().session.stage = 2;
+    app().session.stage = VaultStage::unlocked;
     app().session.idleClock.restart();
     for (int i = 0; i < 9; ++i) {
         h.advance(sf::seconds(20.f));
         h.moveTo({300.f + static_cast<float>(i % 2) * 40.f, 600.f});
         h.frames(3, frameStep);
     }
-    EXPECT_EQ(app().session.stage, 2);
+    EXPECT_EQ(app().session.stage, VaultStage::unlocked);
     // At rest, it locks once a minute has passed without movement.
     h.frames(200, sf::seconds(0.5f));
-    EXPECT_EQ(app().session.stage, 1);
+    EXPECT_EQ(app().session.stage, VaultStage::locked);
 }
 
 TEST_F(AutoLockTest, BehindOtherWindowsNothingTheUserDoesElsewhereKeepsItOpen) {
@@ -291,19 +262,20 @@ TEST_F(AutoLockTest, BehindOtherWindowsNothingTheUserDoesElsewhereKeepsItOpen) {
         h.frame({FrameHarness::keyEvent(sf::Keyboard::A)});
         h.frames(3, frameStep);
     }
-    EXPECT_EQ(app().session.stage, 2);
+    EXPECT_EQ(app().session.stage, VaultStage::unlocked);
     h.frames(30, sf::seconds(0.5f));
-    EXPECT_EQ(app().session.stage, 1) << "an unattended vault locks after its minutes, focused or not";
+    EXPECT_EQ(app().session.stage, VaultStage::locked) << "an unattended vault locks after its minutes, focused or not";
 }
 
 TEST(Preferences, AreReadAtStartUpAfterTheStage) {
     StreamCapture out(std::cout);
     FrameHarness h([](const fs::path& root) {
+        writeFile(root / "src/Saves/loginInfo.txt", std::string(96, 'A'));  // an old-form record, by its shape
         writeFile(root / "src/Saves/saveStage.txt", "Stage: 1\n");
         writeFile(root / "src/Saves/AFKTimerPreferences.txt", "App lock (min): 7\n");
         writeFile(root / "src/Saves/ClipboardTimePreferences.txt", "Clipboard erase time (sec): 25\n");
     });
-    EXPECT_EQ(h.app->session.stage, 1);
+    EXPECT_EQ(h.app->session.stage, VaultStage::locked);
     EXPECT_EQ(h.app->session.autoLockMinutes, 7);
     EXPECT_EQ(h.app->clipboardEraseSeconds, 25);
     EXPECT_NE(out.text().find("App lock (min): 7\nClipboard erase time (sec): 25\n"), std::string::npos);

@@ -1,6 +1,7 @@
 #pragma once
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -457,6 +458,13 @@ public:
     // from its selection box as the last frame laid it out: after changing the scroll by hand,
     // run a frame before asking. Throws when no row has that name or it was never laid out.
     [[nodiscard]] sf::Vector2f rowPoint(const std::string& name) const;
+    // The middle of the editor's text field at the window's size and the editor's zoom: inside the
+    // field and below a short text, so a click there puts the cursor at the text's end. On a whole
+    // pixel, as the pointer is.
+    [[nodiscard]] sf::Vector2f editorTextPoint() {
+        const sf::FloatRect area = EditorPanel::area(app->frame().windowSize(), app->editorPanel.zoom);
+        return {std::floor(area.left + area.width / 2.f), std::floor(area.top + area.height / 2.f)};
+    }
     // Centre of a drawable's global bounds.
     template <class T>
     static sf::Vector2f centreOf(const T& item) {
@@ -490,10 +498,10 @@ private:
 // The situations in which the vault's panels must not act: not unlocked, or not focused.
 struct ClosedGate {
     const char* label;
-    std::int32_t stage;
+    VaultStage stage;
     bool focused;
 };
-inline constexpr ClosedGate closedGates[] = {{"locked", 1, true}, {"set-up", 0, true}, {"unfocused", 2, false}};
+inline constexpr ClosedGate closedGates[] = {{"locked", VaultStage::locked, true}, {"set-up", VaultStage::setUp, true}, {"unfocused", VaultStage::unlocked, false}};
 
 // How many times part occurs in text (overlapping occurrences count).
 std::size_t countOf(const std::string& text, const std::string& part);
@@ -501,6 +509,16 @@ std::size_t countOf(const std::string& text, const std::string& part);
 // Reads a whole file; empty when missing.
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& content);
+
+// Failed comparisons name the stage.
+inline void PrintTo(VaultStage stage, std::ostream* out) {
+    switch (stage) {
+        case VaultStage::setUp: *out << "setUp"; return;
+        case VaultStage::locked: *out << "locked"; return;
+        case VaultStage::unlocked: *out << "unlocked"; return;
+    }
+    *out << "VaultStage(" << static_cast<int>(stage) << ")";
+}
 
 // Failed comparisons show a secret's bytes as text.
 inline void PrintTo(const SecretBytes& bytes, std::ostream* out) { *out << '"' << bytes.view() << '"'; }
