@@ -6,9 +6,10 @@
 #include <utility>
 
 #include "app/AutoLock.h"
-#include "app/Pointer.h"
+#include "ui/Pointer.h"
 #include "auth/LoginRecordStore.h"
 #include "documents/Options.h"
+#include "documents/ShownFolder.h"
 #include "platform/Paths.h"
 #include "tools/WifiGuard.h"
 
@@ -108,7 +109,7 @@ void App::lockVault() {
     // The text field lets go first, so it can't write its copy back over the wiped buffer.
     imgui.forgetText();
     sealWork(session, document, content.editorOpen, *services.random);
-    generatorPanel.forget();
+    generatorPanel.forgetPassword();
     // The generated password leaves the clipboard too, unless another program copied since.
     (void)services.clipboard->clearIfOwn();
     lockSession(session, unlockScreen, guard);
@@ -122,14 +123,17 @@ void App::createWindow(const sf::String& title, sf::Vector2u size) {
     // inside display, where input can't cut the wait short.
 }
 
-void App::recreateWindow() {
-    const sf::Vector2u size = window.getSize();
-    const sf::Vector2i position = window.getPosition();
-    window.close();
-    createWindow("Vendrel v.6", size);
-    window.setPosition(position);
-    if (windowIcon.getSize().x > 0) {
-        window.setIcon(windowIcon.getSize().x, windowIcon.getSize().y, windowIcon.getPixelsPtr());
+void App::followResize(sf::Vector2u size) {
+    // The window stays: re-creating it makes the window manager place and size it again, which
+    // is a resize again, without end. The view maps pixels one to one at the new size, so the
+    // panels, which lay out from Frame::windowSize() each frame, keep using pixel coordinates;
+    // ImGui reads the new size at its next frame.
+    const sf::Vector2f extent(static_cast<float>(size.x), static_cast<float>(size.y));
+    window.setView(sf::View(sf::FloatRect(sf::Vector2f(0.f, 0.f), extent)));
+    // X servers report the size a window was created with as a resize too; that is no change.
+    if (size != createdSize && !resizedOnce) {
+        resizedOnce = true;
+        window.setTitle("Vendrel v.6");
     }
 }
 
@@ -140,7 +144,7 @@ void App::loopStep() {
     const sf::Time processorBefore = host.processorTime();
     runFrame();
     pacer.setLimited(options.limitFrameRate);
-    pacer.frameDone(pacingFacts(start, host.processorTime() - processorBefore));
+    pacer.afterFrame(pacingFacts(start, host.processorTime() - processorBefore));
 }
 
 void App::waitForFrame() {
@@ -160,8 +164,8 @@ void App::waitForFrame() {
     }
 }
 
-FramePacer::Frame App::pacingFacts(sf::Time start, sf::Time cost) {
-    FramePacer::Frame facts;
+FramePacer::FrameFacts App::pacingFacts(sf::Time start, sf::Time cost) {
+    FramePacer::FrameFacts facts;
     facts.start = start;
     facts.cost = cost;
     const Frame now = frame();
@@ -225,12 +229,7 @@ void App::handleEvent(const sf::Event& incoming) {
     imgui.processEvent(event);
     // With unsaved edits the window stays until the user has answered the question.
     if (event.type == sf::Event::Closed) unsaved.proceed(document, [this] { window.close(); });
-    // X servers report the size a window was created with as a resize too; re-creating the
-    // window for that would only flicker, so only a real change of size re-creates it.
-    if (event.type == sf::Event::Resized &&
-        sf::Vector2u(event.size.width, event.size.height) != createdSize) {
-        recreateWindow();
-    }
+    if (event.type == sf::Event::Resized) followResize(sf::Vector2u(event.size.width, event.size.height));
 
     if (event.type == sf::Event::KeyPressed && frame().hasFocus()) {
         editorPanel.keyHeld = true;
@@ -245,7 +244,7 @@ void App::handleEvent(const sf::Event& incoming) {
         pointerButtons.press(event.mouseButton.button, window.mapPixelToCoords(at));
     }
     if (event.type == sf::Event::MouseButtonReleased) pointerButtons.release(event.mouseButton.button);
-    if (event.type == sf::Event::LostFocus || !now.hasFocus()) pointerButtons.letGo();
+    if (event.type == sf::Event::LostFocus || !now.hasFocus()) pointerButtons.releaseAll();
     setupScreen.handleEvent(now, event, session.stage);
     unlockScreen.handleEvent(now, event, session.stage);
     searchBar.handleEvent(now, event, inUse(), browser);
@@ -325,7 +324,7 @@ void App::updatePointerMoved() {
 
 void App::updatePointerRects() {
     // Focus may go without an event the loop saw: a press held then is over either way.
-    if (!frame().hasFocus()) pointerButtons.letGo();
+    if (!frame().hasFocus()) pointerButtons.releaseAll();
     if (frame().pressed() || frame().held()) ClickMarker.setPosition(PointerRect.getPosition());
     PointerRect.setPosition(window.mapPixelToCoords(services.input->mousePosition(window)));
 }
@@ -345,10 +344,12 @@ void App::update() {
     updatePointerMoved();
     updatePointerRects();
     const Frame now = frame();
-    setupScreen.update(now, session);
+    // Before the set-up's update: the Enter that completes it is not the unlock screen's too.
+    unlockScreen.lockedAtFrameStart = session.stage == VaultStage::locked;
+    setupScreen.update(now, session, *services.durableIo);
     if (!setupScreen.recordWarning.empty()) unlockScreen.showNotice(std::exchange(setupScreen.recordWarning, {}));
     const bool wasLocked = session.stage == VaultStage::locked;
-    unlockScreen.update(now, session, browser.rescanRequested);
+    unlockScreen.update(now, session, browser.rescanRequested, *services.durableIo);
     if (wasLocked && session.stage == VaultStage::unlocked) {
         // No work sealed in memory: the vault was ended since, and a draft may hold what it had.
         const bool sealedInMemory = !session.sealedWork.empty();
@@ -368,7 +369,7 @@ void App::update() {
     }
     if (active) {
         fileListPanel.update(now, browser, OpenTargets{session, document, content.editorOpen, status, unsaved, drafts},
-                             iconSet);
+                             iconSet, services.directories);
     }
     session.keyActivity = editorPanel.keyHeld;
     editorPanel.update(now, active, content, document, unsaved,
@@ -382,15 +383,19 @@ void App::update() {
     saveDocument();
     if (!unsaved.asking() && unsavedDialog.isOpen()) unsavedDialog.close();
     {
-        const ListingReload reload = listingReload();
-        if (active) fileMenu.updateNewFile(now, reload, status);
-        fileMenu.updateSave(now, active, document.openDocument, reload);
+        ShownFolder folder{browser.pathText, !drivePanel->drives.empty()};
+        if (active) fileMenu.updateNewFile(now, folder, status, *services.durableIo);
+        fileMenu.updateSave(now, active, document.openDocument, folder);
         if (active) {
-            fileMenu.updateDelete(now, document, content.editorOpen, reload, status);
+            fileMenu.updateDelete(now, document, content.editorOpen, folder, status, *services.durableIo);
             fileMenu.updateToolTips(now);
         }
-        exportPopup.update(now, active, fileMenu, content, document, session, reload, status);
-        if (active) optionsPopup.update(now, fileMenu, content, editorPanel, session, clipboardEraseSeconds, status);
+        exportPopup.update(now, active, fileMenu, content, document, session, folder, status, *services.durableIo);
+        listingReload().apply(folder);
+        if (active) {
+            optionsPopup.update(now, fileMenu, content, editorPanel, session, clipboardEraseSeconds, status,
+                                *services.durableIo);
+        }
     }
     if (active) fileMenu.updateReportLink(now);
     if (fileMenu.lockRequested(now, active)) lockVault();

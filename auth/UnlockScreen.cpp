@@ -1,10 +1,12 @@
 #include "auth/UnlockScreen.h"
 
-#include "app/Frame.h"
+#include "ui/Frame.h"
 #include "auth/Session.h"
-#include "app/Pointer.h"
+#include "ui/Pointer.h"
 #include "auth/LoginRecordStore.h"
 #include "auth/PasswordTyping.h"
+#include "platform/DurableIo.h"
+#include "platform/SecureRandom.h"
 #include "crypto/Seal.h"
 
 namespace {
@@ -15,7 +17,7 @@ const sf::Color hintColour(255, 170, 90, 255);
 
 }  // namespace
 
-UnlockScreen::UnlockScreen() {
+UnlockScreen::UnlockScreen(SecureRandom& random) : random(random) {
     activeFieldTexture.loadFromFile("src/Textures/form.png");
     idleFieldTexture.loadFromFile("src/Textures/form2.png");
     menuTexture.loadFromFile("src/Textures/passMenu2.png");
@@ -60,13 +62,13 @@ void UnlockScreen::forgetTyped() {
     refusedHint.setString("");
 }
 
-void UnlockScreen::update(const Frame& frame, Session& session, bool& rescanRequested) {
+void UnlockScreen::update(const Frame& frame, Session& session, bool& rescanRequested, DurableIo& files) {
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     const sf::RectangleShape& clickMarker = frame.clickMarker;
     const unsigned char* iv = session.DocumentIv;
     // Followed in every stage and frame, so a key held from before (Enter that created the
     // password) is no new press.
-    const bool enterStarted = enterPress.started(frame.keyPressed(sf::Keyboard::Enter));
+    const bool enterStarted = enterPress.started(frame.keyPressed(sf::Keyboard::Enter)) && lockedAtFrameStart;
     if (session.stage != VaultStage::locked || !frame.hasFocus()) return;
 
     const sf::Vector2i size = frame.windowSize();
@@ -98,8 +100,8 @@ void UnlockScreen::update(const Frame& frame, Session& session, bool& rescanRequ
             typedPassword.equals(foundPassword)) {
             // An old-form record gives the password away for its first eight bytes: now that the
             // password is proven, replace it. A failed rewrite is reported and changes nothing here.
-            static_cast<void>(LoginRecordStore::migrateLegacyRecord(typedPassword, iv, *frame.services.random,
-                                                                         *frame.services.durableIo, &recordKey));
+            static_cast<void>(LoginRecordStore::migrateLegacyRecord(typedPassword, iv, random,
+                                                                         files, &recordKey));
             session.idleClock.restart();
             session.MasterKey.assign(typedPassword);
             // An old-form record that could not be rewritten has no derived key; the password then

@@ -4,7 +4,7 @@
 #include <system_error>
 #include <thread>
 
-#include "browser/DisplayText.h"
+#include "ui/DisplayText.h"
 #include "platform/ThreadPriority.h"
 
 namespace {
@@ -31,7 +31,7 @@ std::vector<ListedRow> rowsOf(std::vector<DirectoryItem>& items) {
     return rows;
 }
 
-bool FolderListing::start(std::shared_ptr<DirectoryLister> lister, const std::string& path, sf::Time now) {
+bool FolderListing::readFolder(std::shared_ptr<DirectoryLister> lister, const std::string& path, sf::Time now) {
     forget();
     std::promise<ListedFolder> promise;
     std::future<ListedFolder> answer = promise.get_future();

@@ -39,7 +39,7 @@ public:
 
     // Starts reading path at time now, replacing any earlier request. False when no thread
     // could be started; nothing is pending then.
-    [[nodiscard]] bool start(std::shared_ptr<DirectoryLister> lister, const std::string& path, sf::Time now);
+    [[nodiscard]] bool readFolder(std::shared_ptr<DirectoryLister> lister, const std::string& path, sf::Time now);
     // The newest request's result, once, when it has arrived.
     [[nodiscard]] bool take(ListedFolder& out);
     // True once, when the pending request has been waited for longer than wait.

@@ -6,15 +6,16 @@
 #include <imgui.h>
 
 #include "Settings.h"
-#include "app/ContentPanels.h"
-#include "app/Frame.h"
-#include "app/Pointer.h"
-#include "app/StatusLine.h"
+#include "ui/ContentPanels.h"
+#include "ui/Frame.h"
+#include "ui/Pointer.h"
+#include "ui/StatusLine.h"
+#include "ui/Style.h"
 #include "auth/Session.h"
-#include "browser/ListingReload.h"
 #include "documents/DocumentState.h"
 #include "documents/Export.h"
 #include "documents/FileMenu.h"
+#include "documents/ShownFolder.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -39,16 +40,11 @@ void showPreview(const std::string& docTitle, ImGuiIO& io, const EditorBuffer& b
 
 }  // namespace
 
-ExportPopup::ExportPopup(const TimeSource& time, const sf::Font& font)
-    : reloadClock(time), configuredKey(Settings::exportKey) {
-    const char* const files[textureCount] = {
-        "src/Textures/exitButton.png",
-        "src/Textures/checkbox.png",
-        "src/Textures/createFile.png",
-    };
-    for (int i = 0; i < textureCount; ++i) static_cast<void>(textures[i].loadFromFile(files[i]));
+ExportPopup::ExportPopup(const TimeSource& time, const Style& style)
+    : replaceDialog(style), reloadClock(time), configuredKey(Settings::exportKey) {
+    const sf::Font& font = style.font;
 
-    exportCloseButton.setTexture(textures[closeTexture]);
+    exportCloseButton.setTexture(style.closeButton);
     exportCloseButton.setScale(0.2f, 0.2f);
     setUpText(exportTitle, font, "File export", 30, sf::Color::White);
     exportNameBar.setSize(sf::Vector2f(700.f, 30.f));
@@ -57,13 +53,13 @@ ExportPopup::ExportPopup(const TimeSource& time, const sf::Font& font)
     setUpText(exportFileName, font, "", 20, textGreen);
     setUpText(exportModeCaptions, font, "Export as plain text\nExport as encrypted text", 20, sf::Color::White);
     for (sf::Sprite* box : {&plainBox, &encryptedBox}) {
-        box->setTexture(textures[checkboxTexture]);
+        box->setTexture(style.checkBox);
         box->setScale(0.15f, 0.15f);
     }
-    plainBox.setTextureRect(FileMenu::boxTickedFrame);
-    encryptedBox.setTextureRect(FileMenu::boxEmptyFrame);
-    exportButton.setTexture(textures[buttonTexture]);
-    exportButton.setTextureRect(FileMenu::buttonFrame);
+    plainBox.setTextureRect(Style::boxTickedFrame);
+    encryptedBox.setTextureRect(Style::boxEmptyFrame);
+    exportButton.setTexture(style.button);
+    exportButton.setTextureRect(Style::buttonFrame);
     exportButton.setScale(0.3f, 0.3f);
     setUpText(exportButtonLabel, font, "Export File", 20, sf::Color::White);
     park();
@@ -97,7 +93,8 @@ bool ExportPopup::withinReloadWindow() const {
 }
 
 void ExportPopup::update(const Frame& frame, bool inUse, FileMenu& menu, ContentPanels& panels,
-                         DocumentState& document, const Session& session, const ListingReload& reload, StatusLine& status) {
+                         DocumentState& document, const Session& session, ShownFolder& folder, StatusLine& status,
+                         DurableIo& files) {
     const int answer = replaceDialog.update(frame, inUse);
     // A lock seals the text away: the question it was about is gone with it.
     if (session.stage != VaultStage::unlocked) cancelReplace();
@@ -119,7 +116,6 @@ void ExportPopup::update(const Frame& frame, bool inUse, FileMenu& menu, Content
     exportFileName.setString(docTitle);
     showPreview(docTitle, ImGui::GetIO(), document.editorBuffer);
 
-    DurableIo& files = *frame.services.durableIo;
     if (dialogOpen) {
         // Only the dialog acts; Replace writes over exactly the file it named.
         if (answer == replaceButton) {
@@ -138,18 +134,18 @@ void ExportPopup::update(const Frame& frame, bool inUse, FileMenu& menu, Content
     } else {
         if (frame.pressedOn(plainBox)) exportMode = 0;
         if (frame.pressedOn(encryptedBox)) exportMode = 1;
-        exportButton.setTextureRect(hits(pointerRect, exportButton) ? FileMenu::buttonHoverFrame : FileMenu::buttonFrame);
+        exportButton.setTextureRect(hits(pointerRect, exportButton) ? Style::buttonHoverFrame : Style::buttonFrame);
         // One export per press: each one writes a file.
         if (frame.pressedOn(exportButton)) {
-            startExport(reload.browser.pathText, document, session, files, status);
+            startExport(folder.path, document, session, files, status);
         }
     }
-    plainBox.setTextureRect(exportMode == 0 ? FileMenu::boxTickedFrame : FileMenu::boxEmptyFrame);
-    encryptedBox.setTextureRect(exportMode == 1 ? FileMenu::boxTickedFrame : FileMenu::boxEmptyFrame);
+    plainBox.setTextureRect(exportMode == 0 ? Style::boxTickedFrame : Style::boxEmptyFrame);
+    encryptedBox.setTextureRect(exportMode == 1 ? Style::boxTickedFrame : Style::boxEmptyFrame);
 
     // Right after an export the list is read again, so the new file shows, and the pop-up closes.
     if (withinReloadWindow() && !document.openDocument.saveRequested) {
-        reload.request();
+        folder.reloadRequested = true;
         panels.exportOpen = false;
     }
 }

@@ -15,18 +15,18 @@
 struct ContentPanels;
 struct DocumentState;
 struct Frame;
-struct ListingReload;
 struct SaveOutcome;
 struct Session;
+struct ShownFolder;
 class DurableIo;
 class FileMenu;
 class StatusLine;
+class Style;
 
 class ExportPopup {
 public:
-    // font is the tool bar's; it must outlive the pop-up.
-    ExportPopup(const TimeSource& time, const sf::Font& font);
-    // Sprites point at the pop-up's own textures.
+    // Sprites and texts point into style, which must outlive the pop-up.
+    ExportPopup(const TimeSource& time, const Style& style);
     ExportPopup(const ExportPopup&) = delete;
     ExportPopup& operator=(const ExportPopup&) = delete;
 
@@ -35,13 +35,10 @@ public:
     // key or, without one, the master key. While the replace dialog is open only it acts; a lock
     // or the pop-up closing cancels it.
     void update(const Frame& frame, bool inUse, FileMenu& menu, ContentPanels& panels, DocumentState& document,
-                const Session& session, const ListingReload& reload, StatusLine& status);
+                const Session& session, ShownFolder& folder, StatusLine& status, DurableIo& files);
     void draw(sf::RenderTarget& target) const;
     // Moves every piece off-screen, where it neither shows nor is hit.
     void park();
-
-    enum TextureIndex { closeTexture = 0, checkboxTexture, buttonTexture, textureCount };
-    std::array<sf::Texture, textureCount> textures;
 
     sf::Sprite exportCloseButton;
     sf::Text exportTitle;

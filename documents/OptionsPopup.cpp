@@ -3,10 +3,11 @@
 #include <climits>
 #include <string>
 
-#include "app/ContentPanels.h"
-#include "app/Frame.h"
-#include "app/Pointer.h"
-#include "app/StatusLine.h"
+#include "ui/ContentPanels.h"
+#include "ui/Frame.h"
+#include "ui/Pointer.h"
+#include "ui/StatusLine.h"
+#include "ui/Style.h"
 #include "auth/Session.h"
 #include "documents/EditorPanel.h"
 #include "documents/FileMenu.h"
@@ -18,18 +19,14 @@ const sf::Time arrowRepeat = sf::seconds(0.3f);
 
 }  // namespace
 
-OptionsPopup::OptionsPopup(const TimeSource& time, const sf::Font& font) : arrowClock(time) {
-    const char* const files[textureCount] = {
-        "src/Textures/exitButton.png",
-        "src/Textures/arrow2.png",
-        "src/Textures/optionsMenu.png",
-    };
-    for (int i = 0; i < textureCount; ++i) static_cast<void>(textures[i].loadFromFile(files[i]));
+OptionsPopup::OptionsPopup(const TimeSource& time, const Style& style) : arrowClock(time) {
+    static_cast<void>(panelTexture.loadFromFile("src/Textures/optionsMenu.png"));
+    const sf::Font& font = style.font;
 
-    optionsCloseButton.setTexture(textures[closeTexture]);
+    optionsCloseButton.setTexture(style.closeButton);
     optionsCloseButton.setScale(0.2f, 0.2f);
     setUpText(optionsTitle, font, "Options", 30, sf::Color::White);
-    for (sf::Sprite& panel : optionsPanels) panel.setTexture(textures[panelTexture]);
+    for (sf::Sprite& panel : optionsPanels) panel.setTexture(panelTexture);
     const sf::Color captionWhite(255, 255, 255, 200);
     const sf::Color valueGreen(26, 188, 156, 200);
     setUpText(lockHeading, font, "App lock", 30, sf::Color::White);
@@ -39,13 +36,13 @@ OptionsPopup::OptionsPopup(const TimeSource& time, const sf::Font& font) : arrow
     setUpText(clipboardCaption, font, "The clipboard will clear after : ", 20, captionWhite);
     setUpText(clipboardValue, font, "", 20, valueGreen);
     for (sf::Sprite* arrow : {&lockMinus, &lockPlus, &clipboardMinus, &clipboardPlus}) {
-        arrow->setTexture(textures[arrowTexture]);
+        arrow->setTexture(style.arrows);
         arrow->setScale(0.2f, 0.2f);
     }
-    lockMinus.setTextureRect(FileMenu::minusArrowFrame);
-    clipboardMinus.setTextureRect(FileMenu::minusArrowFrame);
-    lockPlus.setTextureRect(FileMenu::plusArrowFrame);
-    clipboardPlus.setTextureRect(FileMenu::plusArrowFrame);
+    lockMinus.setTextureRect(Style::minusArrowFrame);
+    clipboardMinus.setTextureRect(Style::minusArrowFrame);
+    lockPlus.setTextureRect(Style::plusArrowFrame);
+    clipboardPlus.setTextureRect(Style::plusArrowFrame);
     park();
 }
 
@@ -76,7 +73,8 @@ void OptionsPopup::place(int width) {
 }
 
 void OptionsPopup::update(const Frame& frame, FileMenu& menu, ContentPanels& panels, EditorPanel& editor,
-                          Session& session, std::int32_t& clipboardEraseSeconds, StatusLine& status) {
+                          Session& session, std::int32_t& clipboardEraseSeconds, StatusLine& status,
+                          DurableIo& files) {
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     if (frame.pressedOn(menu.icons[FileMenu::optionsIcon])) panels.open(ContentPanels::options);
     if (frame.pressedOn(optionsCloseButton)) panels.optionsOpen = false;
@@ -105,7 +103,6 @@ void OptionsPopup::update(const Frame& frame, FileMenu& menu, ContentPanels& pan
         arrowClock.restart();
         return true;
     };
-    DurableIo& files = *frame.services.durableIo;
     const auto tell = [&status](bool stored, const char* what, const std::string& whyNot) {
         if (stored) {
             status.done(std::string("Saved the ") + what);

@@ -9,17 +9,20 @@
 #include "platform/TimeSource.h"
 
 struct ContentPanels;
+class DurableIo;
 struct Frame;
 struct Session;
 class EditorPanel;
 class FileMenu;
 class StatusLine;
+class Style;
 
 class OptionsPopup {
 public:
-    // font is the tool bar's; it must outlive the pop-up.
-    OptionsPopup(const TimeSource& time, const sf::Font& font);
-    // Sprites point at the pop-up's own textures.
+    // Sprites and texts point into style and the pop-up's own panel picture; style must outlive
+    // the pop-up.
+    OptionsPopup(const TimeSource& time, const Style& style);
+    // Sprites point at the pop-up's own texture.
     OptionsPopup(const OptionsPopup&) = delete;
     OptionsPopup& operator=(const OptionsPopup&) = delete;
 
@@ -28,15 +31,14 @@ public:
     // clipboardEraseSeconds. Runs only while the vault is in use (unlocked, its window focused);
     // the App checks that.
     void update(const Frame& frame, FileMenu& menu, ContentPanels& panels, EditorPanel& editor, Session& session,
-                std::int32_t& clipboardEraseSeconds, StatusLine& status);
+                std::int32_t& clipboardEraseSeconds, StatusLine& status, DurableIo& files);
     // The two panels go below the tool bar's form and dialog, the rest above them.
     void drawPanels(sf::RenderTarget& target) const;
     void draw(sf::RenderTarget& target) const;
     // Moves every piece off-screen, where it neither shows nor is hit.
     void park();
 
-    enum TextureIndex { closeTexture = 0, arrowTexture, panelTexture, textureCount };
-    std::array<sf::Texture, textureCount> textures;
+    sf::Texture panelTexture;
 
     sf::Sprite optionsCloseButton;
     sf::Text optionsTitle;

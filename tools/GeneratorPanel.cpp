@@ -5,9 +5,10 @@
 #include <limits>
 #include <string>
 
-#include "app/ContentPanels.h"
-#include "app/Frame.h"
-#include "app/Pointer.h"
+#include "ui/ContentPanels.h"
+#include "ui/Frame.h"
+#include "ui/Pointer.h"
+#include "platform/Clipboard.h"
 #include "platform/SecureMemory.h"
 #include "platform/SecureRandom.h"
 
@@ -44,8 +45,8 @@ sf::String shown(const SecretBytes& password) {
 
 }  // namespace
 
-GeneratorPanel::GeneratorPanel()
-    : entry("src/Textures/passwordGen.png", font, "Password Generator", 110.f) {
+GeneratorPanel::GeneratorPanel(SecureRandom& random, Clipboard& clipboard)
+    : entry("src/Textures/passwordGen.png", font, "Password Generator", 110.f), random(&random), clipboard(&clipboard) {
     font.loadFromFile("src/Fonts/thick3.ttf");
     const char* const files[textureCount] = {
         "src/Textures/regenerate.png",  "src/Textures/copy.png",   "src/Textures/exitButton.png",
@@ -145,7 +146,7 @@ void GeneratorPanel::forgetShown() {
     passwordText.setString(sf::String());
 }
 
-void GeneratorPanel::forget() {
+void GeneratorPanel::forgetPassword() {
     password.wipe();
     forgetShown();
 }
@@ -176,7 +177,7 @@ void GeneratorPanel::update(const Frame& frame, bool inUse, ContentPanels& panel
 
         if (generatorOpen) {
             layOut(width);
-            generate(*frame.services.random);
+            generate(*random);
             passwordText.setString(shown(password));
             centre(passwordText);
 
@@ -193,7 +194,7 @@ void GeneratorPanel::update(const Frame& frame, bool inUse, ContentPanels& panel
                 // A refused copy still starts the countdown; the erase then empties whatever
                 // the clipboard holds.
                 std::string copied(password.view());
-                (void)frame.services.clipboard->setText(copied);
+                (void)clipboard->setText(copied);
                 SecureMemory::wipe(copied.data(), copied.size());
                 copyPending = true;
             }
@@ -234,7 +235,7 @@ void GeneratorPanel::update(const Frame& frame, bool inUse, ContentPanels& panel
     // clipboard on every frame past the time, so nothing copied elsewhere lingers there.
     if (clipboardClock.getElapsedTime() > sf::microseconds(static_cast<sf::Int64>(clipboardEraseSeconds) * 1000000)) {
         // A refused erase clears the pending copy all the same; an open panel retries next frame.
-        if (generatorOpen || copyPending) (void)frame.services.clipboard->clear();
+        if (generatorOpen || copyPending) (void)clipboard->clear();
         copyPending = false;
     }
 }
