@@ -19,15 +19,13 @@ std::vector<ListedRow> rowsOf(std::vector<DirectoryItem>& items) {
     std::vector<ListedRow> rows;
     rows.reserve(items.size());
     for (DirectoryItem& item : items) {
-        const Classification kind = classifyItem(item);
-        if (kind.typeLabel == nullptr) continue;
+        const std::optional<EntryKind> kind = classifyItem(item);
+        if (!kind) continue;
         ListedRow row;
         row.shown = displayString(item.name);
         if (row.shown.getSize() > maxShownCharacters) row.shown = row.shown.substring(0, shortenedCharacters) + "...";
         row.name = std::move(item.name);
-        row.typeLabel = kind.typeLabel;
-        row.icon = kind.icon;
-        row.counted = kind.counted;
+        row.kind = *kind;
         rows.push_back(std::move(row));
     }
     return rows;
@@ -44,7 +42,7 @@ bool FolderListing::readFolder(std::shared_ptr<DirectoryLister> lister, const st
             ListedFolder folder;
             folder.path = path;
             std::vector<DirectoryItem> items;
-            folder.listed = lister->list(path, items);
+            folder.listed = lister->list(path, items, folder.whyNot);
             if (folder.listed) folder.rows = rowsOf(items);
             promise.set_value(std::move(folder));
         }).detach();

@@ -18,15 +18,14 @@
 // One row as the file list shows it, worked out on the helper thread.
 struct ListedRow {
     std::string name;  // raw bytes, for opening and launching
-    const char* typeLabel = nullptr;
-    IconRole icon = IconRole::Folder;
-    bool counted = false;
+    EntryKind kind = EntryKind::Folder;
     sf::String shown;  // the name as displayed, shortened
 };
 
 struct ListedFolder {
     std::string path;
     bool listed = false;  // false: the folder could not be read
+    std::string whyNot;   // why not, for the user; empty when there is no such folder
     std::vector<ListedRow> rows;  // in display order, only what is shown
 };
 

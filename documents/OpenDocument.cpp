@@ -217,10 +217,12 @@ std::string csvSaveName(const std::string& csvPath, int attempt) {
 
 // Puts an opened text into the editor: nothing of the text before it stays in the buffer, where the
 // text field's decoder could reach it past a malformed end.
-bool place(OpenDocument& doc, const std::string& path, const SecretBytes& text, EditorBuffer& buffer) {
+bool place(OpenDocument& doc, const std::string& path, EntryKind kind, const SecretBytes& text,
+           EditorBuffer& buffer) {
     buffer.wipe();
     if (!buffer.assign(text.view())) return false;
     doc.path = path;
+    doc.kind = kind;
     doc.readOnly = !isEditableText(text.view());
     if (doc.readOnly) reportError("Opening file read-only: " + path + " is " + notEditableReason);
     std::cout << "Opening file: " << path << '\n' << std::flush;
@@ -266,7 +268,7 @@ SaveOutcome OpenDocument::save(const SecretBytes& key, const unsigned char* iv, 
     }
     if (readOnly) return refuse(Paths::fileName(path) + " is read-only, " + notEditableReason);
     // A table is saved as a document beside it, under a name no other file has yet.
-    const bool fromTable = endsWithIgnoringCase(path, ".csv");
+    const bool fromTable = kind == EntryKind::Table;
     const std::string target = fromTable ? csvSaveName(path, 1) : resolvedTarget(path);
     SaveSideWork side(target, !fromTable, key, iv, saveBuffers, io);
 
@@ -281,7 +283,6 @@ SaveOutcome OpenDocument::save(const SecretBytes& key, const unsigned char* iv, 
     // One line of hex; the line break as the system's text files have it.
     hex += Paths::asTextFile("\n");
     reportDocument(path, hex.size());
-    if (fromTable) std::cout << "FOUND CSV\n" << std::flush;
 
     std::string error;
     std::string restored;
@@ -324,7 +325,10 @@ SaveOutcome OpenDocument::save(const SecretBytes& key, const unsigned char* iv, 
         return refuse(error);
     }
     // Later saves go to the new document; the table itself is never written.
-    if (fromTable) path = savedAt;
+    if (fromTable) {
+        path = savedAt;
+        kind = EntryKind::Text;
+    }
     if (placement == DurableFile::Placement::placedUnflushed) {
         // The new text shows, but a power failure may still bring the old one back.
         reportError("Error saving " + savedAt + ": " + error);
@@ -336,6 +340,24 @@ SaveOutcome OpenDocument::save(const SecretBytes& key, const unsigned char* iv, 
     outcome.message = restored.empty() ? "Saved " + Paths::fileName(savedAt)
                                        : restored + ", then saved " + Paths::fileName(savedAt);
     return outcome;
+}
+
+bool openDocumentOfKind(EntryKind kind, OpenDocument& doc, const std::string& path, const SecretBytes& key,
+                        const unsigned char* iv, EditorBuffer& buffer, std::string& whyNot) {
+    switch (ruleOf(kind).open) {
+        case OpenAction::EncryptedDocument: return openEncryptedDocument(doc, path, key, iv, buffer, whyNot);
+        case OpenAction::PlainTable: return openCsvDocument(doc, path, key, buffer, whyNot);
+        case OpenAction::EnterFolder:
+        case OpenAction::WithAssociation:
+        case OpenAction::StartProgram: break;
+    }
+    whyNot = Paths::fileName(path) + " is not a document";
+    reportError("Error opening file: " + path + " is a " + ruleOf(kind).typeLabel + ", not a document");
+    return false;
+}
+
+EntryKind documentKindOf(const std::string& path) {
+    return kindByEnding(path) == EntryKind::Table ? EntryKind::Table : EntryKind::Text;
 }
 
 bool openEncryptedDocument(OpenDocument& doc, const std::string& path, const SecretBytes& key,
@@ -357,7 +379,7 @@ bool openEncryptedDocument(OpenDocument& doc, const std::string& path, const Sec
         refuseTooLarge(path, length, whyNot);
         return false;
     }
-    return place(doc, path, plaintext, buffer);
+    return place(doc, path, EntryKind::Text, plaintext, buffer);
 }
 
 bool openCsvDocument(OpenDocument& doc, const std::string& path, const SecretBytes& /*key*/, EditorBuffer& buffer,
@@ -367,21 +389,30 @@ bool openCsvDocument(OpenDocument& doc, const std::string& path, const SecretByt
     if (!readDocumentFile(path, EditorBuffer::size, raw, whyNot)) return false;
     SecretBytes text;
     const std::string_view all(raw);
+    // A record's marks so far: a line break inside a quoted field continues it on the next line.
+    bool quoted = false;
+    bool hasNote = false;
+    bool hasComma = false;
     std::size_t start = 0;
-    // Lines as a line reader gives them: the last one only when something follows the last break.
     while (start < all.size()) {
-        const std::size_t end = std::min(all.find('\n', start), all.size());
+        const std::size_t found = all.find('\n', start);
+        const bool broken = found != std::string_view::npos;
+        const std::size_t end = broken ? found : all.size();
         const std::string_view line = all.substr(start, end - start);
         start = end + 1;
         text.append(line);
-        const char underline = line.find("note") != std::string_view::npos ? '#'
-                               : line.find(',') != std::string_view::npos ? '_'
-                                                                           : '\0';
+        quoted = (std::count(line.begin(), line.end(), '"') % 2 == 1) != quoted;
+        hasComma = hasComma || line.find(',') != std::string_view::npos;
+        hasNote = hasNote || line.find("note") != std::string_view::npos;
+        const char underline = quoted ? '\0' : hasNote ? '#' : hasComma ? '_' : '\0';
         if (underline != '\0') {
             text.push_back('\n');
             text.append(std::string(line.size(), underline));
             text.append("\n\n");
+        } else if (broken) {
+            text.push_back('\n');
         }
+        if (!quoted) hasNote = hasComma = false;
     }
     // The table's words live on in the editor only.
     SecureMemory::wipe(raw.data(), raw.size());
@@ -390,5 +421,5 @@ bool openCsvDocument(OpenDocument& doc, const std::string& path, const SecretByt
         refuseTooLarge(path, length, whyNot);
         return false;
     }
-    return place(doc, path, text, buffer);
+    return place(doc, path, EntryKind::Table, text, buffer);
 }

@@ -200,6 +200,13 @@ public:
         changed.notify_all();
         return listed;
     }
+    bool list(const std::string& directory, std::vector<DirectoryItem>& out, std::string& why) override {
+        if (list(directory, out)) return true;
+        const std::lock_guard<std::mutex> lock(mutex);
+        const auto reason = refusals.find(directory);
+        why = reason == refusals.end() ? std::string() : reason->second;
+        return false;
+    }
     // Listings of directory block from now on, until release(directory).
     void hold(const std::string& directory) {
         const std::lock_guard<std::mutex> lock(mutex);
@@ -237,6 +244,8 @@ public:
     // Change these only while no listing can read them: between frames, or while every
     // listing under way is held.
     std::map<std::string, std::vector<DirectoryItem>> folders;
+    // Why a directory that is not in folders can't be listed; without one it is not there.
+    std::map<std::string, std::string> refusals;
     bool failing = false;
     std::vector<std::string> requests;
     std::set<std::string> fromDisk;
