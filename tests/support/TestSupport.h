@@ -69,9 +69,9 @@ public:
     struct Call {
         std::string operation, text;  // "setText" with its bytes, "clear" or "clearIfOwn"
     };
-    bool setText(const std::string& bytes) override {
-        calls.push_back({"setText", bytes});
-        if (available) contents = placed = bytes;
+    bool setText(const SecretBytes& bytes) override {
+        calls.push_back({"setText", std::string(bytes.view())});
+        if (available) contents = placed = std::string(bytes.view());
         return available;
     }
     bool clear() override {
