@@ -78,6 +78,7 @@ App::App(const Services& services_, AppOptions options_)
     loadAutoLockMinutes(session.autoLockMinutes);
     loadClipboardEraseSeconds(clipboardEraseSeconds);
     drivePanel = std::make_unique<DrivePanel>(frame().time());
+    driveSizeProbes.threads = services.threads;
     drivePanel->scan(services.drives, driveTiles, driveSizeProbes);
     reportScanProblem();
 }
@@ -282,6 +283,7 @@ void App::handleEvent(const sf::Event& incoming) {
         browser.rescanRequested) {
         browser.rescanRequested = false;
         browser.rescanGuard = true;
+        driveSizeProbes.threads = services.threads;
         rescanDrives(drivePanel, driveTiles, frame().time(), services.drives, driveSizeProbes);
         reportScanProblem();
     }

@@ -129,7 +129,7 @@ void FileListPanel::startRequested(const Frame& frame, BrowserState& browser, St
     browser.reloadListing = false;
     showNextListingAtOnce = false;
     notAnswering = false;
-    if (!listing.start(frame.services.directories, browser.pathText, frame.time().now())) {
+    if (!listing.start(*frame.services.threads, frame.services.directories, browser.pathText, frame.time().now())) {
         std::cerr << "Cannot list " << browser.pathText << ": no helper thread could be started" << std::endl;
         status.failed("Not listed, no thread could be started: " + browser.pathText);
     }

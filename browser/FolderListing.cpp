@@ -1,10 +1,9 @@
 #include "browser/FolderListing.h"
 
 #include <chrono>
-#include <system_error>
-#include <thread>
 
 #include "browser/DisplayText.h"
+#include "platform/Background.h"
 #include "platform/ThreadPriority.h"
 
 namespace {
@@ -33,24 +32,20 @@ std::vector<ListedRow> rowsOf(std::vector<DirectoryItem>& items) {
     return rows;
 }
 
-bool FolderListing::start(std::shared_ptr<DirectoryLister> lister, const std::string& path, sf::Time now) {
+bool FolderListing::start(ThreadStarter& threads, std::shared_ptr<DirectoryLister> lister, const std::string& path,
+                          sf::Time now) {
     forget();
-    std::promise<ListedFolder> promise;
-    std::future<ListedFolder> answer = promise.get_future();
-    try {
-        std::thread([lister = std::move(lister), path, promise = std::move(promise)]() mutable {
-            // A folder of many thousand entries takes a while; the frame comes first meanwhile.
-            static_cast<void>(ThreadPriority::lowerForBackgroundWork());
-            ListedFolder folder;
-            folder.path = path;
-            std::vector<DirectoryItem> items;
-            folder.listed = lister->list(path, items);
-            if (folder.listed) folder.rows = rowsOf(items);
-            promise.set_value(std::move(folder));
-        }).detach();
-    } catch (const std::system_error&) {
-        return false;
-    }
+    std::future<ListedFolder> answer = Background::run(threads, [lister = std::move(lister), path] {
+        // A folder of many thousand entries takes a while; the frame comes first meanwhile.
+        static_cast<void>(ThreadPriority::lowerForBackgroundWork());
+        ListedFolder folder;
+        folder.path = path;
+        std::vector<DirectoryItem> items;
+        folder.listed = lister->list(path, items);
+        if (folder.listed) folder.rows = rowsOf(items);
+        return folder;
+    });
+    if (!answer.valid()) return false;
     reply = std::move(answer);
     requestedPath = path;
     startedAt = now;

@@ -15,6 +15,8 @@
 #include "browser/Listing.h"
 #include "platform/DirectoryLister.h"
 
+class ThreadStarter;
+
 // One row as the file list shows it, worked out on the helper thread.
 struct ListedRow {
     std::string name;  // raw bytes, for opening and launching
@@ -38,9 +40,10 @@ public:
     // How long a request may take before it counts as not answering.
     sf::Time wait = sf::seconds(2.f);
 
-    // Starts reading path at time now, replacing any earlier request. False when no thread
-    // could be started; nothing is pending then.
-    [[nodiscard]] bool start(std::shared_ptr<DirectoryLister> lister, const std::string& path, sf::Time now);
+    // Starts reading path at time now on a thread from threads, replacing any earlier request.
+    // False when no thread could be started; nothing is pending then.
+    [[nodiscard]] bool start(ThreadStarter& threads, std::shared_ptr<DirectoryLister> lister, const std::string& path,
+                             sf::Time now);
     // The newest request's result, once, when it has arrived.
     [[nodiscard]] bool take(ListedFolder& out);
     // True once, when the pending request has been waited for longer than wait.

@@ -1,5 +1,6 @@
 #pragma once
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <SFML/Window/Event.hpp>
@@ -61,6 +63,48 @@ public:
     }
     std::vector<Call> calls;
     std::vector<LaunchRefusal> refusals;  // handed to the next frame that asks
+};
+
+// Starts no thread, as on a system that has none left: every start is refused and counted.
+class RefusingThreads final : public ThreadStarter {
+public:
+    std::thread start(std::function<void()> /*work*/) override {
+        ++refused;
+        return std::thread();
+    }
+    std::atomic<int> refused{0};
+};
+
+// Starts real threads whose work waits until the test opens the gate, so a test can watch frames
+// go by while the work is "slow", without a real delay. Work started after open() runs at once;
+// going away opens the gate, so no thread is left waiting on it.
+class GatedThreads final : public ThreadStarter {
+public:
+    ~GatedThreads() override { open(); }
+    std::thread start(std::function<void()> work) override {
+        ++started;
+        return std::thread([gate = gate, work = std::move(work)] {
+            {
+                std::unique_lock<std::mutex> lock(gate->mutex);
+                gate->changed.wait(lock, [&] { return gate->open; });
+            }
+            work();
+        });
+    }
+    void open() {
+        const std::lock_guard<std::mutex> lock(gate->mutex);
+        gate->open = true;
+        gate->changed.notify_all();
+    }
+    std::atomic<int> started{0};
+
+private:
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+    };
+    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
 };
 
 // A clipboard in memory that records every call; refuses them while unavailable.
