@@ -101,6 +101,8 @@ void App::shutdown() {
 }
 
 void App::lockVault() {
+    // A lock asked for while an unlock is being checked: the check's answer unlocks nothing.
+    unlockScreen.dropCheck();
     if (session.stage != 2) return;
     // A lock never waits for an answer: the edits are sealed with the rest of the work, and
     // written as a draft while the key is still there.
@@ -182,6 +184,8 @@ FramePacer::Frame App::pacingFacts(sf::Time start, sf::Time cost) {
     facts.animating = facts.focused && session.stage == 2 &&
                       ((drivePanel->stageCopy == 2 && drivePanel->barsGrowing()) ||
                        fileListPanel.rowsAppearing(browser.fileScroll) || fileMenu.toolTipPending());
+    // A check under way on the unlock screen: its answer is taken in the first frame after it comes.
+    facts.animating = facts.animating || (facts.focused && session.stage == 1 && unlockScreen.checking());
     facts.nextClockChange = nextClockChange();
     return facts;
 }

@@ -1,5 +1,8 @@
 #pragma once
+#include <array>
+#include <chrono>
 #include <cstdint>
+#include <future>
 #include <string>
 
 #include <SFML/Graphics.hpp>
@@ -11,7 +14,13 @@
 struct Frame;
 struct Session;
 
-// The locked vault: one masked field, "Advance", and the check against the login record.
+// The locked vault: one masked field, "Advance", and the check against the login record. The
+// check (scrypt, about a quarter second) runs on a helper thread that owns its inputs: a copy of
+// the typed password in its own SecretBytes and of the document IV. Meanwhile the screen keeps
+// drawing and shows "Checking...", and the field stays open: keys typed during the check edit it
+// as usual and are kept when the check fails. A press of Enter or "Advance" during a check checks
+// the field again once the first check has failed. A lock request or quit meanwhile drops the
+// check, so its answer unlocks nothing; the helper's copies are wiped when it ends. Without a thread the check runs inline.
 class UnlockScreen {
 public:
     UnlockScreen();
@@ -34,7 +43,6 @@ public:
     sf::Text welcomeText;
     sf::Text promptText;
     sf::Text advanceText;
-    SecretBytes foundPassword;
     std::int32_t stageCopy = 0;
     bool fieldActive = false;
     sf::Text typedText;
@@ -44,11 +52,33 @@ public:
     sf::Text refusedHint;
     sf::Text notice;
 
-    // Wipes the typed password, its stars and what the check found.
+    // Wipes the typed password and its stars, and drops a check under way.
     void forgetTyped();
+    // Drops a check under way: its answer is never taken. The field stays as it is.
+    void dropCheck();
+    // A check of the typed password is under way.
+    [[nodiscard]] bool checking() const { return pendingCheck.valid(); }
+    // Waits up to within for a check under way to answer; true when it has, or none is under way.
+    // The frame never calls it; tests do, to see the answer taken in the next frame.
+    [[nodiscard]] bool settleCheck(std::chrono::milliseconds within) const {
+        return !pendingCheck.valid() || pendingCheck.wait_for(within) == std::future_status::ready;
+    }
+
+    // What the helper hands back: the password it checked, and when it was right, the record's key.
+    struct CheckResult {
+        bool confirmed = false;
+        SecretBytes password;
+        SecretBytes recordKey;
+    };
 
 private:
     // The check reads the record and derives its key: it runs once per press of Enter, not on
     // every frame the key stays down.
     PressEdge enterPress;
+    std::future<CheckResult> pendingCheck;
+    bool checkAgain = false;
+
+    void startCheck(const Frame& frame, const unsigned char* iv);
+    void applyCheck(const Frame& frame, Session& session, CheckResult& result, bool& rescanRequested);
+    void showAdvance(bool over, float cx, float cy);
 };
