@@ -184,8 +184,9 @@ FramePacer::Frame App::pacingFacts(sf::Time start, sf::Time cost) {
     facts.animating = facts.focused && session.stage == 2 &&
                       ((drivePanel->stageCopy == 2 && drivePanel->barsGrowing()) ||
                        fileListPanel.rowsAppearing(browser.fileScroll) || fileMenu.toolTipPending());
-    // A check under way on the unlock screen: its answer is taken in the first frame after it comes.
-    facts.animating = facts.animating || (facts.focused && session.stage == 1 && unlockScreen.checking());
+    // Work on a helper whose answer the frame shows: an unlock check, an export, a preference write.
+    facts.animating = facts.animating || (facts.focused && session.stage == 1 && unlockScreen.checking()) ||
+                      exportPopup.exporting() || optionsPopup.writing();
     facts.nextClockChange = nextClockChange();
     return facts;
 }

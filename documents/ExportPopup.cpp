@@ -1,6 +1,8 @@
 #include "documents/ExportPopup.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <string>
 
 #include <imgui.h>
@@ -15,6 +17,7 @@
 #include "documents/DocumentState.h"
 #include "documents/Export.h"
 #include "documents/FileMenu.h"
+#include "platform/Background.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -98,6 +101,7 @@ bool ExportPopup::withinReloadWindow() const {
 
 void ExportPopup::update(const Frame& frame, FileMenu& menu, ContentPanels& panels, DocumentState& document,
                          const Session& session, const ListingReload& reload, StatusLine& status) {
+    takeExport(session.stage == 2, status);
     const int answer = replaceDialog.update(frame, session.stage == 2 && frame.hasFocus());
     // A lock seals the text away: the question it was about is gone with it.
     if (session.stage != 2) cancelReplace();
@@ -119,19 +123,13 @@ void ExportPopup::update(const Frame& frame, FileMenu& menu, ContentPanels& pane
     exportFileName.setString(docTitle);
     showPreview(docTitle, ImGui::GetIO(), document.editorBuffer);
 
-    DurableIo& files = *frame.services.durableIo;
     if (dialogOpen) {
         // Only the dialog acts; Replace writes over exactly the file it named.
         if (answer == replaceButton) {
             const std::string target = pendingTarget;
-            const std::string_view text = document.editorBuffer.view();
-            const Export::Result written =
-                pendingMode == 0
-                    ? Export::writePlain(target, text, Export::Overwrite::replace, files)
-                    : Export::writeEncrypted(target, Export::keyFor(configuredKey, session.MasterKey),
-                                             session.DocumentIv, text, Export::Overwrite::replace, files);
+            const std::uint8_t mode = pendingMode;
             cancelReplace();
-            finish(written.outcome, status);
+            write(frame, target, mode, Export::Overwrite::replace, document, session);
         } else if (answer == cancelButton) {
             cancelReplace();
         }
@@ -139,11 +137,12 @@ void ExportPopup::update(const Frame& frame, FileMenu& menu, ContentPanels& pane
         if (frame.pressedOn(plainBox)) exportMode = 0;
         if (frame.pressedOn(encryptedBox)) exportMode = 1;
         exportButton.setTextureRect(hits(pointerRect, exportButton) ? FileMenu::buttonHoverFrame : FileMenu::buttonFrame);
-        // One export per press: each one writes a file.
-        if (frame.pressedOn(exportButton)) {
-            startExport(reload.browser.pathText, document, session, files, status);
+        // One export per press: each one writes a file; a press while one is written does nothing.
+        if (frame.pressedOn(exportButton) && !exporting()) {
+            startExport(frame, reload.browser.pathText, document, session, status);
         }
     }
+    exportButtonLabel.setString(exporting() ? "Exporting..." : "Export File");
     plainBox.setTextureRect(exportMode == 0 ? FileMenu::boxTickedFrame : FileMenu::boxEmptyFrame);
     encryptedBox.setTextureRect(exportMode == 1 ? FileMenu::boxTickedFrame : FileMenu::boxEmptyFrame);
 
@@ -154,8 +153,8 @@ void ExportPopup::update(const Frame& frame, FileMenu& menu, ContentPanels& pane
     }
 }
 
-void ExportPopup::startExport(const std::string& folder, const DocumentState& document, const Session& session,
-                              DurableIo& io, StatusLine& status) {
+void ExportPopup::startExport(const Frame& frame, const std::string& folder, const DocumentState& document,
+                              const Session& session, StatusLine& status) {
     std::string target, whyNot;
     if (!Export::targetOf(folder, document.docTitle, target, whyNot)) {
         finish(SaveOutcome{true, false, "Not exported: " + whyNot}, status);
@@ -165,16 +164,48 @@ void ExportPopup::startExport(const std::string& folder, const DocumentState& do
         askReplace(target, exportMode);
         return;
     }
-    const std::string_view text = document.editorBuffer.view();
-    const Export::Result written =
-        exportMode == 0 ? Export::writePlain(target, text, Export::Overwrite::never, io)
-                        : Export::writeEncrypted(target, Export::keyFor(configuredKey, session.MasterKey),
-                                                 session.DocumentIv, text, Export::Overwrite::never, io);
-    if (written.targetExists) {
-        askReplace(target, exportMode);
+    write(frame, target, exportMode, Export::Overwrite::never, document, session);
+}
+
+void ExportPopup::write(const Frame& frame, const std::string& target, std::uint8_t mode,
+                        Export::Overwrite overwrite, const DocumentState& document, const Session& session) {
+    struct Job {
+        std::string target;
+        std::uint8_t mode;
+        Export::Overwrite overwrite;
+        SecretBytes text, key;
+        std::array<unsigned char, 16> iv;
+        DurableIo* io;
+        Written operator()() const {
+            Written done{{}, target, mode};
+            done.result = mode == 0 ? Export::writePlain(target, text.view(), overwrite, *io)
+                                    : Export::writeEncrypted(target, key, iv.data(), text.view(), overwrite, *io);
+            return done;
+        }
+    };
+    const auto job = [&] {
+        Job made{target, mode, overwrite, {}, {}, {}, frame.services.durableIo};
+        made.text.assign(document.editorBuffer.view());
+        if (mode != 0) made.key.assign(Export::keyFor(configuredKey, session.MasterKey));
+        std::copy(std::begin(session.DocumentIv), std::end(session.DocumentIv), made.iv.begin());
+        return made;
+    };
+    pendingExport = Background::run(*frame.services.threads, job());
+    if (pendingExport.valid()) return;
+    std::promise<Written> now;
+    now.set_value(job()());
+    pendingExport = now.get_future();
+}
+
+void ExportPopup::takeExport(bool unlocked, StatusLine& status) {
+    if (!exporting() || pendingExport.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    const Written written = pendingExport.get();
+    if (written.result.targetExists) {
+        // A file that appeared meanwhile is asked about; after a lock there is no text to write.
+        if (unlocked) askReplace(written.target, written.mode);
         return;
     }
-    finish(written.outcome, status);
+    finish(written.result.outcome, status);
 }
 
 void ExportPopup::askReplace(const std::string& target, std::uint8_t mode) {

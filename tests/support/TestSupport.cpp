@@ -69,10 +69,12 @@ void FrameHarness::settleListing() {
     }
 }
 
-void FrameHarness::settleUnlockCheck() {
+void FrameHarness::settleHelpers() {
     // A test that holds the App's threads watches the check wait on purpose.
     if (app->services.threads != &systemThreadStarter()) return;
     static_cast<void>(app->unlockScreen.settleCheck(std::chrono::seconds(10)));
+    static_cast<void>(app->exportPopup.settleExport(std::chrono::seconds(10)));
+    static_cast<void>(app->optionsPopup.settleWrites(std::chrono::seconds(10)));
 }
 
 std::vector<sf::Event> FrameHarness::withButtonEvents(const std::vector<sf::Event>& events) {
@@ -97,19 +99,19 @@ std::vector<sf::Event> FrameHarness::withButtonEvents(const std::vector<sf::Even
 
 void FrameHarness::frame(const std::vector<sf::Event>& events) {
     settleListing();
-    settleUnlockCheck();
+    settleHelpers();
     sf::Event ignored{};
     while (app->window.pollEvent(ignored)) {
     }
     for (const sf::Event& e : withButtonEvents(events)) app->handleEvent(e);
     app->renderFrame();
     settleListing();
-    settleUnlockCheck();
+    settleHelpers();
 }
 
 sf::Image FrameHarness::captureFrame(const std::vector<sf::Event>& events) {
     settleListing();
-    settleUnlockCheck();
+    settleHelpers();
     sf::Event ignored{};
     while (app->window.pollEvent(ignored)) {
     }

@@ -470,9 +470,10 @@ public:
     // Waits for the file list's listing under way, unless its folder is held: a frame then shows
     // its result. frame() does this before and after each frame.
     void settleListing();
-    // Waits (bounded) for an unlock check under way, so the next frame takes its answer. frame()
-    // does this before and after each frame, unless the test swapped the App's thread starter.
-    void settleUnlockCheck();
+    // Waits (bounded) for the App's helpers whose answers the frame takes (an unlock check, an
+    // export, a preference write), so the next frame takes them. frame() does this before and
+    // after each frame, unless the test swapped the App's thread starter.
+    void settleHelpers();
     // Runs n frames, advancing time by step before each.
     void frames(int n, sf::Time step = sf::seconds(1.f / 144.f));
     void advance(sf::Time by) { time.advance(by); }
