@@ -6,6 +6,9 @@
 // - Beside: work beside the caller, waited for before the caller goes on; when no thread can
 //   start it runs inline where it is waited for.
 // Every thread starts through a ThreadStarter, the seam tests use to refuse threads.
+// Not here: the platform layer's service loops (the X clipboard's owner, the instance channel's
+// server, the session-events listener). Each lives exactly as long as its object, which joins it;
+// they are no work with an answer to wait for.
 #include <functional>
 #include <future>
 #include <memory>
