@@ -74,7 +74,7 @@ App::App(const Services& services_, AppOptions options_)
     imgui.addFont("src/Fonts/consolas.TTF", 25.f, editorGlyphRanges);
     imgui.updateFontTexture();
 
-    LoginRecordStore::readStage(session.stage);
+    session.stage = LoginRecordStore::readStage();
     loadAutoLockMinutes(session.autoLockMinutes);
     loadClipboardEraseSeconds(clipboardEraseSeconds);
     drivePanel = std::make_unique<DrivePanel>(frame().time());
@@ -103,7 +103,7 @@ void App::shutdown() {
 void App::lockVault() {
     // A lock asked for while an unlock is being checked: the check's answer unlocks nothing.
     unlockScreen.dropCheck();
-    if (session.stage != 2) return;
+    if (session.stage != VaultStage::unlocked) return;
     // A lock never waits for an answer: the edits are sealed with the rest of the work, and
     // written as a draft while the key is still there.
     unsaved.forget();
@@ -181,11 +181,11 @@ FramePacer::Frame App::pacingFacts(sf::Time start, sf::Time cost) {
                                      buttonDown(sf::Mouse::Right) || buttonDown(sf::Mouse::Middle)));
     eventsHandled = 0;
     // Only what the vault draws moves: its panels draw while unlocked and focused.
-    facts.animating = facts.focused && session.stage == 2 &&
-                      ((drivePanel->stageCopy == 2 && drivePanel->barsGrowing()) ||
-                       fileListPanel.rowsAppearing(browser.fileScroll) || fileMenu.toolTipPending());
+    facts.animating = inUse() && (drivePanel->barsGrowing() || fileListPanel.rowsAppearing(browser.fileScroll) ||
+                                  fileMenu.toolTipPending());
     // Work on a helper whose answer the frame shows: an unlock check, an export, a preference write.
-    facts.animating = facts.animating || (facts.focused && session.stage == 1 && unlockScreen.checking()) ||
+    facts.animating = facts.animating ||
+                      (facts.focused && session.stage == VaultStage::locked && unlockScreen.checking()) ||
                       exportPopup.exporting() || optionsPopup.writing();
     facts.nextClockChange = nextClockChange();
     return facts;
@@ -194,21 +194,21 @@ FramePacer::Frame App::pacingFacts(sf::Time start, sf::Time cost) {
 sf::Time App::nextClockChange() {
     const sf::Time now = frame().time().now();
     sf::Time next = FramePacer::never;
-    if (session.stage == 2) {
+    const bool unlocked = session.stage == VaultStage::unlocked;
+    if (unlocked) {
         const sf::Time lockAfter = sf::microseconds(std::int64_t{session.autoLockMinutes} * 60 * 1000000);
         next = now + (lockAfter - session.idleClock.getElapsedTime()) + FramePacer::clockMargin;
     }
     // A listing under way is shown as not answering once its wait is over.
-    if (session.stage == 2 && fileListPanel.listing.awaitingDeadline()) {
+    if (unlocked && fileListPanel.listing.awaitingDeadline()) {
         next = std::min(next, fileListPanel.listing.deadline() + FramePacer::clockMargin);
     }
     // A draft of unsaved edits falls due.
-    if (session.stage == 2 && drafts.schedule.pending()) {
+    if (unlocked && drafts.schedule.pending()) {
         next = std::min(next, drafts.schedule.deadline() + FramePacer::clockMargin);
     }
     const sf::Time untilClipboard = generatorPanel.untilClockChange(clipboardClock, clipboardEraseSeconds,
-                                                                    content.generatorOpen,
-                                                                    session.stage == 2 && frame().hasFocus());
+                                                                    content.generatorOpen, inUse());
     if (untilClipboard != FramePacer::never) next = std::min(next, now + untilClipboard + FramePacer::clockMargin);
     return next;
 }
@@ -254,8 +254,8 @@ void App::handleEvent(const sf::Event& incoming) {
     if (event.type == sf::Event::MouseButtonReleased) pointerButtons.release(event.mouseButton.button);
     if (event.type == sf::Event::LostFocus || !now.hasFocus()) pointerButtons.letGo();
     setupScreen.handleEvent(now, event, session.stage);
-    unlockScreen.handleEvent(now, event);
-    searchBar.handleEvent(now, event, session.stage, browser);
+    unlockScreen.handleEvent(now, event, session.stage);
+    searchBar.handleEvent(now, event, inUse(), browser);
     fileMenu.handleFormEvent(now, session.stage, event);
     std::int32_t& wheelDirection = browser.wheelDirection;
     if (event.type == sf::Event::MouseWheelScrolled) {
@@ -283,8 +283,7 @@ void App::handleEvent(const sf::Event& incoming) {
     const bool enterPressed = rescanEnterPress.started(frame().keyPressed(sf::Keyboard::Enter));
     // Enter in an open question is the question's answer, not a rescan.
     const bool questionOpen = unsavedDialog.isOpen() || exportPopup.replaceDialog.isOpen();
-    if ((drivePanel->stageCopy == 2 && !content.editorOpen && enterPressed && !questionOpen && !browser.rescanGuard &&
-         frame().hasFocus()) ||
+    if ((inUse() && !content.editorOpen && enterPressed && !questionOpen && !browser.rescanGuard) ||
         browser.rescanRequested) {
         browser.rescanRequested = false;
         browser.rescanGuard = true;
@@ -354,13 +353,11 @@ void App::update() {
     updatePointerMoved();
     updatePointerRects();
     const Frame now = frame();
-    const std::int32_t& stage = session.stage;
     setupScreen.update(now, session);
     if (!setupScreen.recordWarning.empty()) unlockScreen.showNotice(std::exchange(setupScreen.recordWarning, {}));
-    unlockScreen.stageCopy = stage;
-    const bool wasLocked = stage == 1;
+    const bool wasLocked = session.stage == VaultStage::locked;
     unlockScreen.update(now, session, browser.rescanRequested);
-    if (wasLocked && stage == 2) {
+    if (wasLocked && session.stage == VaultStage::unlocked) {
         // No work sealed in memory: the vault was ended since, and a draft may hold what it had.
         const bool sealedInMemory = !session.sealedWork.empty();
         std::string whyNot;
@@ -370,38 +367,46 @@ void App::update() {
         if (!sealedInMemory) drafts.restoreNewest(session, document, content.editorOpen, status);
     }
     document.track();
-    drivePanel->stageCopy = stage;
-    if (drivePanel->stageCopy == 2) {
-        if (!unsaved.asking()) drivePanel->update(now, driveTiles, browser, fileListPanel);
+    // From here to the lock request the stage stays as it is.
+    bool active = inUse();
+    if (session.stage == VaultStage::unlocked) {
+        if (active && !unsaved.asking()) drivePanel->update(now, driveTiles, browser, fileListPanel);
         drivePanel->animate(now, driveTiles, browser.driveScroll);
         browser.rescanGuard = false;
     }
-    fileListPanel.update(now, browser, OpenTargets{session, document, content.editorOpen, status, unsaved, drafts},
-                         iconSet);
+    if (active) {
+        fileListPanel.update(now, browser, OpenTargets{session, document, content.editorOpen, status, unsaved, drafts},
+                             iconSet);
+    }
     session.keyActivity = editorPanel.keyHeld;
-    editorPanel.update(now, stage, content, document, unsaved,
+    editorPanel.update(now, active, content, document, unsaved,
                        fileMenu.newFileFormOpen || fileMenu.deleteDialogOpen || unsaved.asking());
     if (std::string refused; imgui.takeRefusedPaste(refused)) status.failed(refused);
-    editorPanel.updateContextMenu(now, stage);
+    if (active) editorPanel.updateContextMenu(now);
     drafts.follow(session, document, content.editorOpen, now.time().now());
     drafts.report(status);
-    if (frame().hasFocus() && stage == 2) searchBar.updateFocus(ClickMarker);
-    updateUnsavedDialog(now);
+    if (active) searchBar.updateFocus(ClickMarker);
+    updateUnsavedDialog(now, active);
     saveDocument();
     if (!unsaved.asking() && unsavedDialog.isOpen()) unsavedDialog.close();
     {
         const ListingReload reload = listingReload();
-        fileMenu.updateNewFile(now, stage, reload, status);
-        fileMenu.updateSave(now, stage, document.openDocument, reload);
-        fileMenu.updateDelete(now, stage, document, content.editorOpen, reload, status);
-        fileMenu.updateToolTips(now, stage);
-        exportPopup.update(now, fileMenu, content, document, session, reload, status);
-        optionsPopup.update(now, fileMenu, content, editorPanel, session, clipboardEraseSeconds, status);
+        if (active) fileMenu.updateNewFile(now, reload, status);
+        fileMenu.updateSave(now, active, document.openDocument, reload);
+        if (active) {
+            fileMenu.updateDelete(now, document, content.editorOpen, reload, status);
+            fileMenu.updateToolTips(now);
+        }
+        exportPopup.update(now, active, fileMenu, content, document, session, reload, status);
+        optionsPopup.takeWrites(now, status);
+        if (active) optionsPopup.update(now, fileMenu, content, editorPanel, session, clipboardEraseSeconds);
     }
-    fileMenu.updateReportLink(now, stage);
-    if (fileMenu.lockRequested(now, stage)) lockVault();
-    generatorPanel.update(now, stage, content, clipboardClock, clipboardEraseSeconds);
-    donatePanel.update(now, stage, content);
+    if (active) fileMenu.updateReportLink(now);
+    if (fileMenu.lockRequested(now, active)) lockVault();
+    // A lock just now leaves the tools closed for the rest of the frame.
+    active = inUse();
+    generatorPanel.update(now, active, content, clipboardClock, clipboardEraseSeconds);
+    if (active) donatePanel.update(now, content);
     pointerButtons.frameDone();
 }
 
@@ -420,7 +425,7 @@ void App::saveDocument() {
     unsaved.saveFinished(saved);
 }
 
-void App::updateUnsavedDialog(const Frame& now) {
+void App::updateUnsavedDialog(const Frame& now, bool active) {
     enum Button { save, discard, cancel };
     if (unsaved.asking() && !unsavedDialog.isOpen()) {
         const std::string& name = unsaved.documentName();
@@ -430,7 +435,7 @@ void App::updateUnsavedDialog(const Frame& now) {
         unsavedDialog.open(question, {"Save", "Discard", "Cancel"}, save, cancel);
     }
     // Followed in every frame, so a press from before the question is never an answer.
-    const int chosen = unsavedDialog.update(now, session.stage == 2 && now.hasFocus());
+    const int chosen = unsavedDialog.update(now, active);
     const UnsavedChanges::Answer answer = chosen == save      ? UnsavedChanges::Answer::save
                                           : chosen == discard ? UnsavedChanges::Answer::discard
                                           : chosen == cancel  ? UnsavedChanges::Answer::cancel
@@ -448,33 +453,33 @@ void App::updateUnsavedDialog(const Frame& now) {
 
 void App::drawPanels() {
     const Frame now = frame();
-    const std::int32_t stage = session.stage;
-    if (stage == 0 && frame().hasFocus()) setupScreen.draw(window);
-    if (unlockScreen.stageCopy == 1 && frame().hasFocus()) unlockScreen.draw(window);
-    drivePanel->draw(now, driveTiles, browser.driveScroll);
-    fileListPanel.draw(now, stage, browser.fileScroll);
-    if (stage == 2 && frame().hasFocus()) searchBar.draw(window);
-    if (stage == 2 && frame().hasFocus()) {
-        window.draw(upperSeparator);
-        window.draw(lowerSeparator);
+    if (!now.hasFocus()) return;
+    switch (session.stage) {
+        case VaultStage::setUp: setupScreen.draw(window); break;
+        case VaultStage::locked: unlockScreen.draw(window); break;
+        case VaultStage::unlocked:
+            drivePanel->draw(now, driveTiles, browser.driveScroll);
+            fileListPanel.draw(now, browser.fileScroll);
+            searchBar.draw(window);
+            window.draw(upperSeparator);
+            window.draw(lowerSeparator);
+            break;
     }
 }
 
 void App::drawOverlays() {
     const Frame now = frame();
-    const std::int32_t stage = session.stage;
     imgui.render(window);
-    if (stage == 2 && frame().hasFocus()) {
-        // The options pop-up's panels lie under the menu's form and dialog, its other pieces over.
-        fileMenu.drawBar(window, frame().windowSize().x);
-        optionsPopup.drawPanels(window);
-        fileMenu.drawForms(window);
-        unsavedDialog.draw(window);
-        optionsPopup.draw(window);
-        exportPopup.draw(window);
-        status.draw(window, statusLineX);
-    }
-    generatorPanel.draw(now, stage);
-    if (stage == 2 && frame().hasFocus()) donatePanel.draw(now);
-    if (stage == 2 && frame().hasFocus()) editorPanel.draw(window, content.editorOpen);
+    if (!inUse()) return;
+    // The options pop-up's panels lie under the menu's form and dialog, its other pieces over.
+    fileMenu.drawBar(window, frame().windowSize().x);
+    optionsPopup.drawPanels(window);
+    fileMenu.drawForms(window);
+    unsavedDialog.draw(window);
+    optionsPopup.draw(window);
+    exportPopup.draw(window);
+    status.draw(window, statusLineX);
+    generatorPanel.draw(now);
+    donatePanel.draw(now);
+    editorPanel.draw(window, content.editorOpen);
 }

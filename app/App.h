@@ -75,6 +75,10 @@ public:
     // (keys, the editor's text and ImGui's copies, the generated password), and shows the unlock
     // screen. The auto-lock, the padlock icon and Ctrl+L all lock through it.
     void lockVault();
+    // The browser, the editor, the menu and the tools act and draw only while the vault is
+    // unlocked and its window has focus. This is that check, made here for all of them; a frame
+    // asks again after each step that may lock or unlock.
+    [[nodiscard]] bool inUse() { return session.stage == VaultStage::unlocked && frame().hasFocus(); }
 
     // What the panels see of this frame: the window, input queries, window size, services, the
     // pointer rectangles and presses. The App reads its own input through it too.
@@ -155,7 +159,7 @@ private:
     // for lets its action go on.
     void saveDocument();
     // Shows the question while one is asked and carries out the answer.
-    void updateUnsavedDialog(const Frame& now);
+    void updateUnsavedDialog(const Frame& now, bool active);
     // A drive scan that could not read a volume at all says so on the status line.
     void reportScanProblem();
     // What the frame that began at start saw, for the pacing decision after it.

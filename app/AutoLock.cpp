@@ -12,7 +12,7 @@ bool autoLockDue(Session& session) {
     if (session.keyActivity || session.pointerMoved) session.idleClock.restart();
     // In double, so no number of minutes wraps round into a limit that has already passed.
     const double idleSeconds = static_cast<double>(session.idleClock.getElapsedTime().asMicroseconds()) / 1e6;
-    return session.stage == 2 && idleSeconds > static_cast<double>(session.autoLockMinutes) * 60.0;
+    return session.stage == VaultStage::unlocked && idleSeconds > static_cast<double>(session.autoLockMinutes) * 60.0;
 }
 
 void sealWork(Session& session, DocumentState& document, bool& editorOpen, SecureRandom& random) {
@@ -54,7 +54,7 @@ bool reopenWork(Session& session, DocumentState& document, bool& editorOpen, std
 void lockSession(Session& session, UnlockScreen& unlockScreen, GuardState& guard) {
     session.MasterKey.wipe();
     session.sealKey.wipe();
-    session.stage = 1;
+    session.stage = VaultStage::locked;
     unlockScreen.forgetTyped();
     guard.adapterDisconnected = false;
     guard.reconnectDone = false;

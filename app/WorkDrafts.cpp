@@ -18,7 +18,7 @@ DraftSource sourceOf(const DocumentState& document, bool editorOpen) {
 }  // namespace
 
 void WorkDrafts::follow(const Session& session, const DocumentState& document, bool editorOpen, sf::Time now) {
-    if (session.stage != 2) return;
+    if (session.stage != VaultStage::unlocked) return;
     if (document.edits() != seenEdits) {
         seenEdits = document.edits();
         if (document.unsaved()) {

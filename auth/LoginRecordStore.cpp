@@ -3,7 +3,6 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <sstream>
 
 #include <cryptopp/hmac.h>
 #include <cryptopp/misc.h>
@@ -189,16 +188,113 @@ bool findLegacyPassword(const std::string& text, const SecretBytes& typed, const
     return any;
 }
 
-}  // namespace
+// The stage file as the writer leaves it: "Stage: 1" (or "Stage: 2", which builds before this one
+// wrote for an unlocked vault), then one optional line break. The state's order indexes
+// readStage's table.
+enum class StageState { missing, locked, damaged };
+struct StageReading {
+    StageState state;
+    std::string detail;  // what the file says, for the line on standard error
+};
+constexpr const char* lockedStageValue = "1";
+constexpr const char* olderUnlockedStageValue = "2";
+// Anything longer is not a stage file.
+constexpr std::size_t stageReadLimit = 64;
 
-void LoginRecordStore::readStage(std::int32_t& stage) {
-    // A later line wins.
-    KeyNumberFile::read(stagePath, stagePrefix, [&stage](std::int32_t value) { stage = value; });
-    // The unlocked stage is never restored: a restart always asks for the password.
-    if (stage == 2) stage = 1;
+StageReading readStageFile() {
+    std::string text, error;
+    DurableFile::restoreBeforeRead(LoginRecordStore::stagePath);
+    switch (DurableFile::readRegular(LoginRecordStore::stagePath, stageReadLimit, text, error)) {
+        case DurableFile::ReadResult::read: break;
+        case DurableFile::ReadResult::missing: return {StageState::missing, "is missing"};
+        default: return {StageState::damaged, "could not be read: " + error};
+    }
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    for (const char* value : {lockedStageValue, olderUnlockedStageValue}) {
+        if (text == std::string(stagePrefix) + value) return {StageState::locked, "says locked"};
+    }
+    return {StageState::damaged, "holds no stage this vault writes"};
 }
 
-bool LoginRecordStore::writeRecord(std::int32_t stage, const SecretBytes& password, SecureRandom& random,
+enum class RecordState { missing, wellFormed, damaged, unreadable };
+struct RecordReading {
+    RecordState state;
+    std::string detail;  // why it is damaged or unreadable, naming the file
+};
+
+bool isHexDigit(char c) { return hexValue(c) >= 0; }
+
+// An old-form record is AES ciphertext written as hexadecimal digits: whole 16-byte blocks, at
+// least two (the shortest password's line fills more than one), in lines of digits.
+bool isWellFormedLegacy(const std::string& text) {
+    constexpr std::size_t blockDigits = 2 * 16;
+    std::size_t digits = 0;
+    for (const char c : text) {
+        if (isHexDigit(c)) {
+            ++digits;
+        } else if (c != '\n' && c != '\r' && c != ' ' && c != '\t') {
+            return false;
+        }
+    }
+    return digits >= 2 * blockDigits && digits % blockDigits == 0;
+}
+
+// What the login record is, told without the password: the checker's own parse for the new
+// form, digits of a whole number of blocks for the old one.
+RecordReading inspectRecord() {
+    std::string text, error;
+    DurableFile::restoreBeforeRead(LoginRecordStore::recordPath);
+    switch (DurableFile::readRegular(LoginRecordStore::recordPath, recordReadLimit, text, error)) {
+        case DurableFile::ReadResult::read: break;
+        case DurableFile::ReadResult::missing: return {RecordState::missing, ""};
+        case DurableFile::ReadResult::notRegular:
+        case DurableFile::ReadResult::tooLarge: return {RecordState::damaged, error};
+        case DurableFile::ReadResult::failed: return {RecordState::unreadable, error};
+    }
+    NewFormRecord record;
+    if (isNewForm(text) ? parseNewForm(text, record) : isWellFormedLegacy(text)) return {RecordState::wellFormed, ""};
+    return {RecordState::damaged, std::string(LoginRecordStore::recordPath) +
+                                      (isNewForm(text) ? " is not a record this build can check" : " holds no record")};
+}
+
+}  // namespace
+
+VaultStage LoginRecordStore::readStage() {
+    const RecordReading record = inspectRecord();
+    const StageReading said = readStageFile();
+    // One row per state of the record, which alone decides; the stage file only decides whether
+    // the line is due.
+    struct Row {
+        RecordState record;
+        VaultStage stage;
+        bool quietWhenStageFileIs[3];  // indexed by StageState
+        const char* line;
+    };
+    static constexpr Row rows[] = {
+        {RecordState::wellFormed, VaultStage::locked, {false, true, false},
+         "the login record is there, so the vault starts locked"},
+        {RecordState::missing, VaultStage::setUp, {true, false, false},
+         "there is no login record, so the vault starts at set-up"},
+        {RecordState::damaged, VaultStage::setUp, {false, false, false},
+         "the login record is damaged and no password can be checked against it, so the vault starts at "
+         "set-up, which writes a new one"},
+        {RecordState::unreadable, VaultStage::locked, {false, false, false},
+         "a login record is there but could not be read, so the vault starts locked and keeps it"},
+    };
+    for (const Row& row : rows) {
+        if (row.record != record.state) continue;
+        if (!row.quietWhenStageFileIs[static_cast<int>(said.state)]) {
+            std::cerr << "Stage file " << stagePath << " " << said.detail << "; " << row.line;
+            if (!record.detail.empty()) std::cerr << " (" << record.detail << ")";
+            std::cerr << std::endl;
+        }
+        return row.stage;
+    }
+    return VaultStage::setUp;
+}
+
+bool LoginRecordStore::writeRecord(const SecretBytes& password, SecureRandom& random,
                                    DurableIo& io, SecretBytes* derivedKey, std::string* problem) {
     if (problem != nullptr) problem->clear();
     std::string line;
@@ -208,12 +304,10 @@ bool LoginRecordStore::writeRecord(std::int32_t stage, const SecretBytes& passwo
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::u8path(savesDirectory), ignored);
 
-    // The stage file is written only after the record: a stage of 1 without a record would
-    // lock the vault for good, while no stage file brings the set-up screen back next time.
+    // The record first: it alone decides the next start's screen. The stage file after it only
+    // confirms, for readers of the folder; one left behind by a failed write is said at start.
     if (!replaceFileAtomically(recordPath, line, io, problem)) return false;
-    std::ostringstream stageLine;
-    stageLine << stagePrefix << stage << "\n";
-    if (!replaceFileAtomically(stagePath, stageLine.str(), io, problem)) return false;
+    if (!replaceFileAtomically(stagePath, std::string(stagePrefix) + lockedStageValue + "\n", io, problem)) return false;
     if (derivedKey != nullptr) *derivedKey = std::move(key);
     return true;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "auth/Session.h"
 #include "crypto/SecretBytes.h"
 #include "platform/DurableIo.h"
 
@@ -31,15 +32,21 @@ public:
     // What a record stores: a one-way image of the derived key, no secret.
     using Key = std::array<unsigned char, keyBytes>;
 
-    // Reads the stage file into stage; a missing file leaves it unchanged; 2 reads back as 1.
-    static void readStage(std::int32_t& stage);
-    // Writes a new-form record for password, with a fresh salt from random, then the stage file,
-    // each atomically. A failed write is reported on standard error; returns false then. A file
+    // The screen the vault starts on, decided by the login record alone: a well-formed record
+    // (one this build can check a password against, told without the password) means locked;
+    // none, or a damaged one, set-up (which writes a new one); one that is there but could not be
+    // read, locked, so set-up never replaces what may be a good record. The stage file, read
+    // strictly ("Stage: 1", or the older "Stage: 2" for an unlocked vault), only confirms: when it
+    // is missing, damaged or says otherwise, one line on standard error says so and what the vault
+    // did. Never returns unlocked: a restart always asks for the password.
+    [[nodiscard]] static VaultStage readStage();
+    // Writes a new-form record for password, with a fresh salt from random, then the stage file
+    // ("Stage: 1"), each atomically. A failed write is reported on standard error; returns false then. A file
     // in place whose folder could not be flushed counts as written, with a warning on standard
     // error. problem, when given, receives the reason of the failure or the warning (empty when
     // neither). When derivedKey is given it receives the record's key (the base of the vault's
     // other keys).
-    static bool writeRecord(std::int32_t stage, const SecretBytes& password, SecureRandom& random,
+    static bool writeRecord(const SecretBytes& password, SecureRandom& random,
                             DurableIo& io = systemDurableIo(), SecretBytes* derivedKey = nullptr,
                             std::string* problem = nullptr);
     // True when the record confirms a stored password, put into found (untouched otherwise). A

@@ -7,11 +7,17 @@
 #include "crypto/SecretBytes.h"
 #include "platform/TimeSource.h"
 
+// Which screen the vault is on. A restart never restores unlocked: it always asks again.
+enum class VaultStage {
+    setUp,     // no login record yet: the set-up screen creates the master password
+    locked,    // a record exists: the unlock screen asks for the password
+    unlocked,  // the password was proven; the key is held
+};
+
 struct Session {
     explicit Session(const TimeSource& time) : idleClock(time) {}
 
-    // 0: set-up screen (no login record yet), 1: locked, 2: unlocked.
-    std::int32_t stage = 0;
+    VaultStage stage = VaultStage::setUp;
     // Held only while unlocked.
     SecretBytes MasterKey;
     // Seals the editor's work at a lock; derived at unlock, held only while unlocked.

@@ -92,8 +92,8 @@ SetupScreen::SetupScreen() {
     }
 }
 
-void SetupScreen::handleEvent(const Frame& frame, const sf::Event& event, std::int32_t stage) {
-    if (stage != 0 || !frame.hasFocus()) return;
+void SetupScreen::handleEvent(const Frame& frame, const sf::Event& event, VaultStage stage) {
+    if (stage != VaultStage::setUp || !frame.hasFocus()) return;
 
     PasswordTyping::Effect typed = PasswordTyping::Effect::none;
     if (passwordActive) {
@@ -122,7 +122,7 @@ void SetupScreen::handleEvent(const Frame& frame, const sf::Event& event, std::i
 void SetupScreen::update(const Frame& frame, Session& session) {
     // Followed in every frame, so a key held from before is no new press.
     const bool enterStarted = enterPress.started(frame.keyPressed(sf::Keyboard::Enter));
-    if (session.stage != 0 || !frame.hasFocus()) return;
+    if (session.stage != VaultStage::setUp || !frame.hasFocus()) return;
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     const sf::RectangleShape& clickMarker = frame.clickMarker;
 
@@ -165,9 +165,9 @@ void SetupScreen::update(const Frame& frame, Session& session) {
     if (frame.pressedOn(texts[advanceText]) || enterStarted) {
         if (typedPassword.equals(typedConfirmation) && acceptableLength(typedPassword.size())) {
             std::string problem;
-            if (LoginRecordStore::writeRecord(1, typedPassword, *frame.services.random, *frame.services.durableIo,
+            if (LoginRecordStore::writeRecord(typedPassword, *frame.services.random, *frame.services.durableIo,
                                               nullptr, &problem)) {
-                session.stage = 1;
+                session.stage = VaultStage::locked;
                 recordProblem.setString("");
                 if (!problem.empty()) recordWarning = "The password is saved, but may not survive a power cut: " + problem;
                 // The next screen is the locked vault, which holds no key: the password is asked

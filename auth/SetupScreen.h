@@ -11,13 +11,14 @@
 
 struct Frame;
 struct Session;
+enum class VaultStage;
 
 // First-run screen that creates the master password.
 class SetupScreen {
 public:
     SetupScreen();
 
-    void handleEvent(const Frame& frame, const sf::Event& event, std::int32_t stage);
+    void handleEvent(const Frame& frame, const sf::Event& event, VaultStage stage);
     // Creating the password writes the login record and moves the session to the locked stage;
     // a record that could not be written keeps the screen, with the reason below "Advance".
     void update(const Frame& frame, Session& session);

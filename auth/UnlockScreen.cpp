@@ -56,8 +56,8 @@ UnlockScreen::UnlockScreen() {
     setUpText(notice, font, "", 15, hintColour);
 }
 
-void UnlockScreen::handleEvent(const Frame& frame, const sf::Event& event) {
-    if (stageCopy != 1 || !frame.hasFocus() || !fieldActive) return;
+void UnlockScreen::handleEvent(const Frame& frame, const sf::Event& event, VaultStage stage) {
+    if (stage != VaultStage::locked || !frame.hasFocus() || !fieldActive) return;
 
     const PasswordTyping::Effect typed = PasswordTyping::type(frame, event, typedPassword, maskedPassword);
     if (typed == PasswordTyping::Effect::refused) {
@@ -89,7 +89,7 @@ void UnlockScreen::update(const Frame& frame, Session& session, bool& rescanRequ
     // Followed in every stage and frame, so a key held from before (Enter that created the
     // password) is no new press.
     const bool enterStarted = enterPress.started(frame.keyPressed(sf::Keyboard::Enter));
-    if (stageCopy != 1 || !frame.hasFocus()) return;
+    if (session.stage != VaultStage::locked || !frame.hasFocus()) return;
 
     const sf::Vector2i size = frame.windowSize();
     const float cx = static_cast<float>(size.x / 2);
@@ -114,7 +114,7 @@ void UnlockScreen::update(const Frame& frame, Session& session, bool& rescanRequ
         if (pendingCheck.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
         CheckResult result = pendingCheck.get();
         applyCheck(frame, session, result, rescanRequested);
-        if (session.stage == 1 && std::exchange(checkAgain, false)) startCheck(frame, iv);
+        if (session.stage == VaultStage::locked && std::exchange(checkAgain, false)) startCheck(frame, iv);
     } else if (pressed) {
         startCheck(frame, iv);
     }
@@ -164,7 +164,7 @@ void UnlockScreen::applyCheck(const Frame& frame, Session& session, CheckResult&
     // stands in for it, for this run's seals only.
     session.sealKey = Seal::deriveKey(result.recordKey.empty() ? result.password : result.recordKey);
     rescanRequested = true;
-    session.stage = 2;
+    session.stage = VaultStage::unlocked;
     notice.setString("");
     // The key now lives in the session alone.
     forgetTyped();

@@ -13,6 +13,7 @@
 
 struct Frame;
 struct Session;
+enum class VaultStage;
 
 // The locked vault: one masked field, "Advance", and the check against the login record. The
 // check (scrypt, about a quarter second) runs on a helper thread that owns its inputs: a copy of
@@ -20,12 +21,13 @@ struct Session;
 // drawing and shows "Checking...", and the field stays open: keys typed during the check edit it
 // as usual and are kept when the check fails. A press of Enter or "Advance" during a check checks
 // the field again once the first check has failed. A lock request or quit meanwhile drops the
-// check, so its answer unlocks nothing; the helper's copies are wiped when it ends. Without a thread the check runs inline.
+// check, so its answer unlocks nothing; the helper's copies are wiped when it ends. Without a
+// thread the check runs inline.
 class UnlockScreen {
 public:
     UnlockScreen();
 
-    void handleEvent(const Frame& frame, const sf::Event& event);
+    void handleEvent(const Frame& frame, const sf::Event& event, VaultStage stage);
     // The right password unlocks the session and asks for a drive rescan.
     void update(const Frame& frame, Session& session, bool& rescanRequested);
     // menuSprite, fieldSprite, welcomeText, promptText, advanceText, typedText, the refusal hint
@@ -43,7 +45,6 @@ public:
     sf::Text welcomeText;
     sf::Text promptText;
     sf::Text advanceText;
-    std::int32_t stageCopy = 0;
     bool fieldActive = false;
     sf::Text typedText;
     SecretBytes maskedPassword;

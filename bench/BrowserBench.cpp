@@ -72,7 +72,7 @@ struct BenchWorld {
         AppOptions options;
         options.limitFrameRate = false;
         app = std::make_unique<App>(services, options);
-        app->session.stage = 2;
+        app->session.stage = VaultStage::unlocked;
     }
     ~BenchWorld() {
         app.reset();
@@ -117,7 +117,7 @@ void FileListFrame(benchmark::State& state) {
         app.window.clear();
         app.fileListPanel.update(app.frame(), app.browser,
                                  OpenTargets{app.session, app.document, app.content.editorOpen, app.status, app.unsaved, app.drafts}, app.iconSet);
-        app.fileListPanel.draw(app.frame(), app.session.stage, app.browser.fileScroll);
+        app.fileListPanel.draw(app.frame(), app.browser.fileScroll);
         app.window.display();
     }
     state.counters["entries"] = static_cast<double>(app.fileListPanel.entries.size());

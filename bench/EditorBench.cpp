@@ -46,7 +46,7 @@ const char* const documentNames[] = {"short note", "screenful (3 KB)", "1 MB"};
 struct EditorWorld {
     EditorWorld(int which, bool active) {
         App& app = *h.app;
-        app.session.stage = 2;
+        app.session.stage = VaultStage::unlocked;
         if (!app.document.editorBuffer.assign(document(which))) std::cerr << "the document does not fit\n";
         app.document.docTitle = "document.txt";
         app.content.editorOpen = true;
@@ -62,7 +62,7 @@ struct EditorWorld {
         h.advance(sf::seconds(1.f / 144.f));
         if (draw) app.window.clear();
         app.imgui.update(app.window, *app.services.input, sf::seconds(1.f / 144.f));
-        app.editorPanel.update(app.frame(), app.session.stage, app.content, app.document, app.unsaved, false);
+        app.editorPanel.update(app.frame(), app.inUse(), app.content, app.document, app.unsaved, false);
         if (draw) {
             app.imgui.render(app.window);
             app.window.display();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "auth/Session.h"
 #include "platform/TimeSource.h"
 #include "platform/WirelessService.h"
 #include "tests/support/NetworkManagerMock.h"
@@ -76,7 +77,7 @@ private:
 // The guard and its state.
 struct Guard {
     explicit Guard(WirelessService& wireless) : wireless(wireless) {}
-    void frame(std::int32_t stage) { WifiGuard::run(wireless, state, stage); }
+    void frame(VaultStage stage) { WifiGuard::run(wireless, state, stage); }
     WirelessService& wireless;
     BenchTime time;
     GuardState state{time};
@@ -131,7 +132,7 @@ void BM_WifiGuardRetrySession(benchmark::State& state) {
     {
         StreamCapture out(std::cout);
         StreamCapture err(std::cerr);
-        guard.frame(1);
+        guard.frame(VaultStage::locked);
         const std::string expected = setup == Setup::WiredOnly          ? ""
                                      : setup == Setup::NoNetworkManager ? "Error opening WLAN handle: 2\n"
                                                                         : "Error opening WLAN handle: 1\n";
@@ -147,7 +148,7 @@ void BM_WifiGuardRetrySession(benchmark::State& state) {
     const long before = wireless.sessions;
     for (auto _ : state) {
         guard.time.current += retry;  // due again: every frame measured is a retry
-        guard.frame(1);
+        guard.frame(VaultStage::locked);
     }
     if (wireless.sessions - before != static_cast<long>(state.iterations())) {
         state.SkipWithError("not every frame measured opened a session");
@@ -188,7 +189,7 @@ void BM_WifiGuardOfflineFrame(benchmark::State& state) {
     {
         StreamCapture out(std::cout);
         StreamCapture err(std::cerr);
-        guard.frame(1);
+        guard.frame(VaultStage::locked);
         if (!guard.state.adapterDisconnected || !guard.state.tookDown) {
             state.SkipWithError(("unexpected frame: " + out.text() + err.text()).c_str());
             return;
@@ -199,7 +200,7 @@ void BM_WifiGuardOfflineFrame(benchmark::State& state) {
     const long before = wireless.sessions;
     for (auto _ : state) {
         guard.time.current += sf::microseconds(6944);
-        guard.frame(1);
+        guard.frame(VaultStage::locked);
     }
     if (wireless.sessions != before) state.SkipWithError("an offline frame asked the service");
     state.SetLabel("NetworkManager, adapter taken down");

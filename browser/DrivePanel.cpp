@@ -113,7 +113,6 @@ void DrivePanel::scan(const std::shared_ptr<DriveSource>& source, std::vector<Dr
 
 void DrivePanel::update(const Frame& frame, std::vector<DriveTile>& tiles, BrowserState& browser,
                         FileListPanel& fileList) {
-    if (!frame.hasFocus()) return;
     for (std::size_t i = 0; i < drives.size() && i < tiles.size(); ++i) {
         // The highlight sits on the tile hovered at the last draw. One choice per press, made
         // where the press began.
@@ -160,7 +159,6 @@ bool DrivePanel::barsGrowing() const {
 }
 
 void DrivePanel::draw(const Frame& frame, const std::vector<DriveTile>& tiles, std::int32_t driveScroll) {
-    if (stageCopy != 2 || !frame.hasFocus()) return;
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     sf::RenderWindow& window = frame.window;
     window.draw(background);

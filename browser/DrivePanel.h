@@ -42,7 +42,8 @@ public:
     // sizes are read through probes, so a volume that does not answer is left out instead of
     // blocking.
     void scan(const std::shared_ptr<DriveSource>& source, std::vector<DriveTile>& tiles, DriveSizeProbes& probes);
-    // A click on a tile lists that drive's root.
+    // A click on a tile lists that drive's root. update and draw run only while the vault is in
+    // use (unlocked, its window focused); the App checks that.
     void update(const Frame& frame, std::vector<DriveTile>& tiles, BrowserState& browser, FileListPanel& fileList);
     void animate(const Frame& frame, std::vector<DriveTile>& tiles, std::int32_t driveScroll);
     void draw(const Frame& frame, const std::vector<DriveTile>& tiles, std::int32_t driveScroll);
@@ -67,7 +68,6 @@ public:
     sf::CircleShape rightCapPrototype;
     Clock animationClock;
     sf::RectangleShape viewport;
-    std::int32_t stageCopy = 0;
 };
 
 // Replaces the panel by a freshly built and scanned one; the tiles are rebuilt with it.

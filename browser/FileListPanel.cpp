@@ -248,7 +248,6 @@ void FileListPanel::placeRow(std::size_t row, std::int32_t scroll) {
 
 void FileListPanel::update(const Frame& frame, BrowserState& browser, const OpenTargets& targets,
                            const IconSet& icons) {
-    if (targets.session.stage != 2 || !frame.hasFocus()) return;
     // A start refused in the background (the user declined elevation, the file went) says so.
     for (const LaunchRefusal& refusal : frame.services.shell->takeRefusals()) {
         std::cerr << "Not started: " << refusal.name << ": " << refusal.why << std::endl;
@@ -299,8 +298,7 @@ bool FileListPanel::rowsAppearing(std::int32_t scroll) const {
     return shownFor <= appearStepMicroseconds * static_cast<sf::Int64>(rows.last - 1);
 }
 
-void FileListPanel::draw(const Frame& frame, std::int32_t stage, std::int32_t fileScroll) {
-    if (stage != 2 || !frame.hasFocus()) return;
+void FileListPanel::draw(const Frame& frame, std::int32_t fileScroll) {
     const sf::RectangleShape& pointerRect = frame.pointerRect;
 
     const int height = frame.windowSize().y;

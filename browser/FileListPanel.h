@@ -77,8 +77,10 @@ public:
     // (the list is then empty). Every action but a failed open replaces or closes the document.
     bool openEntry(const Frame& frame, BrowserState& browser, const OpenTargets& targets, const std::string& name,
                    const std::string& type);
+    // update and draw run only while the vault is in use (unlocked, its window focused); the App
+    // checks that.
     void update(const Frame& frame, BrowserState& browser, const OpenTargets& targets, const IconSet& icons);
-    void draw(const Frame& frame, std::int32_t stage, std::int32_t fileScroll);
+    void draw(const Frame& frame, std::int32_t fileScroll);
     // Rows in view are still appearing one by one after a listing or an accepted click.
     [[nodiscard]] bool rowsAppearing(std::int32_t scroll) const;
 

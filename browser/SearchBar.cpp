@@ -27,13 +27,13 @@ SearchBar::SearchBar() {
     barSprite.setColor(sf::Color(255, 255, 255, 250));
 }
 
-void SearchBar::handleEvent(const Frame& frame, const sf::Event& event, std::int32_t stage,
+void SearchBar::handleEvent(const Frame& frame, const sf::Event& event, bool inUse,
                             BrowserState& browser) {
     std::string& pathText = browser.pathText;
     bool& searchTyped = browser.searchTyped;
     // Followed at every event, so a press held while the bar gains focus is not a new one.
     const bool enterStarted = enterPress.started(frame.keyPressed(sf::Keyboard::Enter));
-    if (active && stage == 2 && frame.hasFocus()) {
+    if (active && inUse) {
         // Keys are read as held at the time of each event: every event while Backspace is down
         // removes one more character, except the Backspace's own text event, whose control
         // character is not taken.

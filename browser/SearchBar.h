@@ -15,8 +15,9 @@ class SearchBar {
 public:
     SearchBar();
 
-    // Typing into the bar edits the browser's path text; Enter asks for it to be listed.
-    void handleEvent(const Frame& frame, const sf::Event& event, std::int32_t stage, BrowserState& browser);
+    // Typing into the bar edits the browser's path text while the vault is in use (unlocked, its
+    // window focused); Enter asks for it to be listed.
+    void handleEvent(const Frame& frame, const sf::Event& event, bool inUse, BrowserState& browser);
     // The bar has focus exactly while the last left click lies on it.
     void updateFocus(const sf::RectangleShape& clickMarker);
     void draw(sf::RenderTarget& target) const;

@@ -46,7 +46,7 @@ EditorPanel::EditorPanel(const TimeSource& time, SecureRandom* random_) : zoomCl
     contextLabel.setPosition(parked);
 }
 
-void EditorPanel::update(const Frame& frame, std::int32_t stage, ContentPanels& panels, DocumentState& document,
+void EditorPanel::update(const Frame& frame, bool inUse, ContentPanels& panels, DocumentState& document,
                          UnsavedChanges& unsaved, bool inputBlocked) {
     ImGuiIO& io = ImGui::GetIO();
     shownTitle.clear();
@@ -55,16 +55,16 @@ void EditorPanel::update(const Frame& frame, std::int32_t stage, ContentPanels& 
         io.AddInputCharacter(' ');
         spacePending = false;
     }
-    showEditor(frame, stage, panels, io, document, unsaved, inputBlocked);
+    showEditor(frame, inUse, panels, io, document, unsaved, inputBlocked);
     // The request ends with the frame that delivered its space: a space that reached no text field
     // (editor hidden, field not active, text full) must not leave a request behind that would
     // capture a later keystroke of the user.
     if (spaceDelivered) generateRequested = false;
 }
 
-void EditorPanel::showEditor(const Frame& frame, std::int32_t stage, ContentPanels& panels, ImGuiIO& io,
+void EditorPanel::showEditor(const Frame& frame, bool inUse, ContentPanels& panels, ImGuiIO& io,
                              DocumentState& document, UnsavedChanges& unsaved, bool inputBlocked) {
-    if (stage != 2 || !panels.editorOpen || !frame.hasFocus() || !editorEnabled) return;
+    if (!inUse || !panels.editorOpen || !editorEnabled) return;
     panels.keepOthersClosed(ContentPanels::editor);
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     const std::string& docTitle = document.docTitle;
@@ -137,8 +137,7 @@ void EditorPanel::showEditor(const Frame& frame, std::int32_t stage, ContentPane
     ImGui::End();
 }
 
-void EditorPanel::updateContextMenu(const Frame& frame, std::int32_t stage) {
-    if (stage != 2 || !frame.hasFocus()) return;
+void EditorPanel::updateContextMenu(const Frame& frame) {
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     contextLabel.setPosition(contextBox.getPosition() + sf::Vector2f(10.f, 0.f));
     if (frame.pressed(sf::Mouse::Right) || frame.held(sf::Mouse::Right)) contextBox.setPosition(pointerRect.getPosition());

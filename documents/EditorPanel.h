@@ -32,11 +32,12 @@ public:
 
     // inputBlocked: a form or dialog lies over the editor (New File, delete, the unsaved-edits
     // question); the text stays in view but takes no click and no typing, which belong to the form.
-    // Shows the document while panels.editorOpen; its exit button closes it, after asking through
-    // unsaved when it holds unsaved edits.
-    void update(const Frame& frame, std::int32_t stage, ContentPanels& panels, DocumentState& document,
+    // Shows the document while panels.editorOpen and the vault is in use (unlocked, its window
+    // focused); its exit button closes it, after asking through unsaved when it holds unsaved edits.
+    void update(const Frame& frame, bool inUse, ContentPanels& panels, DocumentState& document,
                 UnsavedChanges& unsaved, bool inputBlocked);
-    void updateContextMenu(const Frame& frame, std::int32_t stage);
+    // Runs only while the vault is in use; the App checks that.
+    void updateContextMenu(const Frame& frame);
     // The menu's box, highlight and label (parked off-screen while hidden), then the exit button
     // while the editor is open.
     void draw(sf::RenderTarget& target, bool editorOpen) const;
@@ -63,7 +64,7 @@ public:
     std::string shownTitle;
 
 private:
-    void showEditor(const Frame& frame, std::int32_t stage, ContentPanels& panels, ImGuiIO& io,
+    void showEditor(const Frame& frame, bool inUse, ContentPanels& panels, ImGuiIO& io,
                     DocumentState& document, UnsavedChanges& unsaved, bool inputBlocked);
 
     // The menu's space waits for the next frame's text field: ImGui drops typed characters at the

@@ -99,13 +99,13 @@ bool ExportPopup::withinReloadWindow() const {
     return reloadClockRestarted && reloadClock.getElapsedTime() < reloadWindow;
 }
 
-void ExportPopup::update(const Frame& frame, FileMenu& menu, ContentPanels& panels, DocumentState& document,
-                         const Session& session, const ListingReload& reload, StatusLine& status) {
-    takeExport(session.stage == 2, status);
-    const int answer = replaceDialog.update(frame, session.stage == 2 && frame.hasFocus());
+void ExportPopup::update(const Frame& frame, bool inUse, FileMenu& menu, ContentPanels& panels,
+                         DocumentState& document, const Session& session, const ListingReload& reload, StatusLine& status) {
+    takeExport(session.stage == VaultStage::unlocked, status);
+    const int answer = replaceDialog.update(frame, inUse);
     // A lock seals the text away: the question it was about is gone with it.
-    if (session.stage != 2) cancelReplace();
-    if (session.stage != 2 || !frame.hasFocus()) return;
+    if (session.stage != VaultStage::unlocked) cancelReplace();
+    if (!inUse) return;
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     const bool dialogOpen = replaceDialog.isOpen();
     if (!dialogOpen && frame.pressedOn(menu.icons[FileMenu::exportIcon])) panels.open(ContentPanels::exportPreview);

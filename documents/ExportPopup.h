@@ -42,7 +42,7 @@ public:
     // dialog stay closed. An encrypted export uses the session's IV, and the configured export
     // key or, without one, the master key. While the replace dialog is open only it acts; a lock
     // or the pop-up closing cancels it.
-    void update(const Frame& frame, FileMenu& menu, ContentPanels& panels, DocumentState& document,
+    void update(const Frame& frame, bool inUse, FileMenu& menu, ContentPanels& panels, DocumentState& document,
                 const Session& session, const ListingReload& reload, StatusLine& status);
     void draw(sf::RenderTarget& target) const;
     // Moves every piece off-screen, where it neither shows nor is hit.

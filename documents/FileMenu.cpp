@@ -10,6 +10,7 @@
 #include "app/Pointer.h"
 #include "app/StatusLine.h"
 #include "app/TypedText.h"
+#include "auth/Session.h"
 #include "browser/DrivePanel.h"
 #include "browser/ListingReload.h"
 #include "documents/DocumentState.h"
@@ -102,10 +103,10 @@ FileMenu::FileMenu(const TimeSource& time) : toolTipClock(time) {
     layOutDeleteDialog(0, 0);
 }
 
-void FileMenu::handleFormEvent(const Frame& frame, std::int32_t stage, const sf::Event& event) {
+void FileMenu::handleFormEvent(const Frame& frame, VaultStage stage, const sf::Event& event) {
     // A vault that locks with the form open must not collect the master password typed into the
     // unlock screen as a file name (it would be shown, printed and written as a path).
-    if (!newFileFormOpen || stage != 2) return;
+    if (!newFileFormOpen || stage != VaultStage::unlocked) return;
     const sf::RectangleShape& pointerRect = frame.pointerRect;
 
     if (event.type == sf::Event::TextEntered) {
@@ -135,9 +136,7 @@ void FileMenu::layOutForm(int width, int height) {
     createLabel.setPosition(createButton.getPosition() + sf::Vector2f(25.f, 10.f));
 }
 
-void FileMenu::updateNewFile(const Frame& frame, std::int32_t stage, const ListingReload& reload,
-                             StatusLine& status) {
-    if (stage != 2 || !frame.hasFocus()) return;
+void FileMenu::updateNewFile(const Frame& frame, const ListingReload& reload, StatusLine& status) {
     if (!reload.drivePanel.drives.empty() && frame.pressedOn(icons[newFileIcon])) {
         newFileFormOpen = true;
     }
@@ -178,12 +177,12 @@ void FileMenu::createDocument(DurableIo& io, const ListingReload& reload, Status
     createRequested = false;
 }
 
-void FileMenu::updateSave(const Frame& frame, std::int32_t stage, OpenDocument& doc, const ListingReload& reload) {
+void FileMenu::updateSave(const Frame& frame, bool inUse, OpenDocument& doc, const ListingReload& reload) {
     const bool keys = frame.keyPressed(sf::Keyboard::LControl) && frame.keyPressed(sf::Keyboard::S);
     // A press of the chord or a click on the icon is one save, however long it is held: each save
     // rewrites the file and reads the folder again.
     const bool keyStarted = savePress.started(keys);
-    if (stage != 2 || !frame.hasFocus()) return;
+    if (!inUse) return;
     if (keyStarted || frame.pressedOn(icons[saveIcon])) {
         doc.saveRequested = true;
         reloadAfterSave = true;
@@ -209,9 +208,8 @@ void FileMenu::layOutDeleteDialog(int width, int height) {
     deleteFileName.setPosition(at + sf::Vector2f(-100.f, -20.f));
 }
 
-void FileMenu::updateDelete(const Frame& frame, std::int32_t stage, DocumentState& document, bool& editorOpen,
+void FileMenu::updateDelete(const Frame& frame, DocumentState& document, bool& editorOpen,
                             const ListingReload& reload, StatusLine& status) {
-    if (stage != 2 || !frame.hasFocus()) return;
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     const OpenDocument& doc = document.openDocument;
 
@@ -262,8 +260,7 @@ void FileMenu::updateDelete(const Frame& frame, std::int32_t stage, DocumentStat
     layOutDeleteDialog(size.x, size.y);
 }
 
-void FileMenu::updateToolTips(const Frame& frame, std::int32_t stage) {
-    if (stage != 2 || !frame.hasFocus()) return;
+void FileMenu::updateToolTips(const Frame& frame) {
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     int hovered = -1;
     for (int i = 0; i < iconCount && hovered < 0; ++i) {
@@ -285,19 +282,19 @@ void FileMenu::updateToolTips(const Frame& frame, std::int32_t stage) {
 
 bool FileMenu::toolTipPending() const { return iconHovered && toolTipClock.getElapsedTime() <= toolTipDelay; }
 
-void FileMenu::updateReportLink(const Frame& frame, std::int32_t stage) {
+void FileMenu::updateReportLink(const Frame& frame) {
     // Every opened page is a new browser tab, so a press opens one, however long it is held; and
     // only where the icon is drawn.
-    if (stage == 2 && frame.pressedOn(icons[reportIcon])) {
+    if (frame.pressedOn(icons[reportIcon])) {
         frame.services.shell->openWebPage(Settings::issueReportAddress);
     }
 }
 
-bool FileMenu::lockRequested(const Frame& frame, std::int32_t stage) {
+bool FileMenu::lockRequested(const Frame& frame, bool inUse) {
     // Followed in every stage and frame, so a key held from before is no new press.
     const bool control = frame.keyPressed(sf::Keyboard::LControl) || frame.keyPressed(sf::Keyboard::RControl);
     const bool keyStarted = lockKeyPress.started(control && frame.keyPressed(sf::Keyboard::L));
-    if (stage != 2 || !frame.hasFocus()) return false;
+    if (!inUse) return false;
     return keyStarted || frame.pressedOn(icons[lockIcon]);
 }
 

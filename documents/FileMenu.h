@@ -10,6 +10,7 @@
 
 class DurableIo;
 struct Frame;
+enum class VaultStage;
 struct ListingReload;
 struct DocumentState;
 struct OpenDocument;
@@ -26,20 +27,23 @@ public:
     FileMenu& operator=(const FileMenu&) = delete;
 
     // Typing into the New-File form; runs for every event while the form is open, in any stage.
-    void handleFormEvent(const Frame& frame, std::int32_t stage, const sf::Event& event);
-    void updateNewFile(const Frame& frame, std::int32_t stage, const ListingReload& reload, StatusLine& status);
-    void updateSave(const Frame& frame, std::int32_t stage, OpenDocument& doc, const ListingReload& reload);
+    void handleFormEvent(const Frame& frame, VaultStage stage, const sf::Event& event);
+    // updateNewFile, updateDelete, updateToolTips and updateReportLink run only while the vault is in
+    // use (unlocked, its window focused); the App checks that. updateSave and lockRequested run in
+    // every frame, told whether it is.
+    void updateNewFile(const Frame& frame, const ListingReload& reload, StatusLine& status);
+    void updateSave(const Frame& frame, bool inUse, OpenDocument& doc, const ListingReload& reload);
     // The dialog names the open document's file, and a confirmed delete removes exactly that
     // file, then closes the editor and wipes the text.
-    void updateDelete(const Frame& frame, std::int32_t stage, DocumentState& document, bool& editorOpen,
+    void updateDelete(const Frame& frame, DocumentState& document, bool& editorOpen,
                       const ListingReload& reload, StatusLine& status);
-    void updateToolTips(const Frame& frame, std::int32_t stage);
+    void updateToolTips(const Frame& frame);
     // The pointer rests on an icon and its tool tip is still waiting for its delay.
     [[nodiscard]] bool toolTipPending() const;
-    // The report-issue icon opens the issue form, while the vault is unlocked and focused.
-    void updateReportLink(const Frame& frame, std::int32_t stage);
+    // The report-issue icon opens the issue form.
+    void updateReportLink(const Frame& frame);
     // True once per press of the padlock icon or of Ctrl+L, while the vault is unlocked and focused.
-    [[nodiscard]] bool lockRequested(const Frame& frame, std::int32_t stage);
+    [[nodiscard]] bool lockRequested(const Frame& frame, bool inUse);
     // The bar and its icons; then, above whatever goes between, the form, the dialog and the tool
     // tip (hidden pieces sit off-screen).
     void drawBar(sf::RenderTarget& target, int width);

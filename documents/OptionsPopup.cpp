@@ -78,9 +78,7 @@ void OptionsPopup::place(int width) {
 }
 
 void OptionsPopup::update(const Frame& frame, FileMenu& menu, ContentPanels& panels, EditorPanel& editor,
-                          Session& session, std::int32_t& clipboardEraseSeconds, StatusLine& status) {
-    takeWrites(frame, status);
-    if (session.stage != 2 || !frame.hasFocus()) return;
+                          Session& session, std::int32_t& clipboardEraseSeconds) {
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     if (frame.pressedOn(menu.icons[FileMenu::optionsIcon])) panels.open(ContentPanels::options);
     if (frame.pressedOn(optionsCloseButton)) panels.optionsOpen = false;

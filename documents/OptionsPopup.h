@@ -29,14 +29,15 @@ public:
     // Opens on the menu's options icon in the unlocked vault; while open, the menu's form and
     // dialog stay closed and the editor takes no input. Changes session.autoLockMinutes and
     // clipboardEraseSeconds at once; each change's flushed write runs on a helper thread (the
-    // value and the io, which must outlive it, are all it uses), and its outcome reaches the
-    // status line in the first frame after it comes, also after a lock. A change made while its
-    // file is being written is written after it, the latest value only. Without a thread the
-    // write runs in the frame.
+    // value and the io, which must outlive it, are all it uses). Runs only while the vault is in
+    // use (unlocked, its window focused); the App checks that.
     void update(const Frame& frame, FileMenu& menu, ContentPanels& panels, EditorPanel& editor, Session& session,
-                std::int32_t& clipboardEraseSeconds, StatusLine& status);
+                std::int32_t& clipboardEraseSeconds);
     // The two panels go below the tool bar's form and dialog, the rest above them.
     void drawPanels(sf::RenderTarget& target) const;
+    // Reports the writes that are done and starts the ones queued behind them. The App calls it in
+    // every frame, so an outcome that comes after a lock is still shown.
+    void takeWrites(const Frame& frame, StatusLine& status);
     // A preference write under way.
     [[nodiscard]] bool writing() const;
     // Waits up to within for the writes under way; true when they are done. The frame never
@@ -79,8 +80,6 @@ private:
     // Writes value to its file on a helper, or after the write of it under way.
     void save(const Frame& frame, Preference which, std::int32_t value);
     void start(const Frame& frame, Preference which, std::int32_t value);
-    // Reports the writes that are done and starts the ones queued behind them.
-    void takeWrites(const Frame& frame, StatusLine& status);
     std::array<Write, 2> writes;
 
     // An arrow held down changes its value again every 0.3 s, for as long as the press that

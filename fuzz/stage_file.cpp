@@ -1,7 +1,7 @@
-// The stage file reader (LoginRecordStore::readStage) over arbitrary bytes.
+// The start-up stage (LoginRecordStore::readStage) over arbitrary stage files and records.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
+#include <cstdio>
 #include <string>
 
 #include "FuzzSupport.h"
@@ -11,14 +11,14 @@ namespace {
 
 using fuzz::require;
 
-constexpr char kKey[] = "Stage: ";
-constexpr std::int32_t kUntouched = -987654;
+// Well-formed by shape: three cipher blocks in hexadecimal digits, as the old form writes them.
+const std::string wellFormedRecord(96, 'A');
 
-std::int32_t readStageFrom(const std::string& bytes) {
-    fuzz::writeFile(LoginRecordStore::stagePath, bytes);
-    std::int32_t stage = kUntouched;
-    LoginRecordStore::readStage(stage);
-    return stage;
+VaultStage stageWith(const std::string* record, const std::string& stageFile) {
+    std::remove(LoginRecordStore::recordPath);
+    if (record != nullptr) fuzz::writeFile(LoginRecordStore::recordPath, *record);
+    fuzz::writeFile(LoginRecordStore::stagePath, stageFile);
+    return LoginRecordStore::readStage();
 }
 
 }  // namespace
@@ -32,21 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static fuzz::Scratch scratch;
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     scratch.run([&] {
-        const std::int32_t stage = readStageFrom(bytes);
-        require(stage != 2, "the unlocked stage is never restored");
-        const std::size_t key = bytes.find(kKey);
-        if (key == std::string::npos) {
-            require(stage == kUntouched, "without the key the stage is left alone");
-        } else if (stage != kUntouched && stage != 1) {
-            // The value was written out after some key (leading zeros and a sign aside).
-            const std::string digits = std::to_string(std::llabs(static_cast<long long>(stage)));
-            require(bytes.find(digits, key) != std::string::npos, "the stage read is a number in the file");
-        }
-
-        // Whatever comes before it, a last line written as the program writes it wins.
-        const std::int32_t value = fuzz::valueFrom(bytes);
-        const std::int32_t last = readStageFrom(bytes + "\n" + kKey + std::to_string(value) + "\n");
-        require(last == (value == 2 ? 1 : value), "the last stage line wins");
+        // The record alone decides; no stage file can unlock or lock out.
+        require(stageWith(nullptr, bytes) == VaultStage::setUp, "without a record the vault starts at set-up");
+        require(stageWith(&wellFormedRecord, bytes) == VaultStage::locked, "with a record the vault starts locked");
+        // Any record: never unlocked, and the same whatever the stage file says.
+        const VaultStage fromRecord = stageWith(&bytes, "Stage: 1\n");
+        require(fromRecord != VaultStage::unlocked, "a restart never starts unlocked");
+        require(stageWith(&bytes, bytes) == fromRecord, "the stage file never changes what a record means");
     });
     return 0;
 }

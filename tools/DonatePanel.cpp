@@ -49,8 +49,7 @@ DonatePanel::DonatePanel() : entry("src/Textures/donate.png", font, "Donate", 60
     for (const auto& t : texts) setUpText(t.text, font, t.string, t.size, t.colour);
 }
 
-void DonatePanel::update(const Frame& frame, std::int32_t stage, ContentPanels& panels) {
-    if (stage != 2 || !frame.hasFocus()) return;
+void DonatePanel::update(const Frame& frame, ContentPanels& panels) {
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     bool& donateOpen = panels.donateOpen;
 

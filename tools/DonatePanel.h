@@ -15,8 +15,9 @@ class DonatePanel {
 public:
     DonatePanel();
 
-    // Opens from its tool entry; its button opens the donation page once per press.
-    void update(const Frame& frame, std::int32_t stage, ContentPanels& panels);
+    // Opens from its tool entry; its button opens the donation page once per press. The App calls
+    // it only while the vault is unlocked and the window has focus.
+    void update(const Frame& frame, ContentPanels& panels);
     // Places the tool entry and draws every item; the App calls it only while the vault is
     // unlocked and the window has focus.
     void draw(const Frame& frame);

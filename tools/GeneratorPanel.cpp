@@ -155,11 +155,11 @@ sf::Time GeneratorPanel::untilClockChange(const Clock& clipboardClock, std::int3
     return sf::microseconds(until);
 }
 
-void GeneratorPanel::update(const Frame& frame, std::int32_t stage, ContentPanels& panels, Clock& clipboardClock,
+void GeneratorPanel::update(const Frame& frame, bool inUse, ContentPanels& panels, Clock& clipboardClock,
                             std::int32_t clipboardEraseSeconds) {
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     bool& generatorOpen = panels.generatorOpen;
-    if (stage == 2 && frame.hasFocus()) {
+    if (inUse) {
         const int width = frame.windowSize().x;
         if (entry.pressed(frame) && !generatorOpen) panels.open(ContentPanels::generator);
 
@@ -226,8 +226,7 @@ void GeneratorPanel::update(const Frame& frame, std::int32_t stage, ContentPanel
     }
 }
 
-void GeneratorPanel::draw(const Frame& frame, std::int32_t stage) {
-    if (stage != 2 || !frame.hasFocus()) return;
+void GeneratorPanel::draw(const Frame& frame) {
     sf::RenderWindow& window = frame.window;
     entry.draw(window, frame.pointerRect, static_cast<float>(frame.windowSize().y));
     // Parked items are drawn too, where they are parked.

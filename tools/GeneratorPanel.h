@@ -20,10 +20,12 @@ public:
     GeneratorPanel();
 
     // Opens from its tool entry; a copy restarts clipboardClock, and the clipboard is emptied once
-    // clipboardEraseSeconds have passed since.
-    void update(const Frame& frame, std::int32_t stage, ContentPanels& panels, Clock& clipboardClock,
+    // clipboardEraseSeconds have passed since. The panel acts only while the vault is in use
+    // (unlocked, its window focused); the erase runs in every frame.
+    void update(const Frame& frame, bool inUse, ContentPanels& panels, Clock& clipboardClock,
                 std::int32_t clipboardEraseSeconds);
-    void draw(const Frame& frame, std::int32_t stage);
+    // The App calls it only while the vault is in use.
+    void draw(const Frame& frame);
     // Wipes the password and its text on the panel; the next frame the panel is open makes a new one.
     void forget();
     // Fills password up to passwordLength characters; a longer password stays as it is.

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "auth/Session.h"
+
 namespace {
 
 // A line about a lasting condition: written when it differs from the last one. An error also
@@ -60,15 +62,16 @@ Reconnect reconnect(WirelessService& wireless, GuardState& state, std::uint32_t&
 
 }  // namespace
 
-void WifiGuard::run(WirelessService& wireless, GuardState& state, std::int32_t stage) {
+void WifiGuard::run(WirelessService& wireless, GuardState& state, VaultStage stage) {
     if (!state.guardArmed || state.guardDone) return;
 
     // Frames on which no answer of the service could change anything ask it nothing.
-    if (stage < 2 && state.adapterDisconnected) {
+    const bool unlocked = stage == VaultStage::unlocked;
+    if (!unlocked && state.adapterDisconnected) {
         problem(state, "Invalid state.", false);
         return;
     }
-    if (stage == 2 && !state.reconnectDone && !state.tookDown) {
+    if (unlocked && !state.reconnectDone && !state.tookDown) {
         // Nothing was taken down (the interface was offline already, or never reached), so
         // nothing is owed: settled without a connect.
         state.reconnectDone = true;
@@ -76,7 +79,7 @@ void WifiGuard::run(WirelessService& wireless, GuardState& state, std::int32_t s
         progress(state, "Done managing internet adapter");
         return;
     }
-    if (stage > 2 || (stage == 2 && state.reconnectDone)) {
+    if (unlocked && state.reconnectDone) {
         problem(state, "Invalid state.", false);
         return;
     }
@@ -99,7 +102,7 @@ void WifiGuard::run(WirelessService& wireless, GuardState& state, std::int32_t s
     }
     listing(state, interfaces);
 
-    if (stage < 2) {
+    if (!unlocked) {
         // With no interface at the counter's index there is nothing the guard may act on; a
         // wireless adapter plugged in later is found by a later session.
         if (state.disconnectFailures < 0 || static_cast<std::size_t>(state.disconnectFailures) >= interfaces.size()) {

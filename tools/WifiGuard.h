@@ -5,6 +5,8 @@
 #include "platform/TimeSource.h"
 #include "platform/WirelessService.h"
 
+enum class VaultStage;
+
 // Everything the guard keeps between frames: its four flags and two counters, what it last
 // wrote, when it may ask a service that could not settle anything again, and what it owes the
 // user.
@@ -48,7 +50,7 @@ struct GuardState {
 // Runs once per frame; frames on which nothing can change make no service call.
 class WifiGuard {
 public:
-    static void run(WirelessService& wireless, GuardState& state, std::int32_t stage);
+    static void run(WirelessService& wireless, GuardState& state, VaultStage stage);
 
     // The exit step: reconnects the interface if the guard took its connection down and has
     // not brought it back, in any stage. Acts once, however often it is called.

@@ -173,12 +173,12 @@ std::vector<WriteKind> writeKinds() {
                      [](const fs::path&) {
                          auto random = makeSystemSecureRandom();
                          StreamCapture quiet(std::cerr);
-                         static_cast<void>(LoginRecordStore::writeRecord(1, oldPassword, *random));
+                         static_cast<void>(LoginRecordStore::writeRecord(oldPassword, *random));
                          writeFile(LoginRecordStore::stagePath, oldStageFile);
                      },
                      [](const fs::path&, DurableIo& io) {
                          auto random = makeSystemSecureRandom();
-                         return Attempt{LoginRecordStore::writeRecord(1, newPassword, *random, io), ""};
+                         return Attempt{LoginRecordStore::writeRecord(newPassword, *random, io), ""};
                      },
                      [](const fs::path&) {
                          StreamCapture quiet(std::cerr);

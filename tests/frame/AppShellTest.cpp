@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "auth/LoginRecordStore.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -23,7 +24,7 @@ TEST(AppShell, StartsWithTheWindowAndInitialState) {
     App& app = *h.app;
     EXPECT_TRUE(app.window.isOpen());
     EXPECT_EQ(app.window.getSize(), sf::Vector2u(1480, 815));
-    EXPECT_EQ(app.session.stage, 0);
+    EXPECT_EQ(app.session.stage, VaultStage::setUp);
     EXPECT_EQ(app.session.autoLockMinutes, 5);
     EXPECT_EQ(app.clipboardEraseSeconds, 10);
     EXPECT_TRUE(app.guard.guardArmed);
@@ -33,11 +34,57 @@ TEST(AppShell, StartsWithTheWindowAndInitialState) {
     EXPECT_STREQ(ImGui::GetIO().Fonts->Fonts[0]->GetDebugName(), "consolas.TTF, 25px");
 }
 
-TEST(AppShell, StageFileDecidesTheFirstScreen) {
-    FrameHarness h([](const std::filesystem::path& root) {
-        writeFile(root / "src/Saves/saveStage.txt", "Stage: 2\n");
-    });
-    EXPECT_EQ(h.app->session.stage, 1);
+// The login record decides the first screen, whatever the stage file says, and that screen
+// draws: no stage file leaves a window in which nothing does.
+TEST(AppShell, TheLoginRecordDecidesTheFirstScreenAndItDraws) {
+    const struct {
+        const char* name;
+        bool record;
+        const char* stageFile;  // none when null
+        VaultStage expected;
+        bool said;  // a line on standard error says the files disagree
+    } cases[] = {
+        {"stage 7 with a record", true, "Stage: 7\n", VaultStage::locked, true},
+        {"stage -1 with a record", true, "Stage: -1\n", VaultStage::locked, true},
+        {"an older unlocked stage", true, "Stage: 2\n", VaultStage::locked, false},
+        {"a record without a stage file", true, nullptr, VaultStage::locked, true},
+        {"locked stage without a record", false, "Stage: 1\n", VaultStage::setUp, true},
+        {"stage 7 without a record", false, "Stage: 7\n", VaultStage::setUp, true},
+    };
+    LoginRecordStore::TestCostScope cheap;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamCapture err(std::cerr);
+        FrameHarness h([&c](const std::filesystem::path& root) {
+            ScriptedRandom salt;
+            if (c.record) {
+                ASSERT_TRUE(LoginRecordStore::writeRecord("Sixteen-bytes-ok", salt));
+            }
+            std::filesystem::remove(root / "src/Saves/saveStage.txt");
+            if (c.stageFile != nullptr) writeFile(root / "src/Saves/saveStage.txt", c.stageFile);
+        });
+        ASSERT_EQ(h.app->session.stage, c.expected);
+        h.frames(2);
+        const sf::Image shown = h.captureFrame();
+        // The screen's form lies at the window's centre, where the clear colour would be alone.
+        const sf::FloatRect form = c.expected == VaultStage::locked
+                                       ? h.app->unlockScreen.menuSprite.getGlobalBounds()
+                                       : h.app->setupScreen.sprites[SetupScreen::menuSprite].getGlobalBounds();
+        ASSERT_GT(form.width, 0.f) << "textures missing";
+        const sf::Color clear(49, 64, 70);
+        std::size_t drawn = 0, looked = 0;
+        for (float y = form.top; y < form.top + form.height; y += 9.f) {
+            for (float x = form.left; x < form.left + form.width; x += 9.f) {
+                const sf::Color p = shown.getPixel(static_cast<unsigned>(x), static_cast<unsigned>(y));
+                ++looked;
+                if (p.r != clear.r || p.g != clear.g || p.b != clear.b) ++drawn;
+            }
+        }
+        EXPECT_GT(drawn, looked / 2) << "the " << (c.expected == VaultStage::locked ? "unlock" : "set-up")
+                                     << " screen is drawn";
+        const char* outcome = c.expected == VaultStage::locked ? "starts locked" : "starts at set-up";
+        EXPECT_EQ(countOf(err.text(), outcome), c.said ? 1u : 0u) << err.text();
+    }
 }
 
 TEST(AppShell, PointerRectFollowsTheMouseAndClickMarkerTrailsByAFrame) {

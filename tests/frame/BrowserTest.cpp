@@ -511,12 +511,12 @@ TEST_F(BrowserTest, AFolderThatDoesNotAnswerNeverHoldsTheFrame) {
 
     // A minute on: the vault locks on time, the folder was asked once, the line written once.
     h.frames(60, sf::seconds(1.f));
-    EXPECT_EQ(app().session.stage, 1);
+    EXPECT_EQ(app().session.stage, VaultStage::locked);
     EXPECT_EQ(std::count(h.directories.requests.begin(), h.directories.requests.end(), docs), 1);
     EXPECT_EQ(countOf(errors.text(), "Folder not answering: " + docs + "\n"), 1u);
 
     // The share answers after all: its rows are shown.
-    app().session.stage = 2;
+    app().session.stage = VaultStage::unlocked;
     app().session.idleClock.restart();
     h.directories.release(docs);
     h.frames(1);
@@ -1023,7 +1023,7 @@ protected:
 
 TEST_F(StuckDriveTest, AVolumeThatDoesNotAnswerIsLeftOutAndNotWaitedForAgain) {
     // Start-up finished (the App exists) without the share.
-    app().session.stage = 2;
+    app().session.stage = VaultStage::unlocked;
     EXPECT_EQ(shownRoots(), (std::vector<std::string>{"/", "/media/usb/"}));
     EXPECT_EQ(app().driveTiles.size(), 2u);
     EXPECT_EQ(app().drivePanel->countText.getString(), "Drives: 2");

@@ -157,9 +157,9 @@ TEST_F(DonateTest, DonateButtonOpensThePageOncePerPress) {
 TEST_F(DonateTest, NothingOpensWhileTheVaultIsLockedOrUnfocused) {
     open();
     const sf::Vector2f button = FrameHarness::centreOf(panel().donateButton);
-    app().session.stage = 1;
+    app().session.stage = VaultStage::locked;
     hold(button, 2);
-    app().session.stage = 2;
+    app().session.stage = VaultStage::unlocked;
     h.input.focused = false;
     hold(button, 2);
     EXPECT_EQ(pagesOpened(), 0u);

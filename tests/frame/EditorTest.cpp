@@ -391,16 +391,16 @@ TEST_F(EditorTest, GeneratorClosesWhileTheEditorShows) {
 TEST_F(EditorTest, EditorHidesOutsideTheUnlockedStageWithoutFocusAndWhileDisabled) {
     struct Case {
         const char* name;
-        std::int32_t stage;
+        VaultStage stage;
         bool focused;
         bool enabled;
     };
     const Case cases[] = {
-        {"locked", 1, true, true},
-        {"unfocused", 2, false, true},
+        {"locked", VaultStage::locked, true, true},
+        {"unfocused", VaultStage::unlocked, false, true},
         // The options step sets the flag again later in the same frame, so it is cleared right
         // before the frame, as an open options pop-up leaves it for the next one.
-        {"disabled", 2, true, false},
+        {"disabled", VaultStage::unlocked, true, false},
     };
     for (const Case& c : cases) {
         app().session.stage = c.stage;
@@ -410,7 +410,7 @@ TEST_F(EditorTest, EditorHidesOutsideTheUnlockedStageWithoutFocusAndWhileDisable
         EXPECT_EQ(shownEditor(), nullptr) << c.name;
         EXPECT_TRUE(app().content.editorOpen) << c.name;
 
-        app().session.stage = 2;
+        app().session.stage = VaultStage::unlocked;
         h.input.focused = true;
         h.frames(1);
         EXPECT_NE(shownEditor(), nullptr) << c.name;

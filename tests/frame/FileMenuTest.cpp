@@ -198,7 +198,7 @@ TEST_F(FileMenuTest, FormTakesTypedNameAndKeepsItWhenClosed) {
 TEST_F(FileMenuTest, FormIgnoresTypingOnceTheVaultHasLocked) {
     openForm();
     h.type("note");
-    app().session.stage = 1;
+    app().session.stage = VaultStage::locked;
     h.type("master-password");
     EXPECT_EQ(menu().typedName, "note");
 }
@@ -512,7 +512,7 @@ TEST_F(FileMenuTest, DrawnBarFormAndDialogCoverTheWindow) {
     EXPECT_NE(h.captureFrame().getPixel(700, 400), beforeForm);
 
     // Nothing of the menu shows in the locked vault.
-    app().session.stage = 1;
+    app().session.stage = VaultStage::locked;
     EXPECT_NE(h.captureFrame().getPixel(700, 15), sf::Color(29, 44, 50, 255));
 }
 

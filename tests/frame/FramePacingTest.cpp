@@ -80,16 +80,16 @@ public:
 TEST_F(FramePacingTest, LeftAloneTheLoopRunsAtTheLowRateOfItsState) {
     const struct {
         const char* label;
-        std::int32_t stage;
+        VaultStage stage;
         bool focused;
         sf::Time frameCost, gap;
     } states[] = {
-        {"set-up", 0, true, {}, idleGap},
-        {"locked", 1, true, {}, idleGap},
-        {"unlocked", 2, true, {}, idleGap},
-        {"unfocused", 2, false, {}, FramePacer::unfocusedInterval},
+        {"set-up", VaultStage::setUp, true, {}, idleGap},
+        {"locked", VaultStage::locked, true, {}, idleGap},
+        {"unlocked", VaultStage::unlocked, true, {}, idleGap},
+        {"unfocused", VaultStage::unlocked, false, {}, FramePacer::unfocusedInterval},
         // Frames of 12 ms run 0.4 s apart: 3 % of a processor.
-        {"unlocked, dear frames", 2, true, sf::milliseconds(12), sf::milliseconds(400)},
+        {"unlocked, dear frames", VaultStage::unlocked, true, sf::milliseconds(12), sf::milliseconds(400)},
     };
     for (const auto& state : states) {
         SCOPED_TRACE(state.label);
@@ -222,19 +222,19 @@ TEST_F(FramePacingTest, ClocksKeepWallClockTimeAtTheLowRate) {
     for (const bool focused : {true, false}) {
         SCOPED_TRACE(focused ? "focused" : "unfocused");
         h.input.focused = focused;
-        app().session.stage = 2;
+        app().session.stage = VaultStage::unlocked;
 
         // The auto-lock fires once its minute is over, not at the next low-rate frame.
         app().session.autoLockMinutes = 1;
         app().session.idleClock.restart();
         settle();
         const sf::Time lockDue = h.time.now() + sf::seconds(60.f) - app().session.idleClock.getElapsedTime();
-        const sf::Time lockedAt = runUntil([this] { return app().session.stage == 1; }, sf::seconds(70.f));
+        const sf::Time lockedAt = runUntil([this] { return app().session.stage == VaultStage::locked; }, sf::seconds(70.f));
         EXPECT_GT(lockedAt, lockDue);
         EXPECT_LE(lockedAt - lockDue, sf::milliseconds(100));
 
         // The copied password is erased on time, and the countdown drops each second on time.
-        app().session.stage = 2;
+        app().session.stage = VaultStage::unlocked;
         app().session.idleClock.restart();
         app().clipboardEraseSeconds = 3;
         h.clipboard.contents = "copied";

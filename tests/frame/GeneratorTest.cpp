@@ -421,17 +421,17 @@ TEST_F(GeneratorTest, StoredEraseTimesAtTheEdgesOfAnIntCountDownExactly) {
 TEST_F(GeneratorTest, APendingCopyIsErasedOnceAfterThePanelCloses) {
     const struct {
         const char* name;
-        std::int32_t stageAfterClosing;
+        VaultStage stageAfterClosing;
         bool focusedAfterClosing;
         bool clipboardAvailable;
     } cases[] = {
-        {"panel closed", 2, true, true},
-        {"vault locked and window unfocused meanwhile", 1, false, true},
-        {"clipboard refuses both calls", 2, true, false},
+        {"panel closed", VaultStage::unlocked, true, true},
+        {"vault locked and window unfocused meanwhile", VaultStage::locked, false, true},
+        {"clipboard refuses both calls", VaultStage::unlocked, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        app().session.stage = 2;
+        app().session.stage = VaultStage::unlocked;
         h.input.focused = true;
         h.clipboard = RecordingClipboard();
         h.clipboard.available = c.clipboardAvailable;

@@ -36,7 +36,7 @@ class LockTest : public UnlockedVaultTest {
 protected:
     LockTest() : UnlockedVaultTest(masterKey) {
         SecretBytes recordKey;
-        EXPECT_TRUE(LoginRecordStore::writeRecord(1, masterKey, h.random, systemDurableIo(), &recordKey));
+        EXPECT_TRUE(LoginRecordStore::writeRecord(masterKey, h.random, systemDurableIo(), &recordKey));
         app().session.sealKey = Seal::deriveKey(recordKey);
     }
 
@@ -70,7 +70,7 @@ protected:
     }
 
     void expectWiped() {
-        EXPECT_EQ(app().session.stage, 1);
+        EXPECT_EQ(app().session.stage, VaultStage::locked);
         EXPECT_TRUE(app().session.MasterKey.empty());
         EXPECT_TRUE(app().session.sealKey.empty());
         const EditorBuffer& buffer = app().document.editorBuffer;
@@ -110,7 +110,7 @@ TEST_F(LockTest, ALockSealsTheWorkAndTheNextUnlockPutsItBackAsItWas) {
         }
 
         unlockWith(masterKey);
-        ASSERT_EQ(app().session.stage, 2);
+        ASSERT_EQ(app().session.stage, VaultStage::unlocked);
         EXPECT_EQ(app().document.editorBuffer.text(), c.text);
         EXPECT_EQ(app().document.openDocument.path, c.path);
         EXPECT_EQ(app().document.docTitle, c.title);
@@ -132,7 +132,7 @@ TEST_F(LockTest, ASealOfAnotherKeyNeverOpensAndLeavesTheEditorClosed) {
                             app().session.sealedWork, error));
 
     unlockWith(masterKey);
-    ASSERT_EQ(app().session.stage, 2);
+    ASSERT_EQ(app().session.stage, VaultStage::unlocked);
     EXPECT_FALSE(app().content.editorOpen);
     EXPECT_EQ(app().document.editorBuffer.text(), "");
     EXPECT_TRUE(app().document.docTitle.empty());
@@ -145,18 +145,18 @@ TEST_F(LockTest, TheIconAndCtrlLLockOncePerPress) {
     h.input.keys.insert(Key::LControl);
     h.input.keys.insert(Key::L);
     h.frames(3);
-    EXPECT_EQ(app().session.stage, 1);
+    EXPECT_EQ(app().session.stage, VaultStage::locked);
     unlockWith(masterKey);
     h.input.keys.insert(Key::LControl);
     h.input.keys.insert(Key::L);
     h.frames(5);
-    EXPECT_EQ(app().session.stage, 2);
+    EXPECT_EQ(app().session.stage, VaultStage::unlocked);
     h.input.keys.clear();
     h.frames(1);
     holdCtrlL();
-    EXPECT_EQ(app().session.stage, 1);
+    EXPECT_EQ(app().session.stage, VaultStage::locked);
     unlockWith(masterKey);
-    ASSERT_EQ(app().session.stage, 2);
+    ASSERT_EQ(app().session.stage, VaultStage::unlocked);
 
     // The padlock sits right after the report icon, says "Lock", and locks once per press.
     const sf::Sprite& padlock = app().fileMenu.icons[FileMenu::lockIcon];
@@ -165,22 +165,22 @@ TEST_F(LockTest, TheIconAndCtrlLLockOncePerPress) {
     h.moveTo(FrameHarness::centreOf(padlock));
     h.input.buttons.insert(sf::Mouse::Left);
     h.frames(4);
-    EXPECT_EQ(app().session.stage, 1);
+    EXPECT_EQ(app().session.stage, VaultStage::locked);
     unlockWith(masterKey);
     h.frames(4);  // the button still down over the icon
-    EXPECT_EQ(app().session.stage, 2);
+    EXPECT_EQ(app().session.stage, VaultStage::unlocked);
     h.input.buttons.clear();
     h.frames(1);
     h.input.buttons.insert(sf::Mouse::Left);
     h.frames(1);
-    EXPECT_EQ(app().session.stage, 1);
+    EXPECT_EQ(app().session.stage, VaultStage::locked);
     h.input.buttons.clear();
 
     // Nothing locks where the vault is not open and focused.
     unlockWith(masterKey);
     h.input.focused = false;
     holdCtrlL();
-    EXPECT_EQ(app().session.stage, 2);
+    EXPECT_EQ(app().session.stage, VaultStage::unlocked);
 }
 
 TEST_F(LockTest, AfterALockImGuiHoldsNoTextOfTheEditor) {

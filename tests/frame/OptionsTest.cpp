@@ -240,15 +240,15 @@ TEST_F(AutoLockTest, LocksOnTheFirstFrameAfterTheIdleMinutes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.minutes);
-        app().session.stage = 2;
+        app().session.stage = VaultStage::unlocked;
         app().session.autoLockMinutes = c.minutes;
         app().session.idleClock.restart();
         h.advance(c.stillOpenAt);
         h.frame();
-        EXPECT_EQ(app().session.stage, 2) << "exactly the limit is not past it";
+        EXPECT_EQ(app().session.stage, VaultStage::unlocked) << "exactly the limit is not past it";
         h.advance(frameStep);
         h.frame();
-        EXPECT_EQ(app().session.stage, 1);
+        EXPECT_EQ(app().session.stage, VaultStage::locked);
     }
 }
 
@@ -256,12 +256,12 @@ TEST_F(AutoLockTest, NegativeMinutesLockAtOnceAndHugeOnesNever) {
     app().session.autoLockMinutes = INT_MAX;
     h.advance(sf::seconds(400.f * 24 * 3600));
     h.frame();
-    EXPECT_EQ(app().session.stage, 2) << "the limit must not wrap round";
+    EXPECT_EQ(app().session.stage, VaultStage::unlocked) << "the limit must not wrap round";
 
     app().session.autoLockMinutes = -1;
     app().session.idleClock.restart();
     h.frame();
-    EXPECT_EQ(app().session.stage, 1);
+    EXPECT_EQ(app().session.stage, VaultStage::locked);
 }
 
 TEST_F(AutoLockTest, LockingEmptiesTheUnlockScreenAndResetsTheWirelessGuard) {
@@ -271,7 +271,7 @@ TEST_F(AutoLockTest, LockingEmptiesTheUnlockScreenAndResetsTheWirelessGuard) {
     app().session.autoLockMinutes = 1;
     h.advance(sf::seconds(61.f));
     h.frame();
-    ASSERT_EQ(app().session.stage, 1);
+    ASSERT_EQ(app().session.stage, VaultStage::locked);
     EXPECT_EQ(app().unlockScreen.typedPassword, "");
     EXPECT_EQ(app().unlockScreen.maskedPassword, "");
     EXPECT_EQ(app().unlockScreen.typedText.getString().toAnsiString(), "_");
@@ -287,26 +287,26 @@ TEST_F(AutoLockTest, AHeldKeyOrAMovingPointerKeepsTheVaultOpen) {
     h.advance(frameStep);
     h.frame({FrameHarness::keyEvent(sf::Keyboard::A)});
     for (int i = 0; i < 18; ++i) h.frames(1, sf::seconds(10.f));
-    EXPECT_EQ(app().session.stage, 2);
+    EXPECT_EQ(app().session.stage, VaultStage::unlocked);
     h.advance(frameStep);
     h.frame({FrameHarness::keyEvent(sf::Keyboard::A, false)});
     h.frames(1, sf::seconds(60.f));
-    EXPECT_EQ(app().session.stage, 2);
+    EXPECT_EQ(app().session.stage, VaultStage::unlocked);
     h.frames(1, sf::seconds(1.f));
-    EXPECT_EQ(app().session.stage, 1);
+    EXPECT_EQ(app().session.stage, VaultStage::locked);
 
     // The pointer nudged every 20 s, with a few ordinary frames after each nudge.
-    app().session.stage = 2;
+    app().session.stage = VaultStage::unlocked;
     app().session.idleClock.restart();
     for (int i = 0; i < 9; ++i) {
         h.advance(sf::seconds(20.f));
         h.moveTo({300.f + static_cast<float>(i % 2) * 40.f, 600.f});
         h.frames(3, frameStep);
     }
-    EXPECT_EQ(app().session.stage, 2);
+    EXPECT_EQ(app().session.stage, VaultStage::unlocked);
     // At rest, it locks once a minute has passed without movement.
     h.frames(200, sf::seconds(0.5f));
-    EXPECT_EQ(app().session.stage, 1);
+    EXPECT_EQ(app().session.stage, VaultStage::locked);
 }
 
 TEST_F(AutoLockTest, BehindOtherWindowsNothingTheUserDoesElsewhereKeepsItOpen) {
@@ -321,19 +321,20 @@ TEST_F(AutoLockTest, BehindOtherWindowsNothingTheUserDoesElsewhereKeepsItOpen) {
         h.frame({FrameHarness::keyEvent(sf::Keyboard::A)});
         h.frames(3, frameStep);
     }
-    EXPECT_EQ(app().session.stage, 2);
+    EXPECT_EQ(app().session.stage, VaultStage::unlocked);
     h.frames(30, sf::seconds(0.5f));
-    EXPECT_EQ(app().session.stage, 1) << "an unattended vault locks after its minutes, focused or not";
+    EXPECT_EQ(app().session.stage, VaultStage::locked) << "an unattended vault locks after its minutes, focused or not";
 }
 
 TEST(Preferences, AreReadAtStartUpAfterTheStage) {
     StreamCapture out(std::cout);
     FrameHarness h([](const fs::path& root) {
+        writeFile(root / "src/Saves/loginInfo.txt", std::string(96, 'A'));  // an old-form record, by its shape
         writeFile(root / "src/Saves/saveStage.txt", "Stage: 1\n");
         writeFile(root / "src/Saves/AFKTimerPreferences.txt", "App lock (min): 7\n");
         writeFile(root / "src/Saves/ClipboardTimePreferences.txt", "Clipboard erase time (sec): 25\n");
     });
-    EXPECT_EQ(h.app->session.stage, 1);
+    EXPECT_EQ(h.app->session.stage, VaultStage::locked);
     EXPECT_EQ(h.app->session.autoLockMinutes, 7);
     EXPECT_EQ(h.app->clipboardEraseSeconds, 25);
     EXPECT_NE(out.text().find("App lock (min): 7\nClipboard erase time (sec): 25\n"), std::string::npos);

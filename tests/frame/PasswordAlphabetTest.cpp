@@ -75,7 +75,7 @@ TEST(PasswordAlphabetTest, BothScreensTakeTheSameCharactersAndShowWhyOthersAreRe
     }
     FrameHarness h([](const std::filesystem::path&) {
         ScriptedRandom salt;
-        ASSERT_TRUE(LoginRecordStore::writeRecord(1, "Stored-pass-1234", salt));
+        ASSERT_TRUE(LoginRecordStore::writeRecord("Stored-pass-1234", salt));
     });
     h.frame();
     UnlockScreen& unlock = h.app->unlockScreen;
@@ -109,12 +109,12 @@ TEST(PasswordAlphabetTest, APasswordWithSpacesAndLatinOneLettersIsTypedAlikeAtBo
         StreamCapture err(std::cerr);
         h.tapKey(sf::Keyboard::Enter);
     }
-    ASSERT_EQ(h.app->session.stage, 1);
+    ASSERT_EQ(h.app->session.stage, VaultStage::locked);
 
     h.clickAt(FrameHarness::centreOf(h.app->unlockScreen.fieldSprite));
     typeAll();
     h.tapKey(sf::Keyboard::Enter);
-    EXPECT_EQ(h.app->session.stage, 2);
+    EXPECT_EQ(h.app->session.stage, VaultStage::unlocked);
     // Stored as the vault always stored these characters: one byte each, é as 0xE9.
     EXPECT_EQ(h.app->session.MasterKey, std::string("my vault k\xE9y  1!"));
 }

@@ -18,7 +18,7 @@ TEST_F(SessionLockTest, LeavingTheMachineLocksAnOpenVaultOnceAsTheIdleClockDoes)
     ASSERT_TRUE(h.clipboard.setText("Generated#1"));
     h.sessionEvents.requests = 2;  // the screen saver started and the session locked
     h.frame();
-    ASSERT_EQ(app().session.stage, 1);
+    ASSERT_EQ(app().session.stage, VaultStage::locked);
     EXPECT_EQ(h.clipboard.contents, "") << "the vault's copy stays on the clipboard";
     EXPECT_EQ(h.clipboard.count("clearIfOwn"), 1u);
     EXPECT_EQ(app().unlockScreen.typedPassword, "");
@@ -31,22 +31,22 @@ TEST_F(SessionLockTest, LeavingTheMachineLocksAnOpenVaultOnceAsTheIdleClockDoes)
     EXPECT_EQ(h.sessionEvents.requests, 0);
 
     // Unlocked again, the vault stays open: each message locks once.
-    app().session.stage = 2;
+    app().session.stage = VaultStage::unlocked;
     h.frames(3);
-    EXPECT_EQ(app().session.stage, 2);
+    EXPECT_EQ(app().session.stage, VaultStage::unlocked);
 }
 
 TEST_F(SessionLockTest, AMessageBeforeTheVaultIsOpenIsDroppedNotKeptForLater) {
-    for (const int stage : {0, 1}) {
-        SCOPED_TRACE(stage);
+    for (const VaultStage stage : {VaultStage::setUp, VaultStage::locked}) {
+        SCOPED_TRACE(testing::PrintToString(stage));
         app().session.stage = stage;
         h.sessionEvents.requests = 1;
         h.frame();
         EXPECT_EQ(app().session.stage, stage);
         EXPECT_EQ(h.sessionEvents.requests, 0);
-        app().session.stage = 2;
+        app().session.stage = VaultStage::unlocked;
         h.frames(2);
-        EXPECT_EQ(app().session.stage, 2);
+        EXPECT_EQ(app().session.stage, VaultStage::unlocked);
     }
 }
 
@@ -65,7 +65,7 @@ TEST_F(SessionLockTest, AMessageEndsTheIdleWaitAndTheLockingFrameRunsAtOnce) {
     h.sessionEvents.requests = 1;
     const sf::Time arrived = h.time.now();
     app().loopStep();
-    EXPECT_EQ(app().session.stage, 1);
+    EXPECT_EQ(app().session.stage, VaultStage::locked);
     EXPECT_EQ(h.time.now(), arrived) << "the frame waited for the next idle one";
 }
 

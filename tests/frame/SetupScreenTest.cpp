@@ -81,7 +81,7 @@ TEST(SetupScreenLengthTest, AcceptsMatchingEntriesOfSixteenTwentyFourOrThirtyTwo
             run.tapKey(Key::Enter);
         }
 
-        EXPECT_EQ(run.app->session.stage, c.accepted ? 1 : 0);
+        EXPECT_EQ(run.app->session.stage, c.accepted ? VaultStage::locked : VaultStage::setUp);
         // The locked vault that follows holds no key: it is typed again to unlock.
         EXPECT_TRUE(run.app->session.MasterKey.empty());
         // Accepted, nothing typed outlives the set-up; refused, both fields stay for correcting.
@@ -106,12 +106,12 @@ TEST(SetupScreenLengthTest, AcceptsMatchingEntriesOfSixteenTwentyFourOrThirtyTwo
 
 TEST_F(SetupScreenTest, MismatchAndEmptySubmissionsAreIgnored) {
     pressEnter();
-    EXPECT_EQ(h.app->session.stage, 0);
+    EXPECT_EQ(h.app->session.stage, VaultStage::setUp);
 
     fill("Abcdefgh12345678", "Abcdefgh12345679");
     pressEnter();
     h.clickAt(FrameHarness::centreOf(screen().texts[SetupScreen::advanceText]));
-    EXPECT_EQ(h.app->session.stage, 0);
+    EXPECT_EQ(h.app->session.stage, VaultStage::setUp);
     EXPECT_TRUE(h.app->session.MasterKey.empty());
     EXPECT_FALSE(std::filesystem::exists(h.sandbox.path() / "src" / "Saves" / "saveStage.txt"));
 }
@@ -121,12 +121,12 @@ TEST_F(SetupScreenTest, ClickOnAdvanceAcceptsInTheFirstFrameWithTheButtonDown) {
     fill(password, password);
     h.moveTo(FrameHarness::centreOf(screen().texts[SetupScreen::advanceText]));
     EXPECT_EQ(text(SetupScreen::advanceText), "> Advance <");
-    EXPECT_EQ(h.app->session.stage, 0);
+    EXPECT_EQ(h.app->session.stage, VaultStage::setUp);
 
     h.input.buttons.insert(sf::Mouse::Left);
     h.advance(frameStep);
     h.frame();
-    EXPECT_EQ(h.app->session.stage, 1);
+    EXPECT_EQ(h.app->session.stage, VaultStage::locked);
     EXPECT_TRUE(h.app->session.MasterKey.empty());
     EXPECT_EQ(readFile(h.sandbox.path() / "src" / "Saves" / "saveStage.txt"), Paths::asTextFile("Stage: 1\n"));
 }
@@ -138,8 +138,7 @@ TEST_F(SetupScreenTest, CreatingWithEnterRunsTheUnlockSubmitInTheSameFrameAndItF
     StreamCapture err(std::cerr);
     pressEnter();
 
-    EXPECT_EQ(h.app->session.stage, 1);
-    EXPECT_EQ(h.app->unlockScreen.stageCopy, 1);
+    EXPECT_EQ(h.app->session.stage, VaultStage::locked);
     EXPECT_TRUE(h.app->session.MasterKey.empty());
     EXPECT_FALSE(h.app->browser.rescanRequested);
     // The unlock screen checked its empty field against the new record in that frame.
@@ -215,7 +214,7 @@ TEST_F(SetupScreenTest, HeldKeysFilterTypedCharacters) {
         for (Key k : c.held) h.input.keys.erase(k);
         EXPECT_EQ(screen().typedPassword, c.expected);
         EXPECT_EQ(screen().maskedPassword, std::string(c.expected.size(), '*'));
-        EXPECT_EQ(h.app->session.stage, 0);
+        EXPECT_EQ(h.app->session.stage, VaultStage::setUp);
     }
 
     erase(10);
@@ -264,18 +263,18 @@ TEST(SetupScreenRecordTest, AFailedRecordWriteKeepsTheScreenAndSaysWhy) {
         EXPECT_NE(err.text().find("Error writing src/Saves/"), std::string::npos) << err.text();
 
         if (c.created) {
-            EXPECT_EQ(run.app->session.stage, 1);
+            EXPECT_EQ(run.app->session.stage, VaultStage::locked);
             EXPECT_EQ(run.app->unlockScreen.notice.getString().toAnsiString().rfind(c.shown, 0), 0u)
                 << run.app->unlockScreen.notice.getString().toAnsiString();
             // The record unlocks; the warning goes with the unlock.
             run.clickAt(FrameHarness::centreOf(run.app->unlockScreen.fieldSprite));
             run.type(password);
             run.tapKey(Key::Enter);
-            EXPECT_EQ(run.app->session.stage, 2);
+            EXPECT_EQ(run.app->session.stage, VaultStage::unlocked);
             EXPECT_TRUE(run.app->unlockScreen.notice.getString().isEmpty());
             continue;
         }
-        EXPECT_EQ(run.app->session.stage, 0) << "no record, no unlock: the screen stays";
+        EXPECT_EQ(run.app->session.stage, VaultStage::setUp) << "no record, no unlock: the screen stays";
         EXPECT_EQ(s.recordProblem.getString().toAnsiString().rfind(c.shown, 0), 0u)
             << s.recordProblem.getString().toAnsiString();
         EXPECT_EQ(s.typedPassword, password) << "kept for another try";
@@ -284,7 +283,7 @@ TEST(SetupScreenRecordTest, AFailedRecordWriteKeepsTheScreenAndSaysWhy) {
         // The cause gone, the next press creates the vault.
         run.app->services.durableIo = &systemDurableIo();
         run.tapKey(Key::Enter);
-        EXPECT_EQ(run.app->session.stage, 1);
+        EXPECT_EQ(run.app->session.stage, VaultStage::locked);
         EXPECT_TRUE(s.recordProblem.getString().isEmpty());
         EXPECT_EQ(readFile(run.sandbox.path() / "src" / "Saves" / "saveStage.txt"), Paths::asTextFile("Stage: 1\n"));
     }
@@ -396,13 +395,13 @@ TEST_F(SetupScreenTest, NothingActsWithoutFocus) {
     h.input.focused = false;
     h.type("x");
     pressEnter();
-    EXPECT_EQ(h.app->session.stage, 0);
+    EXPECT_EQ(h.app->session.stage, VaultStage::setUp);
     EXPECT_EQ(screen().typedConfirmation, password);
     h.input.focused = true;
     h.frame();  // Enter is up: the next press is a new one
     StreamCapture err(std::cerr);
     pressEnter();
-    EXPECT_EQ(h.app->session.stage, 1);
+    EXPECT_EQ(h.app->session.stage, VaultStage::locked);
 }
 
 }  // namespace

@@ -16,24 +16,24 @@ const unsigned char zeroIv[16] = {};
 
 const char* const failedCheck = "Login record: the typed password does not match";
 
-enum class Record { none, current, legacy };
+enum class Record { current, legacy };
 
-// Starts locked, with a login record for storedPassword in the given form (or none).
+// Starts locked, with a login record for storedPassword in the given form.
 class UnlockScreenTest : public ::testing::Test {
 protected:
     explicit UnlockScreenTest(Record record = Record::current)
         : h([record](const std::filesystem::path& root) {
               if (record == Record::current) {
                   ScriptedRandom salt;
-                  ASSERT_TRUE(LoginRecordStore::writeRecord(1, storedPassword, salt));
+                  ASSERT_TRUE(LoginRecordStore::writeRecord(storedPassword, salt));
                   return;
               }
               writeFile(root / "src" / "Saves" / "saveStage.txt", "Stage: 1\n");
-              if (record == Record::legacy) writeFile(root / "src" / "Saves" / "loginInfo.txt", legacyRecord(storedPassword, zeroIv));
+              writeFile(root / "src" / "Saves" / "loginInfo.txt", legacyRecord(storedPassword, zeroIv));
           }) {}
 
     void SetUp() override {
-        ASSERT_EQ(h.app->session.stage, 1);
+        ASSERT_EQ(h.app->session.stage, VaultStage::locked);
         h.frame();  // lays the screen out
         ASSERT_GT(screen().fieldSprite.getGlobalBounds().width, 0.f) << "textures missing";
         ASSERT_GT(screen().advanceText.getGlobalBounds().width, 0.f) << "font missing";
@@ -63,7 +63,7 @@ protected:
     }
 
     void expectStillLocked() {
-        EXPECT_EQ(h.app->session.stage, 1);
+        EXPECT_EQ(h.app->session.stage, VaultStage::locked);
         EXPECT_TRUE(h.app->session.MasterKey.empty());
         EXPECT_FALSE(h.app->browser.rescanRequested);
     }
@@ -74,9 +74,10 @@ protected:
     FrameHarness h;
 };
 
+// The record went missing after the vault started locked.
 class UnlockScreenWithoutRecordTest : public UnlockScreenTest {
 protected:
-    UnlockScreenWithoutRecordTest() : UnlockScreenTest(Record::none) {}
+    UnlockScreenWithoutRecordTest() { std::filesystem::remove(recordFile()); }
 };
 
 class UnlockScreenOldRecordTest : public UnlockScreenTest {
@@ -91,7 +92,7 @@ TEST_F(UnlockScreenTest, RightPasswordUnlocksWithEnter) {
     ASSERT_GT(h.app->session.idleClock.getElapsedTime(), sf::seconds(100.f));
     holdEnterForOneFrame();
 
-    EXPECT_EQ(h.app->session.stage, 2);
+    EXPECT_EQ(h.app->session.stage, VaultStage::unlocked);
     EXPECT_EQ(h.app->session.MasterKey, storedPassword);
     EXPECT_TRUE(h.app->browser.rescanRequested);
     EXPECT_LT(h.app->session.idleClock.getElapsedTime(), sf::seconds(1.f));
@@ -107,7 +108,7 @@ TEST_F(UnlockScreenTest, RightPasswordUnlocksWithAClickOnAdvance) {
     enterPassword(storedPassword);
     h.moveTo(advanceCentre());
     EXPECT_EQ(screen().advanceText.getString().toAnsiString(), "> Advance <");
-    EXPECT_EQ(h.app->session.stage, 1);
+    EXPECT_EQ(h.app->session.stage, VaultStage::locked);
     h.input.buttons.insert(sf::Mouse::Left);
     h.advance(frameStep);
     h.frame();
@@ -116,7 +117,7 @@ TEST_F(UnlockScreenTest, RightPasswordUnlocksWithAClickOnAdvance) {
     EXPECT_TRUE(screen().checking());
     h.advance(frameStep);
     h.frame();
-    EXPECT_EQ(h.app->session.stage, 2);
+    EXPECT_EQ(h.app->session.stage, VaultStage::unlocked);
     EXPECT_EQ(h.app->session.MasterKey, storedPassword);
     EXPECT_TRUE(h.app->browser.rescanRequested);
 }
@@ -197,14 +198,14 @@ TEST_F(UnlockScreenTest, TheRecordIsCheckedOncePerPressOfAdvanceOrEnter) {
 TEST_F(UnlockScreenTest, AMarkerLeftOnAdvanceChecksNothingAfterAnAutoLock) {
     enterPassword(storedPassword);
     h.clickAt(advanceCentre());
-    ASSERT_EQ(h.app->session.stage, 2);
+    ASSERT_EQ(h.app->session.stage, VaultStage::unlocked);
     h.app->session.autoLockMinutes = 1;
     h.frames(130, sf::seconds(0.5f));
-    ASSERT_EQ(h.app->session.stage, 1);
+    ASSERT_EQ(h.app->session.stage, VaultStage::locked);
     StreamCapture err(std::cerr);
     h.frames(100);
     EXPECT_EQ(countOf(err.text(), failedCheck), 0u) << err.text();
-    EXPECT_EQ(h.app->session.stage, 1);
+    EXPECT_EQ(h.app->session.stage, VaultStage::locked);
 }
 
 TEST_F(UnlockScreenOldRecordTest, OldRecordUnlocksAndIsRewrittenInTheNewFormAtTheFirstUnlock) {
@@ -219,7 +220,7 @@ TEST_F(UnlockScreenOldRecordTest, OldRecordUnlocksAndIsRewrittenInTheNewFormAtTh
 
     enterPassword(storedPassword);
     holdEnterForOneFrame();
-    EXPECT_EQ(h.app->session.stage, 2);
+    EXPECT_EQ(h.app->session.stage, VaultStage::unlocked);
     EXPECT_EQ(h.app->session.MasterKey, storedPassword);
     const std::string rewritten = readFile(recordFile());
     EXPECT_EQ(rewritten.rfind("LV2 N=1024 r=8 p=1 salt=", 0), 0u) << rewritten;
@@ -242,7 +243,7 @@ TEST_F(UnlockScreenOldRecordTest, FailedRewriteStillUnlocksAndKeepsTheOldRecord)
         FileSizeLimit limit(16);
         holdEnterForOneFrame();
     }
-    EXPECT_EQ(h.app->session.stage, 2);
+    EXPECT_EQ(h.app->session.stage, VaultStage::unlocked);
     EXPECT_EQ(h.app->session.MasterKey, storedPassword);
     EXPECT_NE(err.text().find("Error writing src/Saves/loginInfo.txt"), std::string::npos) << err.text();
     EXPECT_EQ(readFile(recordFile()), old);
@@ -322,7 +323,7 @@ TEST_F(UnlockScreenTest, TheCheckRunsBesideTheFramesAndTheFieldStaysOpen) {
     gated.open();
     ASSERT_TRUE(screen().settleCheck(std::chrono::seconds(20)));
     h.frame();
-    EXPECT_EQ(h.app->session.stage, 2);
+    EXPECT_EQ(h.app->session.stage, VaultStage::unlocked);
     EXPECT_EQ(h.app->session.MasterKey, storedPassword);
     EXPECT_TRUE(screen().typedPassword.empty());
     EXPECT_FALSE(screen().checking());
@@ -344,7 +345,7 @@ TEST_F(UnlockScreenTest, AnEnterDuringAFailingCheckChecksTheFieldAgain) {
         h.frame();
     }
     EXPECT_EQ(gated.started, 2);
-    EXPECT_EQ(h.app->session.stage, 2);
+    EXPECT_EQ(h.app->session.stage, VaultStage::unlocked);
     EXPECT_EQ(h.app->session.MasterKey, storedPassword);
     EXPECT_EQ(countOf(err.text(), failedCheck), 1u) << err.text();
 }
@@ -366,7 +367,7 @@ TEST_F(UnlockScreenTest, ALockDuringTheCheckDropsItsAnswer) {
     EXPECT_EQ(screen().typedPassword, storedPassword);
     h.app->services.threads = &systemThreadStarter();
     holdEnterForOneFrame();
-    EXPECT_EQ(h.app->session.stage, 2);
+    EXPECT_EQ(h.app->session.stage, VaultStage::unlocked);
 }
 
 // With no thread to be had the check runs in the frame, and its answer is taken in the next.
@@ -376,7 +377,7 @@ TEST_F(UnlockScreenTest, WithoutAThreadTheCheckRunsInline) {
     enterPassword(storedPassword);
     holdEnterForOneFrame();
     EXPECT_EQ(refusing.refused, 1);
-    EXPECT_EQ(h.app->session.stage, 2);
+    EXPECT_EQ(h.app->session.stage, VaultStage::unlocked);
     EXPECT_EQ(h.app->session.MasterKey, storedPassword);
 }
 

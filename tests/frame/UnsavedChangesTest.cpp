@@ -29,8 +29,8 @@ struct Vault {
     Vault() {
         LoginRecordStore::TestCostScope cheap;
         SecretBytes recordKey;
-        EXPECT_TRUE(LoginRecordStore::writeRecord(1, masterKey, h.random, systemDurableIo(), &recordKey));
-        h.app->session.stage = 2;
+        EXPECT_TRUE(LoginRecordStore::writeRecord(masterKey, h.random, systemDurableIo(), &recordKey));
+        h.app->session.stage = VaultStage::unlocked;
         h.app->session.MasterKey = masterKey;
         h.app->session.sealKey = Seal::deriveKey(recordKey);
         folder = h.sandbox.path() / "docs";
@@ -261,7 +261,7 @@ TEST(UnsavedChangesTest, EditsBecomeAnEncryptedDraftThatComesBackAfterTheVaultEn
     // The vault ends as a kill would leave it, and a new one unlocks.
     v.h.app.reset();
     v.h.app = std::make_unique<App>(v.h.services);
-    v.app().session.stage = 1;
+    v.app().session.stage = VaultStage::locked;
     v.h.frames(2);
     v.app().unlockScreen.typedPassword.assign(masterKey);
     {
@@ -270,7 +270,7 @@ TEST(UnsavedChangesTest, EditsBecomeAnEncryptedDraftThatComesBackAfterTheVaultEn
         StreamCapture out(std::cout);
         v.h.tapKey(Key::Enter);
     }
-    ASSERT_EQ(v.app().session.stage, 2);
+    ASSERT_EQ(v.app().session.stage, VaultStage::unlocked);
     EXPECT_EQ(v.text(), "alpha never saved words");
     EXPECT_TRUE(v.app().document.unsaved());
     EXPECT_TRUE(v.app().content.editorOpen);
@@ -301,7 +301,7 @@ TEST(UnsavedChangesTest, ALockDropsTheQuestionAndKeepsTheEditsForTheNextUnlock) 
         StreamCapture quiet(std::cerr);
         v.h.tapKey(Key::Enter);
     }
-    ASSERT_EQ(v.app().session.stage, 2);
+    ASSERT_EQ(v.app().session.stage, VaultStage::unlocked);
     EXPECT_EQ(v.text(), "alpha at lock");
     EXPECT_TRUE(v.app().document.unsaved());
     v.h.frames(1);

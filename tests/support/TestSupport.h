@@ -529,10 +529,10 @@ private:
 // The situations in which the vault's panels must not act: not unlocked, or not focused.
 struct ClosedGate {
     const char* label;
-    std::int32_t stage;
+    VaultStage stage;
     bool focused;
 };
-inline constexpr ClosedGate closedGates[] = {{"locked", 1, true}, {"set-up", 0, true}, {"unfocused", 2, false}};
+inline constexpr ClosedGate closedGates[] = {{"locked", VaultStage::locked, true}, {"set-up", VaultStage::setUp, true}, {"unfocused", VaultStage::unlocked, false}};
 
 // How many times part occurs in text (overlapping occurrences count).
 std::size_t countOf(const std::string& text, const std::string& part);
@@ -540,6 +540,16 @@ std::size_t countOf(const std::string& text, const std::string& part);
 // Reads a whole file; empty when missing.
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& content);
+
+// Failed comparisons name the stage.
+inline void PrintTo(VaultStage stage, std::ostream* out) {
+    switch (stage) {
+        case VaultStage::setUp: *out << "setUp"; return;
+        case VaultStage::locked: *out << "locked"; return;
+        case VaultStage::unlocked: *out << "unlocked"; return;
+    }
+    *out << "VaultStage(" << static_cast<int>(stage) << ")";
+}
 
 // Failed comparisons show a secret's bytes as text.
 inline void PrintTo(const SecretBytes& bytes, std::ostream* out) { *out << '"' << bytes.view() << '"'; }

@@ -13,7 +13,7 @@ class UnlockedVaultTest : public ::testing::Test {
 protected:
     // An empty key leaves the App's key as it starts, empty.
     explicit UnlockedVaultTest(const std::string& masterKey = "") {
-        h.app->session.stage = 2;
+        h.app->session.stage = VaultStage::unlocked;
         if (!masterKey.empty()) {
             h.app->session.MasterKey = masterKey;
             h.app->session.sealKey = Seal::deriveKey(masterKey);

@@ -57,43 +57,96 @@ protected:
     const unsigned char iv[16] = {};
 };
 
-struct StageCase {
-    const char* name;
-    std::optional<std::string> content;  // no file when empty
-    std::int32_t initial;
-    std::int32_t expected;
-};
-
+// The first screen from the record and the stage file: the record decides, the stage file only
+// decides whether a line on standard error says they disagree.
 TEST_F(LoginRecordStoreTest, ReadStageTable) {
-    const StageCase cases[] = {
-        {"absent file", std::nullopt, 0, 0},
-        {"one", "Stage: 1\n", 0, 1},
-        {"unlocked reads back locked", "Stage: 2\n", 0, 1},
-        {"leading space", " Stage: 1\n", 0, 1},
-        {"text around the number", "saved Stage: 1 at start\n", 0, 1},
-        {"leading zero", "Stage: 01\n", 0, 1},
-        {"spaces and sign before the number", "Stage:   +1\n", 0, 1},
-        {"last line wins", "Stage: 1\nStage: 0\n", 0, 0},
-        {"last line without line break", "Stage: 0\nStage: 1", 0, 1},
-        {"carriage return after the number", "Stage: 2\r\n", 0, 1},
-        {"other values stay as read", "Stage: 7\n", 0, 7},
-        {"negative", "Stage: -3\n", 0, -3},
-        {"smallest 32-bit value", "Stage: -2147483648\n", 0, INT32_MIN},
-        {"garbage skipped", "Stage: 1\nStage: none\n", 0, 1},
-        {"empty remainder skipped", "Stage: 1\nStage: \n", 0, 1},
-        {"above 32 bits skipped", "Stage: 1\nStage: 2147483648\n", 0, 1},
-        {"far out of range skipped", "Stage: 1\nStage: 99999999999999999999999\n", 0, 1},
-        {"lower-case prefix gives nothing", "stage: 1\n", 0, 0},
-        {"no space after the colon gives nothing", "Stage:1\n", 0, 0},
-        {"nothing valid keeps the previous value", "Stage: x\n", 5, 5},
+    const std::string password = "Sixteen-bytes-ok";
+    enum class Rec { none, current, legacy, legacyWrapped, legacyCut, otherCost, garbage, fifo, folder, unreadable };
+    enum class Stg { missing, text, fifo, huge };
+    const struct {
+        const char* name;
+        Rec record;
+        Stg stageKind;
+        std::string stageText;
+        VaultStage expected;
+        bool line;
+    } cases[] = {
+        {"locked as written", Rec::current, Stg::text, "Stage: 1\n", VaultStage::locked, false},
+        {"an older unlocked stage reads as locked", Rec::current, Stg::text, "Stage: 2\n", VaultStage::locked, false},
+        {"no line break", Rec::current, Stg::text, "Stage: 1", VaultStage::locked, false},
+        {"Windows line break", Rec::current, Stg::text, "Stage: 2\r\n", VaultStage::locked, false},
+        {"old-form record", Rec::legacy, Stg::text, "Stage: 1\n", VaultStage::locked, false},
+        {"old-form record wrapped by hand", Rec::legacyWrapped, Stg::text, "Stage: 1\n", VaultStage::locked, false},
+        // A present, well-formed record means locked whatever the stage file says.
+        {"record without a stage file", Rec::current, Stg::missing, "", VaultStage::locked, true},
+        {"old-form record without a stage file", Rec::legacy, Stg::missing, "", VaultStage::locked, true},
+        {"stage 7", Rec::current, Stg::text, "Stage: 7\n", VaultStage::locked, true},
+        {"stage -1", Rec::current, Stg::text, "Stage: -1\n", VaultStage::locked, true},
+        {"stage 0", Rec::current, Stg::text, "Stage: 0\n", VaultStage::locked, true},
+        {"garbage", Rec::current, Stg::text, "\x01garbage\xff", VaultStage::locked, true},
+        {"empty", Rec::current, Stg::text, "", VaultStage::locked, true},
+        {"text around the stage", Rec::current, Stg::text, " Stage: 1 \n", VaultStage::locked, true},
+        {"two lines", Rec::current, Stg::text, "Stage: 1\nStage: 1\n", VaultStage::locked, true},
+        {"huge stage file", Rec::current, Stg::huge, "", VaultStage::locked, true},
+        {"stage file is a FIFO", Rec::current, Stg::fifo, "", VaultStage::locked, true},
+        // No record, or none a password could be checked against: set-up, which writes one.
+        {"first run", Rec::none, Stg::missing, "", VaultStage::setUp, false},
+        {"locked stage without a record", Rec::none, Stg::text, "Stage: 1\n", VaultStage::setUp, true},
+        {"older unlocked stage without a record", Rec::none, Stg::text, "Stage: 2\n", VaultStage::setUp, true},
+        {"stage 7 without a record", Rec::none, Stg::text, "Stage: 7\n", VaultStage::setUp, true},
+        {"garbage without a record", Rec::none, Stg::text, "garbage", VaultStage::setUp, true},
+        {"FIFO without a record", Rec::none, Stg::fifo, "", VaultStage::setUp, true},
+        {"damaged record", Rec::garbage, Stg::text, "Stage: 1\n", VaultStage::setUp, true},
+        {"old-form record cut short", Rec::legacyCut, Stg::text, "Stage: 1\n", VaultStage::setUp, true},
+        {"record at a cost this build does not accept", Rec::otherCost, Stg::text, "Stage: 1\n", VaultStage::setUp,
+         true},
+        {"record is a FIFO", Rec::fifo, Stg::text, "Stage: 1\n", VaultStage::setUp, true},
+        {"record is a folder", Rec::folder, Stg::missing, "", VaultStage::setUp, true},
+        // One there but unreadable may be the user's only record: set-up would replace it.
+        {"record cannot be read", Rec::unreadable, Stg::text, "Stage: 1\n", VaultStage::locked, true},
     };
-    for (const StageCase& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove(stageFile());
-        if (c.content) writeFile(stageFile(), *c.content);
-        std::int32_t stage = c.initial;
-        LoginRecordStore::readStage(stage);
-        EXPECT_EQ(stage, c.expected);
+        fs::remove_all(recordFile());
+        fs::remove_all(stageFile());
+        const std::string legacy = legacyRecord(password, iv);
+        switch (c.record) {
+            case Rec::none: break;
+            case Rec::current: ASSERT_TRUE(LoginRecordStore::writeRecord(password, random)); break;
+            case Rec::legacy: writeFile(recordFile(), legacy); break;
+            case Rec::legacyWrapped: writeFile(recordFile(), legacy.substr(0, 40) + "\r\n" + legacy.substr(40) + "\n"); break;
+            case Rec::legacyCut: writeFile(recordFile(), legacy.substr(0, legacy.size() - 2)); break;
+            case Rec::otherCost: {
+                ASSERT_TRUE(LoginRecordStore::writeRecord(password, random));
+                std::string text = readFile(recordFile());
+                const std::size_t at = text.find("N=1024 ");
+                ASSERT_NE(at, std::string::npos) << text;
+                writeFile(recordFile(), text.replace(at, 7, "N=2048 "));
+                break;
+            }
+            case Rec::garbage: writeFile(recordFile(), "not a record\n"); break;
+            case Rec::fifo: ASSERT_EQ(mkfifo(recordFile().c_str(), 0600), 0); break;
+            case Rec::folder: fs::create_directory(recordFile()); break;
+            // A link to itself: looking it up fails, as an unreadable file's opening does.
+            case Rec::unreadable: fs::create_symlink(recordFile().filename(), recordFile()); break;
+        }
+        fs::remove_all(stageFile());
+        switch (c.stageKind) {
+            case Stg::missing: break;
+            case Stg::text: writeFile(stageFile(), c.stageText); break;
+            // Opening a FIFO for reading would wait for a writer that never comes.
+            case Stg::fifo: ASSERT_EQ(mkfifo(stageFile().c_str(), 0600), 0); break;
+            case Stg::huge: writeFile(stageFile(), "Stage: 1\n" + std::string(1 << 20, '\n')); break;
+        }
+        StreamCapture err(std::cerr);
+        EXPECT_EQ(LoginRecordStore::readStage(), c.expected);
+        if (!c.line) {
+            EXPECT_EQ(err.text(), "");
+            continue;
+        }
+        EXPECT_EQ(countOf(err.text(), "\n"), 1u) << err.text();
+        const char* outcome = c.expected == VaultStage::locked ? "starts locked" : "starts at set-up";
+        EXPECT_NE(err.text().find(outcome), std::string::npos) << err.text();
     }
 }
 
@@ -140,7 +193,7 @@ TEST_F(LoginRecordStoreTest, WrittenRecordIsOneLineOfTagCostSaltAndCheckValue) {
         for (std::uint32_t i = 0; i < 16; ++i) random.script.push_back(0xA0 + i + static_cast<std::uint32_t>(length));
         random.draws = 0;
         random.bounds.clear();
-        ASSERT_TRUE(LoginRecordStore::writeRecord(1, password, random));
+        ASSERT_TRUE(LoginRecordStore::writeRecord(password, random));
         EXPECT_EQ(random.bounds, std::vector<std::uint32_t>(16, 256));
 
         const std::string record = readFile(recordFile());
@@ -177,9 +230,9 @@ TEST_F(LoginRecordStoreTest, RecordMadeByAnotherScryptAndHmacChecks) {
 TEST_F(LoginRecordStoreTest, EveryRecordGetsAFreshSaltFromTheSystemGenerator) {
     const std::string password = "Same-password-16";
     const auto system = makeSystemSecureRandom();
-    ASSERT_TRUE(LoginRecordStore::writeRecord(1, password, *system));
+    ASSERT_TRUE(LoginRecordStore::writeRecord(password, *system));
     const std::string first = readFile(recordFile());
-    ASSERT_TRUE(LoginRecordStore::writeRecord(1, password, *system));
+    ASSERT_TRUE(LoginRecordStore::writeRecord(password, *system));
     const std::string second = readFile(recordFile());
     // Same length and cost, other salt and so another check value.
     EXPECT_EQ(first.size(), second.size());
@@ -197,11 +250,11 @@ public:
 
 TEST_F(LoginRecordStoreTest, NoRecordWithoutASalt) {
     const std::string password = "Fallback-is-none";
-    ASSERT_TRUE(LoginRecordStore::writeRecord(1, "Earlier-password", random));
+    ASSERT_TRUE(LoginRecordStore::writeRecord("Earlier-password", random));
     const std::string earlier = readFile(recordFile());
     StreamCapture err(std::cerr);
     FailingRandom failing;
-    EXPECT_FALSE(LoginRecordStore::writeRecord(1, password, failing));
+    EXPECT_FALSE(LoginRecordStore::writeRecord(password, failing));
     EXPECT_NE(err.text().find("Error writing src/Saves/loginInfo.txt: getrandom"), std::string::npos) << err.text();
     EXPECT_EQ(readFile(recordFile()), earlier);
     EXPECT_EQ(savesListing(), (std::vector<std::string>{"loginInfo.txt", "saveStage.txt"}));
@@ -209,7 +262,7 @@ TEST_F(LoginRecordStoreTest, NoRecordWithoutASalt) {
 
 TEST_F(LoginRecordStoreTest, ARecordAndStageLeftAsideByACutShortReplacementAreReadBack) {
     const std::string stored = "abcdefgh12345678";
-    ASSERT_TRUE(LoginRecordStore::writeRecord(1, stored, random));
+    ASSERT_TRUE(LoginRecordStore::writeRecord(stored, random));
     // What a replacement cut between its two renames leaves: the files under backup names only.
     for (const fs::path& file : {recordFile(), stageFile()}) {
         const std::string backup = "." + file.filename().string() + ".~Ab12Cd";
@@ -217,9 +270,7 @@ TEST_F(LoginRecordStoreTest, ARecordAndStageLeftAsideByACutShortReplacementAreRe
         fs::rename(file, saves() / backup);
     }
     StreamCapture err(std::cerr);
-    std::int32_t stage = 0;
-    LoginRecordStore::readStage(stage);
-    EXPECT_EQ(stage, 1);
+    EXPECT_EQ(LoginRecordStore::readStage(), VaultStage::locked);
     SecretBytes found;
     EXPECT_TRUE(LoginRecordStore::checkPassword(stored, found, iv));
     EXPECT_EQ(found, stored);
@@ -230,7 +281,7 @@ TEST_F(LoginRecordStoreTest, ARecordAndStageLeftAsideByACutShortReplacementAreRe
 
 TEST_F(LoginRecordStoreTest, OnlyTheWholePasswordChecks) {
     const std::string stored = "abcdefgh12345678";
-    ASSERT_TRUE(LoginRecordStore::writeRecord(1, stored, random));
+    ASSERT_TRUE(LoginRecordStore::writeRecord(stored, random));
     const struct {
         const char* name;
         std::string typed;
@@ -259,7 +310,7 @@ TEST_F(LoginRecordStoreTest, OnlyTheWholePasswordChecks) {
 
 TEST_F(LoginRecordStoreTest, HostileOrDamagedNewFormRecordsFindNothing) {
     const std::string password = "Sixteen-bytes-ok";
-    ASSERT_TRUE(LoginRecordStore::writeRecord(1, password, random));
+    ASSERT_TRUE(LoginRecordStore::writeRecord(password, random));
     const std::string good = readFile(recordFile());
     const std::string line = good.substr(0, good.size() - 1);
     const std::size_t saltAt = line.find("salt=") + 5;
@@ -453,7 +504,7 @@ TEST_F(LoginRecordStoreTest, OldFormRecordIsReplacedOnlyForItsOwnPassword) {
 TEST_F(LoginRecordStoreTest, WriteCreatesTheSavesFolderWhenMissing) {
     fs::remove_all(saves());
     const std::string password = "NoFolderYet-1234";
-    EXPECT_TRUE(LoginRecordStore::writeRecord(1, password, random));
+    EXPECT_TRUE(LoginRecordStore::writeRecord(password, random));
     EXPECT_EQ(readFile(stageFile()), "Stage: 1\n");
     SecretBytes found;
     EXPECT_TRUE(LoginRecordStore::checkPassword(password, found, iv));
@@ -467,7 +518,7 @@ TEST_F(LoginRecordStoreTest, WriteIntoAnUnusablePlaceFailsAndReports) {
     const std::string password = "Unwritable-Place";
     StreamCapture out(std::cout);
     StreamCapture err(std::cerr);
-    EXPECT_FALSE(LoginRecordStore::writeRecord(1, password, random));
+    EXPECT_FALSE(LoginRecordStore::writeRecord(password, random));
 
     EXPECT_NE(err.text().find("Error writing src/Saves/loginInfo.txt"), std::string::npos) << err.text();
     EXPECT_EQ(err.text().find(password), std::string::npos);
@@ -483,7 +534,7 @@ TEST_F(LoginRecordStoreTest, WriteIntoAnUnusablePlaceFailsAndReports) {
 
 TEST_F(LoginRecordStoreTest, FailedWriteLeavesTheExistingRecordIntact) {
     const std::string first = "First-password-1";
-    ASSERT_TRUE(LoginRecordStore::writeRecord(1, first, random));
+    ASSERT_TRUE(LoginRecordStore::writeRecord(first, random));
     const std::string record = readFile(recordFile());
     const std::string stage = readFile(stageFile());
 
@@ -493,7 +544,7 @@ TEST_F(LoginRecordStoreTest, FailedWriteLeavesTheExistingRecordIntact) {
     bool written = true;
     {
         FileSizeLimit limit(16);
-        written = LoginRecordStore::writeRecord(1, second, random);
+        written = LoginRecordStore::writeRecord(second, random);
     }
     EXPECT_FALSE(written);
     EXPECT_NE(err.text().find("Error writing src/Saves/loginInfo.txt"), std::string::npos) << err.text();
@@ -545,7 +596,7 @@ TEST_F(LoginRecordStoreTest, PasswordsNeverReachTheStandardStreams) {
     EXPECT_TRUE(LoginRecordStore::checkPassword(password, found, iv));
     EXPECT_FALSE(LoginRecordStore::checkPassword("Wrong-Secret-Not", found, iv));
     EXPECT_FALSE(LoginRecordStore::checkPassword("Secret-NXXXXXXXXXXXXXXX", found, iv));
-    ASSERT_TRUE(LoginRecordStore::writeRecord(1, password, random));
+    ASSERT_TRUE(LoginRecordStore::writeRecord(password, random));
     // The wrong guesses did reach both checks, which reported them.
     EXPECT_NE(err.text().find("StreamTransformationFilter"), std::string::npos) << err.text();
     EXPECT_EQ(countOf(err.text(), noMatch), 2u) << err.text();
@@ -562,7 +613,7 @@ TEST(LoginRecordProgramCostTest, ProgramCostRecordChecksAndTestCostRecordIsRefus
     const unsigned char iv[16] = {};
     const std::string password = "Program-cost-pw1";
     const auto system = makeSystemSecureRandom();
-    ASSERT_TRUE(LoginRecordStore::writeRecord(1, password, *system));
+    ASSERT_TRUE(LoginRecordStore::writeRecord(password, *system));
     const std::string record = readFile("src/Saves/loginInfo.txt");
     EXPECT_EQ(record.rfind("LV2 N=32768 r=8 p=1 salt=", 0), 0u) << record;
     SecretBytes found;
@@ -571,7 +622,7 @@ TEST(LoginRecordProgramCostTest, ProgramCostRecordChecksAndTestCostRecordIsRefus
 
     {
         LoginRecordStore::TestCostScope cheap;
-        ASSERT_TRUE(LoginRecordStore::writeRecord(1, password, *system));
+        ASSERT_TRUE(LoginRecordStore::writeRecord(password, *system));
     }
     StreamCapture err(std::cerr);
     found = "untouched";

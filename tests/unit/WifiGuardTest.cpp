@@ -104,7 +104,7 @@ protected:
     }
 
     // One frame's guard step, one frame time after the last, with what it wrote and called.
-    Frame frame(std::int32_t stage) {
+    Frame frame(VaultStage stage) {
         time.advance(kFrame);
         wireless.calls.clear();
         StreamCapture out(std::cout);
@@ -116,7 +116,7 @@ protected:
     }
 
     // Frames at 144 per second for the given time.
-    Span run(std::int32_t stage, float seconds) {
+    Span run(VaultStage stage, float seconds) {
         Span span;
         const int n = static_cast<int>(seconds * 144.f);
         for (int i = 0; i < n; ++i) {
@@ -126,7 +126,7 @@ protected:
     }
 
     // Frames until one asks the service (at most the given time).
-    Span untilSession(std::int32_t stage, float maxSeconds = GuardState::retrySeconds + 0.1f) {
+    Span untilSession(VaultStage stage, float maxSeconds = GuardState::retrySeconds + 0.1f) {
         Span span;
         const int n = static_cast<int>(maxSeconds * 144.f);
         for (int i = 0; i < n && span.sessions == 0; ++i) {
@@ -145,17 +145,17 @@ protected:
     }
 
     // Frames on which nothing can change: no call at all, and nothing written.
-    void expectSilentFrames(int n, std::int32_t stage) {
+    void expectSilentFrames(int n, VaultStage stage) {
         const Span s = run(stage, static_cast<float>(n) / 144.f);
-        EXPECT_TRUE(s.calls.empty()) << "stage " << stage;
-        EXPECT_EQ(s.out + s.err, "") << "stage " << stage;
+        EXPECT_TRUE(s.calls.empty()) << "stage " << testing::PrintToString(stage);
+        EXPECT_EQ(s.out + s.err, "") << "stage " << testing::PrintToString(stage);
     }
     // The same, except that the first of them says "Invalid state." once.
-    void expectInvalidStateOnce(std::int32_t stage) {
+    void expectInvalidStateOnce(VaultStage stage) {
         const Span s = run(stage, 2.f);
-        EXPECT_TRUE(s.calls.empty()) << "stage " << stage;
-        EXPECT_EQ(s.out, "") << "stage " << stage;
-        EXPECT_EQ(s.err, "Invalid state.\n") << "stage " << stage;
+        EXPECT_TRUE(s.calls.empty()) << "stage " << testing::PrintToString(stage);
+        EXPECT_EQ(s.out, "") << "stage " << testing::PrintToString(stage);
+        EXPECT_EQ(s.err, "Invalid state.\n") << "stage " << testing::PrintToString(stage);
     }
 
     ScriptedWireless wireless;
@@ -165,8 +165,8 @@ protected:
 };
 
 TEST_F(WifiGuardTest, PasswordStagesDisconnectOnceAndTheFirstUnlockReconnectsThePreviousProfile) {
-    for (const std::int32_t startStage : {0, 1, -1}) {
-        SCOPED_TRACE("start stage " + std::to_string(startStage));
+    for (const VaultStage startStage : {VaultStage::setUp, VaultStage::locked}) {
+        SCOPED_TRACE("start stage " + testing::PrintToString(startStage));
         restart();
 
         Frame f = frame(startStage);
@@ -179,11 +179,11 @@ TEST_F(WifiGuardTest, PasswordStagesDisconnectOnceAndTheFirstUnlockReconnectsThe
 
         // Nothing can change before the unlock: no call, and the state is said once.
         expectInvalidStateOnce(startStage);
-        if (startStage == 0) expectSilentFrames(100, 1);  // the password was created: locked
+        if (startStage == VaultStage::setUp) expectSilentFrames(100, VaultStage::locked);  // the password was created: locked
         EXPECT_EQ(flags, expected);
 
         // Not the strongest network, nor the same name of another kind: the profile that was up.
-        f = frame(2);
+        f = frame(VaultStage::unlocked);
         EXPECT_EQ(f.calls, kReconnectHome);
         EXPECT_EQ(f.out, kReconnected) << "the listing has not changed since it was written";
         EXPECT_EQ(f.err, "");
@@ -191,8 +191,8 @@ TEST_F(WifiGuardTest, PasswordStagesDisconnectOnceAndTheFirstUnlockReconnectsThe
         expected.guardDone = true;
         EXPECT_EQ(flags, expected);
 
-        expectSilentFrames(3, 2);
-        expectSilentFrames(2, 1);
+        expectSilentFrames(3, VaultStage::unlocked);
+        expectSilentFrames(2, VaultStage::locked);
         EXPECT_EQ(flags, expected);
         EXPECT_EQ(quit().calls, Calls{}) << "nothing is owed any more";
     }
@@ -238,12 +238,12 @@ TEST_F(WifiGuardTest, UnlockOutcomes) {
         restart();
         wireless.connected = true;
         wireless.active = {c.previousName, c.previousBss};
-        ASSERT_EQ(frame(1).out, kListing + kDisconnected);
+        ASSERT_EQ(frame(VaultStage::locked).out, kListing + kDisconnected);
         wireless.networks = c.networks;
         wireless.networksResult = c.networksResult;
         wireless.connectResult = c.connectResult;
 
-        const Frame f = frame(2);
+        const Frame f = frame(VaultStage::unlocked);
         Calls calls = {"open", "interfaces", "networks /dev/wifi0"};
         calls.insert(calls.end(), c.tail.begin(), c.tail.end());
         EXPECT_EQ(f.calls, calls);
@@ -259,11 +259,11 @@ TEST_F(WifiGuardTest, UnlockOutcomes) {
 
         // Settled either way: no further call in any stage; an unfinished guard says so once.
         if (c.guardDone) {
-            expectSilentFrames(20, 2);
+            expectSilentFrames(20, VaultStage::unlocked);
         } else {
-            expectInvalidStateOnce(2);
+            expectInvalidStateOnce(VaultStage::unlocked);
         }
-        expectSilentFrames(5, 1);
+        expectSilentFrames(5, VaultStage::locked);
         EXPECT_EQ(flags, expected);
     }
 }
@@ -285,7 +285,7 @@ TEST_F(WifiGuardTest, AFailedDisconnectEndsTheGuardBeforeAnyReconnect) {
         restart();
         wireless.disconnectResult = 1168;
         wireless.connectionUnreadable = c.unreadable;
-        Frame f = frame(1);
+        Frame f = frame(VaultStage::locked);
         EXPECT_EQ(f.calls, kDisconnect);
         EXPECT_EQ(f.out, kListing);
         EXPECT_EQ(f.err, c.line);
@@ -295,8 +295,8 @@ TEST_F(WifiGuardTest, AFailedDisconnectEndsTheGuardBeforeAnyReconnect) {
         EXPECT_EQ(flags, expected);
 
         wireless.disconnectResult = 0;
-        expectSilentFrames(2, 1);
-        expectSilentFrames(2, 2);  // the interface it did not take offline is not reconnected
+        expectSilentFrames(2, VaultStage::locked);
+        expectSilentFrames(2, VaultStage::unlocked);  // the interface it did not take offline is not reconnected
         EXPECT_EQ(flags, expected);
         EXPECT_EQ(quit().calls, Calls{});
     }
@@ -318,8 +318,8 @@ TEST_F(WifiGuardTest, AFailingServiceIsReportedOnceAndRetriedEveryFewSeconds) {
          "Error enumerating interfaces: "},
     };
     for (const Case& c : cases) {
-        for (const std::int32_t stage : {0, 1}) {
-            SCOPED_TRACE(std::string(c.name) + ", stage " + std::to_string(stage));
+        for (const VaultStage stage : {VaultStage::setUp, VaultStage::locked}) {
+            SCOPED_TRACE(std::string(c.name) + ", stage " + testing::PrintToString(stage));
             restart();
             *c.result = 1;
 
@@ -357,23 +357,23 @@ TEST_F(WifiGuardTest, AFailingServiceIsReportedOnceAndRetriedEveryFewSeconds) {
     restart();
     wireless.interfaces.clear();
     wireless.openResult = 1;
-    EXPECT_EQ(run(1, 1.f).err, "Error opening WLAN handle: 1\n");
+    EXPECT_EQ(run(VaultStage::locked, 1.f).err, "Error opening WLAN handle: 1\n");
     wireless.openResult = 0;
-    EXPECT_EQ(untilSession(1).out, "Available network adapters:\n");
+    EXPECT_EQ(untilSession(VaultStage::locked).out, "Available network adapters:\n");
     wireless.openResult = 1;
-    EXPECT_EQ(untilSession(1).err, "Error opening WLAN handle: 1\n");
+    EXPECT_EQ(untilSession(VaultStage::locked).err, "Error opening WLAN handle: 1\n");
 }
 
 TEST_F(WifiGuardTest, AReconnectThatCannotStartYetIsRetriedEveryFewSeconds) {
-    ASSERT_EQ(frame(1).out, kListing + kDisconnected);
+    ASSERT_EQ(frame(VaultStage::locked).out, kListing + kDisconnected);
     wireless.openResult = 2;
-    const Span unlocked = run(2, 30.f);
+    const Span unlocked = run(VaultStage::unlocked, 30.f);
     EXPECT_EQ(unlocked.err, "Error opening WLAN handle: 2\n");
     EXPECT_LE(unlocked.sessions, static_cast<int>(30.f / GuardState::retrySeconds) + 1);
     EXPECT_FALSE(flags.reconnectDone);
 
     wireless.openResult = 0;
-    const Span back = untilSession(2);
+    const Span back = untilSession(VaultStage::unlocked);
     EXPECT_EQ(back.calls, kReconnectHome);
     EXPECT_EQ(back.out, kListing + kReconnected) << "the listing after an error is news";
     EXPECT_TRUE(flags.guardDone);
@@ -383,8 +383,8 @@ TEST_F(WifiGuardTest, AReconnectThatCannotStartYetIsRetriedEveryFewSeconds) {
 // the service is asked again every few seconds, and an adapter plugged in later is found.
 TEST_F(WifiGuardTest, NoWirelessInterfaceListsOnceAndFindsOnePluggedInLater) {
     wireless.interfaces.clear();
-    for (const std::int32_t stage : {0, 1}) {
-        SCOPED_TRACE("stage " + std::to_string(stage));
+    for (const VaultStage stage : {VaultStage::setUp, VaultStage::locked}) {
+        SCOPED_TRACE("stage " + testing::PrintToString(stage));
         restart();
         const Span s = run(stage, 30.f);
         EXPECT_EQ(s.out, "Available network adapters:\n");
@@ -395,7 +395,7 @@ TEST_F(WifiGuardTest, NoWirelessInterfaceListsOnceAndFindsOnePluggedInLater) {
     }
 
     wireless.interfaces = {{"/dev/wifi0", "wlp2s0 (iwlwifi)"}};
-    const Span plugged = untilSession(1);
+    const Span plugged = untilSession(VaultStage::locked);
     EXPECT_EQ(plugged.out, "Available network adapters:\n1. wlp2s0 (iwlwifi)\n" + kDisconnected);
     EXPECT_TRUE(flags.adapterDisconnected);
 }
@@ -424,20 +424,20 @@ TEST_F(WifiGuardTest, NothingTakenDownMeansNoConnectAtUnlockOrExit) {
         wireless.connected = c.connected;
         wireless.openResult = c.openResult;
         wireless.interfaces = c.interfaces;
-        const Span locked = run(1, 10.f);
+        const Span locked = run(VaultStage::locked, 10.f);
         EXPECT_EQ(locked.out, c.lockedOut);
         EXPECT_EQ(locked.err, c.lockedErr);
         EXPECT_FALSE(state.tookDown);
 
         wireless.openResult = 0;
         wireless.interfaces = one;
-        const Frame f = frame(2);
+        const Frame f = frame(VaultStage::unlocked);
         EXPECT_EQ(f.calls, Calls{});
         EXPECT_EQ(f.out, kDone);
         EXPECT_EQ(f.err, "");
         EXPECT_TRUE(flags.reconnectDone);
         EXPECT_TRUE(flags.guardDone);
-        expectSilentFrames(20, 2);
+        expectSilentFrames(20, VaultStage::unlocked);
 
         const Frame atExit = quit();
         EXPECT_EQ(atExit.calls, Calls{});
@@ -448,16 +448,14 @@ TEST_F(WifiGuardTest, NothingTakenDownMeansNoConnectAtUnlockOrExit) {
 TEST_F(WifiGuardTest, WhenNothingCanChangeNoCallIsMadeAndTheStateIsSaidOnce) {
     struct Case {
         const char* name;
-        std::int32_t stage;
+        VaultStage stage;
         bool adapterDisconnected, reconnectDone;
     };
     const Case cases[] = {
-        {"stage above 2, never disconnected", 3, false, false},
-        {"largest stage", std::numeric_limits<std::int32_t>::max(), true, false},
-        {"unlocked, reconnect settled", 2, true, true},
-        {"unlocked, settled without a disconnect", 2, false, true},
-        {"locked, disconnected", 1, true, false},
-        {"set-up, disconnected", 0, true, false},
+        {"unlocked, reconnect settled", VaultStage::unlocked, true, true},
+        {"unlocked, settled without a disconnect", VaultStage::unlocked, false, true},
+        {"locked, disconnected", VaultStage::locked, true, false},
+        {"set-up, disconnected", VaultStage::setUp, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -475,7 +473,7 @@ TEST_F(WifiGuardTest, WhenNothingCanChangeNoCallIsMadeAndTheStateIsSaidOnce) {
 TEST_F(WifiGuardTest, ExitReconnectsWhatTheGuardStillOwes) {
     struct Case {
         const char* name;
-        std::vector<std::int32_t> stages;  // one second of frames in each
+        std::vector<VaultStage> stages;  // one second of frames in each
         bool autoLockAfter;
         std::uint32_t connectAtUnlock;
         std::uint32_t openAtExit, networksAtExit, connectAtExit;
@@ -487,17 +485,17 @@ TEST_F(WifiGuardTest, ExitReconnectsWhatTheGuardStillOwes) {
                                                {"HomeNet", BssType::Infrastructure}};
     const std::string back = "Successfully reconnected to the network.\n";
     const Case cases[] = {
-        {"quit in set-up", {0}, false, 0, 0, 0, 0, home, kExitReconnectHome, back, ""},
-        {"quit after set-up, locked", {0, 1}, false, 0, 0, 0, 0, home, kExitReconnectHome, back, ""},
-        {"auto-lock before the guard saw the unlock", {1}, true, 0, 0, 0, 0, home, kExitReconnectHome, back, ""},
-        {"after a refused reconnect and an auto-lock", {1, 2}, true, 1203, 0, 0, 0, home, kExitReconnectHome, back,
+        {"quit in set-up", {VaultStage::setUp}, false, 0, 0, 0, 0, home, kExitReconnectHome, back, ""},
+        {"quit after set-up, locked", {VaultStage::setUp, VaultStage::locked}, false, 0, 0, 0, 0, home, kExitReconnectHome, back, ""},
+        {"auto-lock before the guard saw the unlock", {VaultStage::locked}, true, 0, 0, 0, 0, home, kExitReconnectHome, back, ""},
+        {"after a refused reconnect and an auto-lock", {VaultStage::locked, VaultStage::unlocked}, true, 1203, 0, 0, 0, home, kExitReconnectHome, back,
          ""},
-        {"service gone at exit", {1}, false, 0, 1, 0, 0, home, {"open"}, "", "Error opening WLAN handle: 1\n"},
-        {"network list unreadable at exit", {1}, false, 0, 0, 4, 0, home, {"open", "networks /dev/wifi0", "close"},
+        {"service gone at exit", {VaultStage::locked}, false, 0, 1, 0, 0, home, {"open"}, "", "Error opening WLAN handle: 1\n"},
+        {"network list unreadable at exit", {VaultStage::locked}, false, 0, 0, 4, 0, home, {"open", "networks /dev/wifi0", "close"},
          "", "Error getting available network list: 4\n"},
-        {"previous network gone at exit", {1}, false, 0, 0, 0, 0, {{"CafeHotspot", BssType::Infrastructure}},
+        {"previous network gone at exit", {VaultStage::locked}, false, 0, 0, 0, 0, {{"CafeHotspot", BssType::Infrastructure}},
          {"open", "networks /dev/wifi0", "close"}, "", "No available networks found to reconnect.\n"},
-        {"connect refused at exit", {1}, false, 0, 0, 0, 7, home, kExitReconnectHome, "",
+        {"connect refused at exit", {VaultStage::locked}, false, 0, 0, 0, 7, home, kExitReconnectHome, "",
          "Failed to reconnect to the network: 7\n"},
     };
     for (const Case& c : cases) {
@@ -507,11 +505,11 @@ TEST_F(WifiGuardTest, ExitReconnectsWhatTheGuardStillOwes) {
         wireless.interfaces = {{"/dev/wifi0", "wlp2s0 (iwlwifi)"}};
         wireless.networks = home;
         wireless.connectResult = c.connectAtUnlock;
-        for (const std::int32_t stage : c.stages) run(stage, 1.f);
+        for (const VaultStage stage : c.stages) run(stage, 1.f);
         ASSERT_TRUE(state.tookDown);
         if (c.autoLockAfter) {
             flags.autoLock();
-            run(1, 10.f);
+            run(VaultStage::locked, 10.f);
             ASSERT_TRUE(state.tookDown) << "the auto-lock leaves what is owed";
         }
 
@@ -534,17 +532,17 @@ TEST_F(WifiGuardTest, ExitReconnectsWhatTheGuardStillOwes) {
 }
 
 TEST_F(WifiGuardTest, TheAutoLockDisarmsTheGuardForTheRestOfTheRun) {
-    ASSERT_EQ(frame(1).out, kListing + kDisconnected);
+    ASSERT_EQ(frame(VaultStage::locked).out, kListing + kDisconnected);
     wireless.networks.clear();
-    ASSERT_EQ(frame(2).err, "No available networks found to reconnect.\n");
-    expectInvalidStateOnce(2);
+    ASSERT_EQ(frame(VaultStage::unlocked).err, "No available networks found to reconnect.\n");
+    expectInvalidStateOnce(VaultStage::unlocked);
 
     flags.autoLock();
     const Flags locked = flags;
     wireless.networks = {{"HomeNet", BssType::Infrastructure}};
-    expectSilentFrames(3, 1);  // the adapter stays connected while the password is typed again
-    expectSilentFrames(3, 2);
-    expectSilentFrames(1, 0);
+    expectSilentFrames(3, VaultStage::locked);  // the adapter stays connected while the password is typed again
+    expectSilentFrames(3, VaultStage::unlocked);
+    expectSilentFrames(1, VaultStage::setUp);
     EXPECT_EQ(flags, locked);
 }
 

@@ -302,7 +302,7 @@ TEST_F(WirelessNetworksTest, NetworkListOfADeviceThatWentAwayIsAnError) {
 // The guard with its state over the real service, frame by frame.
 struct GuardOnService {
     explicit GuardOnService(WirelessService& wireless) : wireless(wireless) {}
-    void frame(std::int32_t stage) {
+    void frame(VaultStage stage) {
         time.advance(sf::seconds(1.f / 144.f));
         WifiGuard::run(wireless, state, stage);
     }
@@ -321,11 +321,11 @@ TEST_F(WirelessNetworksTest, TheGuardTakesTheUsersNetworkDownAndBringsItBack) {
     GuardOnService guard(*wireless);
     StreamCapture out(std::cout);
     StreamCapture err(std::cerr);
-    guard.frame(1);
-    guard.frame(1);
+    guard.frame(VaultStage::locked);
+    guard.frame(VaultStage::locked);
     EXPECT_EQ(bus->stringProperty(device, kDeviceInterface, "ActiveConnection"), "/");
-    guard.frame(2);
-    guard.frame(2);
+    guard.frame(VaultStage::unlocked);
+    guard.frame(VaultStage::unlocked);
     guard.quit();
     EXPECT_EQ(out.text(), kListing + kDisconnected +
                               "Successfully reconnected to the network.\nDone managing internet adapter\n");
@@ -353,7 +353,7 @@ TEST_F(WirelessNetworksTest, AConnectionWhoseProfileCanNotBeReadIsLeftUpAndSaidO
 
     GuardOnService guard(*wireless);
     StreamCapture err(std::cerr);
-    for (int i = 0; i < 5; ++i) guard.frame(1);
+    for (int i = 0; i < 5; ++i) guard.frame(VaultStage::locked);
     guard.quit();
     EXPECT_TRUE(bus->callsOf(device, "Disconnect").empty());
     EXPECT_EQ(bus->stringProperty(device, kDeviceInterface, "ActiveConnection"), active);
@@ -372,10 +372,10 @@ TEST_F(WirelessNetworksTest, ADeviceThatWasNotActiveIsLeftAloneAtUnlockAndExit) 
     GuardOnService guard(*wireless);
     StreamCapture out(std::cout);
     StreamCapture err(std::cerr);
-    guard.frame(1);
-    guard.frame(1);
-    guard.frame(2);
-    guard.frame(2);
+    guard.frame(VaultStage::locked);
+    guard.frame(VaultStage::locked);
+    guard.frame(VaultStage::unlocked);
+    guard.frame(VaultStage::unlocked);
     guard.quit();
     EXPECT_EQ(out.text(), kListing + kDisconnected + "Done managing internet adapter\n");
     EXPECT_EQ(err.text(), "Invalid state.\n");
@@ -389,7 +389,7 @@ TEST_F(WirelessNetworksTest, QuittingWhileLockedBringsThePreviousConnectionBack)
     GuardOnService guard(*wireless);
     StreamCapture out(std::cout);
     StreamCapture err(std::cerr);
-    for (int i = 0; i < 50; ++i) guard.frame(1);
+    for (int i = 0; i < 50; ++i) guard.frame(VaultStage::locked);
     ASSERT_EQ(bus->stringProperty(device, kDeviceInterface, "ActiveConnection"), "/");
     guard.quit();
     guard.quit();  // the App's destructor runs the exit step again
@@ -404,9 +404,9 @@ TEST_F(WirelessNetworksTest, APreviousNetworkOutOfRangeIsNotReplacedByAnother) {
     GuardOnService guard(*wireless);
     StreamCapture out(std::cout);
     StreamCapture err(std::cerr);
-    guard.frame(1);
+    guard.frame(VaultStage::locked);
     ASSERT_TRUE(bus->removeAccessPoint(device, homeAp));  // the user walked away from home
-    guard.frame(2);
+    guard.frame(VaultStage::unlocked);
     guard.quit();
     EXPECT_EQ(out.text(), kListing + kDisconnected);
     EXPECT_EQ(err.text(), "No available networks found to reconnect.\nNo available networks found to reconnect.\n");
