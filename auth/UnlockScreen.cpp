@@ -1,7 +1,9 @@
 #include "auth/UnlockScreen.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <utility>
 
 #include "app/Frame.h"
 #include "auth/Session.h"
