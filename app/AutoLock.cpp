@@ -56,8 +56,5 @@ void lockSession(Session& session, UnlockScreen& unlockScreen, GuardState& guard
     session.sealKey.wipe();
     session.stage = VaultStage::locked;
     unlockScreen.forgetTyped();
-    guard.adapterDisconnected = false;
-    guard.reconnectDone = false;
-    guard.guardArmed = false;
-    guard.guardDone = false;
+    WifiGuard::disarmAtLock(guard);
 }

@@ -26,5 +26,5 @@ void sealWork(Session& session, DocumentState& document, bool& editorOpen, Secur
 [[nodiscard]] bool reopenWork(Session& session, DocumentState& document, bool& editorOpen, std::string& whyNot);
 
 // Wipes the session's keys and returns it to the locked stage: the unlock field emptied, the
-// wireless guard armed again.
+// wireless guard disarmed for the rest of the run (WifiGuard::disarmAtLock).
 void lockSession(Session& session, UnlockScreen& unlockScreen, GuardState& guard);

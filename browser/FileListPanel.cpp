@@ -18,11 +18,11 @@
 
 namespace {
 
-constexpr float rowPitch = 36.f;
-constexpr float firstRowTextY = 377.f;
+constexpr float rowPitch = FileListPanel::rowPitch;
+constexpr float boxAboveText = 10.f;
+constexpr float firstRowTextY = FileListPanel::firstBoxTop + boxAboveText;
 constexpr float textX = 70.f;
 constexpr float boxX = textX - 57.f;
-constexpr float boxAboveText = 10.f;
 constexpr float iconX = 30.f;
 constexpr float firstRowIconY = 375.f;
 constexpr float boxScale = 0.2f;

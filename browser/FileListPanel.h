@@ -90,6 +90,12 @@ public:
     std::vector<FileEntry> entries;
     sf::Text counterText;
     sf::RectangleShape viewport;
+    // Row r's selection box starts rowPitch * r + the scroll below the first row's.
+    static constexpr float rowPitch = 36.f;
+    static constexpr float firstBoxTop = 367.f;
+    [[nodiscard]] static float boxTop(std::size_t row, std::int32_t scroll) {
+        return firstBoxTop + static_cast<float>(static_cast<double>(row) * rowPitch + scroll);
+    }
     // The next listing re-reads the folder that is shown (after a save): its rows appear at once.
     bool showNextListingAtOnce = false;
     // The folder being read, if any.

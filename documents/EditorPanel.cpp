@@ -100,15 +100,16 @@ void EditorPanel::showEditor(const Frame& frame, bool inUse, ContentPanels& pane
     // must not move its cursor away from where the right click put it, which is where the password
     // goes. (A menu opened elsewhere lets the click leave the field, and its space goes nowhere.)
     const sf::Vector2f menuAt = contextBox.getPosition();
-    const bool menuOverText = menuAt.x >= 280.f && menuAt.x < width && menuAt.y >= 35.f * zoom && menuAt.y < height;
+    const bool menuOverText = menuAt.x >= left && menuAt.x < width && menuAt.y >= barHeight * zoom && menuAt.y < height;
     if (menuOverText && hits(pointerRect, contextBox)) {
         io.MouseDown[ImGuiMouseButton_Left] = false;
         io.MouseClicked[ImGuiMouseButton_Left] = false;
         io.MouseDoubleClicked[ImGuiMouseButton_Left] = false;
     }
 
-    ImGui::SetNextWindowPos(ImVec2(280.f, 35.f * zoom - 5.f));
-    ImGui::SetNextWindowSize(ImVec2(width - 280.f, height + 3.f - 35.f * zoom));
+    const sf::FloatRect window = area(size, zoom);
+    ImGui::SetNextWindowPos(ImVec2(window.left, window.top));
+    ImGui::SetNextWindowSize(ImVec2(window.width, window.height));
     ImGui::SetNextWindowFocus();
     // The visible title is the document's name; the fixed ID keeps one window whatever the name
     // (an empty name included).

@@ -3,6 +3,7 @@
 #include <string>
 
 #include <SFML/Graphics/Font.hpp>
+#include <SFML/Graphics/Rect.hpp>
 #include <SFML/Graphics/RectangleShape.hpp>
 #include <SFML/Graphics/RenderTarget.hpp>
 #include <SFML/Graphics/Sprite.hpp>
@@ -44,6 +45,15 @@ public:
 
     // The edit callback's work: replaces the space the menu queued, at the cursor, with a password.
     void insertPassword(ImGuiInputTextCallbackData& data);
+
+    // The editor's window: right of the browser column, below the file menu's bar, which grows
+    // with the zoom; the text field fills it below the title bar.
+    static constexpr float left = 280.f;
+    static constexpr float barHeight = 35.f;
+    [[nodiscard]] static sf::FloatRect area(sf::Vector2i windowSize, float zoom) {
+        return {left, barHeight * zoom - 5.f, static_cast<float>(windowSize.x) - left,
+                static_cast<float>(windowSize.y) + 3.f - barHeight * zoom};
+    }
 
     float zoom = 1.f;
     bool generateRequested = false;

@@ -161,6 +161,13 @@ void WifiGuard::run(WirelessService& wireless, GuardState& state, VaultStage sta
     wireless.closeSession();
 }
 
+void WifiGuard::disarmAtLock(GuardState& state) {
+    state.adapterDisconnected = false;
+    state.reconnectDone = false;
+    state.guardArmed = false;
+    state.guardDone = false;
+}
+
 void WifiGuard::restoreOnExit(WirelessService& wireless, GuardState& state) {
     if (state.exitHandled) return;
     state.exitHandled = true;

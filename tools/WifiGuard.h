@@ -55,4 +55,8 @@ public:
     // The exit step: reconnects the interface if the guard took its connection down and has
     // not brought it back, in any stage. Acts once, however often it is called.
     static void restoreOnExit(WirelessService& wireless, GuardState& state);
+
+    // The lock's step: clears the four flags, so the guard stays disarmed for the rest of the
+    // run; what it still owes stays for the exit step.
+    static void disarmAtLock(GuardState& state);
 };

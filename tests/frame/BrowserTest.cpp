@@ -224,7 +224,7 @@ TEST_F(BrowserTest, DriveChoiceIsOncePerPressHoweverLongItIsHeld) {
 }
 
 TEST_F(BrowserTest, DriveListScrollsByOneTilePerNotchAndClipsToItsViewport) {
-    const sf::Vector2f overDrives(140.f, 200.f);
+    const sf::Vector2f overDrives = FrameHarness::centreOf(app().drivePanel->viewport);
     wheel(1.f, overDrives);
     EXPECT_EQ(app().browser.driveScroll, 0);  // never above the first tile
     wheel(-1.f, overDrives);
@@ -233,7 +233,8 @@ TEST_F(BrowserTest, DriveListScrollsByOneTilePerNotchAndClipsToItsViewport) {
     EXPECT_EQ(app().driveTiles[1].hitRect.getPosition().y, 105.f);
 
     // Tile 0 lies above the viewport now: not clickable. Tile 1 took its place.
-    clickAt({140.f, 40.f});
+    ASSERT_LT(tileCentre(0).y, app().drivePanel->viewport.getPosition().y);
+    clickAt(tileCentre(0));
     EXPECT_EQ(app().browser.pathText, "");
     h.directories.folders["/media/usb/"] = {file("photo.png")};
     clickAt(tileCentre(1));
@@ -250,7 +251,7 @@ TEST_F(BrowserTest, DriveListScrollsByOneTilePerNotchAndClipsToItsViewport) {
 }
 
 TEST_F(BrowserTest, FileListScrollsByOneRowAndLeftControlDefersTheNotch) {
-    const sf::Vector2f overFiles(140.f, 450.f);
+    const sf::Vector2f overFiles = FrameHarness::centreOf(list().viewport);
     wheel(1.f, overFiles);
     EXPECT_EQ(app().browser.fileScroll, 0);
     wheel(-1.f, overFiles);
@@ -264,24 +265,28 @@ TEST_F(BrowserTest, FileListScrollsByOneRowAndLeftControlDefersTheNotch) {
     wheel(-1.f, overFiles);
     EXPECT_EQ(app().browser.fileScroll, -36);
     h.advance(frameStep);
-    h.frame({FrameHarness::mouseMoveEvent(140, 450)});
+    h.frame({FrameHarness::mouseMoveEvent(static_cast<int>(overFiles.x), static_cast<int>(overFiles.y))});
     EXPECT_EQ(app().browser.fileScroll, -36);
     h.input.keys.erase(Key::LControl);
     h.advance(frameStep);
-    h.frame({FrameHarness::mouseMoveEvent(140, 450)});
+    h.frame({FrameHarness::mouseMoveEvent(static_cast<int>(overFiles.x), static_cast<int>(overFiles.y))});
     EXPECT_EQ(app().browser.fileScroll, -72);
 }
 
 TEST_F(BrowserTest, OnlyRowsWhoseBoxMeetsTheListAreaAreClickable) {
     chooseDrive(0);
-    app().browser.fileScroll = -36;  // row 0's box: 331..365, above the area; row 1's: 367..401, partly inside
-    clickAt({140.f, 350.f});
+    const auto scroll = -static_cast<std::int32_t>(FileListPanel::rowPitch);
+    app().browser.fileScroll = scroll;  // row 0's box lies above the area; row 1's is partly inside
+    const float top = list().viewport.getPosition().y;
+    ASSERT_LT(FileListPanel::boxTop(1, scroll) + 3.f, top) << "the row 1 click must fall above the area";
+    const float x = FrameHarness::centreOf(list().viewport).x;
+    clickAt({x, FileListPanel::boxTop(0, scroll) + 19.f});
     EXPECT_TRUE(h.shell.calls.empty());
     EXPECT_EQ(app().document.docTitle, "");  // row 0 (a.txt) was not opened
-    clickAt({140.f, 370.f});
+    clickAt({x, FileListPanel::boxTop(1, scroll) + 3.f});
     ASSERT_EQ(h.shell.calls.size(), 1u);
     EXPECT_EQ(h.shell.calls[0].name, "b.mp3");
-    clickAt({140.f, 370.f + 36.f});
+    clickAt({x, FileListPanel::boxTop(2, scroll) + 3.f});
     EXPECT_EQ(app().browser.pathText, Paths::asFolder(Paths::join("/", "docs")));
 }
 

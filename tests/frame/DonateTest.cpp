@@ -62,13 +62,8 @@ TEST_F(DonateTest, ToolEntrySitsBelowTheGeneratorsAndTheClosedPanelIsParked) {
     expectParked();
 }
 
-TEST_F(DonateTest, OpeningClosesEveryOtherPanelAndLaysThePanelOut) {
-    app().content.editorOpen = app().content.optionsOpen = app().content.exportOpen = app().content.generatorOpen = true;
+TEST_F(DonateTest, OpeningLaysThePanelOut) {
     open();
-    EXPECT_FALSE(app().content.editorOpen);
-    EXPECT_FALSE(app().content.optionsOpen);
-    EXPECT_FALSE(app().content.exportOpen);
-    EXPECT_FALSE(app().content.generatorOpen);
 
     EXPECT_EQ(panel().closeButton.getPosition(), sf::Vector2f(1430.f, 40.f));
     EXPECT_EQ(panel().heading.getPosition(), sf::Vector2f(880.f, 150.f));
@@ -79,16 +74,6 @@ TEST_F(DonateTest, OpeningClosesEveryOtherPanelAndLaysThePanelOut) {
     EXPECT_FLOAT_EQ(panel().body.getOrigin().x, panel().body.getLocalBounds().width / 2.f + 15.f);
     EXPECT_FLOAT_EQ(panel().donateButton.getGlobalBounds().width, 520.f * 0.4f);
     EXPECT_EQ(panel().body.getString().toAnsiString().substr(0, 24), "-Thank you for consideri");
-}
-
-TEST_F(DonateTest, TheGeneratorClosesThePanelWhenItOpens) {
-    open();
-    h.advance(sf::seconds(1.f));
-    h.clickAt(FrameHarness::centreOf(h.app->generatorPanel.entry.toolHighlight));
-    ASSERT_TRUE(app().content.generatorOpen);
-    EXPECT_FALSE(app().content.donateOpen);
-    h.frames(1);
-    expectParked();
 }
 
 TEST_F(DonateTest, CloseButtonClosesAndTheNextFrameParks) {

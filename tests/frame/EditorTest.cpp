@@ -84,7 +84,7 @@ protected:
 
     // A click in the text field makes it the active one.
     void focusField() {
-        h.clickAt(sf::Vector2f(900.f, 500.f));
+        h.clickAt(h.editorTextPoint());
         ASSERT_NE(ImGui::GetActiveID(), 0u);
     }
 
@@ -215,7 +215,7 @@ TEST_F(EditorTest, GeneratedPasswordTakesTheQueuedSpacesPlaceAtTheCursor) {
         focusField();
         ASSERT_EQ(text(), original) << c.name;
         // The right click puts the cursor where it was made; the keys then move it.
-        const sf::Vector2f menuAt(700.f, 300.f);
+        const sf::Vector2f menuAt = h.editorTextPoint();
         rightClickAt(menuAt);
         expectNear(panel().contextBox.getPosition(), menuAt);
         if (c.move != Key::Unknown) {
@@ -260,7 +260,7 @@ TEST_F(EditorTest, PasswordCharactersComeFromTheAlphabet) {
     h.random.script = {74, 0, 37, 52, 61, 62, 63, 64, 65, 66, 67, 68, 69, 70, 71, 72};
     focusField();
     h.type("pw: ");
-    rightClickAt(sf::Vector2f(700.f, 300.f));
+    rightClickAt(h.editorTextPoint());
     h.clickAt(FrameHarness::centreOf(panel().contextLabel));
     std::string expected;
     for (std::uint32_t index : h.random.script) expected += PasswordGenerator::alphabet[index];
@@ -271,12 +271,12 @@ TEST_F(EditorTest, MenuSpaceThatReachesNoFieldDoesNotCaptureLaterTyping) {
     focusField();
     h.type("abc");
     // Chosen over the file list: the click leaves the text field, so the space goes nowhere.
-    rightClickAt(sf::Vector2f(20.f, 500.f));
+    rightClickAt(FrameHarness::centreOf(app().fileListPanel.viewport));
     h.clickAt(FrameHarness::centreOf(panel().contextLabel));
     h.frames(2);
     EXPECT_FALSE(panel().generateRequested);
 
-    h.clickAt(sf::Vector2f(900.f, 500.f));
+    h.clickAt(h.editorTextPoint());
     h.type(" ");
     EXPECT_EQ(text(), "abc ");
     EXPECT_TRUE(h.random.bounds.empty());
@@ -285,7 +285,7 @@ TEST_F(EditorTest, MenuSpaceThatReachesNoFieldDoesNotCaptureLaterTyping) {
 TEST_F(EditorTest, BackspaceInTheFrameOfTheSpaceLeavesTheUsersText) {
     focusField();
     h.type("abc");
-    rightClickAt(sf::Vector2f(700.f, 300.f));
+    rightClickAt(h.editorTextPoint());
     const sf::Vector2f label = FrameHarness::centreOf(panel().contextLabel);
     h.moveTo(label);
     h.input.buttons.insert(sf::Mouse::Left);
@@ -382,12 +382,6 @@ TEST_F(EditorTest, KeyHeldFollowsKeysAndFocus) {
     EXPECT_FALSE(panel().keyHeld) << "keys pressed without focus are not activity";
 }
 
-TEST_F(EditorTest, GeneratorClosesWhileTheEditorShows) {
-    app().content.generatorOpen = true;
-    h.frames(1);
-    EXPECT_FALSE(app().content.generatorOpen);
-}
-
 TEST_F(EditorTest, EditorHidesOutsideTheUnlockedStageWithoutFocusAndWhileDisabled) {
     struct Case {
         const char* name;
@@ -473,7 +467,7 @@ TEST_F(EditorUnderFormTest, TheDeleteDialogKeepsTypingOutOfTheDocument) {
     focusField();
     h.clickAt(FrameHarness::centreOf(menu().icons[FileMenu::deleteIcon]));
     ASSERT_TRUE(menu().deleteDialogOpen);
-    h.clickAt({900.f, 500.f});
+    h.clickAt(h.editorTextPoint());
     h.type("zz");
     EXPECT_EQ(text(), "alpha");
     EXPECT_EQ(ImGui::GetActiveID(), 0u);

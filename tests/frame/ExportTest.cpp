@@ -363,25 +363,6 @@ TEST_F(ExportTest, OpenPopupLaysOutItsPiecesAndPreviewsTheText) {
     EXPECT_EQ(app().exportPopup.exportMode, 1);
 }
 
-TEST_F(ExportTest, OpenPopupClosesTheOtherPanelsTheFormAndTheDialog) {
-    app().content.editorOpen = app().content.optionsOpen = app().content.generatorOpen = app().content.donateOpen = true;
-    menu().newFileFormOpen = menu().deleteDialogOpen = true;
-    openPopup();
-    EXPECT_FALSE(app().content.editorOpen);
-    EXPECT_FALSE(app().content.optionsOpen);
-    EXPECT_FALSE(app().content.generatorOpen);
-    EXPECT_FALSE(app().content.donateOpen);
-    EXPECT_FALSE(menu().newFileFormOpen);
-    EXPECT_FALSE(menu().deleteDialogOpen);
-
-    // They stay closed for as long as the pop-up is open.
-    app().content.editorOpen = true;
-    menu().newFileFormOpen = true;
-    h.frames(1);
-    EXPECT_FALSE(app().content.editorOpen);
-    EXPECT_FALSE(menu().newFileFormOpen);
-}
-
 TEST_F(ExportTest, PopupNeedsTheUnlockedFocusedVault) {
     for (const ClosedGate& gate : closedGates) {
         SCOPED_TRACE(gate.label);

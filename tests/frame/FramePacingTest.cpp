@@ -203,7 +203,7 @@ TEST_F(FramePacingTest, ATypedKeyAfterARestIsHandledAtOnceAndNotLost) {
     app().document.docTitle = "note.txt";
     app().content.editorOpen = true;
     h.frames(2);
-    h.clickAt({900.f, 500.f});  // into the text field, below the text: the cursor goes to its end
+    h.clickAt(h.editorTextPoint());  // into the text field, below the text: the cursor goes to its end
     h.input.mouse = {1200, 790};
     run(sf::seconds(5.f));
 

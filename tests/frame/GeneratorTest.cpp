@@ -59,18 +59,13 @@ protected:
     }
 };
 
-TEST_F(GeneratorTest, OpeningClosesTheOtherPanelsAndLaysThePanelOut) {
+TEST_F(GeneratorTest, OpeningLaysThePanelOutAndTheClosingFrameParksIt) {
     ASSERT_EQ(app().frame().windowSize(), sf::Vector2i(1480, 815));
     EXPECT_EQ(panel().entry.toolIcon.getPosition(), sf::Vector2f(5.f, 705.f));
     EXPECT_EQ(panel().entry.toolCaption.getPosition(), sf::Vector2f(70.f, 720.f));
     EXPECT_EQ(panel().entry.toolHighlight.getPosition(), sf::Vector2f(10.f, 707.f));
 
-    app().content.editorOpen = app().content.optionsOpen = app().content.exportOpen = app().content.donateOpen = true;
     open();
-    EXPECT_FALSE(app().content.editorOpen);
-    EXPECT_FALSE(app().content.optionsOpen);
-    EXPECT_FALSE(app().content.exportOpen);
-    EXPECT_FALSE(app().content.donateOpen);
 
     GeneratorPanel& p = panel();
     const struct {

@@ -187,7 +187,7 @@ TEST_F(LockTest, AfterALockImGuiHoldsNoTextOfTheEditor) {
     const std::string opened = "opened-words-4417";
     const std::string typed = "typed-words-9923";
     showDocument(opened + "\n", "/docs/note.txt", "note.txt", true);
-    h.clickAt(sf::Vector2f(900.f, 500.f));
+    h.clickAt(h.editorTextPoint());
     ASSERT_NE(ImGui::GetActiveID(), 0u);
     h.type(typed);
     h.tapKey(Key::Backspace);  // an undo record of its own
@@ -213,7 +213,7 @@ TEST_F(LockTest, AfterALockImGuiHoldsNoTextOfTheEditor) {
     // Unlocked again, the field shows the sealed text and edits it as before.
     unlockWith(masterKey);
     h.frames(1);
-    h.clickAt(sf::Vector2f(900.f, 500.f));
+    h.clickAt(h.editorTextPoint());
     h.type("!");
     EXPECT_NE(app().document.editorBuffer.text().find(opened), std::string::npos);
     EXPECT_NE(app().document.editorBuffer.text().find("!"), std::string::npos);

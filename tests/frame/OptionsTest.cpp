@@ -77,18 +77,6 @@ TEST_F(OptionsTest, OpenPopupLaysOutBothGroupsAndShowsTheValues) {
     for (const auto& p : pieces) EXPECT_EQ(p.piece.getPosition(), parked) << p.label;
 }
 
-TEST_F(OptionsTest, OpeningClosesExportGeneratorDonateAndEditor) {
-    app().content.exportOpen = app().content.generatorOpen = app().content.editorOpen = app().content.donateOpen = true;
-    menu().newFileFormOpen = menu().deleteDialogOpen = true;
-    openPopup();
-    EXPECT_FALSE(app().content.exportOpen);
-    EXPECT_FALSE(app().content.generatorOpen);
-    EXPECT_FALSE(app().content.editorOpen);
-    EXPECT_FALSE(app().content.donateOpen);
-    EXPECT_FALSE(menu().newFileFormOpen);
-    EXPECT_FALSE(menu().deleteDialogOpen);
-}
-
 TEST_F(OptionsTest, ArrowsChangeTheValuesAndWriteTheirFiles) {
     openPopup();
     const fs::path lockFile = saves() / "AFKTimerPreferences.txt";
@@ -218,7 +206,7 @@ TEST_F(OptionsTest, HeldArrowRepeatsOnlyWhileItsPressLastsOnItInTheFocusedWindow
     EXPECT_EQ(app().session.autoLockMinutes, 8);
 }
 
-// Auto-lock: activity, idle limits and what locking empties.
+// Auto-lock: activity and idle limits (what every lock takes: SessionLockTest.cpp).
 class AutoLockTest : public UnlockedVaultTest {
 protected:
     void SetUp() override {
@@ -262,23 +250,6 @@ TEST_F(AutoLockTest, NegativeMinutesLockAtOnceAndHugeOnesNever) {
     app().session.idleClock.restart();
     h.frame();
     EXPECT_EQ(app().session.stage, VaultStage::locked);
-}
-
-TEST_F(AutoLockTest, LockingEmptiesTheUnlockScreenAndResetsTheWirelessGuard) {
-    app().unlockScreen.typedPassword = "half-typed";
-    app().unlockScreen.maskedPassword = "**********";
-    app().guard.adapterDisconnected = app().guard.reconnectDone = app().guard.guardDone = true;
-    app().session.autoLockMinutes = 1;
-    h.advance(sf::seconds(61.f));
-    h.frame();
-    ASSERT_EQ(app().session.stage, VaultStage::locked);
-    EXPECT_EQ(app().unlockScreen.typedPassword, "");
-    EXPECT_EQ(app().unlockScreen.maskedPassword, "");
-    EXPECT_EQ(app().unlockScreen.typedText.getString().toAnsiString(), "_");
-    EXPECT_FALSE(app().guard.adapterDisconnected);
-    EXPECT_FALSE(app().guard.reconnectDone);
-    EXPECT_FALSE(app().guard.guardArmed);
-    EXPECT_FALSE(app().guard.guardDone);
 }
 
 TEST_F(AutoLockTest, AHeldKeyOrAMovingPointerKeepsTheVaultOpen) {

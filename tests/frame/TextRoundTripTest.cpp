@@ -89,7 +89,7 @@ protected:
 
     // Activates the text field and puts the cursor after the last character.
     void cursorToEnd() {
-        h.clickAt(sf::Vector2f(900.f, 500.f));
+        h.clickAt(h.editorTextPoint());
         ASSERT_NE(ImGui::GetActiveID(), 0u);
         withControl(Key::End);
     }
@@ -183,7 +183,7 @@ TEST_F(TextRoundTripTest, TextsThatAreNotUtf8OpenReadOnlyAndShowNothingOfTheDocu
         EXPECT_EQ(app().status.tone(), StatusLine::Tone::failed);
 
         // Clicked and typed into, the field changes nothing and shows nothing of the diary.
-        h.clickAt(sf::Vector2f(900.f, 500.f));
+        h.clickAt(h.editorTextPoint());
         h.type("typed");
         const std::string shown = app().document.editorBuffer.text();
         EXPECT_EQ(shown, text.substr(0, text.find('\0')));

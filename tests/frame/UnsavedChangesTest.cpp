@@ -72,7 +72,7 @@ struct Vault {
         h.clickAt(h.rowPoint(name));
     }
     void typeInEditor(const std::string& text) {
-        h.clickAt(sf::Vector2f(900.f, 500.f));
+        h.clickAt(h.editorTextPoint());
         ASSERT_NE(ImGui::GetActiveID(), 0u);
         h.tapKey(Key::End);
         h.type(text);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -496,6 +497,13 @@ public:
     // from its selection box as the last frame laid it out: after changing the scroll by hand,
     // run a frame before asking. Throws when no row has that name or it was never laid out.
     [[nodiscard]] sf::Vector2f rowPoint(const std::string& name) const;
+    // The middle of the editor's text field at the window's size and the editor's zoom: inside the
+    // field and below a short text, so a click there puts the cursor at the text's end. On a whole
+    // pixel, as the pointer is.
+    [[nodiscard]] sf::Vector2f editorTextPoint() {
+        const sf::FloatRect area = EditorPanel::area(app->frame().windowSize(), app->editorPanel.zoom);
+        return {std::floor(area.left + area.width / 2.f), std::floor(area.top + area.height / 2.f)};
+    }
     // Centre of a drawable's global bounds.
     template <class T>
     static sf::Vector2f centreOf(const T& item) {

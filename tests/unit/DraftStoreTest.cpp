@@ -39,13 +39,6 @@ std::vector<std::string> namesIn(const fs::path& folder) {
     return names;
 }
 
-std::vector<std::string> reportsOf(DraftStore& store) {
-    std::vector<std::string> reports;
-    std::string message;
-    while (store.takeReport(message)) reports.push_back(message);
-    return reports;
-}
-
 // The system's calls, except that creating a temporary file waits while the gate is shut: the
 // helper is then held inside a write, and the test can queue behind it.
 class GatedDurableIo final : public DurableIo {
@@ -94,10 +87,26 @@ private:
 
 class DraftStoreTest : public ::testing::Test {
 protected:
+    // The helper thread writes each report on the C error stream as it queues it: the test takes
+    // that stream, and at its end it must hold the reports the test took, in order, and no more.
+    void SetUp() override { ::testing::internal::CaptureStderr(); }
+    void TearDown() override { EXPECT_EQ(::testing::internal::GetCapturedStderr(), reportLines); }
+
+    std::vector<std::string> reportsOf(DraftStore& store) {
+        std::vector<std::string> reports;
+        std::string message;
+        while (store.takeReport(message)) {
+            reports.push_back(message);
+            reportLines += message + '\n';
+        }
+        return reports;
+    }
+
     fs::path folder() const { return sandbox.path() / "src" / "Saves" / "drafts"; }
     fs::path draftOf(const std::string& path) const { return folder() / DraftStore::fileNameOf(path); }
 
     SandboxDirectory sandbox;
+    std::string reportLines;
 };
 
 TEST_F(DraftStoreTest, DraftsRoundTripSealedUnderANameThatSaysNothing) {
@@ -215,6 +224,7 @@ TEST_F(DraftStoreTest, ADraftUnderAnotherKeyIsKeptAndReportedOnce) {
     // No key (a locked vault): nothing is written, and no draft is taken for a foreign one.
     EXPECT_FALSE(store.writeNow(SecretBytes(), source("while locked"), error));
     EXPECT_EQ(readFile(folder() / kept), foreign);
+    EXPECT_EQ(reportsOf(store), std::vector<std::string>{"Draft not written: no key to seal it with"});
 }
 
 TEST_F(DraftStoreTest, HostileEntriesAreSkippedWithoutBlocking) {

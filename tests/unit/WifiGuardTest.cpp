@@ -37,9 +37,6 @@ struct Flags {
                guardArmed == o.guardArmed && guardDone == o.guardDone && disconnectFailures == o.disconnectFailures &&
                reconnectFailures == o.reconnectFailures;
     }
-    // What the auto-lock does to them.
-    void autoLock() { adapterDisconnected = reconnectDone = guardArmed = guardDone = false; }
-
     // The guard keeps them in its state; a test sets and reads them here.
     void copyTo(GuardState& state) const {
         state.adapterDisconnected = adapterDisconnected;
@@ -133,6 +130,13 @@ protected:
             span.add(frame(stage));
         }
         return span;
+    }
+
+    // The lock's own step on the guard, as every lock of the App takes it.
+    void lock() {
+        flags.copyTo(state);
+        WifiGuard::disarmAtLock(state);
+        flags.copyFrom(state);
     }
 
     // The App's exit step.
@@ -508,7 +512,7 @@ TEST_F(WifiGuardTest, ExitReconnectsWhatTheGuardStillOwes) {
         for (const VaultStage stage : c.stages) run(stage, 1.f);
         ASSERT_TRUE(state.tookDown);
         if (c.autoLockAfter) {
-            flags.autoLock();
+            lock();
             run(VaultStage::locked, 10.f);
             ASSERT_TRUE(state.tookDown) << "the auto-lock leaves what is owed";
         }
@@ -537,7 +541,7 @@ TEST_F(WifiGuardTest, TheAutoLockDisarmsTheGuardForTheRestOfTheRun) {
     ASSERT_EQ(frame(VaultStage::unlocked).err, "No available networks found to reconnect.\n");
     expectInvalidStateOnce(VaultStage::unlocked);
 
-    flags.autoLock();
+    lock();
     const Flags locked = flags;
     wireless.networks = {{"HomeNet", BssType::Infrastructure}};
     expectSilentFrames(3, VaultStage::locked);  // the adapter stays connected while the password is typed again

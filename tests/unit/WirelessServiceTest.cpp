@@ -352,11 +352,13 @@ TEST_F(WirelessNetworksTest, AConnectionWhoseProfileCanNotBeReadIsLeftUpAndSaidO
     EXPECT_TRUE(bus->callsOf(device, "Disconnect").empty());
 
     GuardOnService guard(*wireless);
+    StreamCapture out(std::cout);
     StreamCapture err(std::cerr);
     for (int i = 0; i < 5; ++i) guard.frame(VaultStage::locked);
     guard.quit();
     EXPECT_TRUE(bus->callsOf(device, "Disconnect").empty());
     EXPECT_EQ(bus->stringProperty(device, kDeviceInterface, "ActiveConnection"), active);
+    EXPECT_EQ(out.text(), kListing) << "listed once, and nothing taken down";
     EXPECT_EQ(countOf(err.text(), "Left the adapter connected"), 1u) << err.text();
 }
 
