@@ -6,9 +6,10 @@
 #include <utility>
 
 #include "app/AutoLock.h"
-#include "app/Pointer.h"
+#include "ui/Pointer.h"
 #include "auth/LoginRecordStore.h"
 #include "documents/Options.h"
+#include "documents/ShownFolder.h"
 #include "platform/Paths.h"
 #include "tools/WifiGuard.h"
 
@@ -111,7 +112,7 @@ void App::lockVault() {
     // The text field lets go first, so it can't write its copy back over the wiped buffer.
     imgui.forgetText();
     sealWork(session, document, content.editorOpen, *services.random);
-    generatorPanel.forget();
+    generatorPanel.forgetPassword();
     // The generated password leaves the clipboard too, unless another program copied since.
     (void)services.clipboard->clearIfOwn();
     lockSession(session, unlockScreen, guard);
@@ -143,7 +144,7 @@ void App::loopStep() {
     const sf::Time processorBefore = host.processorTime();
     runFrame();
     pacer.setLimited(options.limitFrameRate);
-    pacer.frameDone(pacingFacts(start, host.processorTime() - processorBefore));
+    pacer.afterFrame(pacingFacts(start, host.processorTime() - processorBefore));
 }
 
 void App::waitForFrame() {
@@ -163,8 +164,8 @@ void App::waitForFrame() {
     }
 }
 
-FramePacer::Frame App::pacingFacts(sf::Time start, sf::Time cost) {
-    FramePacer::Frame facts;
+FramePacer::FrameFacts App::pacingFacts(sf::Time start, sf::Time cost) {
+    FramePacer::FrameFacts facts;
     facts.start = start;
     facts.cost = cost;
     const Frame now = frame();
@@ -252,7 +253,7 @@ void App::handleEvent(const sf::Event& incoming) {
         pointerButtons.press(event.mouseButton.button, window.mapPixelToCoords(at));
     }
     if (event.type == sf::Event::MouseButtonReleased) pointerButtons.release(event.mouseButton.button);
-    if (event.type == sf::Event::LostFocus || !now.hasFocus()) pointerButtons.letGo();
+    if (event.type == sf::Event::LostFocus || !now.hasFocus()) pointerButtons.releaseAll();
     setupScreen.handleEvent(now, event, session.stage);
     unlockScreen.handleEvent(now, event, session.stage);
     searchBar.handleEvent(now, event, inUse(), browser);
@@ -333,7 +334,7 @@ void App::updatePointerMoved() {
 
 void App::updatePointerRects() {
     // Focus may go without an event the loop saw: a press held then is over either way.
-    if (!frame().hasFocus()) pointerButtons.letGo();
+    if (!frame().hasFocus()) pointerButtons.releaseAll();
     if (frame().pressed() || frame().held()) ClickMarker.setPosition(PointerRect.getPosition());
     PointerRect.setPosition(window.mapPixelToCoords(services.input->mousePosition(window)));
 }
@@ -353,10 +354,10 @@ void App::update() {
     updatePointerMoved();
     updatePointerRects();
     const Frame now = frame();
-    setupScreen.update(now, session);
+    setupScreen.update(now, session, *services.durableIo);
     if (!setupScreen.recordWarning.empty()) unlockScreen.showNotice(std::exchange(setupScreen.recordWarning, {}));
     const bool wasLocked = session.stage == VaultStage::locked;
-    unlockScreen.update(now, session, browser.rescanRequested);
+    unlockScreen.update(now, session, browser.rescanRequested, *services.durableIo, *services.threads);
     if (wasLocked && session.stage == VaultStage::unlocked) {
         // No work sealed in memory: the vault was ended since, and a draft may hold what it had.
         const bool sealedInMemory = !session.sealedWork.empty();
@@ -375,8 +376,9 @@ void App::update() {
         browser.rescanGuard = false;
     }
     if (active) {
+        fileListPanel.listing.threads = services.threads;
         fileListPanel.update(now, browser, OpenTargets{session, document, content.editorOpen, status, unsaved, drafts},
-                             iconSet);
+                             iconSet, services.directories);
     }
     session.keyActivity = editorPanel.keyHeld;
     editorPanel.update(now, active, content, document, unsaved,
@@ -390,16 +392,21 @@ void App::update() {
     saveDocument();
     if (!unsaved.asking() && unsavedDialog.isOpen()) unsavedDialog.close();
     {
-        const ListingReload reload = listingReload();
-        if (active) fileMenu.updateNewFile(now, reload, status);
-        fileMenu.updateSave(now, active, document.openDocument, reload);
+        ShownFolder folder{browser.pathText, !drivePanel->drives.empty()};
+        if (active) fileMenu.updateNewFile(now, folder, status, *services.durableIo);
+        fileMenu.updateSave(now, active, document.openDocument, folder);
         if (active) {
-            fileMenu.updateDelete(now, document, content.editorOpen, reload, status);
+            fileMenu.updateDelete(now, document, content.editorOpen, folder, status, *services.durableIo);
             fileMenu.updateToolTips(now);
         }
-        exportPopup.update(now, active, fileMenu, content, document, session, reload, status);
-        optionsPopup.takeWrites(now, status);
-        if (active) optionsPopup.update(now, fileMenu, content, editorPanel, session, clipboardEraseSeconds);
+        exportPopup.update(now, active, fileMenu, content, document, session, folder, status, *services.durableIo,
+                           *services.threads);
+        listingReload().apply(folder);
+        optionsPopup.takeWrites(status);
+        if (active) {
+            optionsPopup.update(now, fileMenu, content, editorPanel, session, clipboardEraseSeconds, *services.durableIo,
+                                *services.threads);
+        }
     }
     if (active) fileMenu.updateReportLink(now);
     if (fileMenu.lockRequested(now, active)) lockVault();

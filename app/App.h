@@ -6,13 +6,14 @@
 
 #include <SFML/Graphics.hpp>
 
-#include "app/ContentPanels.h"
+#include "ui/ContentPanels.h"
 #include "app/FramePacing.h"
-#include "app/Frame.h"
+#include "ui/Frame.h"
 #include "app/ImGuiSfml.h"
-#include "app/Pointer.h"
-#include "app/StatusLine.h"
-#include "app/WorkDrafts.h"
+#include "ui/Pointer.h"
+#include "ui/StatusLine.h"
+#include "ui/Style.h"
+#include "documents/WorkDrafts.h"
 #include "auth/Session.h"
 #include "auth/SetupScreen.h"
 #include "auth/UnlockScreen.h"
@@ -46,7 +47,7 @@ struct AppOptions {
 
 // The whole running vault: the window, every screen and panel, and the named state they share.
 // It calls the panels in a fixed order each frame; each receives the frame (window, input,
-// services, pointer) and the state it reads or changes, never the App. Members are public for
+// time, pointer), the services it names and the state it reads or changes, never the App. Members are public for
 // the tests.
 class App {
 public:
@@ -80,9 +81,9 @@ public:
     // asks again after each step that may lock or unlock.
     [[nodiscard]] bool inUse() { return session.stage == VaultStage::unlocked && frame().hasFocus(); }
 
-    // What the panels see of this frame: the window, input queries, window size, services, the
+    // What the panels see of this frame: the window, input queries, window size, time, the
     // pointer rectangles and presses. The App reads its own input through it too.
-    [[nodiscard]] Frame frame() { return Frame{window, services, PointerRect, ClickMarker, pointerButtons}; }
+    [[nodiscard]] Frame frame() { return Frame{window, *services.input, *services.time, PointerRect, ClickMarker, pointerButtons}; }
 
     Services services;
     AppOptions options;
@@ -101,6 +102,9 @@ public:
     sf::Vector2f pointerSnapshot;
     Clock samplingClock;
 
+    // The font, pictures and frames the tool bar, pop-ups and dialogs share.
+    Style style;
+
     Session session{*services.time};
     BrowserState browser;
     ContentPanels content;
@@ -109,7 +113,7 @@ public:
     // The question before unsaved edits would be dropped, and the action that waits for it.
     UnsavedChanges unsaved;
     // Asks it: Save, Discard or Cancel.
-    ConfirmDialog unsavedDialog;
+    ConfirmDialog unsavedDialog{style};
     // Encrypted drafts of unsaved edits.
     WorkDrafts drafts{*services.durableIo};
     // What became of the user's last action on a document, shown on the tool bar.
@@ -118,22 +122,22 @@ public:
     Clock clipboardClock{*services.time};
     std::int32_t clipboardEraseSeconds = 10;
 
-    SetupScreen setupScreen;
-    UnlockScreen unlockScreen;
+    SetupScreen setupScreen{services.keyboardLayout, *services.random};
+    UnlockScreen unlockScreen{*services.random};
     // The only panel on the heap: a rescan replaces it whole.
     std::unique_ptr<DrivePanel> drivePanel;
     std::vector<DriveTile> driveTiles;
     // Size queries of volumes that stopped answering, kept across rescans.
     DriveSizeProbes driveSizeProbes;
-    FileListPanel fileListPanel{*services.time};
+    FileListPanel fileListPanel{*services.time, *services.shell};
     IconSet iconSet;
     EditorPanel editorPanel{*services.time, services.random};
     SearchBar searchBar;
-    FileMenu fileMenu{*services.time};
-    ExportPopup exportPopup{*services.time, fileMenu.font};
-    OptionsPopup optionsPopup{*services.time, fileMenu.font};
-    GeneratorPanel generatorPanel;
-    DonatePanel donatePanel;
+    FileMenu fileMenu{*services.time, *services.shell, style};
+    ExportPopup exportPopup{*services.time, style};
+    OptionsPopup optionsPopup{*services.time, style};
+    GeneratorPanel generatorPanel{*services.random, *services.clipboard};
+    DonatePanel donatePanel{*services.shell};
 
 private:
     sf::Vector2u createdSize;
@@ -163,7 +167,7 @@ private:
     // A drive scan that could not read a volume at all says so on the status line.
     void reportScanProblem();
     // What the frame that began at start saw, for the pacing decision after it.
-    FramePacer::Frame pacingFacts(sf::Time start, sf::Time cost);
+    FramePacer::FrameFacts pacingFacts(sf::Time start, sf::Time cost);
     // The next moment after which a clock changes what the vault does or shows.
     [[nodiscard]] sf::Time nextClockChange();
 };

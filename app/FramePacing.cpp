@@ -10,7 +10,7 @@
 #include "platform/WindowWait.h"
 
 
-sf::Time FramePacer::frameDone(const Frame& frame) {
+sf::Time FramePacer::afterFrame(const FrameFacts& frame) {
     // One dear frame (a listing, a rescan) must not slow the idle rate for long.
     frameCost = started ? frameCost + (frame.cost - frameCost) / sf::Int64{4} : frame.cost;
     if (!started || frame.input || frame.animating) lastActive = frame.start;

@@ -15,7 +15,7 @@ class Event;
 class FramePacer {
 public:
     // What the frame just run saw.
-    struct Frame {
+    struct FrameFacts {
         sf::Time start;        // when it began
         sf::Time cost;         // processor time it used, on every thread
         bool input = false;    // a window event, a held key or button, a pointer that moved
@@ -47,7 +47,7 @@ public:
     void setLimited(bool limited) { fullRate = limited ? fullRateInterval : sf::Time::Zero; }
 
     // After each frame: notes what it saw and returns when the next frame is due.
-    sf::Time frameDone(const Frame& frame);
+    sf::Time afterFrame(const FrameFacts& frame);
     // Input arrived at now while the loop waited: the frame that handles it is due at once, or
     // when the full rate allows. Returns the new due time.
     sf::Time inputArrived(sf::Time now);

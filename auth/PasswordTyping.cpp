@@ -1,6 +1,6 @@
 #include "auth/PasswordTyping.h"
 
-#include "app/Frame.h"
+#include "ui/Frame.h"
 
 namespace PasswordTyping {
 namespace {

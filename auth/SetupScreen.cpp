@@ -1,10 +1,13 @@
 #include "auth/SetupScreen.h"
 
-#include "app/Frame.h"
-#include "app/Pointer.h"
+#include "ui/Frame.h"
+#include "ui/Pointer.h"
 #include "auth/Session.h"
 #include "auth/LoginRecordStore.h"
 #include "auth/PasswordTyping.h"
+#include "platform/DurableIo.h"
+#include "platform/SecureRandom.h"
+#include "platform/KeyboardLayout.h"
 
 namespace {
 
@@ -57,7 +60,7 @@ bool isPunct(unsigned char c) { return c > ' ' && c < 127 && !isLower(c) && !isU
 
 }  // namespace
 
-SetupScreen::SetupScreen() {
+SetupScreen::SetupScreen(KeyboardLayout* layout, SecureRandom& random) : layout(layout), random(random) {
     font.loadFromFile("src/Fonts/consolas.ttf");
     titleFont.loadFromFile("src/Fonts/thick3.ttf");
 
@@ -119,7 +122,7 @@ void SetupScreen::handleEvent(const Frame& frame, const sf::Event& event, VaultS
                                       latin1(hideConfirmation ? maskedConfirmation : typedConfirmation) + "_");
 }
 
-void SetupScreen::update(const Frame& frame, Session& session) {
+void SetupScreen::update(const Frame& frame, Session& session, DurableIo& files) {
     // Followed in every frame, so a key held from before is no new press.
     const bool enterStarted = enterPress.started(frame.keyPressed(sf::Keyboard::Enter));
     if (session.stage != VaultStage::setUp || !frame.hasFocus()) return;
@@ -153,7 +156,7 @@ void SetupScreen::update(const Frame& frame, Session& session) {
     strengthLabel = strengthLabelFor(strengthScore(typedPassword.view()));
 
     std::string identifier;
-    const bool queried = frame.services.keyboardLayout != nullptr && frame.services.keyboardLayout->query(identifier);
+    const bool queried = layout != nullptr && layout->query(identifier);
     texts[strengthText].setString("Password power: " + strengthLabel + layoutLineFor(queried, identifier));
 
     texts[advanceText].setString(hits(pointerRect, texts[advanceText]) ? "> Advance <" : "Advance");
@@ -165,7 +168,7 @@ void SetupScreen::update(const Frame& frame, Session& session) {
     if (frame.pressedOn(texts[advanceText]) || enterStarted) {
         if (typedPassword.equals(typedConfirmation) && acceptableLength(typedPassword.size())) {
             std::string problem;
-            if (LoginRecordStore::writeRecord(typedPassword, *frame.services.random, *frame.services.durableIo,
+            if (LoginRecordStore::writeRecord(typedPassword, random, files,
                                               nullptr, &problem)) {
                 session.stage = VaultStage::locked;
                 recordProblem.setString("");

@@ -6,9 +6,12 @@
 
 #include <SFML/Graphics.hpp>
 
-#include "app/Pointer.h"
-#include "crypto/SecretBytes.h"
+#include "ui/Pointer.h"
+#include "platform/SecretBytes.h"
 
+class DurableIo;
+class KeyboardLayout;
+class SecureRandom;
 struct Frame;
 struct Session;
 enum class VaultStage;
@@ -16,12 +19,14 @@ enum class VaultStage;
 // First-run screen that creates the master password.
 class SetupScreen {
 public:
-    SetupScreen();
+    // layout names the keyboard's language under the strength line (none: the query fails);
+    // random fills the login record. Both must outlive the screen.
+    SetupScreen(KeyboardLayout* layout, SecureRandom& random);
 
     void handleEvent(const Frame& frame, const sf::Event& event, VaultStage stage);
     // Creating the password writes the login record and moves the session to the locked stage;
     // a record that could not be written keeps the screen, with the reason below "Advance".
-    void update(const Frame& frame, Session& session);
+    void update(const Frame& frame, Session& session, DurableIo& files);
     // The five sprites, then the six texts, the refusal hint and the record's problem.
     void draw(sf::RenderTarget& target) const;
 
@@ -62,6 +67,8 @@ public:
     std::string recordWarning;
 
 private:
+    KeyboardLayout* layout;
+    SecureRandom& random;
     // A submit writes the record (a quarter second of key derivation): once per press, not in
     // every frame Enter stays down after a failed write.
     PressEdge enterPress;

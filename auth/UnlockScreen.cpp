@@ -5,11 +5,13 @@
 #include <chrono>
 #include <utility>
 
-#include "app/Frame.h"
+#include "ui/Frame.h"
 #include "auth/Session.h"
-#include "app/Pointer.h"
+#include "ui/Pointer.h"
 #include "auth/LoginRecordStore.h"
 #include "auth/PasswordTyping.h"
+#include "platform/DurableIo.h"
+#include "platform/SecureRandom.h"
 #include "crypto/Seal.h"
 #include "platform/Background.h"
 
@@ -33,7 +35,7 @@ UnlockScreen::CheckResult checkTyped(SecretBytes typed, const std::array<unsigne
 
 }  // namespace
 
-UnlockScreen::UnlockScreen() {
+UnlockScreen::UnlockScreen(SecureRandom& random) : random(random) {
     activeFieldTexture.loadFromFile("src/Textures/form.png");
     idleFieldTexture.loadFromFile("src/Textures/form2.png");
     menuTexture.loadFromFile("src/Textures/passMenu2.png");
@@ -84,7 +86,8 @@ void UnlockScreen::forgetTyped() {
     refusedHint.setString("");
 }
 
-void UnlockScreen::update(const Frame& frame, Session& session, bool& rescanRequested) {
+void UnlockScreen::update(const Frame& frame, Session& session, bool& rescanRequested, DurableIo& files,
+                          ThreadStarter& threads) {
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     const sf::RectangleShape& clickMarker = frame.clickMarker;
     const unsigned char* iv = session.DocumentIv;
@@ -115,10 +118,10 @@ void UnlockScreen::update(const Frame& frame, Session& session, bool& rescanRequ
         if (pressed) checkAgain = true;
         if (pendingCheck.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
         CheckResult result = pendingCheck.get();
-        applyCheck(frame, session, result, rescanRequested);
-        if (session.stage == VaultStage::locked && std::exchange(checkAgain, false)) startCheck(frame, iv);
+        applyCheck(session, result, rescanRequested, files);
+        if (session.stage == VaultStage::locked && std::exchange(checkAgain, false)) startCheck(threads, iv);
     } else if (pressed) {
-        startCheck(frame, iv);
+        startCheck(threads, iv);
     }
     showAdvance(hits(pointerRect, advanceText), cx, cy);
 }
@@ -136,12 +139,12 @@ void UnlockScreen::showAdvance(bool over, float cx, float cy) {
     }
 }
 
-void UnlockScreen::startCheck(const Frame& frame, const unsigned char* iv) {
+void UnlockScreen::startCheck(ThreadStarter& threads, const unsigned char* iv) {
     std::array<unsigned char, ivSize> ivCopy{};
     std::copy(iv, iv + ivSize, ivCopy.begin());
     SecretBytes typed;
     typed.assign(typedPassword);
-    pendingCheck = Background::run(*frame.services.threads, [typed = std::move(typed), ivCopy]() mutable {
+    pendingCheck = Background::run(threads, [typed = std::move(typed), ivCopy]() mutable {
         return checkTyped(std::move(typed), ivCopy);
     });
     if (pendingCheck.valid()) return;
@@ -153,13 +156,13 @@ void UnlockScreen::startCheck(const Frame& frame, const unsigned char* iv) {
     pendingCheck = now.get_future();
 }
 
-void UnlockScreen::applyCheck(const Frame& frame, Session& session, CheckResult& result, bool& rescanRequested) {
+void UnlockScreen::applyCheck(Session& session, CheckResult& result, bool& rescanRequested, DurableIo& files) {
     const unsigned char* iv = session.DocumentIv;
     if (!result.confirmed) return;
     // An old-form record gives the password away for its first eight bytes: now that the
     // password is proven, replace it. A failed rewrite is reported and changes nothing here.
-    static_cast<void>(LoginRecordStore::migrateLegacyRecord(result.password, iv, *frame.services.random,
-                                                                 *frame.services.durableIo, &result.recordKey));
+    static_cast<void>(LoginRecordStore::migrateLegacyRecord(result.password, iv, random, files,
+                                                                 &result.recordKey));
     session.idleClock.restart();
     session.MasterKey.assign(result.password);
     // An old-form record that could not be rewritten has no derived key; the password then

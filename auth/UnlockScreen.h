@@ -6,10 +6,13 @@
 
 #include <SFML/Graphics.hpp>
 
-#include "app/Pointer.h"
-#include "crypto/SecretBytes.h"
+#include "ui/Pointer.h"
+#include "platform/SecretBytes.h"
 #include "platform/TimeSource.h"
 
+class DurableIo;
+class SecureRandom;
+class ThreadStarter;
 struct Frame;
 struct Session;
 enum class VaultStage;
@@ -24,11 +27,12 @@ enum class VaultStage;
 // thread the check runs inline.
 class UnlockScreen {
 public:
-    UnlockScreen();
+    // random refills an old-form record once the password is proven; it must outlive the screen.
+    explicit UnlockScreen(SecureRandom& random);
 
     void handleEvent(const Frame& frame, const sf::Event& event, VaultStage stage);
     // The right password unlocks the session and asks for a drive rescan.
-    void update(const Frame& frame, Session& session, bool& rescanRequested);
+    void update(const Frame& frame, Session& session, bool& rescanRequested, DurableIo& files, ThreadStarter& threads);
     // menuSprite, fieldSprite, welcomeText, promptText, advanceText, typedText, the refusal hint
     // and the notice.
     void draw(sf::RenderTarget& target) const;
@@ -72,13 +76,14 @@ public:
     };
 
 private:
+    SecureRandom& random;
     // The check reads the record and derives its key: it runs once per press of Enter, not on
     // every frame the key stays down.
     PressEdge enterPress;
     std::future<CheckResult> pendingCheck;
     bool checkAgain = false;
 
-    void startCheck(const Frame& frame, const unsigned char* iv);
-    void applyCheck(const Frame& frame, Session& session, CheckResult& result, bool& rescanRequested);
+    void startCheck(ThreadStarter& threads, const unsigned char* iv);
+    void applyCheck(Session& session, CheckResult& result, bool& rescanRequested, DurableIo& files);
     void showAdvance(bool over, float cx, float cy);
 };

@@ -91,9 +91,9 @@ struct BenchWorld {
     // Starts the requested listing, waits for its helper thread and shows the rows.
     void listAndShow() {
         FileListPanel& list = app->fileListPanel;
-        list.refresh(app->frame(), app->browser, app->iconSet, app->status);
+        list.refresh(app->frame(), app->browser, app->iconSet, app->status, app->services.directories);
         if (!list.listing.settle(std::chrono::minutes(1))) std::abort();
-        list.refresh(app->frame(), app->browser, app->iconSet, app->status);
+        list.refresh(app->frame(), app->browser, app->iconSet, app->status, app->services.directories);
     }
 
     fs::path root;
@@ -116,7 +116,8 @@ void FileListFrame(benchmark::State& state) {
     for (auto _ : state) {
         app.window.clear();
         app.fileListPanel.update(app.frame(), app.browser,
-                                 OpenTargets{app.session, app.document, app.content.editorOpen, app.status, app.unsaved, app.drafts}, app.iconSet);
+                                 OpenTargets{app.session, app.document, app.content.editorOpen, app.status, app.unsaved, app.drafts}, app.iconSet,
+                                 app.services.directories);
         app.fileListPanel.draw(app.frame(), app.browser.fileScroll);
         app.window.display();
     }
@@ -299,10 +300,10 @@ void ShowListedFolder(benchmark::State& state) {
         app.fileListPanel.clear(app.browser.entryCount);
         app.browser.pathText = path;
         app.browser.reloadListing = true;
-        app.fileListPanel.refresh(app.frame(), app.browser, app.iconSet, app.status);
+        app.fileListPanel.refresh(app.frame(), app.browser, app.iconSet, app.status, app.services.directories);
         if (!app.fileListPanel.listing.settle(std::chrono::minutes(1))) std::abort();
         state.ResumeTiming();
-        app.fileListPanel.refresh(app.frame(), app.browser, app.iconSet, app.status);
+        app.fileListPanel.refresh(app.frame(), app.browser, app.iconSet, app.status, app.services.directories);
     }
     state.counters["entries"] = static_cast<double>(app.fileListPanel.entries.size());
     app.fileListPanel.clear(app.browser.entryCount);

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <iostream>
 
-#include "app/Frame.h"
-#include "app/Pointer.h"
+#include "ui/Frame.h"
+#include "ui/Pointer.h"
 #include "browser/BrowserState.h"
-#include "browser/DisplayText.h"
+#include "ui/DisplayText.h"
 #include "browser/FileListPanel.h"
 
 namespace {

@@ -4,14 +4,14 @@
 #include <cmath>
 #include <iostream>
 
-#include "app/Frame.h"
-#include "app/StatusLine.h"
-#include "app/WorkDrafts.h"
+#include "ui/Frame.h"
+#include "ui/StatusLine.h"
+#include "documents/WorkDrafts.h"
 #include "auth/Session.h"
 #include "browser/BrowserState.h"
 #include "documents/DocumentState.h"
-#include "app/Pointer.h"
-#include "browser/DisplayText.h"
+#include "ui/Pointer.h"
+#include "ui/DisplayText.h"
 #include "documents/OpenDocument.h"
 #include "documents/UnsavedChanges.h"
 #include "platform/Paths.h"
@@ -64,7 +64,7 @@ const sf::Texture& IconSet::texture(IconRole role) const {
 FileEntry::FileEntry(std::string name_, std::string typeLabel_, const TimeSource& time)
     : name(std::move(name_)), typeLabel(std::move(typeLabel_)), appearClock(time) {}
 
-FileListPanel::FileListPanel(const TimeSource& time_) : time(&time_) {
+FileListPanel::FileListPanel(const TimeSource& time_, ShellLauncher& shell) : time(&time_), shell(&shell) {
     font.loadFromFile("src/Fonts/thick3.ttf");
     selectionTexture.loadFromFile("src/Textures/selectBox.png");
     counterText.setFont(font);
@@ -99,10 +99,11 @@ void FileListPanel::appendEntry(ListedRow& row, const IconSet& icons) {
     entry.icon.setScale(iconScale, iconScale);
 }
 
-void FileListPanel::refresh(const Frame& frame, BrowserState& browser, const IconSet& icons, StatusLine& status) {
+void FileListPanel::refresh(const Frame& frame, BrowserState& browser, const IconSet& icons, StatusLine& status,
+                            const std::shared_ptr<DirectoryLister>& lister) {
     entries.reserve(140);
     takeArrived(frame, browser, icons, status);
-    startRequested(frame, browser, status);
+    startRequested(frame, browser, status, lister);
 }
 
 void FileListPanel::takeArrived(const Frame& frame, BrowserState& browser, const IconSet& icons, StatusLine& status) {
@@ -121,7 +122,8 @@ void FileListPanel::takeArrived(const Frame& frame, BrowserState& browser, const
     }
 }
 
-void FileListPanel::startRequested(const Frame& frame, BrowserState& browser, StatusLine& status) {
+void FileListPanel::startRequested(const Frame& frame, BrowserState& browser, StatusLine& status,
+                                   const std::shared_ptr<DirectoryLister>& lister) {
     const bool requested = (browser.pathChanged && browser.pathText != lastListedPath) || browser.reloadListing;
     if (!requested) return;
     request = Request{browser.pathChanged, browser.reloadListing, showNextListingAtOnce, false};
@@ -129,7 +131,7 @@ void FileListPanel::startRequested(const Frame& frame, BrowserState& browser, St
     browser.reloadListing = false;
     showNextListingAtOnce = false;
     notAnswering = false;
-    if (!listing.start(*frame.services.threads, frame.services.directories, browser.pathText, frame.time().now())) {
+    if (!listing.readFolder(lister, browser.pathText, frame.time().now())) {
         std::cerr << "Cannot list " << browser.pathText << ": no helper thread could be started" << std::endl;
         status.failed("Not listed, no thread could be started: " + browser.pathText);
     }
@@ -173,7 +175,7 @@ void FileListPanel::clear(std::int32_t& entryCount) {
     notAnswering = false;
 }
 
-bool FileListPanel::openEntry(const Frame& frame, BrowserState& browser, const OpenTargets& targets,
+bool FileListPanel::openEntry(BrowserState& browser, const OpenTargets& targets,
                               const std::string& name, const std::string& type) {
     const auto is = [&type](const char* word) { return type.find(word) != std::string::npos; };
 
@@ -188,7 +190,7 @@ bool FileListPanel::openEntry(const Frame& frame, BrowserState& browser, const O
         return true;
     }
     if (is("Audio") || is("Video") || is("Shortcut") || is("Image") || is("Url")) {
-        frame.services.shell->openWithAssociation(browser.pathText, name);
+        shell->openWithAssociation(browser.pathText, name);
         browser.pathChanged = false;
         targets.editorOpen = false;
         targets.document.close();
@@ -214,7 +216,7 @@ bool FileListPanel::openEntry(const Frame& frame, BrowserState& browser, const O
         }
         browser.pathChanged = false;
     } else if (is("App")) {
-        frame.services.shell->startProgram(browser.pathText, name);
+        shell->startProgram(browser.pathText, name);
         browser.pathChanged = false;
         browser.fileScroll = 0;
         targets.editorOpen = false;
@@ -247,16 +249,16 @@ void FileListPanel::placeRow(std::size_t row, std::int32_t scroll) {
 }
 
 void FileListPanel::update(const Frame& frame, BrowserState& browser, const OpenTargets& targets,
-                           const IconSet& icons) {
+                           const IconSet& icons, const std::shared_ptr<DirectoryLister>& lister) {
     // A start refused in the background (the user declined elevation, the file went) says so.
-    for (const LaunchRefusal& refusal : frame.services.shell->takeRefusals()) {
+    for (const LaunchRefusal& refusal : shell->takeRefusals()) {
         std::cerr << "Not started: " << refusal.name << ": " << refusal.why << std::endl;
         targets.status.failed("Not started: " + refusal.name + ": " + refusal.why);
     }
     // The rows wait while the vault asks about unsaved edits.
     const bool asking = targets.unsaved.asking();
 
-    refresh(frame, browser, icons, targets.status);
+    refresh(frame, browser, icons, targets.status, lister);
     if (browser.searchTyped) clear(browser.entryCount);
 
     // Rows out of sight are neither laid out nor clickable.
@@ -276,15 +278,15 @@ void FileListPanel::update(const Frame& frame, BrowserState& browser, const Open
             const std::string type = entry.typeLabel;
             if (targets.document.unsaved()) {
                 targets.unsaved.proceed(targets.document, [this, frame, &browser, targets, name, type] {
-                    openEntry(frame, browser, targets, name, type);
+                    openEntry(browser, targets, name, type);
                 });
                 break;
             }
-            if (openEntry(frame, browser, targets, name, type)) break;
+            if (openEntry(browser, targets, name, type)) break;
         }
     }
     // A folder entered by this frame's click is read from now on.
-    startRequested(frame, browser, targets.status);
+    startRequested(frame, browser, targets.status, lister);
 
     counterText.setString("Files: " + std::to_string(browser.entryCount));
 }

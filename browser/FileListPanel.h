@@ -9,6 +9,7 @@
 #include "browser/FolderListing.h"
 #include "browser/Listing.h"
 #include "platform/DirectoryLister.h"
+#include "platform/ShellLauncher.h"
 #include "platform/TimeSource.h"
 
 struct BrowserState;
@@ -65,21 +66,25 @@ struct FileEntry {
 // The lower half of the left-hand column: the entries of pathText, one row each.
 class FileListPanel {
 public:
-    explicit FileListPanel(const TimeSource& time);
+    // Programs, pictures and links start through shell, which must outlive the panel.
+    FileListPanel(const TimeSource& time, ShellLauncher& shell);
 
     // Lists browser.pathText when a listing is requested (a new path or a reload). The folder is
     // read on a helper thread; its rows replace the list when they arrive, in a later frame.
     // Until then the list keeps what it shows; after listing.wait it shows "Not answering".
-    void refresh(const Frame& frame, BrowserState& browser, const IconSet& icons, StatusLine& status);
+    // The folder is read through lister.
+    void refresh(const Frame& frame, BrowserState& browser, const IconSet& icons, StatusLine& status,
+                 const std::shared_ptr<DirectoryLister>& lister);
     // Empties the list and drops a listing still under way.
     void clear(std::int32_t& entryCount);
     // Carries out the open action of an entry of the shown folder; true when it entered a folder
     // (the list is then empty). Every action but a failed open replaces or closes the document.
-    bool openEntry(const Frame& frame, BrowserState& browser, const OpenTargets& targets, const std::string& name,
+    bool openEntry(BrowserState& browser, const OpenTargets& targets, const std::string& name,
                    const std::string& type);
     // update and draw run only while the vault is in use (unlocked, its window focused); the App
     // checks that.
-    void update(const Frame& frame, BrowserState& browser, const OpenTargets& targets, const IconSet& icons);
+    void update(const Frame& frame, BrowserState& browser, const OpenTargets& targets, const IconSet& icons,
+                const std::shared_ptr<DirectoryLister>& lister);
     void draw(const Frame& frame, std::int32_t fileScroll);
     // Rows in view are still appearing one by one after a listing or an accepted click.
     [[nodiscard]] bool rowsAppearing(std::int32_t scroll) const;
@@ -117,7 +122,8 @@ private:
     // The two halves of refresh: the rows of a listing that has arrived (or the note that it is
     // overdue), and a new listing when one is requested.
     void takeArrived(const Frame& frame, BrowserState& browser, const IconSet& icons, StatusLine& status);
-    void startRequested(const Frame& frame, BrowserState& browser, StatusLine& status);
+    void startRequested(const Frame& frame, BrowserState& browser, StatusLine& status,
+                        const std::shared_ptr<DirectoryLister>& lister);
     // Puts the rows of an arrived listing in place of the list's.
     void show(ListedFolder& folder, BrowserState& browser, const IconSet& icons, StatusLine& status);
 
@@ -130,6 +136,7 @@ private:
     };
 
     const TimeSource* time;
+    ShellLauncher* shell;
     bool appearAtOnce = false;
     Request request;
 };

@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "browser/DisplayText.h"
 #include "platform/Background.h"
+#include "ui/DisplayText.h"
 #include "platform/ThreadPriority.h"
 
 namespace {
@@ -32,10 +32,9 @@ std::vector<ListedRow> rowsOf(std::vector<DirectoryItem>& items) {
     return rows;
 }
 
-bool FolderListing::start(ThreadStarter& threads, std::shared_ptr<DirectoryLister> lister, const std::string& path,
-                          sf::Time now) {
+bool FolderListing::readFolder(std::shared_ptr<DirectoryLister> lister, const std::string& path, sf::Time now) {
     forget();
-    std::future<ListedFolder> answer = Background::run(threads, [lister = std::move(lister), path] {
+    std::future<ListedFolder> answer = Background::run(*threads, [lister = std::move(lister), path] {
         // A folder of many thousand entries takes a while; the frame comes first meanwhile.
         static_cast<void>(ThreadPriority::lowerForBackgroundWork());
         ListedFolder folder;

@@ -13,9 +13,9 @@
 #include <SFML/System/Time.hpp>
 
 #include "browser/Listing.h"
+#include "platform/Background.h"
 #include "platform/DirectoryLister.h"
 
-class ThreadStarter;
 
 // One row as the file list shows it, worked out on the helper thread.
 struct ListedRow {
@@ -42,8 +42,9 @@ public:
 
     // Starts reading path at time now on a thread from threads, replacing any earlier request.
     // False when no thread could be started; nothing is pending then.
-    [[nodiscard]] bool start(ThreadStarter& threads, std::shared_ptr<DirectoryLister> lister, const std::string& path,
-                             sf::Time now);
+    [[nodiscard]] bool readFolder(std::shared_ptr<DirectoryLister> lister, const std::string& path, sf::Time now);
+    // Starts the reading threads; the App sets its Services' starter before each frame.
+    ThreadStarter* threads = &systemThreadStarter();
     // The newest request's result, once, when it has arrived.
     [[nodiscard]] bool take(ListedFolder& out);
     // True once, when the pending request has been waited for longer than wait.

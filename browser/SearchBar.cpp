@@ -1,10 +1,10 @@
 #include "browser/SearchBar.h"
 
-#include "app/Frame.h"
-#include "app/Pointer.h"
-#include "app/TypedText.h"
+#include "ui/Frame.h"
+#include "ui/Pointer.h"
+#include "ui/TypedText.h"
 #include "browser/BrowserState.h"
-#include "browser/DisplayText.h"
+#include "ui/DisplayText.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <SFML/Graphics.hpp>
 
-#include "app/Pointer.h"
+#include "ui/Pointer.h"
 
 struct BrowserState;
 struct Frame;

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/Frame.h"
-#include "documents/FileMenu.h"
+#include "ui/Frame.h"
+#include "ui/Style.h"
 
 namespace {
 
@@ -27,18 +27,16 @@ constexpr float buttonOffsets[ConfirmDialog::maxButtons][ConfirmDialog::maxButto
 
 }  // namespace
 
-ConfirmDialog::ConfirmDialog() {
-    static_cast<void>(panelTexture.loadFromFile("src/Textures/passMenu2.png"));
-    static_cast<void>(buttonTexture.loadFromFile("src/Textures/createFile.png"));
-    static_cast<void>(font.loadFromFile("src/Fonts/thick3.ttf"));
+ConfirmDialog::ConfirmDialog(const Style& style) {
+    const sf::Font& font = style.font;
 
     background.setSize(sf::Vector2f(500.f, 350.f));
     background.setOrigin(150.f, 100.f);
-    background.setTexture(&panelTexture);
+    background.setTexture(&style.panel);
     setUpText(question, font, "", questionSize, sf::Color::White);
     for (int i = 0; i < maxButtons; ++i) {
-        buttons[i].setTexture(buttonTexture);
-        buttons[i].setTextureRect(FileMenu::buttonFrame);
+        buttons[i].setTexture(style.button);
+        buttons[i].setTextureRect(Style::buttonFrame);
         buttons[i].setScale(buttonScale, buttonScale);
         setUpText(labels[i], font, "", 20, sf::Color::White);
     }
@@ -103,7 +101,7 @@ int ConfirmDialog::update(const Frame& frame, bool active) {
     int chosen = noButton;
     for (int i = 0; i < buttonCount; ++i) {
         const bool over = hits(frame.pointerRect, buttons[i]);
-        buttons[i].setTextureRect(over ? FileMenu::buttonHoverFrame : FileMenu::buttonFrame);
+        buttons[i].setTextureRect(over ? Style::buttonHoverFrame : Style::buttonFrame);
         if (chosen == noButton && frame.pressedOn(buttons[i])) chosen = i;
     }
     if (chosen == noButton && enterStarted) chosen = enterChoice;

@@ -3,15 +3,16 @@
 // laid out like its delete dialog: the framed panel in the window's middle, the question above,
 // the buttons in a row below. A click that begins on a button, or a new press of Enter or Escape,
 // picks a button, once per press. The dialog only reports the choice: the caller carries it out
-// and closes the dialog, or keeps it open (a choice that failed). Owns its textures and font.
+// and closes the dialog, or keeps it open (a choice that failed). Draws with the shared style.
 #include <array>
 #include <vector>
 
 #include <SFML/Graphics.hpp>
 
-#include "app/Pointer.h"
+#include "ui/Pointer.h"
 
 struct Frame;
+class Style;
 
 class ConfirmDialog {
 public:
@@ -19,8 +20,8 @@ public:
     // No button: a key mapped to it does nothing; update's answer when nothing was chosen.
     static constexpr int noButton = -1;
 
-    ConfirmDialog();
-    // Sprites point at the dialog's own textures.
+    // Sprites and texts point into style, which must outlive the dialog.
+    explicit ConfirmDialog(const Style& style);
     ConfirmDialog(const ConfirmDialog&) = delete;
     ConfirmDialog& operator=(const ConfirmDialog&) = delete;
 
@@ -48,9 +49,6 @@ private:
     void layOut(int width, int height);
     void park();
 
-    sf::Texture panelTexture;
-    sf::Texture buttonTexture;
-    sf::Font font;
     bool opened = false;
     int enterChoice = noButton;
     int escapeChoice = noButton;

@@ -6,13 +6,13 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "app/ContentPanels.h"
-#include "app/Frame.h"
-#include "app/Pointer.h"
+#include "ui/ContentPanels.h"
+#include "ui/Frame.h"
+#include "ui/Pointer.h"
 #include "documents/DocumentState.h"
 #include "documents/UnsavedChanges.h"
 #include "platform/SecureRandom.h"
-#include "tools/PasswordGenerator.h"
+#include "crypto/PasswordGenerator.h"
 
 namespace {
 

@@ -8,15 +8,16 @@
 #include <imgui.h>
 
 #include "Settings.h"
-#include "app/ContentPanels.h"
-#include "app/Frame.h"
-#include "app/Pointer.h"
-#include "app/StatusLine.h"
+#include "ui/ContentPanels.h"
+#include "ui/Frame.h"
+#include "ui/Pointer.h"
+#include "ui/StatusLine.h"
+#include "ui/Style.h"
 #include "auth/Session.h"
-#include "browser/ListingReload.h"
 #include "documents/DocumentState.h"
 #include "documents/Export.h"
 #include "documents/FileMenu.h"
+#include "documents/ShownFolder.h"
 #include "platform/Background.h"
 #include "platform/Paths.h"
 
@@ -42,16 +43,11 @@ void showPreview(const std::string& docTitle, ImGuiIO& io, const EditorBuffer& b
 
 }  // namespace
 
-ExportPopup::ExportPopup(const TimeSource& time, const sf::Font& font)
-    : reloadClock(time), configuredKey(Settings::exportKey) {
-    const char* const files[textureCount] = {
-        "src/Textures/exitButton.png",
-        "src/Textures/checkbox.png",
-        "src/Textures/createFile.png",
-    };
-    for (int i = 0; i < textureCount; ++i) static_cast<void>(textures[i].loadFromFile(files[i]));
+ExportPopup::ExportPopup(const TimeSource& time, const Style& style)
+    : replaceDialog(style), reloadClock(time), configuredKey(Settings::exportKey) {
+    const sf::Font& font = style.font;
 
-    exportCloseButton.setTexture(textures[closeTexture]);
+    exportCloseButton.setTexture(style.closeButton);
     exportCloseButton.setScale(0.2f, 0.2f);
     setUpText(exportTitle, font, "File export", 30, sf::Color::White);
     exportNameBar.setSize(sf::Vector2f(700.f, 30.f));
@@ -60,13 +56,13 @@ ExportPopup::ExportPopup(const TimeSource& time, const sf::Font& font)
     setUpText(exportFileName, font, "", 20, textGreen);
     setUpText(exportModeCaptions, font, "Export as plain text\nExport as encrypted text", 20, sf::Color::White);
     for (sf::Sprite* box : {&plainBox, &encryptedBox}) {
-        box->setTexture(textures[checkboxTexture]);
+        box->setTexture(style.checkBox);
         box->setScale(0.15f, 0.15f);
     }
-    plainBox.setTextureRect(FileMenu::boxTickedFrame);
-    encryptedBox.setTextureRect(FileMenu::boxEmptyFrame);
-    exportButton.setTexture(textures[buttonTexture]);
-    exportButton.setTextureRect(FileMenu::buttonFrame);
+    plainBox.setTextureRect(Style::boxTickedFrame);
+    encryptedBox.setTextureRect(Style::boxEmptyFrame);
+    exportButton.setTexture(style.button);
+    exportButton.setTextureRect(Style::buttonFrame);
     exportButton.setScale(0.3f, 0.3f);
     setUpText(exportButtonLabel, font, "Export File", 20, sf::Color::White);
     park();
@@ -100,7 +96,8 @@ bool ExportPopup::withinReloadWindow() const {
 }
 
 void ExportPopup::update(const Frame& frame, bool inUse, FileMenu& menu, ContentPanels& panels,
-                         DocumentState& document, const Session& session, const ListingReload& reload, StatusLine& status) {
+                         DocumentState& document, const Session& session, ShownFolder& folder, StatusLine& status,
+                         DurableIo& files, ThreadStarter& threads) {
     takeExport(session.stage == VaultStage::unlocked, status);
     const int answer = replaceDialog.update(frame, inUse);
     // A lock seals the text away: the question it was about is gone with it.
@@ -129,32 +126,32 @@ void ExportPopup::update(const Frame& frame, bool inUse, FileMenu& menu, Content
             const std::string target = pendingTarget;
             const std::uint8_t mode = pendingMode;
             cancelReplace();
-            write(frame, target, mode, Export::Overwrite::replace, document, session);
+            write(threads, files, target, mode, Export::Overwrite::replace, document, session);
         } else if (answer == cancelButton) {
             cancelReplace();
         }
     } else {
         if (frame.pressedOn(plainBox)) exportMode = 0;
         if (frame.pressedOn(encryptedBox)) exportMode = 1;
-        exportButton.setTextureRect(hits(pointerRect, exportButton) ? FileMenu::buttonHoverFrame : FileMenu::buttonFrame);
+        exportButton.setTextureRect(hits(pointerRect, exportButton) ? Style::buttonHoverFrame : Style::buttonFrame);
         // One export per press: each one writes a file; a press while one is written does nothing.
         if (frame.pressedOn(exportButton) && !exporting()) {
-            startExport(frame, reload.browser.pathText, document, session, status);
+            startExport(threads, files, folder.path, document, session, status);
         }
     }
     exportButtonLabel.setString(exporting() ? "Exporting..." : "Export File");
-    plainBox.setTextureRect(exportMode == 0 ? FileMenu::boxTickedFrame : FileMenu::boxEmptyFrame);
-    encryptedBox.setTextureRect(exportMode == 1 ? FileMenu::boxTickedFrame : FileMenu::boxEmptyFrame);
+    plainBox.setTextureRect(exportMode == 0 ? Style::boxTickedFrame : Style::boxEmptyFrame);
+    encryptedBox.setTextureRect(exportMode == 1 ? Style::boxTickedFrame : Style::boxEmptyFrame);
 
     // Right after an export the list is read again, so the new file shows, and the pop-up closes.
     if (withinReloadWindow() && !document.openDocument.saveRequested) {
-        reload.request();
+        folder.reloadRequested = true;
         panels.exportOpen = false;
     }
 }
 
-void ExportPopup::startExport(const Frame& frame, const std::string& folder, const DocumentState& document,
-                              const Session& session, StatusLine& status) {
+void ExportPopup::startExport(ThreadStarter& threads, DurableIo& files, const std::string& folder,
+                              const DocumentState& document, const Session& session, StatusLine& status) {
     std::string target, whyNot;
     if (!Export::targetOf(folder, document.docTitle, target, whyNot)) {
         finish(SaveOutcome{true, false, "Not exported: " + whyNot}, status);
@@ -164,10 +161,10 @@ void ExportPopup::startExport(const Frame& frame, const std::string& folder, con
         askReplace(target, exportMode);
         return;
     }
-    write(frame, target, exportMode, Export::Overwrite::never, document, session);
+    write(threads, files, target, exportMode, Export::Overwrite::never, document, session);
 }
 
-void ExportPopup::write(const Frame& frame, const std::string& target, std::uint8_t mode,
+void ExportPopup::write(ThreadStarter& threads, DurableIo& files, const std::string& target, std::uint8_t mode,
                         Export::Overwrite overwrite, const DocumentState& document, const Session& session) {
     struct Job {
         std::string target;
@@ -184,13 +181,13 @@ void ExportPopup::write(const Frame& frame, const std::string& target, std::uint
         }
     };
     const auto job = [&] {
-        Job made{target, mode, overwrite, {}, {}, {}, frame.services.durableIo};
+        Job made{target, mode, overwrite, {}, {}, {}, &files};
         made.text.assign(document.editorBuffer.view());
         if (mode != 0) made.key.assign(Export::keyFor(configuredKey, session.MasterKey));
         std::copy(std::begin(session.DocumentIv), std::end(session.DocumentIv), made.iv.begin());
         return made;
     };
-    pendingExport = Background::run(*frame.services.threads, job());
+    pendingExport = Background::run(threads, job());
     if (pendingExport.valid()) return;
     std::promise<Written> now;
     now.set_value(job()());

@@ -15,7 +15,7 @@
 
 #include <SFML/Graphics.hpp>
 
-#include "crypto/SecretBytes.h"
+#include "platform/SecretBytes.h"
 #include "documents/ConfirmDialog.h"
 #include "documents/Export.h"
 #include "platform/TimeSource.h"
@@ -23,18 +23,19 @@
 struct ContentPanels;
 struct DocumentState;
 struct Frame;
-struct ListingReload;
 struct SaveOutcome;
 struct Session;
+struct ShownFolder;
 class DurableIo;
 class FileMenu;
 class StatusLine;
+class ThreadStarter;
+class Style;
 
 class ExportPopup {
 public:
-    // font is the tool bar's; it must outlive the pop-up.
-    ExportPopup(const TimeSource& time, const sf::Font& font);
-    // Sprites point at the pop-up's own textures.
+    // Sprites and texts point into style, which must outlive the pop-up.
+    ExportPopup(const TimeSource& time, const Style& style);
     ExportPopup(const ExportPopup&) = delete;
     ExportPopup& operator=(const ExportPopup&) = delete;
 
@@ -43,13 +44,11 @@ public:
     // key or, without one, the master key. While the replace dialog is open only it acts; a lock
     // or the pop-up closing cancels it.
     void update(const Frame& frame, bool inUse, FileMenu& menu, ContentPanels& panels, DocumentState& document,
-                const Session& session, const ListingReload& reload, StatusLine& status);
+                const Session& session, ShownFolder& folder, StatusLine& status, DurableIo& files,
+                ThreadStarter& threads);
     void draw(sf::RenderTarget& target) const;
     // Moves every piece off-screen, where it neither shows nor is hit.
     void park();
-
-    enum TextureIndex { closeTexture = 0, checkboxTexture, buttonTexture, textureCount };
-    std::array<sf::Texture, textureCount> textures;
 
     sf::Sprite exportCloseButton;
     sf::Text exportTitle;
@@ -82,11 +81,11 @@ public:
 private:
     void place(int width);
     // The export button was pressed: writes a new export file, or asks before replacing one.
-    void startExport(const Frame& frame, const std::string& folder, const DocumentState& document,
-                     const Session& session, StatusLine& status);
+    void startExport(ThreadStarter& threads, DurableIo& files, const std::string& folder,
+                     const DocumentState& document, const Session& session, StatusLine& status);
     // Hands the write of the document's text to target to a helper (or writes it here).
-    void write(const Frame& frame, const std::string& target, std::uint8_t mode, Export::Overwrite overwrite,
-               const DocumentState& document, const Session& session);
+    void write(ThreadStarter& threads, DurableIo& files, const std::string& target, std::uint8_t mode,
+               Export::Overwrite overwrite, const DocumentState& document, const Session& session);
     // The outcome of an export that has been written, once: reported, or a question when the
     // name turned out taken (in the unlocked vault only).
     void takeExport(bool unlocked, StatusLine& status);

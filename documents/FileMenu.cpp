@@ -6,17 +6,19 @@
 #include <string>
 
 #include "Settings.h"
-#include "app/Frame.h"
-#include "app/Pointer.h"
-#include "app/StatusLine.h"
-#include "app/TypedText.h"
+#include "ui/Frame.h"
+#include "ui/Pointer.h"
+#include "ui/StatusLine.h"
+#include "ui/Style.h"
+#include "ui/TypedText.h"
 #include "auth/Session.h"
-#include "browser/DrivePanel.h"
-#include "browser/ListingReload.h"
 #include "documents/DocumentState.h"
 #include "documents/FileNameCheck.h"
 #include "documents/OpenDocument.h"
+#include "documents/ShownFolder.h"
+#include "platform/DurableIo.h"
 #include "platform/Paths.h"
+#include "platform/ShellLauncher.h"
 
 namespace {
 
@@ -35,12 +37,12 @@ void setUpPanel(sf::RectangleShape& panel, const sf::Texture& texture) {
 
 void setUpButton(sf::Sprite& button, const sf::Texture& texture) {
     button.setTexture(texture);
-    button.setTextureRect(FileMenu::buttonFrame);
+    button.setTextureRect(Style::buttonFrame);
     button.setScale(0.3f, 0.3f);
 }
 
 void showHover(sf::Sprite& button, const sf::RectangleShape& pointerRect) {
-    button.setTextureRect(hits(pointerRect, button) ? FileMenu::buttonHoverFrame : FileMenu::buttonFrame);
+    button.setTextureRect(hits(pointerRect, button) ? Style::buttonHoverFrame : Style::buttonFrame);
 }
 
 void reportError(const std::string& line) { std::cerr << line << '\n' << std::flush; }
@@ -51,23 +53,15 @@ const char* const FileMenu::iconLabels[FileMenu::iconCount] = {
     "<New File>", "<Delete File>", "<Save File>", "<Options>", "<Export File>", "<Report Issue>", "Lock",
 };
 
-const sf::IntRect FileMenu::buttonFrame(0, 0, 520, 157);
-const sf::IntRect FileMenu::buttonHoverFrame(520, 0, 520, 157);
-const sf::IntRect FileMenu::boxEmptyFrame(0, 0, 174, 174);
-const sf::IntRect FileMenu::boxTickedFrame(174, 0, 174, 174);
-const sf::IntRect FileMenu::minusArrowFrame(0, 0, 174, 174);
-// The sheet's second arrow begins one pixel after the first one's frame ends.
-const sf::IntRect FileMenu::plusArrowFrame(175, 0, 174, 174);
-
-FileMenu::FileMenu(const TimeSource& time) : toolTipClock(time) {
+FileMenu::FileMenu(const TimeSource& time, ShellLauncher& shell, const Style& style)
+    : toolTipClock(time), shell(&shell) {
     const char* const files[textureCount] = {
         "src/Textures/newFile.png",   "src/Textures/deleteFile.png", "src/Textures/saveFile.png",
         "src/Textures/options.png",   "src/Textures/importFile.png", "src/Textures/attention.png",
-        "src/Textures/lock.png",      "src/Textures/createFile.png", "src/Textures/passMenu2.png",
-        "src/Textures/form2.png",
+        "src/Textures/lock.png",      "src/Textures/form2.png",
     };
     for (int i = 0; i < textureCount; ++i) static_cast<void>(textures[i].loadFromFile(files[i]));
-    static_cast<void>(font.loadFromFile("src/Fonts/thick3.ttf"));
+    const sf::Font& font = style.font;
 
     bar.setPosition(0.f, 0.f);
     bar.setFillColor(sf::Color(29, 44, 50, 255));
@@ -82,19 +76,19 @@ FileMenu::FileMenu(const TimeSource& time) : toolTipClock(time) {
     setUpText(toolTip, font, "", 15, sf::Color(205, 255, 255, 255));
     toolTip.setPosition(toolTipParked);
 
-    setUpPanel(formBackground, textures[panelTexture]);
+    setUpPanel(formBackground, style.panel);
     formBackground.setPosition(formParked);
     nameField.setTexture(textures[fieldTexture]);
     nameField.setScale(0.18f, 0.2f);
     setUpText(prompt, font, "", 25, sf::Color::White);
-    setUpButton(createButton, textures[buttonTexture]);
+    setUpButton(createButton, style.button);
     setUpText(createLabel, font, "Create File", 20, sf::Color::White);
 
-    setUpPanel(deleteBackground, textures[panelTexture]);
+    setUpPanel(deleteBackground, style.panel);
     deleteBackground.setPosition(dialogParked);
-    setUpButton(deleteButton, textures[buttonTexture]);
+    setUpButton(deleteButton, style.button);
     setUpText(deleteLabel, font, "Delete File", 20, sf::Color::White);
-    setUpButton(keepButton, textures[buttonTexture]);
+    setUpButton(keepButton, style.button);
     setUpText(keepLabel, font, "Keep File", 20, sf::Color::White);
     setUpText(deleteTitle, font, "Delete the file: \n", 25, sf::Color::White);
     setUpText(deleteFileName, font, "", 25, textGreen);
@@ -136,18 +130,18 @@ void FileMenu::layOutForm(int width, int height) {
     createLabel.setPosition(createButton.getPosition() + sf::Vector2f(25.f, 10.f));
 }
 
-void FileMenu::updateNewFile(const Frame& frame, const ListingReload& reload, StatusLine& status) {
-    if (!reload.drivePanel.drives.empty() && frame.pressedOn(icons[newFileIcon])) {
+void FileMenu::updateNewFile(const Frame& frame, ShownFolder& folder, StatusLine& status, DurableIo& files) {
+    if (folder.drivesListed && frame.pressedOn(icons[newFileIcon])) {
         newFileFormOpen = true;
     }
     const sf::Vector2i size = frame.windowSize();
     layOutForm(size.x, size.y);
-    if (createRequested) createDocument(*frame.services.durableIo, reload, status);
+    if (createRequested) createDocument(files, folder, status);
 }
 
-void FileMenu::createDocument(DurableIo& io, const ListingReload& reload, StatusLine& status) {
+void FileMenu::createDocument(DurableIo& io, ShownFolder& folder, StatusLine& status) {
     // The document goes into the folder the browser shows, also when a typed path lacks its "/".
-    const std::string& pathText = reload.browser.pathText;
+    const std::string& pathText = folder.path;
     const std::string name = typedName + ".txt";
     const std::string path = Paths::join(pathText, name);
     std::cout << path << '\n' << std::flush;
@@ -163,7 +157,7 @@ void FileMenu::createDocument(DurableIo& io, const ListingReload& reload, Status
         if (io.createNew(path) == 0) {
             std::cout << "File created and written successfully at " << path << '\n' << std::flush;
             status.done("Created " + name);
-            reload.request();
+            folder.reloadRequested = true;
         } else if (errno == EEXIST) {
             reportError("Error creating file: " + path + " already exists; it was left unchanged");
             status.failed("Not created: " + name + " already exists");
@@ -177,7 +171,7 @@ void FileMenu::createDocument(DurableIo& io, const ListingReload& reload, Status
     createRequested = false;
 }
 
-void FileMenu::updateSave(const Frame& frame, bool inUse, OpenDocument& doc, const ListingReload& reload) {
+void FileMenu::updateSave(const Frame& frame, bool inUse, OpenDocument& doc, ShownFolder& folder) {
     const bool keys = frame.keyPressed(sf::Keyboard::LControl) && frame.keyPressed(sf::Keyboard::S);
     // A press of the chord or a click on the icon is one save, however long it is held: each save
     // rewrites the file and reads the folder again.
@@ -191,7 +185,7 @@ void FileMenu::updateSave(const Frame& frame, bool inUse, OpenDocument& doc, con
     // where it stands, so the saved file's entry is fresh (a table's save adds a document).
     if (!doc.saveRequested && reloadAfterSave) {
         reloadAfterSave = false;
-        reload.requestInPlace();
+        folder.reloadInPlaceRequested = true;
     }
 }
 
@@ -208,8 +202,8 @@ void FileMenu::layOutDeleteDialog(int width, int height) {
     deleteFileName.setPosition(at + sf::Vector2f(-100.f, -20.f));
 }
 
-void FileMenu::updateDelete(const Frame& frame, DocumentState& document, bool& editorOpen,
-                            const ListingReload& reload, StatusLine& status) {
+void FileMenu::updateDelete(const Frame& frame, DocumentState& document, bool& editorOpen, ShownFolder& folder,
+                            StatusLine& status, DurableIo& files) {
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     const OpenDocument& doc = document.openDocument;
 
@@ -244,7 +238,7 @@ void FileMenu::updateDelete(const Frame& frame, DocumentState& document, bool& e
     }
     const std::string removed = doc.path;
     // A file's removal: a path that names a folder is never taken away.
-    if (frame.services.durableIo->remove(removed) != 0) {
+    if (files.remove(removed) != 0) {
         const int failure = errno;
         reportError(std::string("Error deleting file: ") + std::strerror(failure));
         status.failed("Not deleted: " + Paths::fileName(removed) + ": " + std::strerror(failure));
@@ -256,7 +250,7 @@ void FileMenu::updateDelete(const Frame& frame, DocumentState& document, bool& e
     document.close();
     editorOpen = false;
     deleteDialogOpen = false;
-    reload.request();
+    folder.reloadRequested = true;
     layOutDeleteDialog(size.x, size.y);
 }
 
@@ -286,7 +280,7 @@ void FileMenu::updateReportLink(const Frame& frame) {
     // Every opened page is a new browser tab, so a press opens one, however long it is held; and
     // only where the icon is drawn.
     if (frame.pressedOn(icons[reportIcon])) {
-        frame.services.shell->openWebPage(Settings::issueReportAddress);
+        shell->openWebPage(Settings::issueReportAddress);
     }
 }
 

@@ -5,13 +5,15 @@
 
 #include <SFML/Graphics.hpp>
 
-#include "app/Pointer.h"
+#include "ui/Pointer.h"
 #include "platform/TimeSource.h"
 
 class DurableIo;
+class ShellLauncher;
+class Style;
 struct Frame;
 enum class VaultStage;
-struct ListingReload;
+struct ShownFolder;
 struct DocumentState;
 struct OpenDocument;
 class StatusLine;
@@ -21,7 +23,9 @@ class StatusLine;
 // open from its icons.
 class FileMenu {
 public:
-    explicit FileMenu(const TimeSource& time);
+    // The report-issue icon opens its page through shell; the form and the dialog draw with
+    // style. Both must outlive the menu.
+    FileMenu(const TimeSource& time, ShellLauncher& shell, const Style& style);
     // Sprites point at the menu's own textures.
     FileMenu(const FileMenu&) = delete;
     FileMenu& operator=(const FileMenu&) = delete;
@@ -31,12 +35,12 @@ public:
     // updateNewFile, updateDelete, updateToolTips and updateReportLink run only while the vault is in
     // use (unlocked, its window focused); the App checks that. updateSave and lockRequested run in
     // every frame, told whether it is.
-    void updateNewFile(const Frame& frame, const ListingReload& reload, StatusLine& status);
-    void updateSave(const Frame& frame, bool inUse, OpenDocument& doc, const ListingReload& reload);
+    void updateNewFile(const Frame& frame, ShownFolder& folder, StatusLine& status, DurableIo& files);
+    void updateSave(const Frame& frame, bool inUse, OpenDocument& doc, ShownFolder& folder);
     // The dialog names the open document's file, and a confirmed delete removes exactly that
     // file, then closes the editor and wipes the text.
-    void updateDelete(const Frame& frame, DocumentState& document, bool& editorOpen,
-                      const ListingReload& reload, StatusLine& status);
+    void updateDelete(const Frame& frame, DocumentState& document, bool& editorOpen, ShownFolder& folder,
+                      StatusLine& status, DurableIo& files);
     void updateToolTips(const Frame& frame);
     // The pointer rests on an icon and its tool tip is still waiting for its delay.
     [[nodiscard]] bool toolTipPending() const;
@@ -57,20 +61,10 @@ public:
 
     enum TextureIndex {
         newFileTexture = 0, deleteFileTexture, saveFileTexture, optionsTexture, exportTexture, attentionTexture,
-        lockTexture, buttonTexture, panelTexture, fieldTexture, textureCount
+        lockTexture, fieldTexture, textureCount
     };
 
-    // Two frames side by side on the button texture, and on the check-box and arrow sheets (the
-    // pop-ups use them too).
-    static const sf::IntRect buttonFrame;
-    static const sf::IntRect buttonHoverFrame;
-    static const sf::IntRect boxEmptyFrame;
-    static const sf::IntRect boxTickedFrame;
-    static const sf::IntRect minusArrowFrame;
-    static const sf::IntRect plusArrowFrame;
-
     std::array<sf::Texture, textureCount> textures;
-    sf::Font font;
 
     sf::RectangleShape bar;
     std::array<sf::Sprite, iconCount> icons;
@@ -99,7 +93,9 @@ public:
     Clock toolTipClock;
 
 private:
-    void createDocument(DurableIo& io, const ListingReload& reload, StatusLine& status);
+    ShellLauncher* shell;
+
+    void createDocument(DurableIo& io, ShownFolder& folder, StatusLine& status);
     void layOutForm(int width, int height);
     void layOutDeleteDialog(int width, int height);
 

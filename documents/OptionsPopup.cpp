@@ -4,10 +4,11 @@
 #include <string>
 #include <utility>
 
-#include "app/ContentPanels.h"
-#include "app/Frame.h"
-#include "app/Pointer.h"
-#include "app/StatusLine.h"
+#include "ui/ContentPanels.h"
+#include "ui/Frame.h"
+#include "ui/Pointer.h"
+#include "ui/StatusLine.h"
+#include "ui/Style.h"
 #include "auth/Session.h"
 #include "documents/EditorPanel.h"
 #include "documents/FileMenu.h"
@@ -20,18 +21,14 @@ const sf::Time arrowRepeat = sf::seconds(0.3f);
 
 }  // namespace
 
-OptionsPopup::OptionsPopup(const TimeSource& time, const sf::Font& font) : arrowClock(time) {
-    const char* const files[textureCount] = {
-        "src/Textures/exitButton.png",
-        "src/Textures/arrow2.png",
-        "src/Textures/optionsMenu.png",
-    };
-    for (int i = 0; i < textureCount; ++i) static_cast<void>(textures[i].loadFromFile(files[i]));
+OptionsPopup::OptionsPopup(const TimeSource& time, const Style& style) : arrowClock(time) {
+    static_cast<void>(panelTexture.loadFromFile("src/Textures/optionsMenu.png"));
+    const sf::Font& font = style.font;
 
-    optionsCloseButton.setTexture(textures[closeTexture]);
+    optionsCloseButton.setTexture(style.closeButton);
     optionsCloseButton.setScale(0.2f, 0.2f);
     setUpText(optionsTitle, font, "Options", 30, sf::Color::White);
-    for (sf::Sprite& panel : optionsPanels) panel.setTexture(textures[panelTexture]);
+    for (sf::Sprite& panel : optionsPanels) panel.setTexture(panelTexture);
     const sf::Color captionWhite(255, 255, 255, 200);
     const sf::Color valueGreen(26, 188, 156, 200);
     setUpText(lockHeading, font, "App lock", 30, sf::Color::White);
@@ -41,13 +38,13 @@ OptionsPopup::OptionsPopup(const TimeSource& time, const sf::Font& font) : arrow
     setUpText(clipboardCaption, font, "The clipboard will clear after : ", 20, captionWhite);
     setUpText(clipboardValue, font, "", 20, valueGreen);
     for (sf::Sprite* arrow : {&lockMinus, &lockPlus, &clipboardMinus, &clipboardPlus}) {
-        arrow->setTexture(textures[arrowTexture]);
+        arrow->setTexture(style.arrows);
         arrow->setScale(0.2f, 0.2f);
     }
-    lockMinus.setTextureRect(FileMenu::minusArrowFrame);
-    clipboardMinus.setTextureRect(FileMenu::minusArrowFrame);
-    lockPlus.setTextureRect(FileMenu::plusArrowFrame);
-    clipboardPlus.setTextureRect(FileMenu::plusArrowFrame);
+    lockMinus.setTextureRect(Style::minusArrowFrame);
+    clipboardMinus.setTextureRect(Style::minusArrowFrame);
+    lockPlus.setTextureRect(Style::plusArrowFrame);
+    clipboardPlus.setTextureRect(Style::plusArrowFrame);
     park();
 }
 
@@ -78,7 +75,8 @@ void OptionsPopup::place(int width) {
 }
 
 void OptionsPopup::update(const Frame& frame, FileMenu& menu, ContentPanels& panels, EditorPanel& editor,
-                          Session& session, std::int32_t& clipboardEraseSeconds) {
+                          Session& session, std::int32_t& clipboardEraseSeconds, DurableIo& files,
+                          ThreadStarter& threads) {
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     if (frame.pressedOn(menu.icons[FileMenu::optionsIcon])) panels.open(ContentPanels::options);
     if (frame.pressedOn(optionsCloseButton)) panels.optionsOpen = false;
@@ -108,14 +106,14 @@ void OptionsPopup::update(const Frame& frame, FileMenu& menu, ContentPanels& pan
         return true;
     };
     std::int32_t& autoLockMinutes = session.autoLockMinutes;
-    if (clicked(lockMinus) && autoLockMinutes > 1) save(frame, Preference::autoLock, --autoLockMinutes);
+    if (clicked(lockMinus) && autoLockMinutes > 1) save(threads, files, Preference::autoLock, --autoLockMinutes);
     // No upper limit but the int's own.
-    if (clicked(lockPlus) && autoLockMinutes < INT_MAX) save(frame, Preference::autoLock, ++autoLockMinutes);
+    if (clicked(lockPlus) && autoLockMinutes < INT_MAX) save(threads, files, Preference::autoLock, ++autoLockMinutes);
     if (clicked(clipboardMinus) && clipboardEraseSeconds > 1) {
-        save(frame, Preference::clipboardErase, --clipboardEraseSeconds);
+        save(threads, files, Preference::clipboardErase, --clipboardEraseSeconds);
     }
     if (clicked(clipboardPlus) && clipboardEraseSeconds < INT_MAX) {
-        save(frame, Preference::clipboardErase, ++clipboardEraseSeconds);
+        save(threads, files, Preference::clipboardErase, ++clipboardEraseSeconds);
     }
     lockValue.setString(std::to_string(autoLockMinutes) + " min");
     clipboardValue.setString(std::to_string(clipboardEraseSeconds) + " sec");
@@ -135,7 +133,7 @@ bool OptionsPopup::settleWrites(std::chrono::milliseconds within) const {
     return true;
 }
 
-void OptionsPopup::save(const Frame& frame, Preference which, std::int32_t value) {
+void OptionsPopup::save(ThreadStarter& threads, DurableIo& files, Preference which, std::int32_t value) {
     Write& w = writes[static_cast<std::size_t>(which)];
     if (w.reply.valid()) {
         // Written once the one under way is done; only the latest value counts.
@@ -143,11 +141,11 @@ void OptionsPopup::save(const Frame& frame, Preference which, std::int32_t value
         w.queuedValue = value;
         return;
     }
-    start(frame, which, value);
+    start(threads, files, which, value);
 }
 
-void OptionsPopup::start(const Frame& frame, Preference which, std::int32_t value) {
-    DurableIo* io = frame.services.durableIo;
+void OptionsPopup::start(ThreadStarter& threads, DurableIo& files, Preference which, std::int32_t value) {
+    DurableIo* io = &files;
     const auto job = [which, value, io] {
         Written written;
         written.stored = which == Preference::autoLock ? saveAutoLockMinutes(value, written.whyNot, *io)
@@ -155,14 +153,17 @@ void OptionsPopup::start(const Frame& frame, Preference which, std::int32_t valu
         return written;
     };
     Write& w = writes[static_cast<std::size_t>(which)];
-    w.reply = Background::run(*frame.services.threads, job);
+    // A queued write goes the same way.
+    w.threads = &threads;
+    w.files = &files;
+    w.reply = Background::run(threads, job);
     if (w.reply.valid()) return;
     std::promise<Written> now;
     now.set_value(job());
     w.reply = now.get_future();
 }
 
-void OptionsPopup::takeWrites(const Frame& frame, StatusLine& status) {
+void OptionsPopup::takeWrites(StatusLine& status) {
     for (std::size_t i = 0; i < writes.size(); ++i) {
         Write& w = writes[i];
         if (!w.reply.valid() || w.reply.wait_for(std::chrono::seconds(0)) != std::future_status::ready) continue;
@@ -173,7 +174,7 @@ void OptionsPopup::takeWrites(const Frame& frame, StatusLine& status) {
         } else {
             status.failed(std::string("Not saved: the ") + what + " holds for this run only; " + written.whyNot);
         }
-        if (std::exchange(w.queued, false)) start(frame, static_cast<Preference>(i), w.queuedValue);
+        if (std::exchange(w.queued, false)) start(*w.threads, *w.files, static_cast<Preference>(i), w.queuedValue);
     }
 }
 

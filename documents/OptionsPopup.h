@@ -12,17 +12,21 @@
 #include "platform/TimeSource.h"
 
 struct ContentPanels;
+class DurableIo;
 struct Frame;
 struct Session;
 class EditorPanel;
 class FileMenu;
 class StatusLine;
+class ThreadStarter;
+class Style;
 
 class OptionsPopup {
 public:
-    // font is the tool bar's; it must outlive the pop-up.
-    OptionsPopup(const TimeSource& time, const sf::Font& font);
-    // Sprites point at the pop-up's own textures.
+    // Sprites and texts point into style and the pop-up's own panel picture; style must outlive
+    // the pop-up.
+    OptionsPopup(const TimeSource& time, const Style& style);
+    // Sprites point at the pop-up's own texture.
     OptionsPopup(const OptionsPopup&) = delete;
     OptionsPopup& operator=(const OptionsPopup&) = delete;
 
@@ -32,12 +36,12 @@ public:
     // value and the io, which must outlive it, are all it uses). Runs only while the vault is in
     // use (unlocked, its window focused); the App checks that.
     void update(const Frame& frame, FileMenu& menu, ContentPanels& panels, EditorPanel& editor, Session& session,
-                std::int32_t& clipboardEraseSeconds);
+                std::int32_t& clipboardEraseSeconds, DurableIo& files, ThreadStarter& threads);
     // The two panels go below the tool bar's form and dialog, the rest above them.
     void drawPanels(sf::RenderTarget& target) const;
     // Reports the writes that are done and starts the ones queued behind them. The App calls it in
     // every frame, so an outcome that comes after a lock is still shown.
-    void takeWrites(const Frame& frame, StatusLine& status);
+    void takeWrites(StatusLine& status);
     // A preference write under way.
     [[nodiscard]] bool writing() const;
     // Waits up to within for the writes under way; true when they are done. The frame never
@@ -47,8 +51,7 @@ public:
     // Moves every piece off-screen, where it neither shows nor is hit.
     void park();
 
-    enum TextureIndex { closeTexture = 0, arrowTexture, panelTexture, textureCount };
-    std::array<sf::Texture, textureCount> textures;
+    sf::Texture panelTexture;
 
     sf::Sprite optionsCloseButton;
     sf::Text optionsTitle;
@@ -76,10 +79,12 @@ private:
         std::future<Written> reply;
         bool queued = false;
         std::int32_t queuedValue = 0;
+        ThreadStarter* threads = nullptr;
+        DurableIo* files = nullptr;
     };
     // Writes value to its file on a helper, or after the write of it under way.
-    void save(const Frame& frame, Preference which, std::int32_t value);
-    void start(const Frame& frame, Preference which, std::int32_t value);
+    void save(ThreadStarter& threads, DurableIo& files, Preference which, std::int32_t value);
+    void start(ThreadStarter& threads, DurableIo& files, Preference which, std::int32_t value);
     std::array<Write, 2> writes;
 
     // An arrow held down changes its value again every 0.3 s, for as long as the press that

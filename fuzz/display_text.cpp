@@ -6,7 +6,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "browser/DisplayText.h"
+#include "ui/DisplayText.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "crypto/SecretBytes.h"
+#include "platform/SecretBytes.h"
 
 // The desktop clipboard, holding 8-bit text.
 class Clipboard {

@@ -1,9 +1,10 @@
 #include "tools/DonatePanel.h"
 
 #include "Settings.h"
-#include "app/ContentPanels.h"
-#include "app/Frame.h"
-#include "app/Pointer.h"
+#include "ui/ContentPanels.h"
+#include "ui/Frame.h"
+#include "ui/Pointer.h"
+#include "platform/ShellLauncher.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ const char* const DonatePanel::bodyString =
     " computer. I also need to cover the time spent for research, development /\n"
     " manufacturin and advertising the software.";
 
-DonatePanel::DonatePanel() : entry("src/Textures/donate.png", font, "Donate", 60.f) {
+DonatePanel::DonatePanel(ShellLauncher& shell) : entry("src/Textures/donate.png", font, "Donate", 60.f), shell(&shell) {
     const char* const files[textureCount] = {"src/Textures/exitButton.png", "src/Textures/donateButton.png"};
     for (int i = 0; i < textureCount; ++i) textures[i].loadFromFile(files[i]);
     font.loadFromFile("src/Fonts/thick3.ttf");
@@ -78,7 +79,7 @@ void DonatePanel::update(const Frame& frame, ContentPanels& panels) {
     const bool overButton = hits(pointerRect, donateButton);
     donateButton.setTextureRect(overButton ? buttonHoverFrame : buttonFrame);
     // One page per press: each opened page is a new browser tab.
-    if (frame.pressedOn(donateButton)) frame.services.shell->openWebPage(Settings::donationPageAddress);
+    if (frame.pressedOn(donateButton)) shell->openWebPage(Settings::donationPageAddress);
 }
 
 void DonatePanel::draw(const Frame& frame) {

@@ -8,12 +8,14 @@
 
 struct ContentPanels;
 struct Frame;
+class ShellLauncher;
 
 // The donate tool: the tool entry below the generator's and a panel asking for a donation,
 // whose button opens the donation page in the desktop's browser.
 class DonatePanel {
 public:
-    DonatePanel();
+    // The donation page opens through shell, which must outlive the panel.
+    explicit DonatePanel(ShellLauncher& shell);
 
     // Opens from its tool entry; its button opens the donation page once per press. The App calls
     // it only while the vault is unlocked and the window has focus.
@@ -34,4 +36,7 @@ public:
     sf::Sprite donateButton;
     sf::Text heading;
     sf::Text body;
+
+private:
+    ShellLauncher* shell;
 };

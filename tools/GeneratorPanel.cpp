@@ -5,11 +5,12 @@
 #include <limits>
 #include <string>
 
-#include "app/ContentPanels.h"
-#include "app/Frame.h"
-#include "app/Pointer.h"
+#include "ui/ContentPanels.h"
+#include "ui/Frame.h"
+#include "ui/Pointer.h"
+#include "platform/Clipboard.h"
 #include "platform/SecureRandom.h"
-#include "tools/PasswordGenerator.h"
+#include "crypto/PasswordGenerator.h"
 
 namespace {
 
@@ -35,8 +36,8 @@ sf::String shown(const SecretBytes& password) {
 
 }  // namespace
 
-GeneratorPanel::GeneratorPanel()
-    : entry("src/Textures/passwordGen.png", font, "Password Generator", 110.f) {
+GeneratorPanel::GeneratorPanel(SecureRandom& random, Clipboard& clipboard)
+    : entry("src/Textures/passwordGen.png", font, "Password Generator", 110.f), random(&random), clipboard(&clipboard) {
     font.loadFromFile("src/Fonts/thick3.ttf");
     const char* const files[textureCount] = {
         "src/Textures/regenerate.png",  "src/Textures/copy.png",   "src/Textures/exitButton.png",
@@ -134,7 +135,7 @@ void GeneratorPanel::forgetShown() {
     passwordText.setString(sf::String());
 }
 
-void GeneratorPanel::forget() {
+void GeneratorPanel::forgetPassword() {
     password.wipe();
     forgetShown();
 }
@@ -165,7 +166,7 @@ void GeneratorPanel::update(const Frame& frame, bool inUse, ContentPanels& panel
 
         if (generatorOpen) {
             layOut(width);
-            generate(*frame.services.random);
+            generate(*random);
             passwordText.setString(shown(password));
             centre(passwordText);
 
@@ -181,7 +182,7 @@ void GeneratorPanel::update(const Frame& frame, bool inUse, ContentPanels& panel
                 clipboardClock.restart();
                 // A refused copy still starts the countdown; the erase then empties whatever
                 // the clipboard holds.
-                (void)frame.services.clipboard->setText(password);
+                (void)clipboard->setText(password);
                 copyPending = true;
             }
 
@@ -221,7 +222,7 @@ void GeneratorPanel::update(const Frame& frame, bool inUse, ContentPanels& panel
     // clipboard on every frame past the time, so nothing copied elsewhere lingers there.
     if (clipboardClock.getElapsedTime() > sf::microseconds(static_cast<sf::Int64>(clipboardEraseSeconds) * 1000000)) {
         // A refused erase clears the pending copy all the same; an open panel retries next frame.
-        if (generatorOpen || copyPending) (void)frame.services.clipboard->clear();
+        if (generatorOpen || copyPending) (void)clipboard->clear();
         copyPending = false;
     }
 }

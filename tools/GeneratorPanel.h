@@ -4,12 +4,13 @@
 
 #include <SFML/Graphics.hpp>
 
-#include "crypto/SecretBytes.h"
+#include "platform/SecretBytes.h"
 #include "platform/TimeSource.h"
 #include "tools/ToolEntry.h"
 
 struct ContentPanels;
 struct Frame;
+class Clipboard;
 class SecureRandom;
 
 // The password generator tool: the tool entry in the lower left corner, the panel with the
@@ -17,7 +18,8 @@ class SecureRandom;
 // the clipboard once the set seconds after a copy have passed.
 class GeneratorPanel {
 public:
-    GeneratorPanel();
+    // Passwords come from random and copies go to clipboard; both must outlive the panel.
+    GeneratorPanel(SecureRandom& random, Clipboard& clipboard);
 
     // Opens from its tool entry; a copy restarts clipboardClock, and the clipboard is emptied once
     // clipboardEraseSeconds have passed since. The panel acts only while the vault is in use
@@ -27,7 +29,7 @@ public:
     // The App calls it only while the vault is in use.
     void draw(const Frame& frame);
     // Wipes the password and its text on the panel; the next frame the panel is open makes a new one.
-    void forget();
+    void forgetPassword();
     // Fills password up to passwordLength characters; a longer password stays as it is.
     void generate(SecureRandom& random);
     // How long until the clipboard clock next changes what the panel does or shows: the erase,
@@ -78,6 +80,9 @@ public:
     bool copyPending = false;
 
 private:
+    SecureRandom* random;
+    Clipboard* clipboard;
+
     void layOut(int width);
     void forgetShown();
     void park();

@@ -1,7 +1,7 @@
 #include "tools/ToolEntry.h"
 
-#include "app/Frame.h"
-#include "app/Pointer.h"
+#include "ui/Frame.h"
+#include "ui/Pointer.h"
 
 ToolEntry::ToolEntry(const char* iconFile, const sf::Font& font, const char* caption, float fromBottom_)
     : fromBottom(fromBottom_) {

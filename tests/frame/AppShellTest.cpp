@@ -34,6 +34,43 @@ TEST(AppShell, StartsWithTheWindowAndInitialState) {
     EXPECT_STREQ(ImGui::GetIO().Fonts->Fonts[0]->GetDebugName(), "consolas.TTF, 25px");
 }
 
+TEST(AppShell, ToolBarPopUpsAndDialogsDrawWithTheOneSharedStyle) {
+    FrameHarness h;
+    const App& app = *h.app;
+    const Style& style = app.style;
+    EXPECT_FALSE(style.font.getInfo().family.empty()) << "the shared font was not found";
+    const struct {
+        const char* what;
+        const sf::Font* font;
+    } texts[] = {
+        {"tool tip", app.fileMenu.toolTip.getFont()},
+        {"export title", app.exportPopup.exportTitle.getFont()},
+        {"options title", app.optionsPopup.optionsTitle.getFont()},
+        {"unsaved-changes question", app.unsavedDialog.question.getFont()},
+        {"replace question", app.exportPopup.replaceDialog.question.getFont()},
+    };
+    for (const auto& text : texts) EXPECT_EQ(text.font, &style.font) << text.what;
+    const struct {
+        const char* what;
+        const sf::Texture* texture;
+        const sf::Texture& shared;
+    } pictures[] = {
+        {"create button", app.fileMenu.createButton.getTexture(), style.button},
+        {"export button", app.exportPopup.exportButton.getTexture(), style.button},
+        {"dialog button", app.unsavedDialog.buttons[0].getTexture(), style.button},
+        {"New-File form", app.fileMenu.formBackground.getTexture(), style.panel},
+        {"dialog panel", app.unsavedDialog.background.getTexture(), style.panel},
+        {"export close button", app.exportPopup.exportCloseButton.getTexture(), style.closeButton},
+        {"options close button", app.optionsPopup.optionsCloseButton.getTexture(), style.closeButton},
+        {"export check box", app.exportPopup.plainBox.getTexture(), style.checkBox},
+        {"options arrow", app.optionsPopup.lockMinus.getTexture(), style.arrows},
+    };
+    for (const auto& picture : pictures) {
+        EXPECT_EQ(picture.texture, &picture.shared) << picture.what;
+        EXPECT_GT(picture.shared.getSize().x, 0u) << picture.what << ": the shared picture was not found";
+    }
+}
+
 // The login record decides the first screen, whatever the stage file says, and that screen
 // draws: no stage file leaves a window in which nothing does.
 TEST(AppShell, TheLoginRecordDecidesTheFirstScreenAndItDraws) {

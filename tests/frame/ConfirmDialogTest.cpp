@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "documents/ConfirmDialog.h"
-#include "documents/FileMenu.h"
+#include "ui/Style.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -29,7 +29,7 @@ protected:
     }
 
     FrameHarness h;
-    ConfirmDialog dialog;
+    ConfirmDialog dialog{h.app->style};
 };
 
 bool inside(const sf::FloatRect& outer, const sf::FloatRect& inner) {
@@ -72,7 +72,7 @@ TEST_F(ConfirmDialogTest, OneToThreeButtonsSitInsideTheFrameInOrder) {
     EXPECT_EQ(dialog.buttons[0].getPosition(), h.app->fileMenu.deleteButton.getPosition() -
                                                     h.app->fileMenu.deleteBackground.getPosition() +
                                                     dialog.background.getPosition());
-    EXPECT_EQ(dialog.buttons[0].getTextureRect(), FileMenu::buttonFrame);
+    EXPECT_EQ(dialog.buttons[0].getTextureRect(), Style::buttonFrame);
 }
 
 TEST_F(ConfirmDialogTest, AClickChoosesOncePerPressAndOnlyWhereItBegan) {
@@ -83,7 +83,7 @@ TEST_F(ConfirmDialogTest, AClickChoosesOncePerPressAndOnlyWhereItBegan) {
 
     pointAt(discard);
     EXPECT_EQ(step(), ConfirmDialog::noButton);
-    EXPECT_EQ(dialog.buttons[1].getTextureRect(), FileMenu::buttonHoverFrame);
+    EXPECT_EQ(dialog.buttons[1].getTextureRect(), Style::buttonHoverFrame);
     press(sf::Mouse::Left, true);
     EXPECT_EQ(step(), 1);
     EXPECT_TRUE(dialog.isOpen()) << "the caller closes it";

@@ -16,7 +16,7 @@
 #include "platform/SecureRandom.h"
 #include "platform/Paths.h"
 #include "support/TestSupport.h"
-#include "tools/PasswordGenerator.h"
+#include "crypto/PasswordGenerator.h"
 #include "support/UnlockedVaultTest.h"
 
 namespace {

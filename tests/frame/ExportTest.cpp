@@ -13,6 +13,7 @@
 #include "support/FailingDurableIo.h"
 #include "support/TestSupport.h"
 #include "support/UnlockedVaultTest.h"
+#include "ui/Style.h"
 
 namespace {
 
@@ -338,8 +339,8 @@ TEST_F(ExportTest, OpenPopupLaysOutItsPiecesAndPreviewsTheText) {
     EXPECT_GE(app().exportPopup.exportFileName.getPosition().x, caption.findCharacterPos(caption.getString().getSize()).x);
     EXPECT_EQ(app().exportPopup.exportTitle.getString().toAnsiString(), "File export");
     EXPECT_EQ(app().exportPopup.exportFileName.getString().toAnsiString(), "plan.txt");
-    EXPECT_EQ(app().exportPopup.plainBox.getTextureRect(), FileMenu::boxTickedFrame);
-    EXPECT_EQ(app().exportPopup.encryptedBox.getTextureRect(), FileMenu::boxEmptyFrame);
+    EXPECT_EQ(app().exportPopup.plainBox.getTextureRect(), Style::boxTickedFrame);
+    EXPECT_EQ(app().exportPopup.encryptedBox.getTextureRect(), Style::boxEmptyFrame);
 
     ImGuiWindow* preview = shownPreview();
     ASSERT_NE(preview, nullptr);
@@ -351,8 +352,8 @@ TEST_F(ExportTest, OpenPopupLaysOutItsPiecesAndPreviewsTheText) {
     EXPECT_EQ(ImGui::GetIO().FontGlobalScale, 1.f);
 
     h.clickAt(FrameHarness::centreOf(app().exportPopup.encryptedBox));
-    EXPECT_EQ(app().exportPopup.plainBox.getTextureRect(), FileMenu::boxEmptyFrame);
-    EXPECT_EQ(app().exportPopup.encryptedBox.getTextureRect(), FileMenu::boxTickedFrame);
+    EXPECT_EQ(app().exportPopup.plainBox.getTextureRect(), Style::boxEmptyFrame);
+    EXPECT_EQ(app().exportPopup.encryptedBox.getTextureRect(), Style::boxTickedFrame);
 
     h.clickAt(FrameHarness::centreOf(app().exportPopup.exportCloseButton));
     EXPECT_FALSE(app().content.exportOpen);

@@ -11,6 +11,7 @@
 #include "platform/Paths.h"
 #include "support/TestSupport.h"
 #include "support/UnlockedVaultTest.h"
+#include "ui/Style.h"
 
 namespace {
 
@@ -333,8 +334,8 @@ TEST_F(FileMenuTest, DeleteDialogKeepsOrRemovesTheOpenDocument) {
     EXPECT_TRUE(app().content.editorOpen);
 
     h.moveTo(FrameHarness::centreOf(menu().keepButton));
-    EXPECT_EQ(menu().keepButton.getTextureRect(), FileMenu::buttonHoverFrame);
-    EXPECT_EQ(menu().deleteButton.getTextureRect(), FileMenu::buttonFrame);
+    EXPECT_EQ(menu().keepButton.getTextureRect(), Style::buttonHoverFrame);
+    EXPECT_EQ(menu().deleteButton.getTextureRect(), Style::buttonFrame);
     click(FrameHarness::centreOf(menu().keepButton));
     EXPECT_FALSE(menu().deleteDialogOpen);
     EXPECT_EQ(menu().deleteBackground.getPosition(), sf::Vector2f(999999.f, 99999.f));

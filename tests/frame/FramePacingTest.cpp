@@ -282,27 +282,27 @@ TEST(FramePacerTest, IdleFramesSpendABoundedShareOfAProcessor) {
     };
     for (const auto& c : cases) {
         FramePacer pacer;
-        FramePacer::Frame frame;
+        FramePacer::FrameFacts frame;
         frame.cost = c.cost;
         frame.focused = c.focused;
         frame.nextClockChange = FramePacer::never;
         frame.input = true;
-        pacer.frameDone(frame);
+        pacer.afterFrame(frame);
         frame.input = false;
         // At the full rate cost changes nothing: frames keep to the grid.
         frame.start = sf::milliseconds(500);
-        EXPECT_EQ(pacer.frameDone(frame), sf::milliseconds(500));
+        EXPECT_EQ(pacer.afterFrame(frame), sf::milliseconds(500));
         EXPECT_FALSE(pacer.idle());
         frame.start = sf::seconds(2.f);
-        const sf::Time due = pacer.frameDone(frame);
+        const sf::Time due = pacer.afterFrame(frame);
         EXPECT_TRUE(pacer.idle());
         EXPECT_NEAR((due - frame.start).asSeconds(), c.interval.asSeconds(), 1e-3) << c.cost.asMilliseconds();
         // A clock due earlier wins; one already passed does not.
         frame.start = sf::seconds(3.f);
         frame.nextClockChange = sf::seconds(3.05f);
-        EXPECT_EQ(pacer.frameDone(frame), sf::seconds(3.05f));
+        EXPECT_EQ(pacer.afterFrame(frame), sf::seconds(3.05f));
         frame.nextClockChange = frame.start;
-        EXPECT_GT(pacer.frameDone(frame), frame.start);
+        EXPECT_GT(pacer.afterFrame(frame), frame.start);
         frame.nextClockChange = FramePacer::never;
         // Input while waiting: the next frame is due at once, or a full-rate frame after the last.
         EXPECT_EQ(pacer.inputArrived(sf::seconds(3.001f)), sf::seconds(3.f) + FramePacer::fullRateInterval);

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "crypto/SecretBytes.h"
+#include "platform/SecretBytes.h"
 #include "platform/Background.h"
 #include "support/TestSupport.h"
 

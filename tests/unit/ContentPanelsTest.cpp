@@ -1,5 +1,5 @@
 // Which content panel closes which: the whole rule as one table, checked on ContentPanels alone.
-#include "app/ContentPanels.h"
+#include "ui/ContentPanels.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include "platform/SecureRandom.h"
 #include "support/TestSupport.h"
-#include "tools/PasswordGenerator.h"
+#include "crypto/PasswordGenerator.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/Pointer.h"
+#include "ui/Pointer.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/TypedText.h"
+#include "ui/TypedText.h"
 #include "documents/FileNameCheck.h"
 #include "platform/Paths.h"
 

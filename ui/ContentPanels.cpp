@@ -1,4 +1,4 @@
-#include "app/ContentPanels.h"
+#include "ui/ContentPanels.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/Pointer.h"
+#include "ui/Pointer.h"
 
 sf::RectangleShape makePointerShape() {
     sf::RectangleShape shape(sf::Vector2f(5.f, 5.f));

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "crypto/SecretBytes.h"
+#include "platform/SecretBytes.h"
 
 class SecureRandom;
 

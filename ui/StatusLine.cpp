@@ -1,7 +1,7 @@
-#include "app/StatusLine.h"
+#include "ui/StatusLine.h"
 
-#include "app/Pointer.h"
-#include "browser/DisplayText.h"
+#include "ui/Pointer.h"
+#include "ui/DisplayText.h"
 
 namespace {
 

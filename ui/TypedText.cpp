@@ -1,4 +1,4 @@
-#include "app/TypedText.h"
+#include "ui/TypedText.h"
 
 namespace {
 

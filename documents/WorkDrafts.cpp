@@ -1,8 +1,8 @@
-#include "app/WorkDrafts.h"
+#include "documents/WorkDrafts.h"
 
 #include <iostream>
 
-#include "app/StatusLine.h"
+#include "ui/StatusLine.h"
 #include "auth/Session.h"
 #include "documents/DocumentState.h"
 #include "documents/TextCheck.h"

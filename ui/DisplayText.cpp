@@ -1,4 +1,4 @@
-#include "browser/DisplayText.h"
+#include "ui/DisplayText.h"
 
 #include <SFML/System/String.hpp>
 

@@ -1,17 +1,21 @@
 #pragma once
-// What a panel sees of the running vault during one frame: the window, the input queries, the
-// window's size, the platform services, the two pointer rectangles and this frame's pointer
-// presses. Panels receive this and references to the state they change, never the App that owns
-// all of it.
+// What a panel sees of the running vault during one frame: the window and its size, the input
+// queries, the time, the two pointer rectangles and this frame's pointer presses. Panels receive
+// this and references to the state they change, never the App that owns all of it. A panel that
+// uses a platform service names it: the App hands it in when it builds the panel, or, for those a
+// test or benchmark may swap mid-run (the durable writer, the directory lister), with each call
+// that uses it.
 #include <SFML/Graphics/RectangleShape.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>
 
-#include "app/Pointer.h"
-#include "platform/Services.h"
+#include "platform/Input.h"
+#include "platform/TimeSource.h"
+#include "ui/Pointer.h"
 
 struct Frame {
     sf::RenderWindow& window;
-    const Services& services;
+    const Input& input;
+    const TimeSource& clock;
     // Follows the pointer every frame.
     const sf::RectangleShape& pointerRect;
     // Where the left button was last seen down.
@@ -19,8 +23,8 @@ struct Frame {
     // Presses of this frame that began in the window.
     const PointerButtons& buttons;
 
-    [[nodiscard]] bool hasFocus() const { return services.input->hasFocus(window); }
-    [[nodiscard]] bool keyPressed(sf::Keyboard::Key key) const { return services.input->keyPressed(key); }
+    [[nodiscard]] bool hasFocus() const { return input.hasFocus(window); }
+    [[nodiscard]] bool keyPressed(sf::Keyboard::Key key) const { return input.keyPressed(key); }
 
     // A press of button began in this frame, inside the focused window.
     [[nodiscard]] bool pressed(sf::Mouse::Button button = sf::Mouse::Left) const {
@@ -48,7 +52,7 @@ struct Frame {
         return hasFocus() && buttons.isHeld(button);
     }
 
-    [[nodiscard]] const TimeSource& time() const { return *services.time; }
+    [[nodiscard]] const TimeSource& time() const { return clock; }
     [[nodiscard]] sf::Vector2i windowSize() const {
         return sf::Vector2i(static_cast<int>(window.getSize().x), static_cast<int>(window.getSize().y));
     }

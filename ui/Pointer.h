@@ -47,7 +47,7 @@ public:
     void press(sf::Mouse::Button button, sf::Vector2f position);
     void release(sf::Mouse::Button button);
     // Focus went to another window: whatever is held there is no longer this window's press.
-    void letGo() { held = {}; }
+    void releaseAll() { held = {}; }
     // After the frame's update pass: its presses are spent.
     void frameDone() { presses.clear(); }
 
