@@ -126,14 +126,17 @@ void App::createWindow(const sf::String& title, sf::Vector2u size) {
     // inside display, where input can't cut the wait short.
 }
 
-void App::recreateWindow() {
-    const sf::Vector2u size = window.getSize();
-    const sf::Vector2i position = window.getPosition();
-    window.close();
-    createWindow("Vendrel v.6", size);
-    window.setPosition(position);
-    if (windowIcon.getSize().x > 0) {
-        window.setIcon(windowIcon.getSize().x, windowIcon.getSize().y, windowIcon.getPixelsPtr());
+void App::followResize(sf::Vector2u size) {
+    // The window stays: re-creating it makes the window manager place and size it again, which
+    // is a resize again, without end. The view maps pixels one to one at the new size, so the
+    // panels, which lay out from Frame::windowSize() each frame, keep using pixel coordinates;
+    // ImGui reads the new size at its next frame.
+    const sf::Vector2f extent(static_cast<float>(size.x), static_cast<float>(size.y));
+    window.setView(sf::View(sf::FloatRect(sf::Vector2f(0.f, 0.f), extent)));
+    // X servers report the size a window was created with as a resize too; that is no change.
+    if (size != createdSize && !resizedOnce) {
+        resizedOnce = true;
+        window.setTitle("Vendrel v.6");
     }
 }
 
@@ -233,12 +236,7 @@ void App::handleEvent(const sf::Event& incoming) {
     imgui.processEvent(event);
     // With unsaved edits the window stays until the user has answered the question.
     if (event.type == sf::Event::Closed) unsaved.proceed(document, [this] { window.close(); });
-    // X servers report the size a window was created with as a resize too; re-creating the
-    // window for that would only flicker, so only a real change of size re-creates it.
-    if (event.type == sf::Event::Resized &&
-        sf::Vector2u(event.size.width, event.size.height) != createdSize) {
-        recreateWindow();
-    }
+    if (event.type == sf::Event::Resized) followResize(sf::Vector2u(event.size.width, event.size.height));
 
     if (event.type == sf::Event::KeyPressed && frame().hasFocus()) {
         editorPanel.keyHeld = true;
@@ -354,6 +352,8 @@ void App::update() {
     updatePointerMoved();
     updatePointerRects();
     const Frame now = frame();
+    // Before the set-up's update: the Enter that completes it is not the unlock screen's too.
+    unlockScreen.lockedAtFrameStart = session.stage == VaultStage::locked;
     setupScreen.update(now, session, *services.durableIo);
     if (!setupScreen.recordWarning.empty()) unlockScreen.showNotice(std::exchange(setupScreen.recordWarning, {}));
     const bool wasLocked = session.stage == VaultStage::locked;

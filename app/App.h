@@ -141,6 +141,8 @@ public:
 
 private:
     sf::Vector2u createdSize;
+    // The window was resized since it was created; its title then says so.
+    bool resizedOnce = false;
     SystemLoopHost systemLoopHost;
     FramePacer pacer;
     // Events read while the loop waited; the next event pass handles them first.
@@ -151,7 +153,8 @@ private:
     PressEdge rescanEnterPress;
 
     void createWindow(const sf::String& title, sf::Vector2u size);
-    void recreateWindow();
+    // A new size of the window: the view and the layout follow, the window stays.
+    void followResize(sf::Vector2u size);
     void updateSeparators();
     void updatePointerMoved();
     void updatePointerRects();

@@ -93,7 +93,7 @@ void UnlockScreen::update(const Frame& frame, Session& session, bool& rescanRequ
     const unsigned char* iv = session.DocumentIv;
     // Followed in every stage and frame, so a key held from before (Enter that created the
     // password) is no new press.
-    const bool enterStarted = enterPress.started(frame.keyPressed(sf::Keyboard::Enter));
+    const bool enterStarted = enterPress.started(frame.keyPressed(sf::Keyboard::Enter)) && lockedAtFrameStart;
     if (session.stage != VaultStage::locked || !frame.hasFocus()) return;
 
     const sf::Vector2i size = frame.windowSize();

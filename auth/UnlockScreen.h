@@ -55,6 +55,10 @@ public:
     // Under the field after it refused a typed character, until the next edit.
     sf::Text refusedHint;
     sf::Text notice;
+    // The vault was locked when this frame began; the App sets it before the set-up screen's
+    // update. An Enter counts only if its press began while this screen showed: the one that
+    // completes the set-up is the set-up's, not a submit of the empty field here.
+    bool lockedAtFrameStart = false;
 
     // Wipes the typed password and its stars, and drops a check under way.
     void forgetTyped();
