@@ -1,9 +1,8 @@
 #include "browser/FolderListing.h"
 
 #include <chrono>
-#include <system_error>
-#include <thread>
 
+#include "platform/Background.h"
 #include "ui/DisplayText.h"
 #include "platform/ThreadPriority.h"
 
@@ -33,22 +32,17 @@ std::vector<ListedRow> rowsOf(std::vector<DirectoryItem>& items) {
 
 bool FolderListing::readFolder(std::shared_ptr<DirectoryLister> lister, const std::string& path, sf::Time now) {
     forget();
-    std::promise<ListedFolder> promise;
-    std::future<ListedFolder> answer = promise.get_future();
-    try {
-        std::thread([lister = std::move(lister), path, promise = std::move(promise)]() mutable {
-            // A folder of many thousand entries takes a while; the frame comes first meanwhile.
-            static_cast<void>(ThreadPriority::lowerForBackgroundWork());
-            ListedFolder folder;
-            folder.path = path;
-            std::vector<DirectoryItem> items;
-            folder.listed = lister->list(path, items, folder.whyNot);
-            if (folder.listed) folder.rows = rowsOf(items);
-            promise.set_value(std::move(folder));
-        }).detach();
-    } catch (const std::system_error&) {
-        return false;
-    }
+    std::future<ListedFolder> answer = Background::run(*threads, [lister = std::move(lister), path] {
+        // A folder of many thousand entries takes a while; the frame comes first meanwhile.
+        static_cast<void>(ThreadPriority::lowerForBackgroundWork());
+        ListedFolder folder;
+        folder.path = path;
+        std::vector<DirectoryItem> items;
+        folder.listed = lister->list(path, items, folder.whyNot);
+        if (folder.listed) folder.rows = rowsOf(items);
+        return folder;
+    });
+    if (!answer.valid()) return false;
     reply = std::move(answer);
     requestedPath = path;
     startedAt = now;

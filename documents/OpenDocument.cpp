@@ -6,10 +6,10 @@
 #include <future>
 #include <iostream>
 #include <system_error>
-#include <thread>
 
 #include "crypto/DocumentCipher.h"
 #include "documents/TextCheck.h"
+#include "platform/Background.h"
 #include "platform/DurableFile.h"
 #include "platform/Paths.h"
 #include "platform/SecureMemory.h"
@@ -97,26 +97,22 @@ bool mayOverwrite(const std::string& target, const SecretBytes& key, const unsig
 // encryption: first what an interrupted replacement left aside is restored, then the staged file
 // is created and handed over, and while it is written and flushed the file it will replace is
 // checked (mayOverwrite). It works in the save's own buffers and is joined before the save goes
-// on, so it never outlives the save. Without a thread each step runs where it is asked for.
+// on, so it never outlives the save. Without a thread it all runs where the staged file is asked for.
 class SaveSideWork {
 public:
     SaveSideWork(const std::string& target, bool replaces, const SecretBytes& key, const unsigned char* iv,
                  SaveBuffers& work, DurableIo& io)
-        : target(target), replaces(replaces), key(key), iv(iv), work(work), io(io) {
-        try {
-            worker = std::thread([this, ready = std::move(stagedReady)]() mutable {
-                prepare();
-                ready.set_value();
-                if (preparedOk && this->replaces) {
-                    allowed = mayOverwrite(this->target, this->key, this->iv, this->work, checkError);
-                }
-            });
-        } catch (const std::system_error&) {
-            inline_ = true;
-        }
-    }
+        : target(target), replaces(replaces), key(key), iv(iv), work(work), io(io),
+          side(*io.threads, [this] {
+              prepare();
+              stagedReady.set_value();
+              if (preparedOk && this->replaces) {
+                  allowed = mayOverwrite(this->target, this->key, this->iv, this->work, checkError);
+              }
+          }) {}
     ~SaveSideWork() {
-        if (worker.joinable()) worker.join();
+        // A thread may still be creating the staged file; work that never ran stays unrun.
+        if (side.onThread()) side.wait();
         DurableFile::dropStaged(staged, io);
     }
     SaveSideWork(const SaveSideWork&) = delete;
@@ -125,10 +121,10 @@ public:
     // Waits for the staged file. False when the save can't go on, with why; note names anything
     // restored, for the user.
     bool stagedFile(DurableFile::StagedFile& out, std::string& note, std::string& why) {
-        if (inline_) {
-            prepare();
-        } else {
+        if (side.onThread()) {
             stagedDone.wait();
+        } else {
+            side.wait();
         }
         note = restoredNote;
         if (!preparedOk) {
@@ -141,11 +137,7 @@ public:
     }
     // True when the target may be replaced; otherwise why not.
     bool mayReplace(std::string& why) {
-        if (worker.joinable()) {
-            worker.join();
-        } else if (inline_ && replaces) {
-            allowed = mayOverwrite(target, key, iv, work, checkError);
-        }
+        side.wait();
         if (!replaces) return true;
         if (!allowed) why = checkError;
         return allowed;
@@ -174,14 +166,14 @@ private:
     DurableIo& io;
     std::promise<void> stagedReady;
     std::future<void> stagedDone = stagedReady.get_future();
-    bool inline_ = false;
     bool preparedOk = false;
     std::string restoredNote;
     std::string prepareError;
     DurableFile::StagedFile staged;
     bool allowed = false;
     std::string checkError;
-    std::thread worker;
+    // Last: it starts with everything above in place, and is over before any of it goes.
+    Beside side;
 };
 
 // The staged file must give back exactly the editor's text before it may replace anything.

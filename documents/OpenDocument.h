@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "crypto/SecretBytes.h"
 #include "platform/EntryKind.h"
+#include "platform/SecretBytes.h"
 #include "platform/DurableIo.h"
 
 // The one process-wide text buffer the editor edits: 1,000,000 bytes, NUL-terminated text, in

@@ -828,6 +828,24 @@ TEST_F(BrowserTest, EndingsInAnyCaseOpenAndStart) {
     EXPECT_TRUE(h.shell.refusals.empty());
 }
 
+// With no thread to be had, nothing waits on one: the listing and each volume's sizes say so on
+// the status line, and the vault goes on.
+TEST_F(BrowserTest, WithoutHelperThreadsListingAndVolumesSaySo) {
+    RefusingThreads refusing;
+    app().services.threads = &refusing;
+    chooseDrive(0);
+    EXPECT_EQ(app().status.message(), "Not listed, no thread could be started: /");
+    EXPECT_EQ(app().status.tone(), StatusLine::Tone::failed);
+
+    rescan();
+    h.frames(1);
+    EXPECT_EQ(app().status.message(), "Drive not read, no thread could be started: /mnt/cd/");
+    EXPECT_TRUE(drives().drives.empty());
+    EXPECT_EQ(drives().countText.getString(), "Drives: 0");
+    EXPECT_GE(refusing.refused, 4);
+    app().services.threads = &systemThreadStarter();
+}
+
 class PathFieldTest : public BrowserTest {
 protected:
     void SetUp() override {

@@ -681,6 +681,30 @@ TEST_F(OpenDocumentTest, EntriesThatAreNotDocumentsNeverOpenInTheEditor) {
     EXPECT_EQ(documentKindOf(pathOf("list.csv.txt")), EntryKind::Text);
 }
 
+// With no thread to be had, the side work and the read-back run inline: a save still replaces
+// the file, and a disk that garbles it is still caught.
+TEST_F(OpenDocumentTest, WithoutHelperThreadsTheSaveStillChecksWhatItWrote) {
+    writeFile(pathOf("notes.txt"), encrypted("the text on the disk"));
+    doc.path = pathOf("notes.txt");
+    RefusingThreads refusing;
+
+    setText("edited text that the disk garbles");
+    AlteringDurableIo altering;
+    altering.threads = &refusing;
+    save(masterKey, altering);
+    EXPECT_FALSE(outcome.saved);
+    EXPECT_TRUE(contains(stderrText, "does not give the text back")) << stderrText;
+    EXPECT_EQ(decryptedFile(pathOf("notes.txt")), "the text on the disk");
+
+    setText("edited without a helper");
+    FailingDurableIo plain;
+    plain.threads = &refusing;
+    save(masterKey, plain);
+    EXPECT_TRUE(outcome.saved) << stderrText;
+    EXPECT_EQ(decryptedFile(pathOf("notes.txt")), "edited without a helper");
+    EXPECT_GE(refusing.refused, 4) << "both saves asked for their side work and read-back threads";
+}
+
 // Whatever the case of its ending, a table is saved beside it under its own name, as typed.
 TEST_F(OpenDocumentTest, TableIsSavedAsANewDocumentBesideIt) {
     const std::string table = "site,note\nmail,hunter2\n";
