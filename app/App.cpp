@@ -79,6 +79,7 @@ App::App(const Services& services_, AppOptions options_)
     loadAutoLockMinutes(session.autoLockMinutes);
     loadClipboardEraseSeconds(clipboardEraseSeconds);
     drivePanel = std::make_unique<DrivePanel>(frame().time());
+    driveSizeProbes.threads = services.threads;
     drivePanel->scan(services.drives, driveTiles, driveSizeProbes);
     reportScanProblem();
 }
@@ -101,6 +102,8 @@ void App::shutdown() {
 }
 
 void App::lockVault() {
+    // A lock asked for while an unlock is being checked: the check's answer unlocks nothing.
+    unlockScreen.dropCheck();
     if (session.stage != VaultStage::unlocked) return;
     // A lock never waits for an answer: the edits are sealed with the rest of the work, and
     // written as a draft while the key is still there.
@@ -123,14 +126,17 @@ void App::createWindow(const sf::String& title, sf::Vector2u size) {
     // inside display, where input can't cut the wait short.
 }
 
-void App::recreateWindow() {
-    const sf::Vector2u size = window.getSize();
-    const sf::Vector2i position = window.getPosition();
-    window.close();
-    createWindow("Vendrel v.6", size);
-    window.setPosition(position);
-    if (windowIcon.getSize().x > 0) {
-        window.setIcon(windowIcon.getSize().x, windowIcon.getSize().y, windowIcon.getPixelsPtr());
+void App::followResize(sf::Vector2u size) {
+    // The window stays: re-creating it makes the window manager place and size it again, which
+    // is a resize again, without end. The view maps pixels one to one at the new size, so the
+    // panels, which lay out from Frame::windowSize() each frame, keep using pixel coordinates;
+    // ImGui reads the new size at its next frame.
+    const sf::Vector2f extent(static_cast<float>(size.x), static_cast<float>(size.y));
+    window.setView(sf::View(sf::FloatRect(sf::Vector2f(0.f, 0.f), extent)));
+    // X servers report the size a window was created with as a resize too; that is no change.
+    if (size != createdSize && !resizedOnce) {
+        resizedOnce = true;
+        window.setTitle("Vendrel v.6");
     }
 }
 
@@ -181,6 +187,10 @@ FramePacer::FrameFacts App::pacingFacts(sf::Time start, sf::Time cost) {
     // Only what the vault draws moves: its panels draw while unlocked and focused.
     facts.animating = inUse() && (drivePanel->barsGrowing() || fileListPanel.rowsAppearing(browser.fileScroll) ||
                                   fileMenu.toolTipPending());
+    // Work on a helper whose answer the frame shows: an unlock check, an export, a preference write.
+    facts.animating = facts.animating ||
+                      (facts.focused && session.stage == VaultStage::locked && unlockScreen.checking()) ||
+                      exportPopup.exporting() || optionsPopup.writing();
     facts.nextClockChange = nextClockChange();
     return facts;
 }
@@ -226,12 +236,7 @@ void App::handleEvent(const sf::Event& incoming) {
     imgui.processEvent(event);
     // With unsaved edits the window stays until the user has answered the question.
     if (event.type == sf::Event::Closed) unsaved.proceed(document, [this] { window.close(); });
-    // X servers report the size a window was created with as a resize too; re-creating the
-    // window for that would only flicker, so only a real change of size re-creates it.
-    if (event.type == sf::Event::Resized &&
-        sf::Vector2u(event.size.width, event.size.height) != createdSize) {
-        recreateWindow();
-    }
+    if (event.type == sf::Event::Resized) followResize(sf::Vector2u(event.size.width, event.size.height));
 
     if (event.type == sf::Event::KeyPressed && frame().hasFocus()) {
         editorPanel.keyHeld = true;
@@ -329,10 +334,12 @@ void App::update() {
     updatePointerMoved();
     updatePointerRects();
     const Frame now = frame();
+    // Before the set-up's update: the Enter that completes it is not the unlock screen's too.
+    unlockScreen.lockedAtFrameStart = session.stage == VaultStage::locked;
     setupScreen.update(now, session, *services.durableIo);
     if (!setupScreen.recordWarning.empty()) unlockScreen.showNotice(std::exchange(setupScreen.recordWarning, {}));
     const bool wasLocked = session.stage == VaultStage::locked;
-    unlockScreen.update(now, session, requests, *services.durableIo);
+    unlockScreen.update(now, session, requests, *services.durableIo, *services.threads);
     if (wasLocked && session.stage == VaultStage::unlocked) {
         // No work sealed in memory: the vault was ended since, and a draft may hold what it had.
         const bool sealedInMemory = !session.sealedWork.empty();
@@ -350,6 +357,7 @@ void App::update() {
         drivePanel->animate(now, driveTiles, browser.driveScroll);
     }
     if (active) {
+        fileListPanel.listing.threads = services.threads;
         fileListPanel.update(now, browser, OpenTargets{session, document, content.editorOpen, status, unsaved, drafts},
                              iconSet, services.directories);
     }
@@ -367,15 +375,20 @@ void App::update() {
         if (active) fileMenu.updateNewFile(now, folder, requests, status, *services.durableIo);
         fileMenu.updateSave(now, active, requests);
         if (active) {
-            fileMenu.updateDelete(now, document, requests, status, *services.durableIo);
+            const std::string shownPath = document.openDocument.path;
+            if (fileMenu.updateDelete(now, document, requests, status, *services.durableIo)) {
+                drafts.forget(session, shownPath);
+            }
             fileMenu.updateToolTips(now);
         }
         if (active) fileMenu.updatePopUpIcons(now, requests);
-        exportPopup.update(now, active, session.stage == VaultStage::unlocked, content, document, session.MasterKey,
-                           session.DocumentIv, folder, requests, status, *services.durableIo);
+        exportPopup.update(now, active, session.stage == VaultStage::unlocked, content, document,
+                           ExportKey{session.MasterKey, session.DocumentIv}, folder, requests, status,
+                           *services.durableIo, *services.threads);
+        optionsPopup.takeWrites(status);
         if (active) {
-            optionsPopup.update(now, content, session.autoLockMinutes, clipboardEraseSeconds, status,
-                                *services.durableIo);
+            optionsPopup.update(now, content, session.autoLockMinutes, clipboardEraseSeconds, *services.durableIo,
+                                *services.threads);
         }
         // An open pop-up covers the menu's form and dialog, and keeps them closed.
         if (active && (content.optionsOpen || content.exportOpen)) fileMenu.closeForms();
@@ -406,6 +419,7 @@ void App::applyRequests() {
     }
     if (asked.open != Requests::PopUp::none && (content.optionsOpen || content.exportOpen)) fileMenu.closeForms();
     if (asked.rescanDrives) {
+        driveSizeProbes.threads = services.threads;
         rescanDrives(drivePanel, driveTiles, frame().time(), services.drives, driveSizeProbes);
         reportScanProblem();
     }

@@ -127,7 +127,7 @@ private:
     // Asks it: Save, Discard or Cancel.
     ConfirmDialog unsavedDialog{style};
     // Encrypted drafts of unsaved edits.
-    WorkDrafts drafts{*services.durableIo};
+    WorkDrafts drafts{services};
     // What became of the user's last action on a document, shown on the tool bar.
     StatusLine status;
     // Since the generator's last copy; the clipboard is emptied clipboardEraseSeconds after it.
@@ -152,6 +152,8 @@ private:
     DonatePanel donatePanel{*services.shell};
 
     sf::Vector2u createdSize;
+    // The window was resized since it was created; its title then says so.
+    bool resizedOnce = false;
     SystemLoopHost systemLoopHost;
     FramePacer pacer;
     // Events read while the loop waited; the next event pass handles them first.
@@ -163,7 +165,8 @@ private:
     PressEdge rescanEnterPress;
 
     void createWindow(const sf::String& title, sf::Vector2u size);
-    void recreateWindow();
+    // A new size of the window: the view and the layout follow, the window stays.
+    void followResize(sf::Vector2u size);
     void updateSeparators();
     void updatePointerMoved();
     void updatePointerRects();

@@ -195,7 +195,7 @@ void ImGuiSfml::forgetText() {
     SecureMemory::wipe(g.TempBuffer, sizeof g.TempBuffer);
 }
 
-// Nothing of the window is kept: the program re-creates it on resize.
+// Nothing of the window is kept: its size is read again every frame.
 void ImGuiSfml::init(sf::RenderWindow& /*window*/, sf::Vector2f displaySize) {
     shutdown();
     ImGui::SetAllocatorFunctions(&allocateBlock, &freeBlock, nullptr);

@@ -15,6 +15,7 @@
 
 #include "documents/DraftStore.h"
 #include "documents/OpenDocument.h"
+#include "platform/Services.h"
 
 namespace {
 
@@ -36,8 +37,18 @@ public:
     BenchFolder& operator=(const BenchFolder&) = delete;
     [[nodiscard]] std::string drafts() const { return (root / "drafts").string(); }
 
+    // The system's lister and random source, as the App hands them to its store.
+    [[nodiscard]] const Services& services() const { return systemParts; }
+
 private:
     fs::path root;
+    std::unique_ptr<SecureRandom> random = makeSystemSecureRandom();
+    Services systemParts = [this] {
+        Services parts;
+        parts.directories = makeSystemDirectoryLister();
+        parts.random = random.get();
+        return parts;
+    }();
 };
 
 void fillLargest(EditorBuffer& buffer) {
@@ -81,7 +92,7 @@ void countTail(benchmark::State& state, std::vector<double>& took, std::vector<d
 // (a request every 1.5 s at most), so its pages are reused.
 void BM_DraftRequestOnTheFrame(benchmark::State& state) {
     const BenchFolder folder;
-    DraftStore store(folder.drafts());
+    DraftStore store(folder.services(), folder.drafts());
     EditorBuffer buffer;
     fillLargest(buffer);
     const std::string path = "/home/ann/Documents/diary.txt";
@@ -107,7 +118,7 @@ void BM_DraftRequestOnTheFrame(benchmark::State& state) {
 // the other core, so requests meet it at the lock and find no spare pages.
 void BM_DraftRequestWhileTheHelperWrites(benchmark::State& state) {
     const BenchFolder folder;
-    DraftStore store(folder.drafts());
+    DraftStore store(folder.services(), folder.drafts());
     EditorBuffer buffer;
     fillLargest(buffer);
     const std::string path = "/home/ann/Documents/diary.txt";
@@ -133,7 +144,7 @@ void BM_DraftRequestWhileTheHelperWrites(benchmark::State& state) {
 
 void BM_DraftWrittenAtLock(benchmark::State& state) {
     const BenchFolder folder;
-    DraftStore store(folder.drafts());
+    DraftStore store(folder.services(), folder.drafts());
     EditorBuffer buffer;
     fillLargest(buffer);
     std::string error;

@@ -57,17 +57,21 @@ bool close(const SecretBytes& key, const Work& work, SecureRandom& random, std::
         return false;
     }
     const std::size_t longest = 0xFFFFFFFFu;
-    if (work.path.size() > longest || work.title.size() > longest) {
+    if (work.path.size() > longest || work.title.size() > longest || work.origin.size() > longest) {
         error = "the document's name is too long to seal";
         return false;
     }
     SecretBytes payload;
-    payload.reserve(1 + 8 + work.path.size() + work.title.size() + work.text.size());
+    payload.reserve(1 + 12 + work.path.size() + work.title.size() + work.origin.size() + work.text.size());
     payload.push_back(static_cast<char>((work.editorOpen ? editorOpenFlag : 0) | (work.unsaved ? unsavedFlag : 0)));
     putLength(payload, work.path.size());
     payload.append(work.path.view());
     putLength(payload, work.title.size());
     payload.append(work.title.view());
+    if (work.originRecorded) {
+        putLength(payload, work.origin.size());
+        payload.append(work.origin);
+    }
     payload.append(work.text.view());
 
     unsigned char nonce[nonceBytes];
@@ -79,7 +83,7 @@ bool close(const SecretBytes& key, const Work& work, SecureRandom& random, std::
     }
 
     sealed.assign(magic, sizeof magic);
-    sealed.push_back(static_cast<char>(version));
+    sealed.push_back(static_cast<char>(work.originRecorded ? versionWithOrigin : version));
     sealed.append(reinterpret_cast<const char*>(nonce), sizeof nonce);
     const std::size_t bodyAt = sealed.size();
     sealed.resize(bodyAt + payload.size() + tagBytes);
@@ -108,7 +112,8 @@ bool open(const SecretBytes& key, std::string_view sealed, Work& work, std::stri
         error = "not a sealed document";
         return false;
     }
-    if (static_cast<unsigned char>(sealed[sizeof magic]) != version) {
+    const auto sealedVersion = static_cast<unsigned char>(sealed[sizeof magic]);
+    if (sealedVersion != version && sealedVersion != versionWithOrigin) {
         error = "sealed by another version";
         return false;
     }
@@ -141,6 +146,16 @@ bool open(const SecretBytes& key, std::string_view sealed, Work& work, std::stri
         work = Work{};
         error = "its content is damaged";
         return false;
+    }
+    if (sealedVersion == versionWithOrigin) {
+        SecretBytes origin;
+        if (!takeField(plain, offset, origin)) {
+            work = Work{};
+            error = "its content is damaged";
+            return false;
+        }
+        work.originRecorded = true;
+        work.origin.assign(origin.view());
     }
     work.editorOpen = (static_cast<unsigned char>(plain[0]) & editorOpenFlag) != 0;
     work.unsaved = (static_cast<unsigned char>(plain[0]) & unsavedFlag) != 0;

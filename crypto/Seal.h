@@ -7,17 +7,20 @@
 // Layout: "LVS", a version byte, a 12-byte nonce, the encrypted payload, a 16-byte tag. The first
 // four bytes are authenticated too. Payload: a flags byte (bit 0: editor open, bit 1: the text
 // holds unsaved edits), the path and the
-// title each as a 4-byte little-endian length and its bytes, then the text to the end.
+// title each as a 4-byte little-endian length and its bytes, then the text to the end. Version 2
+// adds, after the title and in the same form, the origin: which file the work was made from.
 #include <string>
 #include <string_view>
 
-#include "crypto/SecretBytes.h"
+#include "platform/SecretBytes.h"
 
 class SecureRandom;
 
 namespace Seal {
 
+// Work without an origin is sealed as version 1, which every earlier build opens; with one, as 2.
 inline constexpr unsigned char version = 1;
+inline constexpr unsigned char versionWithOrigin = 2;
 inline constexpr std::size_t keyBytes = 32;
 inline constexpr std::size_t nonceBytes = 12;
 inline constexpr std::size_t tagBytes = 16;
@@ -28,6 +31,10 @@ struct Work {
     SecretBytes title;
     bool editorOpen = false;
     bool unsaved = false;
+    // Recorded by the draft store: the identity of the file the text belongs to (empty: there was
+    // no file). A version 1 seal has none recorded.
+    bool originRecorded = false;
+    std::string origin;
 };
 
 // The seal key from the 32 bytes the login record's key derivation gives (HKDF-SHA256 with a

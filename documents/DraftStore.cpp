@@ -13,15 +13,17 @@
 #include <mutex>
 #include <set>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/Background.h"
 #include "platform/DirectoryLister.h"
 #include "platform/DurableFile.h"
+#include "platform/FileIdentity.h"
 #include "platform/Paths.h"
 #include "platform/PrivateFolder.h"
 #include "platform/SecureRandom.h"
+#include "platform/Services.h"
 
 namespace {
 
@@ -52,9 +54,13 @@ bool isDraftName(std::string_view name) {
     return number.size() <= 4 && std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// "<what> <path>: <the system's text for error>", as the durable write words its failures.
-std::string failure(const std::string& what, const std::string& path, int error) {
-    return what + " " + path + ": " + std::strerror(error);
+// The identity as a draft records it: volume, then file, each 8 bytes little-endian.
+std::string originOf(const FileIdentity& identity) {
+    std::string origin;
+    for (const std::uint64_t value : {identity.volume, identity.file}) {
+        for (int i = 0; i < 8; ++i) origin.push_back(static_cast<char>(value >> (8 * i) & 0xFF));
+    }
+    return origin;
 }
 
 }  // namespace
@@ -86,7 +92,8 @@ struct DraftStore::Shared {
         bool done = false;
     };
 
-    Shared(std::string folder, DurableIo& io) : folder(std::move(folder)), io(io) {}
+    Shared(std::string folder, DurableIo& io, std::shared_ptr<DirectoryLister> lister, SecureRandom* random)
+        : folder(std::move(folder)), io(io), lister(std::move(lister)), random(random) {}
 
     void run();
     void perform(const std::string& name, Operation& operation);
@@ -96,6 +103,7 @@ struct DraftStore::Shared {
     void answer(Read& read);
     Found openDraft(const std::string& name, const SecretBytes& key, const SecretBytes* expectedPath,
                     Seal::Work& work, std::string& whyNot);
+    bool madeForFileThere(const std::string& name, const Seal::Work& work, std::string& whyNot);
     // Queues a report unless the same problem is the last one reported (under the lock).
     void reportLocked(const std::string& message, bool once);
     void report(const std::string& message, bool once) {
@@ -106,6 +114,11 @@ struct DraftStore::Shared {
 
     const std::string folder;
     DurableIo& io;
+    const std::shared_ptr<DirectoryLister> lister;
+    // The services' generator; only drawn from under the lock (LockedRandom), and never once the
+    // store stopped waiting for a helper stuck on the disk: the generator may be gone by then.
+    SecureRandom* const random;
+    bool abandoned = false;
 
     std::mutex mutex;
     std::condition_variable wake;  // the helper waits for work
@@ -123,10 +136,29 @@ struct DraftStore::Shared {
     std::set<std::string> reportedOnce;  // drafts that do not open, each reported once
 
     // The helper's own; it alone touches them.
-    std::unique_ptr<SecureRandom> random;
     std::string sealed;
     std::string fileText;
 };
+
+namespace {
+
+// The store's random source as the seal draws from it: one draw at a time under the store's lock.
+class LockedRandom final : public SecureRandom {
+public:
+    explicit LockedRandom(DraftStore::Shared& shared) : shared(shared) {}
+    std::uint32_t below(std::uint32_t bound) override {
+        const std::lock_guard<std::mutex> lock(shared.mutex);
+        if (shared.abandoned || shared.random == nullptr) {
+            throw std::system_error(ECANCELED, std::generic_category(), "the vault has closed");
+        }
+        return shared.random->below(bound);
+    }
+
+private:
+    DraftStore::Shared& shared;
+};
+
+}  // namespace
 
 void DraftStore::Shared::reportLocked(const std::string& message, bool once) {
     if (once) {
@@ -237,7 +269,7 @@ bool DraftStore::Shared::clearWay(const std::string& name, const SecretBytes& ke
             return true;
         }
         if (errno != EEXIST) {
-            error = failure("cannot move aside", target, errno);
+            error = DurableFile::reason("cannot move aside", target, errno);
             return false;
         }
     }
@@ -252,16 +284,17 @@ bool DraftStore::Shared::writeDraft(const std::string& name, Operation& operatio
         return false;
     }
     if (!PrivateFolder::ensure(folder, error)) return false;
-    if (!random) {
-        try {
-            random = makeSystemSecureRandom();
-        } catch (const std::exception& e) {
-            error = std::string("no random numbers: ") + e.what();
-            return false;
-        }
+    // The file the text is a draft of, as it is now: the one it may come back into.
+    FileIdentity identity;
+    switch (identifyFile(std::string(operation.work.path.view()), identity, error)) {
+        case IdentityResult::found: operation.work.origin = originOf(identity); break;
+        case IdentityResult::missing: operation.work.origin.clear(); break;
+        case IdentityResult::failed: return false;
     }
+    operation.work.originRecorded = true;
     sealed.clear();
-    if (!Seal::close(operation.key, operation.work, *random, sealed, error)) return false;
+    LockedRandom nonces(*this);
+    if (!Seal::close(operation.key, operation.work, nonces, sealed, error)) return false;
     const std::string target = pathOf(name);
     if (sealed.size() > fileLimit) {
         error = target + ": the document is too long for a draft";
@@ -283,7 +316,7 @@ bool DraftStore::Shared::removeDraft(const std::string& name, Operation& operati
     const std::string target = pathOf(name);
     if (io.remove(target) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) return true;
-        error = failure("cannot remove", target, errno);
+        error = DurableFile::reason("cannot remove", target, errno);
         return false;
     }
     // So a power cut does not bring the draft back after a save.
@@ -317,7 +350,40 @@ DraftStore::Found DraftStore::Shared::openDraft(const std::string& name, const S
         report(whyNot, true);
         return Found::unusable;
     }
+    if (!madeForFileThere(name, work, whyNot)) {
+        work = Seal::Work{};
+        report(whyNot, true);
+        return Found::unusable;
+    }
     return Found::draft;
+}
+
+// The draft's text goes back only into the file it was made for, or where no file is left (the
+// draft is all there is). Unsure is no.
+bool DraftStore::Shared::madeForFileThere(const std::string& name, const Seal::Work& work, std::string& whyNot) {
+    const std::string documentPath(work.path.view());
+    FileIdentity identity;
+    std::string error;
+    const IdentityResult there = identifyFile(documentPath, identity, error);
+    if (there == IdentityResult::missing) return true;
+    if (there == IdentityResult::failed) {
+        whyNot = "Draft kept, " + error;
+        return false;
+    }
+    bool same = false;
+    if (work.originRecorded) {
+        // An empty origin: there was no file when it was drafted, so this one came later.
+        same = !work.origin.empty() && work.origin == originOf(identity);
+    } else {
+        // Drafted before identities were recorded: only a file unchanged since then is its own.
+        std::error_code failed;
+        const auto drafted = std::filesystem::last_write_time(std::filesystem::u8path(pathOf(name)), failed);
+        std::error_code failedToo;
+        const auto written = std::filesystem::last_write_time(std::filesystem::u8path(documentPath), failedToo);
+        same = !failed && !failedToo && written <= drafted;
+    }
+    if (!same) whyNot = "Draft kept, it was made for another file at " + documentPath + ": " + pathOf(name);
+    return same;
 }
 
 void DraftStore::Shared::answer(Read& read) {
@@ -327,8 +393,7 @@ void DraftStore::Shared::answer(Read& read) {
         return;
     }
     std::vector<DirectoryItem> items;
-    const auto lister = makeSystemDirectoryLister();
-    if (!lister->list(folder, items)) {
+    if (!lister || !lister->list(folder, items)) {
         read.found = Found::none;  // no folder: no drafts
         read.key.wipe();
         return;
@@ -362,14 +427,14 @@ void DraftStore::Shared::answer(Read& read) {
     read.key.wipe();
 }
 
-DraftStore::DraftStore(std::string folder, DurableIo& io)
-    : folderPath(folder), shared(std::make_shared<Shared>(std::move(folder), io)) {
+DraftStore::DraftStore(const Services& services, std::string folder)
+    : folderPath(folder),
+      shared(std::make_shared<Shared>(std::move(folder), *services.durableIo, services.directories, services.random)) {
     shared->running = true;
-    try {
-        std::thread([share = shared] { share->run(); }).detach();
-    } catch (const std::system_error& e) {
+    // The thread shares the store's state, so a disk that never answers holds only the thread.
+    if (!Background::run(*services.durableIo->threads, [share = shared] { share->run(); }).valid()) {
         shared->running = false;
-        shared->report(std::string("Drafts are not kept, no thread could be started: ") + e.what(), false);
+        shared->report("Drafts are not kept: no thread could be started", false);
     }
 }
 
@@ -378,6 +443,7 @@ DraftStore::~DraftStore() {
     shared->stopping = true;
     shared->wake.notify_all();
     if (!shared->done.wait_for(lock, waitLimit, [this] { return !shared->running; })) {
+        shared->abandoned = true;
         shared->reportLocked("Draft not written: the disk did not answer within " +
                                  std::to_string(waitLimit.count() / 1000) + " s as the vault closed", false);
     }

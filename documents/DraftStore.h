@@ -11,6 +11,12 @@
 // error and queued for the App to show (takeReport): once when they start or change, never once
 // per frame. A draft that does not open under the key is never deleted or overwritten: it stays,
 // under its own name or moved aside to "<hash>.kept-<n>.draft", and is reported once.
+//
+// A draft names the file it was made for by its identity (platform/FileIdentity.h), taken on the
+// helper as it is written, and comes back only while that file, or no file, is at its path: a
+// document deleted and made again, or replaced by another program, never gets an old draft's
+// text. A draft written before identities were recorded comes back only into a file no newer than
+// itself. Drafts that do not come back for this are kept and reported once.
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -20,9 +26,11 @@
 #include <SFML/System/Time.hpp>
 
 #include "crypto/Seal.h"
-#include "crypto/SecretBytes.h"
+#include "platform/SecretBytes.h"
 #include "documents/OpenDocument.h"
 #include "platform/DurableIo.h"
+
+struct Services;
 
 // The editor's work as the frame's thread holds it; the store copies what it needs at once.
 struct DraftSource {
@@ -40,8 +48,9 @@ public:
     static constexpr std::size_t nameRoom = 64 * 1024;
     // The largest draft file: the sealed form of the longest text the editor holds, with the
     // longest names. A larger file is no draft of this vault and is not read.
+    static constexpr std::size_t originBytes = 16;
     static constexpr std::size_t fileLimit =
-        4 + Seal::nonceBytes + Seal::tagBytes + 1 + 8 + nameRoom + EditorBuffer::capacity;
+        4 + Seal::nonceBytes + Seal::tagBytes + 1 + 12 + nameRoom + originBytes + EditorBuffer::capacity;
     // How long a read, or a lock's write, waits for the helper.
     static constexpr std::chrono::milliseconds waitLimit{5000};
 
@@ -51,8 +60,11 @@ public:
         unusable,  // there is one (or several), but it does not open: whyNot says why; it is kept
     };
 
-    // Drafts go to folder (made on the first write, open to this user only), through io.
-    explicit DraftStore(std::string folder = defaultFolder, DurableIo& io = systemDurableIo());
+    // Drafts go to folder (made on the first write, open to this user only), through services'
+    // durable io; the drafts folder is read with its lister and nonces come from its random
+    // source, which the helper draws from while the store lives (so it must take calls from
+    // another thread). The services' io must outlive the store.
+    explicit DraftStore(const Services& services, std::string folder = defaultFolder);
     // Finishes what is queued, waiting at most waitLimit; a helper stuck on the disk is left to end
     // on its own, with what it owns.
     ~DraftStore();
@@ -70,12 +82,14 @@ public:
     // there that does not open under key is moved aside and kept instead.
     void remove(const SecretBytes& key, std::string_view documentPath);
 
-    // Opening a document: its draft, when it has one that opens under key and names that path.
+    // Opening a document: its draft, when it has one that opens under key, names that path and was
+    // made for the file there now.
     // Runs after everything queued, waiting at most waitLimit.
     [[nodiscard]] Found load(std::string_view documentPath, const SecretBytes& key, Seal::Work& work,
                              std::string& whyNot);
-    // At unlock: the most recently written draft that opens under key. Drafts that do not open
-    // are passed over (reported once each) and kept.
+    // At unlock: the most recently written draft that opens under key and was made for the file
+    // at its path, or whose file is gone. Drafts that do not are passed over (reported once each)
+    // and kept.
     [[nodiscard]] Found mostRecent(const SecretBytes& key, Seal::Work& work, std::string& whyNot);
 
     // Waits until everything queued is done; false when wait ran out first.

@@ -1,6 +1,8 @@
 #include "documents/ExportPopup.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <string>
 
 #include <imgui.h>
@@ -15,6 +17,7 @@
 #include "documents/Export.h"
 #include "documents/ShownFolder.h"
 #include "ui/Requests.h"
+#include "platform/Background.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -99,9 +102,11 @@ void ExportPopup::open(ContentPanels& panels, int width) {
     place(width);
 }
 
-void ExportPopup::update(const Frame& frame, bool inUse, bool unlocked, ContentPanels& panels, DocumentState& document,
-                         const SecretBytes& masterKey, const unsigned char* iv, const ShownFolder& folder,
-                         Requests& requests, StatusLine& status, DurableIo& files) {
+void ExportPopup::update(const Frame& frame, bool inUse, bool unlocked, ContentPanels& panels,
+                         DocumentState& document, const ExportKey& key, const ShownFolder& folder, Requests& requests,
+                         StatusLine& status,
+                         DurableIo& files, ThreadStarter& threads) {
+    takeExport(unlocked, status);
     const int answer = replaceDialog.update(frame, inUse);
     // A lock seals the text away: the question it was about is gone with it.
     if (!unlocked) cancelReplace();
@@ -125,14 +130,9 @@ void ExportPopup::update(const Frame& frame, bool inUse, bool unlocked, ContentP
         // Only the dialog acts; Replace writes over exactly the file it named.
         if (answer == replaceButton) {
             const std::string target = pendingTarget;
-            const std::string_view text = document.editorBuffer.view();
-            const Export::Result written =
-                pendingMode == 0
-                    ? Export::writePlain(target, text, Export::Overwrite::replace, files)
-                    : Export::writeEncrypted(target, Export::keyFor(configuredKey, masterKey),
-                                             iv, text, Export::Overwrite::replace, files);
+            const std::uint8_t mode = pendingMode;
             cancelReplace();
-            finish(written.outcome, status);
+            write(threads, files, target, mode, Export::Overwrite::replace, document, key);
         } else if (answer == cancelButton) {
             cancelReplace();
         }
@@ -140,11 +140,12 @@ void ExportPopup::update(const Frame& frame, bool inUse, bool unlocked, ContentP
         if (frame.pressedOn(plainBox)) exportMode = 0;
         if (frame.pressedOn(encryptedBox)) exportMode = 1;
         exportButton.setTextureRect(hits(pointerRect, exportButton) ? Style::buttonHoverFrame : Style::buttonFrame);
-        // One export per press: each one writes a file.
-        if (frame.pressedOn(exportButton)) {
-            startExport(folder.path, document, masterKey, iv, files, status);
+        // One export per press: each one writes a file; a press while one is written does nothing.
+        if (frame.pressedOn(exportButton) && !exporting()) {
+            startExport(threads, files, folder.path, document, key, status);
         }
     }
+    exportButtonLabel.setString(exporting() ? "Exporting..." : "Export File");
     plainBox.setTextureRect(exportMode == 0 ? Style::boxTickedFrame : Style::boxEmptyFrame);
     encryptedBox.setTextureRect(exportMode == 1 ? Style::boxTickedFrame : Style::boxEmptyFrame);
 
@@ -155,8 +156,8 @@ void ExportPopup::update(const Frame& frame, bool inUse, bool unlocked, ContentP
     }
 }
 
-void ExportPopup::startExport(const std::string& folder, const DocumentState& document, const SecretBytes& masterKey,
-                              const unsigned char* iv, DurableIo& io, StatusLine& status) {
+void ExportPopup::startExport(ThreadStarter& threads, DurableIo& files, const std::string& folder,
+                              const DocumentState& document, const ExportKey& key, StatusLine& status) {
     std::string target, whyNot;
     if (!Export::targetOf(folder, document.docTitle, target, whyNot)) {
         finish(SaveOutcome{true, false, "Not exported: " + whyNot}, status);
@@ -166,16 +167,48 @@ void ExportPopup::startExport(const std::string& folder, const DocumentState& do
         askReplace(target, exportMode);
         return;
     }
-    const std::string_view text = document.editorBuffer.view();
-    const Export::Result written =
-        exportMode == 0 ? Export::writePlain(target, text, Export::Overwrite::never, io)
-                        : Export::writeEncrypted(target, Export::keyFor(configuredKey, masterKey),
-                                                 iv, text, Export::Overwrite::never, io);
-    if (written.targetExists) {
-        askReplace(target, exportMode);
+    write(threads, files, target, exportMode, Export::Overwrite::never, document, key);
+}
+
+void ExportPopup::write(ThreadStarter& threads, DurableIo& files, const std::string& target, std::uint8_t mode,
+                        Export::Overwrite overwrite, const DocumentState& document, const ExportKey& key) {
+    struct Job {
+        std::string target;
+        std::uint8_t mode;
+        Export::Overwrite overwrite;
+        SecretBytes text, key;
+        std::array<unsigned char, 16> iv;
+        DurableIo* io;
+        Written operator()() const {
+            Written done{{}, target, mode};
+            done.result = mode == 0 ? Export::writePlain(target, text.view(), overwrite, *io)
+                                    : Export::writeEncrypted(target, key, iv.data(), text.view(), overwrite, *io);
+            return done;
+        }
+    };
+    const auto job = [&] {
+        Job made{target, mode, overwrite, {}, {}, {}, &files};
+        made.text.assign(document.editorBuffer.view());
+        if (mode != 0) made.key.assign(Export::keyFor(configuredKey, key.masterKey));
+        std::copy(key.iv, key.iv + made.iv.size(), made.iv.begin());
+        return made;
+    };
+    pendingExport = Background::run(threads, job());
+    if (pendingExport.valid()) return;
+    std::promise<Written> now;
+    now.set_value(job()());
+    pendingExport = now.get_future();
+}
+
+void ExportPopup::takeExport(bool unlocked, StatusLine& status) {
+    if (!exporting() || pendingExport.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    const Written written = pendingExport.get();
+    if (written.result.targetExists) {
+        // A file that appeared meanwhile is asked about; after a lock there is no text to write.
+        if (unlocked) askReplace(written.target, written.mode);
         return;
     }
-    finish(written.outcome, status);
+    finish(written.result.outcome, status);
 }
 
 void ExportPopup::askReplace(const std::string& target, std::uint8_t mode) {

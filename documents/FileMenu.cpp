@@ -84,6 +84,7 @@ FileMenu::FileMenu(const TimeSource& time, ShellLauncher& shell, const Style& st
     setUpText(prompt, font, "", 25, sf::Color::White);
     setUpButton(createButton, style.button);
     setUpText(createLabel, font, "Create File", 20, sf::Color::White);
+    setUpText(formProblem, font, "", 16, sf::Color(255, 120, 100, 255));
 
     setUpPanel(deleteBackground, style.panel);
     deleteBackground.setPosition(dialogParked);
@@ -107,11 +108,14 @@ void FileMenu::handleFormEvent(const Frame& frame, VaultStage stage, const sf::E
     if (event.type == sf::Event::TextEntered) {
         const bool backspace = frame.keyPressed(sf::Keyboard::BackSpace);
         const bool enter = frame.keyPressed(sf::Keyboard::Enter);
+        const std::string before = typedName;
         if (!backspace && !enter) {
             static_cast<void>(appendTyped(typedName, event.text.unicode));
         } else if (backspace && !enter) {
             eraseLastCharacter(typedName);
         }
+        // A refusal speaks of the name it was given.
+        if (typedName != before) formProblem.setString("");
     }
     showHover(createButton, pointerRect);
     if (frame.pressedOn(createButton) && !typedName.empty()) createRequested = true;
@@ -127,50 +131,67 @@ void FileMenu::layOutForm(int width, int height) {
     prompt.setPosition(at - sf::Vector2f(80.f, 60.f));
     const std::string shown = "Name your file:\n\n" + typedName + "<";
     prompt.setString(sf::String::fromUtf8(shown.begin(), shown.end()));
+    formProblem.setPosition(at + sf::Vector2f(-110.f, 120.f));
     createButton.setPosition(at + sf::Vector2f(20.f, 170.f));
     createLabel.setPosition(createButton.getPosition() + sf::Vector2f(25.f, 10.f));
 }
 
 void FileMenu::updateNewFile(const Frame& frame, const ShownFolder& folder, Requests& requests, StatusLine& status,
                              DurableIo& files) {
-    if (folder.drivesListed && frame.pressedOn(icons[newFileIcon])) {
+    if (folder.drivesListed && frame.pressedOn(icons[newFileIcon]) && !newFileFormOpen) {
         newFileFormOpen = true;
+        typedName.clear();
+        formProblem.setString("");
+    }
+    if (createRequested) {
+        createRequested = false;
+        if (createDocument(files, folder, requests, status)) {
+            newFileFormOpen = false;
+            typedName.clear();
+        }
     }
     const sf::Vector2i size = frame.windowSize();
     layOutForm(size.x, size.y);
-    if (createRequested) createDocument(files, folder, requests, status);
 }
 
-void FileMenu::createDocument(DurableIo& io, const ShownFolder& folder, Requests& requests, StatusLine& status) {
+void FileMenu::refuseName(const std::string& problem, StatusLine& status) {
+    status.failed("Not created: " + problem);
+    formProblem.setString(sf::String::fromUtf8(problem.begin(), problem.end()));
+}
+
+bool FileMenu::createDocument(DurableIo& io, const ShownFolder& folder, Requests& requests, StatusLine& status) {
     // The document goes into the folder the browser shows, also when a typed path lacks its "/".
     const std::string& pathText = folder.path;
-    const std::string name = typedName + ".txt";
-    const std::string path = Paths::join(pathText, name);
-    std::cout << path << '\n' << std::flush;
-
     if (pathText.empty()) {
         reportError("Error creating file: no folder is shown");
-        status.failed("Not created: no folder is shown");
-    } else if (const std::string problem = fileNameProblem(typedName, Paths::nameRules()); !problem.empty()) {
-        reportError("Error creating file: " + problem);
-        status.failed("Not created: " + problem);
-    } else {
-        // Exclusive creation: an existing document of that name is never truncated.
-        if (io.createNew(path) == 0) {
-            std::cout << "File created and written successfully at " << path << '\n' << std::flush;
-            status.done("Created " + name);
-            requests.reloadListing(Requests::Listing::reload);
-        } else if (errno == EEXIST) {
-            reportError("Error creating file: " + path + " already exists; it was left unchanged");
-            status.failed("Not created: " + name + " already exists");
-        } else {
-            const int failure = errno;
-            reportError("Error opening file for writing.");
-            status.failed("Not created: " + name + ": " + std::strerror(failure));
-        }
+        refuseName("no folder is shown", status);
+        return false;
     }
-    newFileFormOpen = false;
-    createRequested = false;
+    std::string problem;
+    const std::string name = newDocumentName(typedName, Paths::nameRules(), problem);
+    if (name.empty()) {
+        reportError("Error creating file: " + problem);
+        refuseName(problem, status);
+        return false;
+    }
+    const std::string path = Paths::join(pathText, name);
+    std::cout << path << '\n' << std::flush;
+    // Exclusive creation: an existing document of that name is never truncated.
+    if (io.createNew(path) == 0) {
+        std::cout << "File created and written successfully at " << path << '\n' << std::flush;
+        status.done("Created " + name);
+        requests.reloadListing(Requests::Listing::reload);
+        return true;
+    }
+    const int failure = errno;
+    if (failure == EEXIST) {
+        reportError("Error creating file: " + path + " already exists; it was left unchanged");
+        refuseName(name + " already exists", status);
+    } else {
+        reportError("Error opening file for writing.");
+        refuseName(name + ": " + std::strerror(failure), status);
+    }
+    return false;
 }
 
 void FileMenu::updateSave(const Frame& frame, bool inUse, Requests& requests) {
@@ -198,7 +219,7 @@ void FileMenu::layOutDeleteDialog(int width, int height) {
     deleteFileName.setPosition(at + sf::Vector2f(-100.f, -20.f));
 }
 
-void FileMenu::updateDelete(const Frame& frame, DocumentState& document, Requests& requests, StatusLine& status,
+bool FileMenu::updateDelete(const Frame& frame, DocumentState& document, Requests& requests, StatusLine& status,
                             DurableIo& files) {
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     const OpenDocument& doc = document.openDocument;
@@ -224,13 +245,13 @@ void FileMenu::updateDelete(const Frame& frame, DocumentState& document, Request
     // table's).
     deleteFileName.setString("\"" + Paths::fileName(doc.path) + "\" ?");
 
-    if (!deleteConfirmed) return;
+    if (!deleteConfirmed) return false;
     deleteConfirmed = false;
     if (!document.isOpen()) {
         status.failed("Not deleted: no document is open");
         deleteDialogOpen = false;
         layOutDeleteDialog(size.x, size.y);
-        return;
+        return false;
     }
     const std::string removed = doc.path;
     // A file's removal: a path that names a folder is never taken away.
@@ -238,7 +259,7 @@ void FileMenu::updateDelete(const Frame& frame, DocumentState& document, Request
         const int failure = errno;
         reportError(std::string("Error deleting file: ") + std::strerror(failure));
         status.failed("Not deleted: " + Paths::fileName(removed) + ": " + std::strerror(failure));
-        return;
+        return false;
     }
     std::cout << "File deleted successfully." << '\n' << std::flush;
     status.done("Deleted " + Paths::fileName(removed));
@@ -248,6 +269,7 @@ void FileMenu::updateDelete(const Frame& frame, DocumentState& document, Request
     deleteDialogOpen = false;
     requests.reloadListing(Requests::Listing::reload);
     layOutDeleteDialog(size.x, size.y);
+    return true;
 }
 
 void FileMenu::updateToolTips(const Frame& frame) {
@@ -294,6 +316,7 @@ void FileMenu::updateLock(const Frame& frame, bool inUse, Requests& requests) {
 
 void FileMenu::closeForms() {
     newFileFormOpen = false;
+    formProblem.setString("");
     createRequested = false;
     deleteDialogOpen = false;
     deleteConfirmed = false;
@@ -308,7 +331,8 @@ void FileMenu::drawBar(sf::RenderTarget& target, int width) {
 void FileMenu::drawForms(sf::RenderTarget& target) const {
     const sf::Drawable* const items[] = {
         &formBackground, &deleteBackground, &nameField,   &createButton,   &deleteButton, &keepButton, &prompt,
-        &createLabel,    &deleteLabel,      &keepLabel,   &deleteTitle,    &deleteFileName, &toolTip,
+        &createLabel,    &deleteLabel,      &keepLabel,   &deleteTitle,    &deleteFileName, &formProblem,
+        &toolTip,
     };
     for (const sf::Drawable* item : items) target.draw(*item);
 }

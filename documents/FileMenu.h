@@ -33,18 +33,19 @@ public:
 
     // Typing into the New-File form; runs for every event while the form is open, in any stage.
     void handleFormEvent(const Frame& frame, VaultStage stage, const sf::Event& event);
-    // updateNewFile, updateDelete, updateToolTips, updatePopUpIcons and updateReportLink run only while the vault is in
-    // use (unlocked, its window focused); the App checks that. updateSave and updateLock run in
-    // every frame, told whether it is.
+    // updateNewFile, updateDelete, updateToolTips, updatePopUpIcons and updateReportLink run only
+    // while the vault is in use (unlocked, its window focused); the App checks that. updateSave and
+    // updateLock run in every frame, told whether it is.
     void updateNewFile(const Frame& frame, const ShownFolder& folder, Requests& requests, StatusLine& status,
                        DurableIo& files);
     // Ctrl+S or the save icon asks for a save, and for the folder to be read again where it stands
     // once it has run (a table's save adds a document).
     void updateSave(const Frame& frame, bool inUse, Requests& requests);
     // The dialog names the open document's file, and a confirmed delete removes exactly that
-    // file, then wipes the text and asks for the editor to close.
-    void updateDelete(const Frame& frame, DocumentState& document, Requests& requests, StatusLine& status,
-                      DurableIo& files);
+    // file, then wipes the text and asks for the editor to close. True in the frame the file was
+    // removed.
+    [[nodiscard]] bool updateDelete(const Frame& frame, DocumentState& document, Requests& requests,
+                                    StatusLine& status, DurableIo& files);
     void updateToolTips(const Frame& frame);
     // The pointer rests on an icon and its tool tip is still waiting for its delay.
     [[nodiscard]] bool toolTipPending() const;
@@ -81,6 +82,9 @@ public:
     sf::Text prompt;
     sf::Sprite createButton;
     sf::Text createLabel;
+    // Why the typed name was refused, inside the form; empty until a refusal, and again once the
+    // name changes.
+    sf::Text formProblem;
 
     sf::RectangleShape deleteBackground;
     sf::Sprite deleteButton;
@@ -94,14 +98,17 @@ public:
     bool createRequested = false;
     bool deleteDialogOpen = false;
     bool deleteConfirmed = false;
-    // Kept when the form closes, so a reopened form shows it again.
+    // Emptied each time the form opens: a reopened form never starts from an earlier name.
     std::string typedName;
     Clock toolTipClock;
 
 private:
     ShellLauncher* shell;
 
-    void createDocument(DurableIo& io, const ShownFolder& folder, Requests& requests, StatusLine& status);
+    // Creates the typed document; true when it was, false (with the reason in the form and on the
+    // status line) when the name was refused or the file not made.
+    bool createDocument(DurableIo& io, const ShownFolder& folder, Requests& requests, StatusLine& status);
+    void refuseName(const std::string& problem, StatusLine& status);
     void layOutForm(int width, int height);
     void layOutDeleteDialog(int width, int height);
 

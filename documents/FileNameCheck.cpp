@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "platform/Strings.h"
+
 namespace {
 
 // Windows opens the device whatever follows a dot ("nul.txt") and whatever spaces precede it.
@@ -33,4 +35,19 @@ std::string fileNameProblem(std::string_view name, Paths::NameRules rules) {
     if (name.back() == '.' || name.back() == ' ') return "a file name can't end in a dot or a space";
     if (isDeviceName(name)) return "\"" + std::string(name) + "\" is a device name";
     return {};
+}
+
+std::string newDocumentName(std::string_view typed, Paths::NameRules rules, std::string& problem) {
+    problem = fileNameProblem(typed, rules);
+    if (!problem.empty()) return {};
+    const std::string typedName(typed);
+    const bool hasEnding = endsWithIgnoringCase(typedName, documentEnding);
+    if (hasEnding && typedName.size() == std::char_traits<char>::length(documentEnding)) {
+        problem = std::string("a file needs a name before \"") + documentEnding + "\"";
+        return {};
+    }
+    std::string name = hasEnding ? typedName : typedName + documentEnding;
+    problem = fileNameProblem(name, rules);
+    if (!problem.empty()) return {};
+    return name;
 }

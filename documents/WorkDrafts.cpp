@@ -42,6 +42,12 @@ void WorkDrafts::drop(const Session& session, const std::string& documentPath) {
     drafted = false;
 }
 
+void WorkDrafts::forget(const Session& session, const std::string& documentPath) {
+    schedule.clear();
+    drafted = false;
+    if (!documentPath.empty()) store.remove(session.sealKey, documentPath);
+}
+
 void WorkDrafts::atLock(const Session& session, const DocumentState& document, bool editorOpen) {
     schedule.clear();
     if (!document.unsaved() || !document.isOpen()) return;
@@ -77,14 +83,13 @@ void WorkDrafts::restoreNewest(const Session& session, DocumentState& document, 
     std::string openError;
     std::string title(work.title.view());
     document.close();
-    const bool opened = endsWithIgnoringCase(path, ".csv")
-                            ? openCsvDocument(document.openDocument, path, session.MasterKey, document.editorBuffer,
-                                              openError)
-                            : openEncryptedDocument(document.openDocument, path, session.MasterKey,
-                                                    session.DocumentIv, document.editorBuffer, openError);
+    const EntryKind kind = documentKindOf(path);
+    const bool opened = openDocumentOfKind(kind, document.openDocument, path, session.MasterKey, session.DocumentIv,
+                                           document.editorBuffer, openError);
     if (!opened) {
         // The file is gone or unreadable: the draft is all there is, unsaved against nothing.
         document.openDocument.path = path;
+        document.openDocument.kind = kind;
     }
     document.docTitle = title;
     document.track();

@@ -11,18 +11,22 @@
 #include "documents/DraftStore.h"
 
 struct DocumentState;
+struct Services;
 struct Session;
 class StatusLine;
 
 class WorkDrafts {
 public:
-    explicit WorkDrafts(DurableIo& io) : store(DraftStore::defaultFolder, io) {}
+    explicit WorkDrafts(const Services& services) : store(services) {}
 
     // Every unlocked frame, after the editor: an edit starts the draft's delay; a due draft is
     // handed to the store's helper; a text that reads as the saved one again needs none.
     void follow(const Session& session, const DocumentState& document, bool editorOpen, sf::Time now);
     // The document's edits are in its file now, or were given up: its draft goes.
     void drop(const Session& session, const std::string& documentPath);
+    // The document's file was deleted: its draft goes too, whether this session wrote it or an
+    // earlier one, so a new file of that name never opens with the deleted text.
+    void forget(const Session& session, const std::string& documentPath);
     // At a lock, while the key is still there: unsaved edits are written before it goes.
     void atLock(const Session& session, const DocumentState& document, bool editorOpen);
     // At an unlock with no work sealed in memory (the vault was ended while it held edits): the

@@ -11,6 +11,10 @@
 // goes through io, the system's calls unless a test passes its own.
 namespace DurableFile {
 
+// "<what> <path>: <the system's text for error>", the form of every failure a durable write or
+// read reports, and of the drafts' own file failures.
+[[nodiscard]] std::string reason(const std::string& what, const std::string& path, int error);
+
 // Creates a temporary file beside target, writes content and flushes it to the disk. The
 // temporary file's name is hidden and ends in six random characters (".notes.txt.a1B2c3"), so no
 // listing takes it for a document. Temporary files of the same target that an interrupted

@@ -4,15 +4,7 @@
 #include <cstddef>
 #include <string>
 
-class DurableIo;
-
-namespace DurableFile {
-
-// "<what> <path>: <the system's text for error>", the form of every failure a durable write or
-// read reports.
-[[nodiscard]] std::string reason(const std::string& what, const std::string& path, int error);
-
-}  // namespace DurableFile
+#include "platform/DurableFile.h"
 
 namespace DurableFile::System {
 

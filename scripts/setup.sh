@@ -10,7 +10,7 @@ packages=(cmake g++ make pkg-config libsfml-dev libstb-dev libcrypto++-dev libgl
 if [[ " $* " == *" --tests "* ]]; then
     packages+=(libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-xkb-utils libgl1-mesa-dri
                imagemagick openssl xxd xclip python3 python3-pil python3-dbusmock dbus
-               libxdamage-dev x11-utils
+               libxdamage-dev x11-utils openbox wmctrl
                clang libclang-rt-14-dev)
 fi
 # The Debian package: its dependencies, icons, compressed documents, and the checks on it

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs a command on a private virtual X display (Xvfb) and returns the command's exit status.
 # Usage: scripts/with-display.sh COMMAND [ARGUMENTS...]
+# LARKVANE_SCREEN sets the screen (WIDTHxHEIGHTxDEPTH, default 1920x1080x24).
 #
 # -noreset: by default the server resets whenever its last client leaves, and a client that
 # connects meanwhile is refused; the tests start and end programs back to back.
@@ -33,7 +34,7 @@ cookie=$(mcookie)
 xauth -f "$authority" add :0 . "$cookie" >/dev/null 2>&1
 
 mkfifo "$state/number"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset -auth "$authority" \
+Xvfb -displayfd 3 -screen 0 "${LARKVANE_SCREEN:-1920x1080x24}" -nolisten tcp -noreset -auth "$authority" \
     3>"$state/number" >"$state/server.log" 2>&1 &
 server_pid=$!
 number=""

@@ -30,15 +30,17 @@ e2e_click 838 530
 e2e_wait_for "$E2E_WORK/stdout.log" "File created and written successfully at $DOCS/plan.txt"
 [[ -f "$DOCS/plan.txt" && ! -s "$DOCS/plan.txt" ]] || e2e_fail "plan.txt is not a new empty file"
 
-# A second document of the same name must not replace it.
+# A second document of the same name must not replace it; the form opens empty and, refused,
+# stays open until Escape. A typed ending is not doubled.
 echo "keep me" >"$DOCS/taken.txt"
 e2e_click 35 16
-for _ in 1 2 3 4; do e2e_hold BackSpace; done
-e2e_type taken
+e2e_type taken.txt
 e2e_click 838 530
 e2e_wait_for "$E2E_WORK/stdout.log" "$DOCS/taken.txt"
 e2e_frames
 e2e_expect_eq "$(cat "$DOCS/taken.txt")" "keep me" "existing file after New File with its name"
+[[ ! -e "$DOCS/taken.txt.txt" ]] || e2e_fail "the typed ending was doubled"
+e2e_hold Escape
 
 # Open it, type, Ctrl+S.
 e2e_click_row "$DOCS" plan.txt

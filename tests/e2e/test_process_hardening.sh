@@ -29,6 +29,10 @@ mkdir "$E2E_WORK/plain"
 (cd "$E2E_WORK/plain" && exec sleep 300) &
 plain=$!
 E2E_HELPER_PIDS+=("$plain")
+# Until it is sleep, it is the shell on its way there: a signal then might end it before its cd,
+# and its core would land in the test's own folder.
+plain_started() { [[ "$(cat "/proc/$plain/comm" 2>/dev/null)" == sleep ]]; }
+e2e_until "the plain process did not start" plain_started
 memory_opens "$plain" || e2e_fail "the plain process's memory could not be opened either: the check proves nothing"
 kill -SEGV "$plain"
 wait "$plain" 2>/dev/null || true

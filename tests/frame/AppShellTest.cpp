@@ -202,24 +202,37 @@ TEST(AppShell, SeparatorsKeepTheirSizeOnANarrowWindow) {
     EXPECT_EQ(app.lowerSeparator.getSize(), sf::Vector2f(280.f, 2.f));
 }
 
-TEST(AppShell, ResizeRecreatesTheWindowWithTheNewTitleAndKeepsRunning) {
+TEST(AppShell, ResizeKeepsTheWindowAndTheViewFollowsTheNewSize) {
     FrameHarness h;
     AppHarness& app = *h.app;
-    // The size the window already has is no reason to re-create it.
-    h.frame({resizedEvent(1480, 815)});
-    app.window.setSize({1200, 700});
-    h.frame({resizedEvent(1200, 700)});
-    EXPECT_TRUE(app.window.isOpen());
-    EXPECT_EQ(app.window.getSize(), sf::Vector2u(1200, 700));
-    // The default view of the re-created window maps pixels one to one.
-    h.input.mouse = {1100, 650};
-    h.frames(1);
-    expectNear(app.PointerRect.getPosition(), {1100.f, 650.f});
-    // The set-up screen lays itself out from the new size.
-    EXPECT_EQ(app.setupScreen.sprites[SetupScreen::menuSprite].getPosition(), sf::Vector2f(600.f - 520.f, 350.f - 180.f));
-    // The user leaving the machine wakes the new window's wait.
-    ASSERT_EQ(h.sessionEvents.wakeTargets.size(), 2u);
-    EXPECT_EQ(h.sessionEvents.wakeTargets.back(), app.window.getSystemHandle());
+    const sf::WindowHandle handle = app.window.getSystemHandle();
+    struct Case {
+        unsigned width, height;
+    };
+    // The size it was created with (X reports that too), smaller, a maximised 1366x768 screen,
+    // larger than at the start.
+    for (const Case size : {Case{1480, 815}, Case{1200, 700}, Case{1366, 741}, Case{1920, 1050}}) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        app.window.setSize({size.width, size.height});
+        h.frame({resizedEvent(size.width, size.height)});
+        EXPECT_TRUE(app.window.isOpen());
+        EXPECT_EQ(app.window.getSystemHandle(), handle);
+        EXPECT_EQ(app.window.getSize(), sf::Vector2u(size.width, size.height));
+        const sf::Vector2f extent(static_cast<float>(size.width), static_cast<float>(size.height));
+        EXPECT_EQ(app.window.getView().getSize(), extent);
+        EXPECT_EQ(app.window.getView().getCenter(), extent / 2.f);
+        EXPECT_EQ(ImGui::GetIO().DisplaySize.x, extent.x);
+        EXPECT_EQ(ImGui::GetIO().DisplaySize.y, extent.y);
+        // Pixels map one to one, up to the far corner.
+        h.input.mouse = {static_cast<int>(size.width) - 10, static_cast<int>(size.height) - 5};
+        h.frames(1);
+        expectNear(app.PointerRect.getPosition(), extent - sf::Vector2f(10.f, 5.f));
+        // The set-up screen lays itself out from the new size.
+        const sf::Vector2f centre(static_cast<float>(size.width / 2), static_cast<float>(size.height / 2));
+        EXPECT_EQ(app.setupScreen.sprites[SetupScreen::menuSprite].getPosition(), centre - sf::Vector2f(520.f, 180.f));
+    }
+    // The user leaving the machine still wakes the one window's wait.
+    EXPECT_EQ(h.sessionEvents.wakeTargets, std::vector<sf::WindowHandle>{handle});
 }
 
 TEST(AppShell, ClosedEventClosesTheWindowAfterTheFrame) {

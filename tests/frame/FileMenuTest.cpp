@@ -156,7 +156,7 @@ TEST_F(FileMenuTest, ToolTipFollowsThePointerFromIconToIconAndHidesOffTheBar) {
     EXPECT_EQ(menu().toolTip.getPosition(), toolTipParked);
 }
 
-TEST_F(FileMenuTest, FormTakesTypedNameAndKeepsItWhenClosed) {
+TEST_F(FileMenuTest, FormTakesTypedNameAndOpensEmptyEachTime) {
     openForm();
     EXPECT_EQ(menu().formBackground.getPosition(), sf::Vector2f(740.f, 337.f));
     EXPECT_EQ(menu().nameField.getPosition(), sf::Vector2f(630.f, 327.f));
@@ -186,9 +186,11 @@ TEST_F(FileMenuTest, FormTakesTypedNameAndKeepsItWhenClosed) {
     EXPECT_FALSE(menu().newFileFormOpen);
     EXPECT_EQ(menu().formBackground.getPosition(), sf::Vector2f(99999.f, 99999.f));
     openForm();
-    EXPECT_EQ(menu().prompt.getString().toAnsiString(), "Name your file:\n\npln<");
+    EXPECT_EQ(menu().typedName, "");
+    EXPECT_EQ(menu().prompt.getString().toAnsiString(), "Name your file:\n\n<");
 
     // Backspace on an empty name leaves it empty, and an empty name creates nothing.
+    h.type("ab");
     for (int i = 0; i < 4; ++i) typeWithKeyHeld(Key::BackSpace, 8);
     EXPECT_EQ(menu().typedName, "");
     click(FrameHarness::centreOf(menu().createButton));
@@ -222,31 +224,47 @@ TEST_F(FileMenuTest, NamesAreCreatedAsTypedOrRefusedWithTheReason) {
         {"CJK", U"\u6F22\u5B57", "\xE6\xBC\xA2\xE5\xAD\x97.txt", nullptr},
         {"emoji", U"\U0001F600", "\xF0\x9F\x98\x80.txt", nullptr},
         {"control characters dropped", U"a\tb\x1B\u0085", "ab.txt", nullptr},
+        {"its ending given", U"notes.txt", "notes.txt", nullptr},
+        {"its ending in capitals", U"LOG.TXT", "LOG.TXT", nullptr},
+        {"another ending", U"table.csv", "table.csv.txt", nullptr},
         {"dot dot", U"..", "", "Not created: \"..\" names a folder, not a file"},
         {"slash", U"a/b", "", "Not created: a file name can't contain \"/\""},
+        {"an ending alone", U".txt", "", "Not created: a file needs a name before \".txt\""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
-        menu().typedName.clear();
+        // The form opens empty: nothing of the last name is added to.
         openForm();
+        EXPECT_EQ(menu().typedName, "");
         std::vector<sf::Event> typing;
         for (const char32_t ch : c.typed) typing.push_back(FrameHarness::textEvent(static_cast<sf::Uint32>(ch)));
         h.advance(frameStep);
         h.frame(typing);
+        StreamCapture out(std::cout);
         StreamCapture err(std::cerr);
         click(FrameHarness::centreOf(menu().createButton));
-        EXPECT_FALSE(menu().newFileFormOpen);
         if (c.reason == nullptr) {
+            EXPECT_FALSE(menu().newFileFormOpen);
             EXPECT_TRUE(fs::exists(folder / fs::u8path(c.fileName))) << c.fileName;
             EXPECT_EQ(app().status.message(), "Created " + c.fileName);
         } else {
+            // Refused: the form stays, saying why, with the name to correct.
+            EXPECT_TRUE(menu().newFileFormOpen);
             EXPECT_EQ(app().status.message(), c.reason);
+            EXPECT_EQ("Not created: " + menu().formProblem.getString().toAnsiString(), c.reason);
+            const sf::FloatRect form = menu().formBackground.getGlobalBounds();
+            const sf::FloatRect reason = menu().formProblem.getGlobalBounds();
+            EXPECT_TRUE(form.contains(reason.left, reason.top) &&
+                        form.contains(reason.left + reason.width, reason.top + reason.height))
+                << "the reason is shown inside the form";
+            typeWithKeyHeld(Key::Escape, 0x1B);
+            ASSERT_FALSE(menu().newFileFormOpen);
         }
     }
     std::vector<std::string> created;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) created.push_back(entry.path().filename().u8string());
-    std::vector<std::string> expected = {"ab.txt", "caf\xC3\xA9.txt", "plan.txt", "\xE6\xBC\xA2\xE5\xAD\x97.txt",
-                                         "\xF0\x9F\x98\x80.txt"};
+    std::vector<std::string> expected = {"ab.txt",   "caf\xC3\xA9.txt", "plan.txt", "\xE6\xBC\xA2\xE5\xAD\x97.txt",
+                                         "\xF0\x9F\x98\x80.txt", "notes.txt", "LOG.TXT", "table.csv.txt"};
     std::sort(created.begin(), created.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(created, expected);
@@ -275,7 +293,6 @@ TEST_F(FileMenuTest, CreateMakesAnEmptyDocumentOnlyUnderAFreeName) {
         SCOPED_TRACE(c.label);
         showFolder(c.pathText);
         app().browser.fileScroll = -72;
-        menu().typedName.clear();
         openForm();
         h.type(c.name);
         h.directories.requests.clear();
@@ -283,9 +300,11 @@ TEST_F(FileMenuTest, CreateMakesAnEmptyDocumentOnlyUnderAFreeName) {
         StreamCapture err(std::cerr);
         click(FrameHarness::centreOf(menu().createButton));
 
-        EXPECT_FALSE(menu().newFileFormOpen);
         EXPECT_FALSE(menu().createRequested);
-        EXPECT_EQ(menu().typedName, c.name) << "the name is kept";
+        // A made document closes the form; a refusal keeps it and the name, saying why in it.
+        EXPECT_EQ(menu().newFileFormOpen, c.created.empty());
+        EXPECT_EQ(menu().typedName, c.created.empty() ? c.name : "");
+        EXPECT_EQ(menu().formProblem.getString().isEmpty(), !c.created.empty());
         if (!c.created.empty()) {
             EXPECT_TRUE(fs::is_regular_file(c.created));
             EXPECT_EQ(fs::file_size(c.created, ignored), 0u);
@@ -302,6 +321,10 @@ TEST_F(FileMenuTest, CreateMakesAnEmptyDocumentOnlyUnderAFreeName) {
             EXPECT_NE(err.text().find(c.errorLine), std::string::npos) << err.text();
             EXPECT_TRUE(h.directories.requests.empty()) << "no reload after a failed creation";
             EXPECT_EQ(app().browser.fileScroll, -72);
+            // Typing again clears the reason; Escape closes.
+            typeWithKeyHeld(Key::BackSpace, 8);
+            EXPECT_TRUE(menu().formProblem.getString().isEmpty());
+            typeWithKeyHeld(Key::Escape, 0x1B);
         }
     }
     EXPECT_EQ(readFile(folder / "kept.txt"), "KEEP");

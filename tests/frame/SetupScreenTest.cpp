@@ -131,7 +131,7 @@ TEST_F(SetupScreenTest, ClickOnAdvanceAcceptsInTheFirstFrameWithTheButtonDown) {
     EXPECT_EQ(readFile(h.sandbox.path() / "src" / "Saves" / "saveStage.txt"), Paths::asTextFile("Stage: 1\n"));
 }
 
-TEST_F(SetupScreenTest, CreatingWithEnterRunsTheUnlockSubmitInTheSameFrameAndItFails) {
+TEST_F(SetupScreenTest, TheEnterThatCreatesThePasswordIsNotTheUnlockScreens) {
     const std::string password = passwordOfLength(16);
     fill(password, password);
     StreamCapture out(std::cout);
@@ -141,13 +141,26 @@ TEST_F(SetupScreenTest, CreatingWithEnterRunsTheUnlockSubmitInTheSameFrameAndItF
     EXPECT_EQ(h.app->session.stage, VaultStage::locked);
     EXPECT_TRUE(h.app->session.MasterKey.empty());
     EXPECT_EQ(h.drives.scans, 1) << "only the start-up scan";
-    // The unlock screen checked its empty field against the new record in that frame.
-    EXPECT_NE(err.text().find("Login record: the typed password does not match"), std::string::npos) << err.text();
+    // The unlock screen, shown from this frame on, checked nothing and shows no refusal.
+    EXPECT_EQ(err.text().find("Login record: the typed password does not match"), std::string::npos) << err.text();
+    EXPECT_TRUE(h.app->unlockScreen.notice.getString().isEmpty());
+    EXPECT_TRUE(h.app->unlockScreen.refusedHint.getString().isEmpty());
     // The record's salt came from the App's secure generator: sixteen draws below 256.
     EXPECT_EQ(h.random.bounds, std::vector<std::uint32_t>(16, 256));
     EXPECT_EQ(readFile(h.sandbox.path() / "src" / "Saves" / "loginInfo.txt").rfind(
                   "LV2 N=1024 r=8 p=1 salt=000102030405060708090A0B0C0D0E0F check=", 0),
               0u);
+
+    // A later Enter, pressed on the unlock screen, is the unlock screen's.
+    h.frame();
+    UnlockScreen& unlock = h.app->unlockScreen;
+    h.clickAt(FrameHarness::centreOf(unlock.fieldSprite));
+    h.type(password);
+    pressEnter();
+    h.frame();  // takes the check's answer
+    EXPECT_EQ(h.app->session.stage, VaultStage::unlocked);
+    EXPECT_TRUE(h.app->session.MasterKey.equals(password));
+    EXPECT_EQ(err.text().find("does not match"), std::string::npos) << err.text();
     EXPECT_EQ(err.text().find(password), std::string::npos);
     EXPECT_EQ(out.text().find(password), std::string::npos);
 }

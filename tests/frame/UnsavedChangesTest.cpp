@@ -283,6 +283,36 @@ TEST(UnsavedChangesTest, EditsBecomeAnEncryptedDraftThatComesBackAfterTheVaultEn
     EXPECT_EQ(v.draftCount(), 0u) << "a save removes the draft";
 }
 
+TEST(UnsavedChangesTest, ADeletedDocumentTakesItsDraftAndANewOneOfItsNameOpensEmpty) {
+    Vault v;
+    v.openRow("a.txt");
+    v.typeInEditor(" deleted words");
+    for (int i = 0; i < 2 * 144; ++i) v.h.frames(1);
+    ASSERT_TRUE(v.app().drafts.store.settle());
+    ASSERT_EQ(v.draftCount(), 1u);
+
+    FileMenu& menu = v.app().fileMenu;
+    StreamCapture out(std::cout);
+    v.h.clickAt(FrameHarness::centreOf(menu.icons[FileMenu::deleteIcon]));
+    ASSERT_TRUE(menu.deleteDialogOpen);
+    v.h.clickAt(FrameHarness::centreOf(menu.deleteButton));
+    ASSERT_FALSE(fs::exists(v.folder / "a.txt"));
+    ASSERT_TRUE(v.app().drafts.store.settle());
+    EXPECT_EQ(v.draftCount(), 0u) << "the deleted document's draft goes with it";
+
+    v.h.clickAt(FrameHarness::centreOf(menu.icons[FileMenu::newFileIcon]));
+    ASSERT_TRUE(menu.newFileFormOpen);
+    v.h.type("a");
+    v.h.clickAt(FrameHarness::centreOf(menu.createButton));
+    ASSERT_TRUE(fs::exists(v.folder / "a.txt"));
+    v.h.frames(3);  // the folder is read again and shown
+    v.openRow("a.txt");
+    EXPECT_EQ(v.app().document.openDocument.path, (v.folder / "a.txt").string());
+    EXPECT_EQ(v.text(), "");
+    EXPECT_FALSE(v.app().document.unsaved());
+    EXPECT_EQ(v.app().status.message().find("Restored"), std::string::npos) << v.app().status.message();
+}
+
 TEST(UnsavedChangesTest, ALockDropsTheQuestionAndKeepsTheEditsForTheNextUnlock) {
     Vault v;
     v.openRow("a.txt");

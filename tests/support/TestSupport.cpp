@@ -47,6 +47,7 @@ FrameHarness::FrameHarness(const std::function<void(const fs::path&)>& prepare) 
     services.clipboard = &clipboard;
     services.drives = sharedDrives;
     services.directories = sharedDirectories;
+    sharedDirectories->fromDisk.insert(DraftStore::defaultFolder);
     services.wireless = &wireless;
     services.sessionEvents = &sessionEvents;
     AppOptions options;
@@ -67,6 +68,14 @@ void FrameHarness::settleListing() {
     if (listing.pending() && !directories.isHeld(listing.path())) {
         static_cast<void>(listing.settle(std::chrono::seconds(10)));
     }
+}
+
+void FrameHarness::settleHelpers() {
+    // A test that holds the App's threads watches the check wait on purpose.
+    if (app->services.threads != &systemThreadStarter()) return;
+    static_cast<void>(app->unlockScreen.settleCheck(std::chrono::seconds(10)));
+    static_cast<void>(app->exportPopup.settleExport(std::chrono::seconds(10)));
+    static_cast<void>(app->optionsPopup.settleWrites(std::chrono::seconds(10)));
 }
 
 std::vector<sf::Event> FrameHarness::withButtonEvents(const std::vector<sf::Event>& events) {
@@ -91,16 +100,19 @@ std::vector<sf::Event> FrameHarness::withButtonEvents(const std::vector<sf::Even
 
 void FrameHarness::frame(const std::vector<sf::Event>& events) {
     settleListing();
+    settleHelpers();
     sf::Event ignored{};
     while (app->window.pollEvent(ignored)) {
     }
     for (const sf::Event& e : withButtonEvents(events)) app->handleEvent(e);
     app->renderFrame();
     settleListing();
+    settleHelpers();
 }
 
 sf::Image FrameHarness::captureFrame(const std::vector<sf::Event>& events) {
     settleListing();
+    settleHelpers();
     sf::Event ignored{};
     while (app->window.pollEvent(ignored)) {
     }

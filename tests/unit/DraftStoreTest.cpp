@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <mutex>
 #include <string>
@@ -14,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/FileIdentity.h"
+#include "platform/Services.h"
 #include "support/FailingDurableIo.h"
 #include "support/TestSupport.h"
 
@@ -87,6 +90,15 @@ private:
 
 class DraftStoreTest : public ::testing::Test {
 protected:
+    // The system's lister and random source, as the App passes them, over io.
+    const Services& servicesWith(DurableIo& io) {
+        services.directories = makeSystemDirectoryLister();
+        services.random = random.get();
+        services.durableIo = &io;
+        return services;
+    }
+    const Services& system() { return servicesWith(systemDurableIo()); }
+
     // The helper thread writes each report on the C error stream as it queues it: the test takes
     // that stream, and at its end it must hold the reports the test took, in order, and no more.
     void SetUp() override { ::testing::internal::CaptureStderr(); }
@@ -106,6 +118,8 @@ protected:
     fs::path draftOf(const std::string& path) const { return folder() / DraftStore::fileNameOf(path); }
 
     SandboxDirectory sandbox;
+    std::unique_ptr<SecureRandom> random = makeSystemSecureRandom();
+    Services services;
     std::string reportLines;
 };
 
@@ -122,7 +136,7 @@ TEST_F(DraftStoreTest, DraftsRoundTripSealedUnderANameThatSaysNothing) {
         {"emoji, a NUL byte and Latin-1", std::string("Dear diary \xF0\x9F\x94\x91 \0 caf\xE9", 19), true},
         {"the longest text", large, false},
     };
-    DraftStore store;
+    DraftStore store(system());
     for (const auto& row : rows) {
         SCOPED_TRACE(row.label);
         std::string error;
@@ -160,7 +174,7 @@ TEST_F(DraftStoreTest, DraftsRoundTripSealedUnderANameThatSaysNothing) {
 
 TEST_F(DraftStoreTest, OnlyTheLatestRequestIsWrittenAndRemovalComesAfterIt) {
     GatedDurableIo gate;
-    DraftStore store(DraftStore::defaultFolder, gate);
+    DraftStore store(servicesWith(gate));
     store.writeLater(sealKey, source("first"));
     ASSERT_TRUE(gate.heldWithin(std::chrono::seconds(5)));
     // The helper is inside the first write; these queue behind it, each replacing the last.
@@ -188,7 +202,7 @@ TEST_F(DraftStoreTest, OnlyTheLatestRequestIsWrittenAndRemovalComesAfterIt) {
 }
 
 TEST_F(DraftStoreTest, ADraftUnderAnotherKeyIsKeptAndReportedOnce) {
-    DraftStore store;
+    DraftStore store(system());
     std::string error;
     ASSERT_TRUE(store.writeNow(sealKey, source("my notes", notesPath), error)) << error;
     ASSERT_TRUE(store.writeNow(otherKey, source("someone else's diary"), error)) << error;
@@ -228,7 +242,7 @@ TEST_F(DraftStoreTest, ADraftUnderAnotherKeyIsKeptAndReportedOnce) {
 }
 
 TEST_F(DraftStoreTest, HostileEntriesAreSkippedWithoutBlocking) {
-    DraftStore store;
+    DraftStore store(system());
     std::string error;
     ASSERT_TRUE(store.writeNow(sealKey, source("the real draft"), error)) << error;
     fs::last_write_time(draftOf(diaryPath), fs::file_time_type::clock::now() - std::chrono::hours(1));
@@ -272,7 +286,7 @@ TEST_F(DraftStoreTest, WriteFailuresAreReportedOnceAndLeaveNothing) {
         SCOPED_TRACE(static_cast<int>(step));
         FailingDurableIo io({step, 1, 10, ENOSPC});
         {
-            DraftStore store(DraftStore::defaultFolder, io);
+            DraftStore store(servicesWith(io));
             std::string error;
             EXPECT_FALSE(store.writeNow(sealKey, source("lost?"), error));
             EXPECT_NE(error.find(std::strerror(ENOSPC)), std::string::npos) << error;
@@ -288,7 +302,7 @@ TEST_F(DraftStoreTest, WriteFailuresAreReportedOnceAndLeaveNothing) {
 
     // A failure that lasts is reported when it starts, not at every draft.
     writeFile(folder(), "a file where the folder should be");
-    DraftStore store;
+    DraftStore store(system());
     for (int i = 0; i < 3; ++i) {
         store.writeLater(sealKey, source("text " + std::to_string(i)));
         ASSERT_TRUE(store.settle());
@@ -296,6 +310,142 @@ TEST_F(DraftStoreTest, WriteFailuresAreReportedOnceAndLeaveNothing) {
     const auto reports = reportsOf(store);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_NE(reports[0].find("is not a folder"), std::string::npos) << reports[0];
+}
+
+TEST_F(DraftStoreTest, ADraftComesBackOnlyIntoTheFileItWasMadeFor) {
+    enum class After { nothing, writtenInPlace, replaced, deleted, createdLater };
+    enum class Sealed { withIdentity, beforeIdentities };
+    const struct {
+        const char* label;
+        Sealed sealed;
+        After after;
+        bool fileOlderThanDraft;  // for a draft from before identities: the file's time against it
+        bool comesBack;
+    } cases[] = {
+        {"untouched", Sealed::withIdentity, After::nothing, true, true},
+        {"written in place", Sealed::withIdentity, After::writtenInPlace, true, true},
+        {"another file moved over it", Sealed::withIdentity, After::replaced, true, false},
+        {"deleted: the draft is all there is", Sealed::withIdentity, After::deleted, true, true},
+        {"no file when drafted, one made later", Sealed::withIdentity, After::createdLater, true, false},
+        {"old draft, file unchanged since", Sealed::beforeIdentities, After::nothing, true, true},
+        {"old draft, file written since", Sealed::beforeIdentities, After::nothing, false, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path drafts = sandbox.path() / ("drafts-" + std::to_string(++n));
+        const fs::path document = sandbox.path() / ("doc-" + std::to_string(n) + ".txt");
+        const std::string path = document.string();
+        if (c.after != After::createdLater) writeFile(document, "saved text");
+        DraftStore store(system(), drafts.string());
+        if (c.sealed == Sealed::withIdentity) {
+            std::string error;
+            ASSERT_TRUE(store.writeNow(sealKey, source("unsaved edits", path), error)) << error;
+        } else {
+            // As an earlier build wrote it: a version 1 seal, which names no file.
+            Seal::Work work;
+            work.text.assign("unsaved edits");
+            work.path.assign(path);
+            work.title.assign(document.filename().string());
+            std::string sealed, error;
+            ASSERT_TRUE(Seal::close(sealKey, work, *random, sealed, error)) << error;
+            ASSERT_EQ(static_cast<unsigned char>(sealed[3]), Seal::version);
+            fs::create_directories(drafts);
+            writeFile(drafts / DraftStore::fileNameOf(path), sealed);
+            const auto drafted = fs::last_write_time(drafts / DraftStore::fileNameOf(path));
+            fs::last_write_time(document, drafted + (c.fileOlderThanDraft ? -std::chrono::hours(1) : std::chrono::hours(1)));
+        }
+        switch (c.after) {
+            case After::nothing: break;
+            case After::writtenInPlace: {
+                std::ofstream append(document, std::ios::app);
+                append << " and more";
+                break;
+            }
+            case After::replaced: {
+                // Made beside it first, so it can't be given the old file's number.
+                writeFile(sandbox.path() / "other", "another text");
+                fs::rename(sandbox.path() / "other", document);
+                break;
+            }
+            case After::deleted: fs::remove(document); break;
+            case After::createdLater: writeFile(document, "a new document"); break;
+        }
+
+        Seal::Work work;
+        std::string whyNot;
+        const DraftStore::Found expected = c.comesBack ? DraftStore::Found::draft : DraftStore::Found::unusable;
+        EXPECT_EQ(store.load(path, sealKey, work, whyNot), expected) << whyNot;
+        EXPECT_EQ(work.text.view(), c.comesBack ? "unsaved edits" : "");
+        EXPECT_EQ(store.mostRecent(sealKey, work, whyNot), expected) << whyNot;
+        EXPECT_EQ(work.text.view(), c.comesBack ? "unsaved edits" : "");
+        if (!c.comesBack) {
+            EXPECT_NE(whyNot.find("made for another file"), std::string::npos) << whyNot;
+            // Kept, and said once.
+            EXPECT_EQ(namesIn(drafts), std::vector<std::string>{DraftStore::fileNameOf(path)});
+            EXPECT_EQ(reportsOf(store).size(), 1u);
+        }
+    }
+}
+
+TEST_F(DraftStoreTest, AnOlderDraftOfItsOwnFileComesBackPastANewerOneThatIsNot) {
+    const fs::path first = sandbox.path() / "first.txt";
+    const fs::path second = sandbox.path() / "second.txt";
+    writeFile(first, "one");
+    writeFile(second, "two");
+    DraftStore store(system());
+    std::string error;
+    ASSERT_TRUE(store.writeNow(sealKey, source("first's edits", first.string()), error)) << error;
+    ASSERT_TRUE(store.writeNow(sealKey, source("second's edits", second.string()), error)) << error;
+    fs::last_write_time(draftOf(first.string()), fs::last_write_time(draftOf(second.string())) - std::chrono::hours(1));
+    writeFile(sandbox.path() / "other", "replacement");
+    fs::rename(sandbox.path() / "other", second);
+
+    Seal::Work work;
+    std::string whyNot;
+    ASSERT_EQ(store.mostRecent(sealKey, work, whyNot), DraftStore::Found::draft) << whyNot;
+    EXPECT_EQ(work.text.view(), "first's edits");
+    EXPECT_EQ(work.path.view(), first.string());
+    const auto reports = reportsOf(store);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("made for another file"), std::string::npos) << reports[0];
+}
+
+TEST(FileIdentityTest, AFileKeepsItsIdentityUntilAnotherTakesItsName) {
+    SandboxDirectory sandbox;
+    const std::string path = (sandbox.path() / "a.txt").string();
+    FileIdentity before, after;
+    std::string error;
+    EXPECT_EQ(identifyFile(path, before, error), IdentityResult::missing);
+    writeFile(path, "one");
+    ASSERT_EQ(identifyFile(path, before, error), IdentityResult::found) << error;
+    fs::rename(path, path + ".moved");
+    ASSERT_EQ(identifyFile(path + ".moved", after, error), IdentityResult::found) << error;
+    EXPECT_EQ(after, before) << "a renamed file is the same file";
+    writeFile(path, "two");
+    ASSERT_EQ(identifyFile(path, after, error), IdentityResult::found) << error;
+    EXPECT_NE(after, before) << "a new file under the old name is another";
+    EXPECT_EQ(identifyFile((sandbox.path() / "a.txt" / "x").string(), after, error), IdentityResult::missing);
+}
+
+TEST_F(DraftStoreTest, WithoutAHelperThreadNothingIsKeptAndThatIsReportedOnce) {
+    RefusingThreads refusing;
+    FailingDurableIo io;
+    io.threads = &refusing;
+    DraftStore store(servicesWith(io));
+    EXPECT_EQ(refusing.refused, 1);
+    std::string error;
+    EXPECT_FALSE(store.writeNow(sealKey, source("nowhere to go"), error));
+    store.writeLater(sealKey, source("nor here"));
+    Seal::Work work;
+    std::string whyNot;
+    // Drafts an earlier run left can't be looked at: unusable, not none, so none is taken for gone.
+    EXPECT_EQ(store.mostRecent(sealKey, work, whyNot), DraftStore::Found::unusable);
+    EXPECT_FALSE(whyNot.empty());
+    const auto reports = reportsOf(store);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports[0], "Drafts are not kept: no thread could be started");
+    EXPECT_FALSE(fs::exists(folder()) && !namesIn(folder()).empty());
 }
 
 TEST(DraftScheduleTest, ADraftIsDueAtMostDelayAfterTheFirstEditNoDraftHolds) {

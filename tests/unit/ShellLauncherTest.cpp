@@ -113,8 +113,9 @@ TEST_F(ShellLauncherTest, StartProgramRunsTheFileWithoutArgumentsAndLeavesNoChil
     const fs::path programDir = dir / "apps; rm -rf x";
     fs::create_directories(programDir);
     const std::string name = "tool \"$(id)\".exe";
-    writeExecutable(programDir / name, "#!/bin/sh\necho \"$#:$*\" > \"" + log.string() +
-                                           "\"\necho to-stdout\necho to-stderr >&2\n");
+    // The record comes last: once it is there, the program's output has gone wherever it goes.
+    writeExecutable(programDir / name,
+                    "#!/bin/sh\necho to-stdout\necho to-stderr >&2\necho \"$#:$*\" > \"" + log.string() + "\"\n");
 
     // The program's output must not reach our streams: point ours at a file while it runs.
     const fs::path ours = dir / "ours.txt";
@@ -132,7 +133,6 @@ TEST_F(ShellLauncherTest, StartProgramRunsTheFileWithoutArgumentsAndLeavesNoChil
     close(fd);
 
     EXPECT_EQ(ran, "0:\n");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(readFile(ours), "");
     // The launcher collects the program once it has ended: no zombie is left for us.
     EXPECT_TRUE(noChildWithin(std::chrono::seconds(10)));

@@ -11,12 +11,20 @@
 
 namespace {
 
+// Others open the clipboard for a moment too (Wine's bridge to the X selection does after each
+// change), so whoever here needs it open tries until it is, for at most 30 s.
+bool openClipboardWithin30s(HWND window) {
+    const ULONGLONG deadline = ::GetTickCount64() + 30000;
+    while (!::OpenClipboard(window)) {
+        if (::GetTickCount64() >= deadline) return false;
+        ::Sleep(1);
+    }
+    return true;
+}
+
 // What the clipboard holds as CF_UNICODETEXT; "(none)" when it holds no text.
 std::wstring clipboardText() {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        if (::OpenClipboard(nullptr)) break;
-        ::Sleep(5);
-    }
+    if (!openClipboardWithin30s(nullptr)) return L"(the clipboard stayed open elsewhere)";
     std::wstring text = L"(none)";
     if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
         if (const auto* chars = static_cast<const wchar_t*>(::GlobalLock(data))) {
@@ -34,7 +42,7 @@ public:
     Holder() {
         thread = std::thread([this] {
             const HWND window = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-            holding = ::OpenClipboard(window) != 0;
+            holding = openClipboardWithin30s(window);
             opened = true;
             while (!release) ::Sleep(1);
             if (holding) ::CloseClipboard();
@@ -63,7 +71,7 @@ TEST(ClipboardWin32Test, BytesArriveAsTheCharactersOfTheSameValue) {
 }
 
 TEST(ClipboardWin32Test, ClearEmptiesTextOtherProgramsPut) {
-    ASSERT_TRUE(::OpenClipboard(nullptr));
+    ASSERT_TRUE(openClipboardWithin30s(nullptr));
     ::EmptyClipboard();
     const wchar_t other[] = L"someone else's";
     HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, sizeof other);

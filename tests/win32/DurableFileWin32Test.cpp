@@ -320,13 +320,25 @@ TEST_F(DurableFolder, EveryReplacementStepFailsWithoutLosingText) {
 }
 
 // Another program holds the document open without sharing, as a virus scanner does with a file
-// it just saw written.
+// it just saw written. The program says when it holds the file (it signals an event of this
+// test's), so nothing here opens the file to find out: such an open is one the program's must
+// wait for.
 class HeldByAnotherProgram {
 public:
     HeldByAnotherProgram(const std::wstring& path, unsigned milliseconds) {
+        LARGE_INTEGER now{};
+        ::QueryPerformanceCounter(&now);
+        const std::wstring name =
+            L"Local\\larkvane-hold-" + std::to_wstring(::GetCurrentProcessId()) + L"-" + std::to_wstring(now.QuadPart);
+        ::SetLastError(ERROR_SUCCESS);
+        said = ::CreateEventW(nullptr, TRUE, FALSE, name.c_str());
+        if (said == nullptr || ::GetLastError() == ERROR_ALREADY_EXISTS) {
+            ADD_FAILURE() << "cannot make the holding program's event: error " << ::GetLastError();
+            return;
+        }
         std::wstring program;
         EXPECT_TRUE(Win32Text::toWide(LARKVANE_HOLD_FILE, program));
-        std::wstring command = L"\"" + program + L"\" \"" + path + L"\" " + std::to_wstring(milliseconds);
+        std::wstring command = L"\"" + program + L"\" \"" + path + L"\" " + std::to_wstring(milliseconds) + L" " + name;
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION started{};
@@ -337,30 +349,66 @@ public:
         }
         ::CloseHandle(started.hThread);
         process = started.hProcess;
-        // Held once an open that shares everything is refused; the program may still be starting.
-        const ULONGLONG deadline = ::GetTickCount64() + 30000;
-        while (::GetTickCount64() < deadline) {
-            const HANDLE probe = ::CreateFileW(path.c_str(), GENERIC_READ,
-                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                               OPEN_EXISTING, 0, nullptr);
-            if (probe == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_SHARING_VIOLATION) return;
-            if (probe != INVALID_HANDLE_VALUE) ::CloseHandle(probe);
-            if (::WaitForSingleObject(process, 5) == WAIT_OBJECT_0) break;
-        }
-        ADD_FAILURE() << "the holding program never held the file";
     }
     ~HeldByAnotherProgram() {
-        if (process == nullptr) return;
-        if (::WaitForSingleObject(process, 0) != WAIT_OBJECT_0) ::TerminateProcess(process, 3);
-        ::WaitForSingleObject(process, 10000);
-        ::CloseHandle(process);
+        if (process != nullptr) {
+            if (::WaitForSingleObject(process, 0) != WAIT_OBJECT_0) ::TerminateProcess(process, 3);
+            ::WaitForSingleObject(process, 10000);
+            ::CloseHandle(process);
+        }
+        if (said != nullptr) ::CloseHandle(said);
     }
     HeldByAnotherProgram(const HeldByAnotherProgram&) = delete;
     HeldByAnotherProgram& operator=(const HeldByAnotherProgram&) = delete;
 
+    // Whether the program said within the time that it holds the file; the program may still be
+    // starting, or waiting for another open of the file to end.
+    ::testing::AssertionResult held(DWORD milliseconds = 30000) {
+        if (process == nullptr) return ::testing::AssertionFailure() << "the holding program did not start";
+        const HANDLE either[] = {said, process};
+        switch (::WaitForMultipleObjects(2, either, FALSE, milliseconds)) {
+        case WAIT_OBJECT_0: return ::testing::AssertionSuccess();
+        case WAIT_OBJECT_0 + 1: {
+            DWORD status = 0;
+            ::GetExitCodeProcess(process, &status);
+            return ::testing::AssertionFailure()
+                   << "the holding program ended with status " << status << " without holding the file";
+        }
+        default:
+            return ::testing::AssertionFailure()
+                   << "the holding program did not hold the file within " << milliseconds << " ms";
+        }
+    }
+    bool running() const { return process != nullptr && ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT; }
+
 private:
+    HANDLE said = nullptr;
     HANDLE process = nullptr;
 };
+
+// The test's own look at a file must not end the holding program's attempt: it waits for the
+// look to end and holds the file then.
+TEST_F(DurableFolder, TheHoldingProgramWaitsForAnOpenInItsWay) {
+    const std::string target = Paths::join(folder, "looked-at.txt");
+    std::string error;
+    ASSERT_TRUE(DurableFile::write(target, "x", error)) << error;
+    const auto openSharingAll = [&target] {
+        return ::CreateFileW(wide(target).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, 0, nullptr);
+    };
+    const HANDLE look = openSharingAll();
+    ASSERT_NE(look, INVALID_HANDLE_VALUE);
+    HeldByAnotherProgram holder(wide(target), 60000);
+    // A second is time enough for it to start and meet the look; it is still trying then.
+    EXPECT_FALSE(holder.held(1000));
+    EXPECT_TRUE(holder.running()) << "the holding program gave up";
+    ::CloseHandle(look);
+    ASSERT_TRUE(holder.held());
+    const HANDLE another = openSharingAll();
+    EXPECT_EQ(another, INVALID_HANDLE_VALUE) << "held, yet another open went through";
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    if (another != INVALID_HANDLE_VALUE) ::CloseHandle(another);
+}
 
 TEST_F(DurableFolder, ABusyDocumentIsWaitedForAndOnlyThenRefused) {
     const std::string target = Paths::join(folder, "busy.txt");
@@ -369,12 +417,14 @@ TEST_F(DurableFolder, ABusyDocumentIsWaitedForAndOnlyThenRefused) {
     {
         // Let go of well within the wait: the save goes through.
         HeldByAnotherProgram holder(wide(target), 600);
+        ASSERT_TRUE(holder.held());
         EXPECT_TRUE(DurableFile::write(target, "new", error)) << error;
     }
     EXPECT_EQ(read(target), "new");
     {
         // Held past it: refused, the text kept, nothing left behind.
         HeldByAnotherProgram holder(wide(target), 60000);
+        ASSERT_TRUE(holder.held());
         const ULONGLONG start = ::GetTickCount64();
         EXPECT_FALSE(DurableFile::write(target, "newer", error));
         EXPECT_GE(::GetTickCount64() - start, Win32Durable::busyPatience - 100) << "refused without waiting";
@@ -384,6 +434,7 @@ TEST_F(DurableFolder, ABusyDocumentIsWaitedForAndOnlyThenRefused) {
     EXPECT_EQ(names(), std::vector<std::string>{"busy.txt"});
     {
         HeldByAnotherProgram holder(wide(target), 600);
+        ASSERT_TRUE(holder.held());
         EXPECT_EQ(systemDurableIo().remove(target), 0);
     }
     EXPECT_EQ(names(), std::vector<std::string>{});
