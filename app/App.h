@@ -69,7 +69,7 @@ public:
     // The frame after the event pass.
     void renderFrame();
     // The panels' pass. They ask for what reaches beyond themselves (a save, a lock, a rescan, a
-    // new listing) in requests; the App carries that out at its end, after every panel has run
+    // new listing, a pop-up, the editor's closing) in requests; the App carries that out at its end, after every panel has run
     // and before anything is drawn: each panel sees the same state whatever its place in the
     // order, and what was asked shows in the frame it was asked in.
     void update();

@@ -7,7 +7,7 @@
 struct Requests {
     // A pop-up over the content area, opened from the tool bar's icons.
     enum class PopUp : std::uint8_t { none, options, exportText };
-    // How the shown folder is to be read again; a later, stronger request wins.
+    // How the shown folder is to be read again; of two requests the stronger holds.
     enum class Listing : std::uint8_t { keep, reloadInPlace, reload };
 
     // The open document is written.
