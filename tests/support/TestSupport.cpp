@@ -52,7 +52,7 @@ FrameHarness::FrameHarness(const std::function<void(const fs::path&)>& prepare) 
     services.sessionEvents = &sessionEvents;
     AppOptions options;
     options.limitFrameRate = false;
-    app = std::make_unique<App>(services, options);
+    app = std::make_unique<AppHarness>(services, options);
 }
 
 FrameHarness::~FrameHarness() {
