@@ -208,6 +208,56 @@ sf::Vector2f FrameHarness::rowPoint(const std::string& name) const {
     throw std::invalid_argument("no file-list row named " + name);
 }
 
+sf::Vector2f FrameHarness::pointOverNothing() {
+    std::vector<sf::FloatRect> items;
+    auto add = [&](const auto& item) {
+        const sf::FloatRect b = item.getGlobalBounds();
+        if (b.width > 0.f && b.height > 0.f) items.push_back(b);
+    };
+    App& a = *app;
+    for (const auto& s : a.setupScreen.sprites) add(s);
+    for (const auto& t : a.setupScreen.texts) add(t);
+    add(a.unlockScreen.fieldSprite);
+    add(a.unlockScreen.menuSprite);
+    add(a.unlockScreen.advanceText);
+    for (const auto& icon : a.fileMenu.icons) add(icon);
+    for (const auto* s : {&a.fileMenu.nameField, &a.fileMenu.createButton, &a.fileMenu.deleteButton, &a.fileMenu.keepButton}) add(*s);
+    items.push_back(EditorPanel::area(a.frame().windowSize(), a.editorPanel.zoom));
+    add(a.editorPanel.exitButton);
+    add(a.fileListPanel.viewport);
+    for (const FileEntry& entry : a.fileListPanel.entries) add(entry.selectBox);
+    for (const DriveTile& tile : a.driveTiles) add(tile.hitRect);
+    add(a.searchBar.barSprite);
+    const GeneratorPanel& g = a.generatorPanel;
+    for (const auto* s : {&g.entry.toolHighlight, &g.regenerateButton, &g.copyButton, &g.closeButton, &g.decreaseArrow,
+                          &g.increaseArrow, &g.numbersBox, &g.symbolsBox, &g.uppercaseBox})
+        add(*s);
+    add(g.background);
+    for (const auto* s : {&a.donatePanel.entry.toolHighlight, &a.donatePanel.closeButton, &a.donatePanel.donateButton}) add(*s);
+    const OptionsPopup& o = a.optionsPopup;
+    for (const auto* s : {&o.optionsCloseButton, &o.lockMinus, &o.lockPlus, &o.clipboardMinus, &o.clipboardPlus}) add(*s);
+    for (const auto& s : o.optionsPanels) add(s);
+    const ExportPopup& e = a.exportPopup;
+    for (const auto* s : {&e.exportCloseButton, &e.plainBox, &e.encryptedBox, &e.exportButton}) add(*s);
+    add(e.exportNameBar);
+    for (const auto& b : a.unsavedDialog.buttons) add(b);
+
+    // A margin keeps the point and its neighbour off an item's edge.
+    constexpr float margin = 4.f;
+    constexpr int step = 10;
+    const sf::Vector2i size = a.frame().windowSize();
+    for (int y = size.y - step; y >= step; y -= step) {
+        for (int x = size.x - step; x >= step; x -= step) {
+            const sf::FloatRect spot(static_cast<float>(x) - margin, static_cast<float>(y) - margin, 2.f * margin + 1.f,
+                                     2.f * margin + 1.f);
+            bool clear = true;
+            for (const sf::FloatRect& item : items) clear = clear && !item.intersects(spot);
+            if (clear) return {static_cast<float>(x), static_cast<float>(y)};
+        }
+    }
+    throw std::logic_error("the layout leaves no point over nothing");
+}
+
 std::size_t countOf(const std::string& text, const std::string& part) {
     std::size_t n = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
