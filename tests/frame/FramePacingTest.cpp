@@ -25,6 +25,7 @@ public:
     using UnlockedVaultTest::h;
 
     void SetUp() override {
+        h.frames(1);  // lays the screens out, for the resting point
         app().options.loopHost = &host;
         app().options.limitFrameRate = true;
         h.input.mouse = h.pixelOverNothing();  // resting over nothing

@@ -97,6 +97,7 @@ void FrameHarness::frame(const std::vector<sf::Event>& events) {
     }
     for (const sf::Event& e : withButtonEvents(events)) app->handleEvent(e);
     app->renderFrame();
+    ++framesRun;
     settleListing();
 }
 
@@ -107,6 +108,7 @@ sf::Image FrameHarness::captureFrame(const std::vector<sf::Event>& events) {
     }
     for (const sf::Event& e : withButtonEvents(events)) app->handleEvent(e);
     app->window.clear(sf::Color(49, 64, 70, 200));
+    ++framesRun;
     app->update();
     app->drawPanels();
     app->drawOverlays();
@@ -209,6 +211,8 @@ sf::Vector2f FrameHarness::rowPoint(const std::string& name) const {
 }
 
 sf::Vector2f FrameHarness::pointOverNothing() {
+    // Before the first frame every item still sits where it was built, not where it is shown.
+    if (framesRun == 0) throw std::logic_error("no frame has laid the screens out yet");
     std::vector<sf::FloatRect> items;
     auto add = [&](const auto& item) {
         const sf::FloatRect b = item.getGlobalBounds();
@@ -227,12 +231,15 @@ sf::Vector2f FrameHarness::pointOverNothing() {
     add(a.fileListPanel.viewport);
     for (const FileEntry& entry : a.fileListPanel.entries) add(entry.selectBox);
     for (const DriveTile& tile : a.driveTiles) add(tile.hitRect);
+    if (a.drivePanel) add(a.drivePanel->viewport);
     add(a.searchBar.barSprite);
     const GeneratorPanel& g = a.generatorPanel;
     for (const auto* s : {&g.entry.toolHighlight, &g.regenerateButton, &g.copyButton, &g.closeButton, &g.decreaseArrow,
                           &g.increaseArrow, &g.numbersBox, &g.symbolsBox, &g.uppercaseBox})
         add(*s);
     add(g.background);
+    add(g.sizeBackdrop);
+    add(g.preferencesBackdrop);
     for (const auto* s : {&a.donatePanel.entry.toolHighlight, &a.donatePanel.closeButton, &a.donatePanel.donateButton}) add(*s);
     const OptionsPopup& o = a.optionsPopup;
     for (const auto* s : {&o.optionsCloseButton, &o.lockMinus, &o.lockPlus, &o.clipboardMinus, &o.clipboardPlus}) add(*s);

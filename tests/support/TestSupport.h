@@ -471,8 +471,9 @@ public:
     // A point on the window clear of every item the pointer could act on in any stage or pop-up
     // (buttons, icons, fields, rows, tiles, the editor's text field, the lists' viewports), as
     // laid out by the last frame: where a test rests the pointer "over nothing". Found by a scan
-    // from the lower right corner, so it is the same point while the layout stays; the point one
-    // pixel to its right and below is clear too. Throws when the layout leaves no such point.
+    // from the lower right corner, so it is the same point while the layout stays; the points up
+    // to four pixels to its right or below are clear too. Throws before the first frame and when
+    // the layout leaves no such point.
     [[nodiscard]] sf::Vector2f pointOverNothing();
     // The same as a pointer position.
     [[nodiscard]] sf::Vector2i pixelOverNothing() { return sf::Vector2i(pointOverNothing()); }
@@ -504,6 +505,7 @@ private:
     // The events plus the presses and releases of input.buttons they leave out.
     std::vector<sf::Event> withButtonEvents(const std::vector<sf::Event>& events);
     std::set<sf::Mouse::Button> buttonsReported;
+    int framesRun = 0;
 };
 
 // The situations in which the vault's panels must not act: not unlocked, or not focused.
