@@ -79,6 +79,7 @@ App::App(const Services& services_, AppOptions options_)
     loadAutoLockMinutes(session.autoLockMinutes);
     loadClipboardEraseSeconds(clipboardEraseSeconds);
     drivePanel = std::make_unique<DrivePanel>(frame().time());
+    driveSizeProbes.threads = services.threads;
     drivePanel->scan(services.drives, driveTiles, driveSizeProbes);
     reportScanProblem();
 }
@@ -101,6 +102,8 @@ void App::shutdown() {
 }
 
 void App::lockVault() {
+    // A lock asked for while an unlock is being checked: the check's answer unlocks nothing.
+    unlockScreen.dropCheck();
     if (session.stage != VaultStage::unlocked) return;
     // A lock never waits for an answer: the edits are sealed with the rest of the work, and
     // written as a draft while the key is still there.
@@ -184,6 +187,10 @@ FramePacer::FrameFacts App::pacingFacts(sf::Time start, sf::Time cost) {
     // Only what the vault draws moves: its panels draw while unlocked and focused.
     facts.animating = inUse() && (drivePanel->barsGrowing() || fileListPanel.rowsAppearing(browser.fileScroll) ||
                                   fileMenu.toolTipPending());
+    // Work on a helper whose answer the frame shows: an unlock check, an export, a preference write.
+    facts.animating = facts.animating ||
+                      (facts.focused && session.stage == VaultStage::locked && unlockScreen.checking()) ||
+                      exportPopup.exporting() || optionsPopup.writing();
     facts.nextClockChange = nextClockChange();
     return facts;
 }
@@ -279,6 +286,7 @@ void App::handleEvent(const sf::Event& incoming) {
         browser.rescanRequested) {
         browser.rescanRequested = false;
         browser.rescanGuard = true;
+        driveSizeProbes.threads = services.threads;
         rescanDrives(drivePanel, driveTiles, frame().time(), services.drives, driveSizeProbes);
         reportScanProblem();
     }
@@ -349,7 +357,7 @@ void App::update() {
     setupScreen.update(now, session, *services.durableIo);
     if (!setupScreen.recordWarning.empty()) unlockScreen.showNotice(std::exchange(setupScreen.recordWarning, {}));
     const bool wasLocked = session.stage == VaultStage::locked;
-    unlockScreen.update(now, session, browser.rescanRequested, *services.durableIo);
+    unlockScreen.update(now, session, browser.rescanRequested, *services.durableIo, *services.threads);
     if (wasLocked && session.stage == VaultStage::unlocked) {
         // No work sealed in memory: the vault was ended since, and a draft may hold what it had.
         const bool sealedInMemory = !session.sealedWork.empty();
@@ -368,6 +376,7 @@ void App::update() {
         browser.rescanGuard = false;
     }
     if (active) {
+        fileListPanel.listing.threads = services.threads;
         fileListPanel.update(now, browser, OpenTargets{session, document, content.editorOpen, status, unsaved, drafts},
                              iconSet, services.directories);
     }
@@ -393,11 +402,13 @@ void App::update() {
             }
             fileMenu.updateToolTips(now);
         }
-        exportPopup.update(now, active, fileMenu, content, document, session, folder, status, *services.durableIo);
+        exportPopup.update(now, active, fileMenu, content, document, session, folder, status, *services.durableIo,
+                           *services.threads);
         listingReload().apply(folder);
+        optionsPopup.takeWrites(status);
         if (active) {
-            optionsPopup.update(now, fileMenu, content, editorPanel, session, clipboardEraseSeconds, status,
-                                *services.durableIo);
+            optionsPopup.update(now, fileMenu, content, editorPanel, session, clipboardEraseSeconds, *services.durableIo,
+                                *services.threads);
         }
     }
     if (active) fileMenu.updateReportLink(now);

@@ -36,7 +36,7 @@
 #include <SFML/Window/Keyboard.hpp>
 #include <imgui.h>
 
-#include "crypto/SecretBytes.h"
+#include "platform/SecretBytes.h"
 
 namespace sf {
 class Event;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "auth/Session.h"
-#include "crypto/SecretBytes.h"
+#include "platform/SecretBytes.h"
 #include "platform/DurableIo.h"
 
 class SecureRandom;

@@ -7,7 +7,7 @@
 #include <SFML/Config.hpp>
 #include <SFML/Window/Event.hpp>
 
-#include "crypto/SecretBytes.h"
+#include "platform/SecretBytes.h"
 
 struct Frame;
 

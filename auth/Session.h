@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "crypto/SecretBytes.h"
+#include "platform/SecretBytes.h"
 #include "platform/TimeSource.h"
 
 // Which screen the vault is on. A restart never restores unlocked: it always asks again.

@@ -7,7 +7,7 @@
 #include <SFML/Graphics.hpp>
 
 #include "ui/Pointer.h"
-#include "crypto/SecretBytes.h"
+#include "platform/SecretBytes.h"
 
 class DurableIo;
 class KeyboardLayout;

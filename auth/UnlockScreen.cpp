@@ -1,5 +1,10 @@
 #include "auth/UnlockScreen.h"
 
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <utility>
+
 #include "ui/Frame.h"
 #include "auth/Session.h"
 #include "ui/Pointer.h"
@@ -8,12 +13,25 @@
 #include "platform/DurableIo.h"
 #include "platform/SecureRandom.h"
 #include "crypto/Seal.h"
+#include "platform/Background.h"
 
 namespace {
 
 constexpr float fieldScale = 0.2f;
 constexpr float menuScale = 0.5f;
 const sf::Color hintColour(255, 170, 90, 255);
+constexpr std::size_t ivSize = 16;
+
+// On the helper thread: only what it was given.
+UnlockScreen::CheckResult checkTyped(SecretBytes typed, const std::array<unsigned char, ivSize>& iv) {
+    UnlockScreen::CheckResult result;
+    SecretBytes found;
+    result.confirmed = LoginRecordStore::checkPassword(typed, found, iv.data(), &result.recordKey) &&
+                       typed.equals(found);
+    if (!result.confirmed) result.recordKey.wipe();
+    result.password = std::move(typed);
+    return result;
+}
 
 }  // namespace
 
@@ -54,15 +72,22 @@ void UnlockScreen::handleEvent(const Frame& frame, const sf::Event& event, Vault
     typedText.setString(sf::String(std::string(maskedPassword.view()) + "_"));
 }
 
+void UnlockScreen::dropCheck() {
+    // The helper keeps its own copies and wipes them as it ends; its answer is never read.
+    pendingCheck = std::future<CheckResult>();
+    checkAgain = false;
+}
+
 void UnlockScreen::forgetTyped() {
+    dropCheck();
     typedPassword.wipe();
     maskedPassword.wipe();
-    foundPassword.wipe();
     typedText.setString("_");
     refusedHint.setString("");
 }
 
-void UnlockScreen::update(const Frame& frame, Session& session, bool& rescanRequested, DurableIo& files) {
+void UnlockScreen::update(const Frame& frame, Session& session, bool& rescanRequested, DurableIo& files,
+                          ThreadStarter& threads) {
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     const sf::RectangleShape& clickMarker = frame.clickMarker;
     const unsigned char* iv = session.DocumentIv;
@@ -86,35 +111,68 @@ void UnlockScreen::update(const Frame& frame, Session& session, bool& rescanRequ
     fieldActive = hits(clickMarker, fieldSprite);
     fieldSprite.setTexture(fieldActive ? activeFieldTexture : idleFieldTexture);
 
-    if (hits(pointerRect, advanceText)) {
+    showAdvance(hits(pointerRect, advanceText), cx, cy);
+
+    const bool pressed = frame.pressedOn(advanceText) || enterStarted;
+    if (checking()) {
+        if (pressed) checkAgain = true;
+        if (pendingCheck.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+        CheckResult result = pendingCheck.get();
+        applyCheck(session, result, rescanRequested, files);
+        if (session.stage == VaultStage::locked && std::exchange(checkAgain, false)) startCheck(threads, iv);
+    } else if (pressed) {
+        startCheck(threads, iv);
+    }
+    showAdvance(hits(pointerRect, advanceText), cx, cy);
+}
+
+void UnlockScreen::showAdvance(bool over, float cx, float cy) {
+    if (checking()) {
+        advanceText.setString("Checking...");
+        advanceText.setPosition(cx - 45, cy + 100);
+    } else if (over) {
         advanceText.setString("> Advance <");
         advanceText.setPosition(cx - 45, cy + 100);
     } else {
         advanceText.setString("Advance");
         advanceText.setPosition(cx - 30, cy + 100);
     }
+}
 
-    if (frame.pressedOn(advanceText) || enterStarted) {
-        SecretBytes recordKey;
-        if (LoginRecordStore::checkPassword(typedPassword, foundPassword, iv, &recordKey) &&
-            typedPassword.equals(foundPassword)) {
-            // An old-form record gives the password away for its first eight bytes: now that the
-            // password is proven, replace it. A failed rewrite is reported and changes nothing here.
-            static_cast<void>(LoginRecordStore::migrateLegacyRecord(typedPassword, iv, random,
-                                                                         files, &recordKey));
-            session.idleClock.restart();
-            session.MasterKey.assign(typedPassword);
-            // An old-form record that could not be rewritten has no derived key; the password then
-            // stands in for it, for this run's seals only.
-            session.sealKey = Seal::deriveKey(recordKey.empty() ? typedPassword : recordKey);
-            rescanRequested = true;
-            session.stage = VaultStage::unlocked;
-            notice.setString("");
-            // The key now lives in the session alone.
-            forgetTyped();
-        }
-        foundPassword.wipe();
-    }
+void UnlockScreen::startCheck(ThreadStarter& threads, const unsigned char* iv) {
+    std::array<unsigned char, ivSize> ivCopy{};
+    std::copy(iv, iv + ivSize, ivCopy.begin());
+    SecretBytes typed;
+    typed.assign(typedPassword);
+    pendingCheck = Background::run(threads, [typed = std::move(typed), ivCopy]() mutable {
+        return checkTyped(std::move(typed), ivCopy);
+    });
+    if (pendingCheck.valid()) return;
+    // No thread: the check runs here, and its result is ready for the same frame.
+    SecretBytes here;
+    here.assign(typedPassword);
+    std::promise<CheckResult> now;
+    now.set_value(checkTyped(std::move(here), ivCopy));
+    pendingCheck = now.get_future();
+}
+
+void UnlockScreen::applyCheck(Session& session, CheckResult& result, bool& rescanRequested, DurableIo& files) {
+    const unsigned char* iv = session.DocumentIv;
+    if (!result.confirmed) return;
+    // An old-form record gives the password away for its first eight bytes: now that the
+    // password is proven, replace it. A failed rewrite is reported and changes nothing here.
+    static_cast<void>(LoginRecordStore::migrateLegacyRecord(result.password, iv, random, files,
+                                                                 &result.recordKey));
+    session.idleClock.restart();
+    session.MasterKey.assign(result.password);
+    // An old-form record that could not be rewritten has no derived key; the password then
+    // stands in for it, for this run's seals only.
+    session.sealKey = Seal::deriveKey(result.recordKey.empty() ? result.password : result.recordKey);
+    rescanRequested = true;
+    session.stage = VaultStage::unlocked;
+    notice.setString("");
+    // The key now lives in the session alone.
+    forgetTyped();
 }
 
 void UnlockScreen::draw(sf::RenderTarget& target) const {

@@ -1,20 +1,30 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
+#include <future>
 #include <string>
 
 #include <SFML/Graphics.hpp>
 
 #include "ui/Pointer.h"
-#include "crypto/SecretBytes.h"
+#include "platform/SecretBytes.h"
 #include "platform/TimeSource.h"
 
 class DurableIo;
 class SecureRandom;
+class ThreadStarter;
 struct Frame;
 struct Session;
 enum class VaultStage;
 
-// The locked vault: one masked field, "Advance", and the check against the login record.
+// The locked vault: one masked field, "Advance", and the check against the login record. The
+// check (scrypt, about a quarter second) runs on a helper thread that owns its inputs: a copy of
+// the typed password in its own SecretBytes and of the document IV. Meanwhile the screen keeps
+// drawing and shows "Checking...", and the field stays open: keys typed during the check edit it
+// as usual and are kept when the check fails. A press of Enter or "Advance" during a check checks
+// the field again once the first check has failed. A lock request or quit meanwhile drops the
+// check, so its answer unlocks nothing; the helper's copies are wiped when it ends. Without a
+// thread the check runs inline.
 class UnlockScreen {
 public:
     // random refills an old-form record once the password is proven; it must outlive the screen.
@@ -22,7 +32,7 @@ public:
 
     void handleEvent(const Frame& frame, const sf::Event& event, VaultStage stage);
     // The right password unlocks the session and asks for a drive rescan.
-    void update(const Frame& frame, Session& session, bool& rescanRequested, DurableIo& files);
+    void update(const Frame& frame, Session& session, bool& rescanRequested, DurableIo& files, ThreadStarter& threads);
     // menuSprite, fieldSprite, welcomeText, promptText, advanceText, typedText, the refusal hint
     // and the notice.
     void draw(sf::RenderTarget& target) const;
@@ -38,7 +48,6 @@ public:
     sf::Text welcomeText;
     sf::Text promptText;
     sf::Text advanceText;
-    SecretBytes foundPassword;
     bool fieldActive = false;
     sf::Text typedText;
     SecretBytes maskedPassword;
@@ -51,12 +60,34 @@ public:
     // completes the set-up is the set-up's, not a submit of the empty field here.
     bool lockedAtFrameStart = false;
 
-    // Wipes the typed password, its stars and what the check found.
+    // Wipes the typed password and its stars, and drops a check under way.
     void forgetTyped();
+    // Drops a check under way: its answer is never taken. The field stays as it is.
+    void dropCheck();
+    // A check of the typed password is under way.
+    [[nodiscard]] bool checking() const { return pendingCheck.valid(); }
+    // Waits up to within for a check under way to answer; true when it has, or none is under way.
+    // The frame never calls it; tests do, to see the answer taken in the next frame.
+    [[nodiscard]] bool settleCheck(std::chrono::milliseconds within) const {
+        return !pendingCheck.valid() || pendingCheck.wait_for(within) == std::future_status::ready;
+    }
+
+    // What the helper hands back: the password it checked, and when it was right, the record's key.
+    struct CheckResult {
+        bool confirmed = false;
+        SecretBytes password;
+        SecretBytes recordKey;
+    };
 
 private:
     SecureRandom& random;
     // The check reads the record and derives its key: it runs once per press of Enter, not on
     // every frame the key stays down.
     PressEdge enterPress;
+    std::future<CheckResult> pendingCheck;
+    bool checkAgain = false;
+
+    void startCheck(ThreadStarter& threads, const unsigned char* iv);
+    void applyCheck(Session& session, CheckResult& result, bool& rescanRequested, DurableIo& files);
+    void showAdvance(bool over, float cx, float cy);
 };

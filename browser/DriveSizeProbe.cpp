@@ -2,8 +2,8 @@
 
 #include <iostream>
 #include <iterator>
-#include <system_error>
-#include <thread>
+
+#include "platform/Background.h"
 
 namespace {
 
@@ -19,20 +19,12 @@ bool answered(const std::future<VolumeSpace>& reply) {
     return reply.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
-// The thread owns the promise, its copy of the root and a share of the source, so a query that
-// returns after the scan gave up (or after the App and main are gone) touches only what it owns.
-// An invalid future: no thread could be started.
-std::future<VolumeSpace> startQuery(const std::shared_ptr<DriveSource>& source, const std::string& root) {
-    std::promise<VolumeSpace> promise;
-    std::future<VolumeSpace> reply = promise.get_future();
-    try {
-        std::thread([source, root, promise = std::move(promise)]() mutable {
-            promise.set_value(queryVolume(*source, root));
-        }).detach();
-    } catch (const std::system_error&) {
-        return {};
-    }
-    return reply;
+// The thread owns its copy of the root and a share of the source, so a query that returns after
+// the scan gave up (or after the App and main are gone) touches only what it owns. An invalid
+// future: no thread could be started.
+std::future<VolumeSpace> startQuery(ThreadStarter& threads, const std::shared_ptr<DriveSource>& source,
+                                    const std::string& root) {
+    return Background::run(threads, [source, root] { return queryVolume(*source, root); });
 }
 
 }  // namespace
@@ -53,7 +45,7 @@ std::vector<VolumeSpace> readVolumeSpaces(const std::shared_ptr<DriveSource>& so
     std::vector<std::future<VolumeSpace>> replies(roots.size());
     for (std::size_t i = 0; i < roots.size(); ++i) {
         if (probes.unanswered.count(roots[i]) != 0) continue;  // still stuck from an earlier scan
-        replies[i] = startQuery(source, roots[i]);
+        replies[i] = startQuery(*probes.threads, source, roots[i]);
         if (!replies[i].valid()) {
             std::cerr << "Drive not read, no thread could be started: " << roots[i] << std::endl;
             probes.problem = "Drive not read, no thread could be started: " + roots[i];

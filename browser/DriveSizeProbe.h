@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Background.h"
 #include "platform/DriveSource.h"
 
 // Reads the volumes' labels and sizes with a bounded wait. A network share whose server is gone
@@ -26,6 +27,8 @@ struct VolumeSpace {
 struct DriveSizeProbes {
     // How long a scan waits, at most, for all of its volumes together.
     std::chrono::milliseconds wait{2000};
+    // Starts the queries' threads; the App sets its Services' starter before each scan.
+    ThreadStarter* threads = &systemThreadStarter();
     std::map<std::string, std::future<VolumeSpace>> unanswered;
     // Set by a scan that could not start a thread for a volume (which is then left out); the
     // App shows it on the status line and clears it.

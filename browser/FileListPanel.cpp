@@ -61,8 +61,8 @@ const sf::Texture& IconSet::texture(IconRole role) const {
     return folder;
 }
 
-FileEntry::FileEntry(std::string name_, std::string typeLabel_, const TimeSource& time)
-    : name(std::move(name_)), typeLabel(std::move(typeLabel_)), appearClock(time) {}
+FileEntry::FileEntry(std::string name_, EntryKind kind_, const TimeSource& time)
+    : name(std::move(name_)), kind(kind_), appearClock(time) {}
 
 FileListPanel::FileListPanel(const TimeSource& time_, ShellLauncher& shell) : time(&time_), shell(&shell) {
     font.loadFromFile("src/Fonts/thick3.ttf");
@@ -82,7 +82,7 @@ FileListPanel::FileListPanel(const TimeSource& time_, ShellLauncher& shell) : ti
 }
 
 void FileListPanel::appendEntry(ListedRow& row, const IconSet& icons) {
-    entries.emplace_back(std::move(row.name), row.typeLabel, *time);
+    entries.emplace_back(std::move(row.name), row.kind, *time);
     FileEntry& entry = entries.back();
 
     entry.displayText.setFont(font);
@@ -95,7 +95,7 @@ void FileListPanel::appendEntry(ListedRow& row, const IconSet& icons) {
     entry.selectBox.setScale(boxScale, boxScale);
 
     entry.icon = icons.prototype;
-    entry.icon.setTexture(icons.texture(row.icon), true);
+    entry.icon.setTexture(icons.texture(ruleOf(row.kind).icon), true);
     entry.icon.setScale(iconScale, iconScale);
 }
 
@@ -143,6 +143,17 @@ void FileListPanel::show(ListedFolder& folder, BrowserState& browser, const Icon
     // The path field was edited since: these rows would be joined with another folder's path.
     if (browser.pathText != folder.path) return;
     if (!folder.listed) {
+        // A folder that is there but can't be read says why, once; one that isn't there is a path
+        // still being typed.
+        const std::string failure = folder.path + '\n' + folder.whyNot;
+        if (!folder.whyNot.empty() && failure != reportedFailure) {
+            std::cerr << "Cannot list " << folder.path << ": " << folder.whyNot << std::endl;
+            // The folder by its name: a deep one's path would fill the line.
+            std::string shown = folder.path;
+            while (shown.size() > 1 && (shown.back() == '/' || shown.back() == '\\')) shown.pop_back();
+            status.failed("Not listed: " + Paths::fileName(shown) + ": " + folder.whyNot);
+        }
+        reportedFailure = failure;
         // A path that can't be listed keeps its request standing, so it is tried again, unless
         // it stopped answering first.
         if (wasOverdue) return;
@@ -151,11 +162,12 @@ void FileListPanel::show(ListedFolder& folder, BrowserState& browser, const Icon
         showNextListingAtOnce = showNextListingAtOnce || request.atOnce;
         return;
     }
+    reportedFailure.clear();
     clearRows(browser.entryCount);
     entries.reserve(folder.rows.size());
     for (ListedRow& row : folder.rows) {
         appendEntry(row, icons);
-        if (row.counted) ++browser.entryCount;
+        if (ruleOf(row.kind).counted) ++browser.entryCount;
     }
     // A folder typed without its final "/" is shown, and joined with its entries, as a folder.
     browser.pathText = Paths::asFolder(browser.pathText);
@@ -175,53 +187,50 @@ void FileListPanel::clear(std::int32_t& entryCount) {
     notAnswering = false;
 }
 
-bool FileListPanel::openEntry(BrowserState& browser, const OpenTargets& targets,
-                              const std::string& name, const std::string& type) {
-    const auto is = [&type](const char* word) { return type.find(word) != std::string::npos; };
-
-    if (is("Folder")) {
-        // ".." is appended like any name; the path is not shortened.
-        browser.pathText = Paths::asFolder(Paths::join(browser.pathText, name));
-        clear(browser.entryCount);
-        browser.pathChanged = true;
-        browser.fileScroll = 0;
-        targets.editorOpen = false;
-        targets.document.close();
-        return true;
+bool FileListPanel::openEntry(BrowserState& browser, const OpenTargets& targets, const std::string& name,
+                              EntryKind kind) {
+    switch (ruleOf(kind).open) {
+        case OpenAction::EnterFolder:
+            // ".." is appended like any name; the path is not shortened.
+            browser.pathText = Paths::asFolder(Paths::join(browser.pathText, name));
+            clear(browser.entryCount);
+            browser.pathChanged = true;
+            browser.fileScroll = 0;
+            targets.editorOpen = false;
+            targets.document.close();
+            return true;
+        case OpenAction::WithAssociation:
+            shell->openWithAssociation(browser.pathText, name);
+            browser.pathChanged = false;
+            targets.editorOpen = false;
+            targets.document.close();
+            return false;
+        case OpenAction::StartProgram:
+            shell->startProgram(browser.pathText, name);
+            browser.pathChanged = false;
+            browser.fileScroll = 0;
+            targets.editorOpen = false;
+            targets.document.close();
+            return false;
+        case OpenAction::EncryptedDocument:
+        case OpenAction::PlainTable: break;
     }
-    if (is("Audio") || is("Video") || is("Shortcut") || is("Image") || is("Url")) {
-        shell->openWithAssociation(browser.pathText, name);
-        browser.pathChanged = false;
-        targets.editorOpen = false;
-        targets.document.close();
-    } else if (is("Txt") || is("Csv")) {
-        const std::string path = Paths::join(browser.pathText, name);
-        // A file that is refused (not a document of this key, too large, not a regular file) leaves
-        // the editor and its title as they were; the status line says why.
-        std::string whyNot;
-        DocumentState& document = targets.document;
-        const Session& session = targets.session;
-        const bool opened = is("Txt") ? openEncryptedDocument(document.openDocument, path, session.MasterKey,
-                                                              session.DocumentIv, document.editorBuffer, whyNot)
-                                      : openCsvDocument(document.openDocument, path, session.MasterKey,
-                                                        document.editorBuffer, whyNot);
-        if (opened) {
-            targets.document.docTitle = name;
-            targets.editorOpen = true;
-            if (document.openDocument.readOnly) targets.status.failed(name + ": " + notEditableReason);
-            else targets.status.done("Opened " + name);
-            targets.drafts.restoreFor(session, document, targets.status);
-        } else {
-            targets.status.failed("Not opened: " + whyNot);
-        }
-        browser.pathChanged = false;
-    } else if (is("App")) {
-        shell->startProgram(browser.pathText, name);
-        browser.pathChanged = false;
-        browser.fileScroll = 0;
-        targets.editorOpen = false;
-        targets.document.close();
+    // A file that is refused (not a document of this key, too large, not a regular file) leaves
+    // the editor and its title as they were; the status line says why.
+    std::string whyNot;
+    DocumentState& document = targets.document;
+    const Session& session = targets.session;
+    if (openDocumentOfKind(kind, document.openDocument, Paths::join(browser.pathText, name), session.MasterKey,
+                           session.DocumentIv, document.editorBuffer, whyNot)) {
+        targets.document.docTitle = name;
+        targets.editorOpen = true;
+        if (document.openDocument.readOnly) targets.status.failed(name + ": " + notEditableReason);
+        else targets.status.done("Opened " + name);
+        targets.drafts.restoreFor(session, document, targets.status);
+    } else {
+        targets.status.failed("Not opened: " + whyNot);
     }
+    browser.pathChanged = false;
     return false;
 }
 
@@ -271,18 +280,18 @@ void FileListPanel::update(const Frame& frame, BrowserState& browser, const Open
         if (!asking && frame.pressedOn(entry.selectBox) && hits(entry.selectBox, viewport)) {
             for (FileEntry& each : entries) each.appearClock.restart();
             appearAtOnce = false;
-            std::cout << "Execution" << std::endl;
+            std::cout << "Row acted on: " << entry.name << " (" << ruleOf(entry.kind).typeLabel << ")" << std::endl;
             // Copies: entering a folder empties the list, and an open that waits for the user's
             // answer about unsaved edits runs in a later frame.
             const std::string name = entry.name;
-            const std::string type = entry.typeLabel;
+            const EntryKind kind = entry.kind;
             if (targets.document.unsaved()) {
-                targets.unsaved.proceed(targets.document, [this, frame, &browser, targets, name, type] {
-                    openEntry(browser, targets, name, type);
+                targets.unsaved.proceed(targets.document, [this, frame, &browser, targets, name, kind] {
+                    openEntry(browser, targets, name, kind);
                 });
                 break;
             }
-            if (openEntry(browser, targets, name, type)) break;
+            if (openEntry(browser, targets, name, kind)) break;
         }
     }
     // A folder entered by this frame's click is read from now on.

@@ -53,10 +53,10 @@ public:
 // One listed entry. Its display text is built once, when it is listed; each frame only places
 // the rows that can be seen.
 struct FileEntry {
-    FileEntry(std::string name, std::string typeLabel, const TimeSource& time);
+    FileEntry(std::string name, EntryKind kind, const TimeSource& time);
 
     std::string name;  // raw bytes, for opening and launching
-    std::string typeLabel;
+    EntryKind kind;
     sf::Text displayText;
     sf::Sprite selectBox;
     sf::Sprite icon;
@@ -79,8 +79,7 @@ public:
     void clear(std::int32_t& entryCount);
     // Carries out the open action of an entry of the shown folder; true when it entered a folder
     // (the list is then empty). Every action but a failed open replaces or closes the document.
-    bool openEntry(BrowserState& browser, const OpenTargets& targets, const std::string& name,
-                   const std::string& type);
+    bool openEntry(BrowserState& browser, const OpenTargets& targets, const std::string& name, EntryKind kind);
     // update and draw run only while the vault is in use (unlocked, its window focused); the App
     // checks that.
     void update(const Frame& frame, BrowserState& browser, const OpenTargets& targets, const IconSet& icons,
@@ -138,5 +137,8 @@ private:
     const TimeSource* time;
     ShellLauncher* shell;
     bool appearAtOnce = false;
+    // The folder and reason of the last failed listing reported: a request that keeps failing
+    // for the same reason is reported once.
+    std::string reportedFailure;
     Request request;
 };

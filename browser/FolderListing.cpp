@@ -1,9 +1,8 @@
 #include "browser/FolderListing.h"
 
 #include <chrono>
-#include <system_error>
-#include <thread>
 
+#include "platform/Background.h"
 #include "ui/DisplayText.h"
 #include "platform/ThreadPriority.h"
 
@@ -19,15 +18,13 @@ std::vector<ListedRow> rowsOf(std::vector<DirectoryItem>& items) {
     std::vector<ListedRow> rows;
     rows.reserve(items.size());
     for (DirectoryItem& item : items) {
-        const Classification kind = classifyItem(item);
-        if (kind.typeLabel == nullptr) continue;
+        const std::optional<EntryKind> kind = classifyItem(item);
+        if (!kind) continue;
         ListedRow row;
         row.shown = displayString(item.name);
         if (row.shown.getSize() > maxShownCharacters) row.shown = row.shown.substring(0, shortenedCharacters) + "...";
         row.name = std::move(item.name);
-        row.typeLabel = kind.typeLabel;
-        row.icon = kind.icon;
-        row.counted = kind.counted;
+        row.kind = *kind;
         rows.push_back(std::move(row));
     }
     return rows;
@@ -35,22 +32,17 @@ std::vector<ListedRow> rowsOf(std::vector<DirectoryItem>& items) {
 
 bool FolderListing::readFolder(std::shared_ptr<DirectoryLister> lister, const std::string& path, sf::Time now) {
     forget();
-    std::promise<ListedFolder> promise;
-    std::future<ListedFolder> answer = promise.get_future();
-    try {
-        std::thread([lister = std::move(lister), path, promise = std::move(promise)]() mutable {
-            // A folder of many thousand entries takes a while; the frame comes first meanwhile.
-            static_cast<void>(ThreadPriority::lowerForBackgroundWork());
-            ListedFolder folder;
-            folder.path = path;
-            std::vector<DirectoryItem> items;
-            folder.listed = lister->list(path, items);
-            if (folder.listed) folder.rows = rowsOf(items);
-            promise.set_value(std::move(folder));
-        }).detach();
-    } catch (const std::system_error&) {
-        return false;
-    }
+    std::future<ListedFolder> answer = Background::run(*threads, [lister = std::move(lister), path] {
+        // A folder of many thousand entries takes a while; the frame comes first meanwhile.
+        static_cast<void>(ThreadPriority::lowerForBackgroundWork());
+        ListedFolder folder;
+        folder.path = path;
+        std::vector<DirectoryItem> items;
+        folder.listed = lister->list(path, items, folder.whyNot);
+        if (folder.listed) folder.rows = rowsOf(items);
+        return folder;
+    });
+    if (!answer.valid()) return false;
     reply = std::move(answer);
     requestedPath = path;
     startedAt = now;

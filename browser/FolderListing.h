@@ -13,20 +13,21 @@
 #include <SFML/System/Time.hpp>
 
 #include "browser/Listing.h"
+#include "platform/Background.h"
 #include "platform/DirectoryLister.h"
+
 
 // One row as the file list shows it, worked out on the helper thread.
 struct ListedRow {
     std::string name;  // raw bytes, for opening and launching
-    const char* typeLabel = nullptr;
-    IconRole icon = IconRole::Folder;
-    bool counted = false;
+    EntryKind kind = EntryKind::Folder;
     sf::String shown;  // the name as displayed, shortened
 };
 
 struct ListedFolder {
     std::string path;
     bool listed = false;  // false: the folder could not be read
+    std::string whyNot;   // why not, for the user; empty when there is no such folder
     std::vector<ListedRow> rows;  // in display order, only what is shown
 };
 
@@ -38,9 +39,11 @@ public:
     // How long a request may take before it counts as not answering.
     sf::Time wait = sf::seconds(2.f);
 
-    // Starts reading path at time now, replacing any earlier request. False when no thread
-    // could be started; nothing is pending then.
+    // Starts reading path at time now on a thread from threads, replacing any earlier request.
+    // False when no thread could be started; nothing is pending then.
     [[nodiscard]] bool readFolder(std::shared_ptr<DirectoryLister> lister, const std::string& path, sf::Time now);
+    // Starts the reading threads; the App sets its Services' starter before each frame.
+    ThreadStarter* threads = &systemThreadStarter();
     // The newest request's result, once, when it has arrived.
     [[nodiscard]] bool take(ListedFolder& out);
     // True once, when the pending request has been waited for longer than wait.

@@ -2,40 +2,18 @@
 
 #include <algorithm>
 
-#include "platform/ListedEndings.h"
-#include "platform/Strings.h"
-
-namespace {
-
-bool contains(const std::string& name, const char* part) { return containsIgnoringCase(name, part); }
-
-}  // namespace
-
-Classification classifyItem(const DirectoryItem& item) {
+std::optional<EntryKind> classifyItem(const DirectoryItem& item) {
     const std::string& name = item.name;
     if (item.kind == ItemKind::Folder) {
         // Only the two navigation entries are special: folder names may well end in dots
         // here, and such a folder is an ordinary one.
-        if (name == ".") return {};
-        return {"Folder", name != "..", iconRoleFor(name)};
+        if (name == ".") return std::nullopt;
+        return name == ".." ? EntryKind::Up : EntryKind::Folder;
     }
-    if (item.kind != ItemKind::File) return {};
-    if (const char* typeLabel = listedTypeOf(name)) return {typeLabel, true, iconRoleFor(name)};
-    // Its name says nothing about it, so neither may its icon.
-    if (item.executable) return {"App", true, IconRole::Program};
-    return {};
-}
-
-IconRole iconRoleFor(const std::string& name) {
-    if (name == "..") return IconRole::Up;
-    if (contains(name, ".wav") || contains(name, ".mp3")) return IconRole::Audio;
-    if (contains(name, ".exe") || contains(name, ".lnk") || contains(name, ".url")) return IconRole::Program;
-    if (contains(name, ".txt") || contains(name, ".html")) return IconRole::Text;
-    if (contains(name, ".css")) return IconRole::Text;
-    if (contains(name, ".csv")) return IconRole::Table;
-    if (contains(name, ".mp4")) return IconRole::Video;
-    if (contains(name, ".png") || contains(name, ".jpg")) return IconRole::Image;
-    return IconRole::Folder;
+    if (item.kind != ItemKind::File) return std::nullopt;
+    if (const std::optional<EntryKind> named = kindByEnding(name)) return named;
+    if (item.executable) return EntryKind::App;
+    return std::nullopt;
 }
 
 namespace {

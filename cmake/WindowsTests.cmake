@@ -8,7 +8,8 @@
 # ImGuiSfml (mkdtemp), StatusLine (folder modes), Clipboard (spawns xclip), KeyboardLayout (the X keyboard map), the fault and e2e tests.
 find_package(GTest REQUIRED)
 
-set(win_unit_sources unit/ContentPanelsTest.cpp unit/ExportKeyTest.cpp unit/OptionsTest.cpp unit/PointerTest.cpp unit/TextCheckTest.cpp
+set(win_unit_sources unit/ContentPanelsTest.cpp unit/ExportKeyTest.cpp unit/OptionsTest.cpp unit/PasswordGeneratorTest.cpp
+  unit/PointerTest.cpp unit/TextCheckTest.cpp
   unit/ThreadPriorityTest.cpp unit/WifiGuardTest.cpp)
 file(GLOB win32_sources CONFIGURE_DEPENDS win32/*Test.cpp)
 set(win_frame_sources frame/AppShellTest.cpp frame/BrowserTest.cpp frame/ConfirmDialogTest.cpp

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "crypto/SecretBytes.h"
+#include "platform/SecretBytes.h"
 
 // The vault's document form: AES-CBC (the key length selects AES-128/192/256) with PKCS #7
 // padding, the ciphertext written as uppercase hexadecimal text. The key bytes are the AES key

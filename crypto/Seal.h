@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "crypto/SecretBytes.h"
+#include "platform/SecretBytes.h"
 
 class SecureRandom;
 

@@ -65,5 +65,6 @@ void DocumentState::close() {
     openDocument.saveRequested = false;
     openDocument.exportRequested = false;
     openDocument.readOnly = false;
+    openDocument.kind = EntryKind::Text;
     rebase();
 }

@@ -13,10 +13,10 @@
 #include <mutex>
 #include <set>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/Background.h"
 #include "platform/DirectoryLister.h"
 #include "platform/DurableFile.h"
 #include "platform/FileIdentity.h"
@@ -431,11 +431,10 @@ DraftStore::DraftStore(const Services& services, std::string folder)
     : folderPath(folder),
       shared(std::make_shared<Shared>(std::move(folder), *services.durableIo, services.directories, services.random)) {
     shared->running = true;
-    try {
-        std::thread([share = shared] { share->run(); }).detach();
-    } catch (const std::system_error& e) {
+    // The thread shares the store's state, so a disk that never answers holds only the thread.
+    if (!Background::run(*services.durableIo->threads, [share = shared] { share->run(); }).valid()) {
         shared->running = false;
-        shared->report(std::string("Drafts are not kept, no thread could be started: ") + e.what(), false);
+        shared->report("Drafts are not kept: no thread could be started", false);
     }
 }
 

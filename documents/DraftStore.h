@@ -26,7 +26,7 @@
 #include <SFML/System/Time.hpp>
 
 #include "crypto/Seal.h"
-#include "crypto/SecretBytes.h"
+#include "platform/SecretBytes.h"
 #include "documents/OpenDocument.h"
 #include "platform/DurableIo.h"
 

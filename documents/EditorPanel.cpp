@@ -1,6 +1,5 @@
 #include "documents/EditorPanel.h"
 
-#include <cstdio>
 #include <exception>
 #include <iostream>
 
@@ -13,12 +12,10 @@
 #include "documents/DocumentState.h"
 #include "documents/UnsavedChanges.h"
 #include "platform/SecureRandom.h"
+#include "crypto/PasswordGenerator.h"
 
 namespace {
 
-constexpr char passwordAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890!@#$%^&*()_+~";
-constexpr std::uint32_t alphabetSize = sizeof(passwordAlphabet) - 1;
-static_assert(alphabetSize == 75, "the generated passwords draw from 75 characters");
 constexpr int passwordLength = 16;
 // The password and the two spaces that follow it.
 constexpr int insertedLength = passwordLength + 2;
@@ -174,28 +171,22 @@ void EditorPanel::insertPassword(ImGuiInputTextCallbackData& data) {
         return;
     }
 
-    char password[passwordLength + 1] = {};
+    // The password and its two spaces; the SecretBytes wipes them once they are in the text.
+    SecretBytes inserted;
     try {
-        for (int i = 0; i < passwordLength; ++i) password[i] = passwordAlphabet[random->below(alphabetSize)];
+        PasswordGenerator::fillTo(inserted, passwordLength, *random);
     } catch (const std::exception& failure) {
         std::cerr << "Error generating password: " << failure.what() << '\n' << std::flush;
         return;
     }
-    char inserted[insertedLength + 1] = {};
-    std::snprintf(inserted, sizeof inserted, "%s  ", password);
+    inserted.append("  ");
 
     // The password takes the space's place; the text around it stays as it was.
     const int at = data.CursorPos - 1;
     data.DeleteChars(at, 1);
-    data.InsertChars(at, inserted);
+    data.InsertChars(at, inserted.data(), inserted.data() + inserted.size());
     data.CursorPos = at + insertedLength;
     data.SelectionStart = data.SelectionEnd = data.CursorPos;
-
-    // The password now lives only in the text.
-    volatile char* wipe = password;
-    for (int i = 0; i < passwordLength; ++i) wipe[i] = 0;
-    wipe = inserted;
-    for (int i = 0; i < insertedLength; ++i) wipe[i] = 0;
 }
 
 int insertGeneratedPassword(ImGuiInputTextCallbackData* data) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "crypto/SecretBytes.h"
+#include "platform/SecretBytes.h"
 #include "documents/OpenDocument.h"
 #include "platform/DurableIo.h"
 

@@ -1,6 +1,8 @@
 #include "documents/ExportPopup.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <string>
 
 #include <imgui.h>
@@ -16,6 +18,7 @@
 #include "documents/Export.h"
 #include "documents/FileMenu.h"
 #include "documents/ShownFolder.h"
+#include "platform/Background.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -94,7 +97,8 @@ bool ExportPopup::withinReloadWindow() const {
 
 void ExportPopup::update(const Frame& frame, bool inUse, FileMenu& menu, ContentPanels& panels,
                          DocumentState& document, const Session& session, ShownFolder& folder, StatusLine& status,
-                         DurableIo& files) {
+                         DurableIo& files, ThreadStarter& threads) {
+    takeExport(session.stage == VaultStage::unlocked, status);
     const int answer = replaceDialog.update(frame, inUse);
     // A lock seals the text away: the question it was about is gone with it.
     if (session.stage != VaultStage::unlocked) cancelReplace();
@@ -120,14 +124,9 @@ void ExportPopup::update(const Frame& frame, bool inUse, FileMenu& menu, Content
         // Only the dialog acts; Replace writes over exactly the file it named.
         if (answer == replaceButton) {
             const std::string target = pendingTarget;
-            const std::string_view text = document.editorBuffer.view();
-            const Export::Result written =
-                pendingMode == 0
-                    ? Export::writePlain(target, text, Export::Overwrite::replace, files)
-                    : Export::writeEncrypted(target, Export::keyFor(configuredKey, session.MasterKey),
-                                             session.DocumentIv, text, Export::Overwrite::replace, files);
+            const std::uint8_t mode = pendingMode;
             cancelReplace();
-            finish(written.outcome, status);
+            write(threads, files, target, mode, Export::Overwrite::replace, document, session);
         } else if (answer == cancelButton) {
             cancelReplace();
         }
@@ -135,11 +134,12 @@ void ExportPopup::update(const Frame& frame, bool inUse, FileMenu& menu, Content
         if (frame.pressedOn(plainBox)) exportMode = 0;
         if (frame.pressedOn(encryptedBox)) exportMode = 1;
         exportButton.setTextureRect(hits(pointerRect, exportButton) ? Style::buttonHoverFrame : Style::buttonFrame);
-        // One export per press: each one writes a file.
-        if (frame.pressedOn(exportButton)) {
-            startExport(folder.path, document, session, files, status);
+        // One export per press: each one writes a file; a press while one is written does nothing.
+        if (frame.pressedOn(exportButton) && !exporting()) {
+            startExport(threads, files, folder.path, document, session, status);
         }
     }
+    exportButtonLabel.setString(exporting() ? "Exporting..." : "Export File");
     plainBox.setTextureRect(exportMode == 0 ? Style::boxTickedFrame : Style::boxEmptyFrame);
     encryptedBox.setTextureRect(exportMode == 1 ? Style::boxTickedFrame : Style::boxEmptyFrame);
 
@@ -150,8 +150,8 @@ void ExportPopup::update(const Frame& frame, bool inUse, FileMenu& menu, Content
     }
 }
 
-void ExportPopup::startExport(const std::string& folder, const DocumentState& document, const Session& session,
-                              DurableIo& io, StatusLine& status) {
+void ExportPopup::startExport(ThreadStarter& threads, DurableIo& files, const std::string& folder,
+                              const DocumentState& document, const Session& session, StatusLine& status) {
     std::string target, whyNot;
     if (!Export::targetOf(folder, document.docTitle, target, whyNot)) {
         finish(SaveOutcome{true, false, "Not exported: " + whyNot}, status);
@@ -161,16 +161,48 @@ void ExportPopup::startExport(const std::string& folder, const DocumentState& do
         askReplace(target, exportMode);
         return;
     }
-    const std::string_view text = document.editorBuffer.view();
-    const Export::Result written =
-        exportMode == 0 ? Export::writePlain(target, text, Export::Overwrite::never, io)
-                        : Export::writeEncrypted(target, Export::keyFor(configuredKey, session.MasterKey),
-                                                 session.DocumentIv, text, Export::Overwrite::never, io);
-    if (written.targetExists) {
-        askReplace(target, exportMode);
+    write(threads, files, target, exportMode, Export::Overwrite::never, document, session);
+}
+
+void ExportPopup::write(ThreadStarter& threads, DurableIo& files, const std::string& target, std::uint8_t mode,
+                        Export::Overwrite overwrite, const DocumentState& document, const Session& session) {
+    struct Job {
+        std::string target;
+        std::uint8_t mode;
+        Export::Overwrite overwrite;
+        SecretBytes text, key;
+        std::array<unsigned char, 16> iv;
+        DurableIo* io;
+        Written operator()() const {
+            Written done{{}, target, mode};
+            done.result = mode == 0 ? Export::writePlain(target, text.view(), overwrite, *io)
+                                    : Export::writeEncrypted(target, key, iv.data(), text.view(), overwrite, *io);
+            return done;
+        }
+    };
+    const auto job = [&] {
+        Job made{target, mode, overwrite, {}, {}, {}, &files};
+        made.text.assign(document.editorBuffer.view());
+        if (mode != 0) made.key.assign(Export::keyFor(configuredKey, session.MasterKey));
+        std::copy(std::begin(session.DocumentIv), std::end(session.DocumentIv), made.iv.begin());
+        return made;
+    };
+    pendingExport = Background::run(threads, job());
+    if (pendingExport.valid()) return;
+    std::promise<Written> now;
+    now.set_value(job()());
+    pendingExport = now.get_future();
+}
+
+void ExportPopup::takeExport(bool unlocked, StatusLine& status) {
+    if (!exporting() || pendingExport.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    const Written written = pendingExport.get();
+    if (written.result.targetExists) {
+        // A file that appeared meanwhile is asked about; after a lock there is no text to write.
+        if (unlocked) askReplace(written.target, written.mode);
         return;
     }
-    finish(written.outcome, status);
+    finish(written.result.outcome, status);
 }
 
 void ExportPopup::askReplace(const std::string& target, std::uint8_t mode) {

@@ -2,14 +2,22 @@
 // The export pop-up, opened from the tool bar's export icon: previews the editor's text and
 // writes it beside the shown folder's files as plain or encrypted text. An export file that is
 // already there is replaced only after the user says so in its dialog. Owns its drawables.
+// The file is written on a helper thread that owns copies of what it writes (the text and key in
+// SecretBytes, the target, the IV) and the io, which must outlive it. The frame keeps drawing
+// meanwhile, the button reads "Exporting...", and the outcome reaches the status line in the
+// first frame after it comes, also after a lock. One export at a time; without a thread it is
+// written in the frame.
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <future>
 #include <string>
 
 #include <SFML/Graphics.hpp>
 
-#include "crypto/SecretBytes.h"
+#include "platform/SecretBytes.h"
 #include "documents/ConfirmDialog.h"
+#include "documents/Export.h"
 #include "platform/TimeSource.h"
 
 struct ContentPanels;
@@ -21,6 +29,7 @@ struct ShownFolder;
 class DurableIo;
 class FileMenu;
 class StatusLine;
+class ThreadStarter;
 class Style;
 
 class ExportPopup {
@@ -35,7 +44,8 @@ public:
     // key or, without one, the master key. While the replace dialog is open only it acts; a lock
     // or the pop-up closing cancels it.
     void update(const Frame& frame, bool inUse, FileMenu& menu, ContentPanels& panels, DocumentState& document,
-                const Session& session, ShownFolder& folder, StatusLine& status, DurableIo& files);
+                const Session& session, ShownFolder& folder, StatusLine& status, DurableIo& files,
+                ThreadStarter& threads);
     void draw(sf::RenderTarget& target) const;
     // Moves every piece off-screen, where it neither shows nor is hit.
     void park();
@@ -58,14 +68,27 @@ public:
     // The file the open dialog asks about, and the mode it is to be written in.
     std::string pendingTarget;
     std::uint8_t pendingMode = 0;
+    // An export being written.
+    [[nodiscard]] bool exporting() const { return pendingExport.valid(); }
+    // Waits up to within for an export being written; true when it is done, or none is under way.
+    // The frame never calls it; tests do, to see the outcome taken in the next frame.
+    [[nodiscard]] bool settleExport(std::chrono::milliseconds within) const {
+        return !pendingExport.valid() || pendingExport.wait_for(within) == std::future_status::ready;
+    }
     // Restarted after an export; the list is read again shortly after.
     Clock reloadClock;
 
 private:
     void place(int width);
     // The export button was pressed: writes a new export file, or asks before replacing one.
-    void startExport(const std::string& folder, const DocumentState& document, const Session& session,
-                     DurableIo& io, StatusLine& status);
+    void startExport(ThreadStarter& threads, DurableIo& files, const std::string& folder,
+                     const DocumentState& document, const Session& session, StatusLine& status);
+    // Hands the write of the document's text to target to a helper (or writes it here).
+    void write(ThreadStarter& threads, DurableIo& files, const std::string& target, std::uint8_t mode,
+               Export::Overwrite overwrite, const DocumentState& document, const Session& session);
+    // The outcome of an export that has been written, once: reported, or a question when the
+    // name turned out taken (in the unlocked vault only).
+    void takeExport(bool unlocked, StatusLine& status);
     void askReplace(const std::string& target, std::uint8_t mode);
     void cancelReplace();
     // Reports an export's outcome and starts the window in which the list is read again and the
@@ -76,6 +99,12 @@ private:
 
     // The reload clock runs from construction; only a restart opens a window.
     bool reloadClockRestarted = false;
+    struct Written {
+        Export::Result result;
+        std::string target;
+        std::uint8_t mode = 0;
+    };
+    std::future<Written> pendingExport;
     // The build's exportKey setting; empty when the deployment set none.
     SecretBytes configuredKey;
 };

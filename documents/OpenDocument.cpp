@@ -6,10 +6,10 @@
 #include <future>
 #include <iostream>
 #include <system_error>
-#include <thread>
 
 #include "crypto/DocumentCipher.h"
 #include "documents/TextCheck.h"
+#include "platform/Background.h"
 #include "platform/DurableFile.h"
 #include "platform/Paths.h"
 #include "platform/SecureMemory.h"
@@ -97,26 +97,22 @@ bool mayOverwrite(const std::string& target, const SecretBytes& key, const unsig
 // encryption: first what an interrupted replacement left aside is restored, then the staged file
 // is created and handed over, and while it is written and flushed the file it will replace is
 // checked (mayOverwrite). It works in the save's own buffers and is joined before the save goes
-// on, so it never outlives the save. Without a thread each step runs where it is asked for.
+// on, so it never outlives the save. Without a thread it all runs where the staged file is asked for.
 class SaveSideWork {
 public:
     SaveSideWork(const std::string& target, bool replaces, const SecretBytes& key, const unsigned char* iv,
                  SaveBuffers& work, DurableIo& io)
-        : target(target), replaces(replaces), key(key), iv(iv), work(work), io(io) {
-        try {
-            worker = std::thread([this, ready = std::move(stagedReady)]() mutable {
-                prepare();
-                ready.set_value();
-                if (preparedOk && this->replaces) {
-                    allowed = mayOverwrite(this->target, this->key, this->iv, this->work, checkError);
-                }
-            });
-        } catch (const std::system_error&) {
-            inline_ = true;
-        }
-    }
+        : target(target), replaces(replaces), key(key), iv(iv), work(work), io(io),
+          side(*io.threads, [this] {
+              prepare();
+              stagedReady.set_value();
+              if (preparedOk && this->replaces) {
+                  allowed = mayOverwrite(this->target, this->key, this->iv, this->work, checkError);
+              }
+          }) {}
     ~SaveSideWork() {
-        if (worker.joinable()) worker.join();
+        // A thread may still be creating the staged file; work that never ran stays unrun.
+        if (side.onThread()) side.wait();
         DurableFile::dropStaged(staged, io);
     }
     SaveSideWork(const SaveSideWork&) = delete;
@@ -125,10 +121,10 @@ public:
     // Waits for the staged file. False when the save can't go on, with why; note names anything
     // restored, for the user.
     bool stagedFile(DurableFile::StagedFile& out, std::string& note, std::string& why) {
-        if (inline_) {
-            prepare();
-        } else {
+        if (side.onThread()) {
             stagedDone.wait();
+        } else {
+            side.wait();
         }
         note = restoredNote;
         if (!preparedOk) {
@@ -141,11 +137,7 @@ public:
     }
     // True when the target may be replaced; otherwise why not.
     bool mayReplace(std::string& why) {
-        if (worker.joinable()) {
-            worker.join();
-        } else if (inline_ && replaces) {
-            allowed = mayOverwrite(target, key, iv, work, checkError);
-        }
+        side.wait();
         if (!replaces) return true;
         if (!allowed) why = checkError;
         return allowed;
@@ -174,14 +166,14 @@ private:
     DurableIo& io;
     std::promise<void> stagedReady;
     std::future<void> stagedDone = stagedReady.get_future();
-    bool inline_ = false;
     bool preparedOk = false;
     std::string restoredNote;
     std::string prepareError;
     DurableFile::StagedFile staged;
     bool allowed = false;
     std::string checkError;
-    std::thread worker;
+    // Last: it starts with everything above in place, and is over before any of it goes.
+    Beside side;
 };
 
 // The staged file must give back exactly the editor's text before it may replace anything.
@@ -217,10 +209,12 @@ std::string csvSaveName(const std::string& csvPath, int attempt) {
 
 // Puts an opened text into the editor: nothing of the text before it stays in the buffer, where the
 // text field's decoder could reach it past a malformed end.
-bool place(OpenDocument& doc, const std::string& path, const SecretBytes& text, EditorBuffer& buffer) {
+bool place(OpenDocument& doc, const std::string& path, EntryKind kind, const SecretBytes& text,
+           EditorBuffer& buffer) {
     buffer.wipe();
     if (!buffer.assign(text.view())) return false;
     doc.path = path;
+    doc.kind = kind;
     doc.readOnly = !isEditableText(text.view());
     if (doc.readOnly) reportError("Opening file read-only: " + path + " is " + notEditableReason);
     std::cout << "Opening file: " << path << '\n' << std::flush;
@@ -266,7 +260,7 @@ SaveOutcome OpenDocument::save(const SecretBytes& key, const unsigned char* iv, 
     }
     if (readOnly) return refuse(Paths::fileName(path) + " is read-only, " + notEditableReason);
     // A table is saved as a document beside it, under a name no other file has yet.
-    const bool fromTable = endsWithIgnoringCase(path, ".csv");
+    const bool fromTable = kind == EntryKind::Table;
     const std::string target = fromTable ? csvSaveName(path, 1) : resolvedTarget(path);
     SaveSideWork side(target, !fromTable, key, iv, saveBuffers, io);
 
@@ -281,7 +275,6 @@ SaveOutcome OpenDocument::save(const SecretBytes& key, const unsigned char* iv, 
     // One line of hex; the line break as the system's text files have it.
     hex += Paths::asTextFile("\n");
     reportDocument(path, hex.size());
-    if (fromTable) std::cout << "FOUND CSV\n" << std::flush;
 
     std::string error;
     std::string restored;
@@ -324,7 +317,10 @@ SaveOutcome OpenDocument::save(const SecretBytes& key, const unsigned char* iv, 
         return refuse(error);
     }
     // Later saves go to the new document; the table itself is never written.
-    if (fromTable) path = savedAt;
+    if (fromTable) {
+        path = savedAt;
+        kind = EntryKind::Text;
+    }
     if (placement == DurableFile::Placement::placedUnflushed) {
         // The new text shows, but a power failure may still bring the old one back.
         reportError("Error saving " + savedAt + ": " + error);
@@ -336,6 +332,24 @@ SaveOutcome OpenDocument::save(const SecretBytes& key, const unsigned char* iv, 
     outcome.message = restored.empty() ? "Saved " + Paths::fileName(savedAt)
                                        : restored + ", then saved " + Paths::fileName(savedAt);
     return outcome;
+}
+
+bool openDocumentOfKind(EntryKind kind, OpenDocument& doc, const std::string& path, const SecretBytes& key,
+                        const unsigned char* iv, EditorBuffer& buffer, std::string& whyNot) {
+    switch (ruleOf(kind).open) {
+        case OpenAction::EncryptedDocument: return openEncryptedDocument(doc, path, key, iv, buffer, whyNot);
+        case OpenAction::PlainTable: return openCsvDocument(doc, path, key, buffer, whyNot);
+        case OpenAction::EnterFolder:
+        case OpenAction::WithAssociation:
+        case OpenAction::StartProgram: break;
+    }
+    whyNot = Paths::fileName(path) + " is not a document";
+    reportError("Error opening file: " + path + " is a " + ruleOf(kind).typeLabel + ", not a document");
+    return false;
+}
+
+EntryKind documentKindOf(const std::string& path) {
+    return kindByEnding(path) == EntryKind::Table ? EntryKind::Table : EntryKind::Text;
 }
 
 bool openEncryptedDocument(OpenDocument& doc, const std::string& path, const SecretBytes& key,
@@ -357,7 +371,7 @@ bool openEncryptedDocument(OpenDocument& doc, const std::string& path, const Sec
         refuseTooLarge(path, length, whyNot);
         return false;
     }
-    return place(doc, path, plaintext, buffer);
+    return place(doc, path, EntryKind::Text, plaintext, buffer);
 }
 
 bool openCsvDocument(OpenDocument& doc, const std::string& path, const SecretBytes& /*key*/, EditorBuffer& buffer,
@@ -367,21 +381,30 @@ bool openCsvDocument(OpenDocument& doc, const std::string& path, const SecretByt
     if (!readDocumentFile(path, EditorBuffer::size, raw, whyNot)) return false;
     SecretBytes text;
     const std::string_view all(raw);
+    // A record's marks so far: a line break inside a quoted field continues it on the next line.
+    bool quoted = false;
+    bool hasNote = false;
+    bool hasComma = false;
     std::size_t start = 0;
-    // Lines as a line reader gives them: the last one only when something follows the last break.
     while (start < all.size()) {
-        const std::size_t end = std::min(all.find('\n', start), all.size());
+        const std::size_t found = all.find('\n', start);
+        const bool broken = found != std::string_view::npos;
+        const std::size_t end = broken ? found : all.size();
         const std::string_view line = all.substr(start, end - start);
         start = end + 1;
         text.append(line);
-        const char underline = line.find("note") != std::string_view::npos ? '#'
-                               : line.find(',') != std::string_view::npos ? '_'
-                                                                           : '\0';
+        quoted = (std::count(line.begin(), line.end(), '"') % 2 == 1) != quoted;
+        hasComma = hasComma || line.find(',') != std::string_view::npos;
+        hasNote = hasNote || line.find("note") != std::string_view::npos;
+        const char underline = quoted ? '\0' : hasNote ? '#' : hasComma ? '_' : '\0';
         if (underline != '\0') {
             text.push_back('\n');
             text.append(std::string(line.size(), underline));
             text.append("\n\n");
+        } else if (broken) {
+            text.push_back('\n');
         }
+        if (!quoted) hasNote = hasComma = false;
     }
     // The table's words live on in the editor only.
     SecureMemory::wipe(raw.data(), raw.size());
@@ -390,5 +413,5 @@ bool openCsvDocument(OpenDocument& doc, const std::string& path, const SecretByt
         refuseTooLarge(path, length, whyNot);
         return false;
     }
-    return place(doc, path, text, buffer);
+    return place(doc, path, EntryKind::Table, text, buffer);
 }

@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "crypto/SecretBytes.h"
+#include "platform/EntryKind.h"
+#include "platform/SecretBytes.h"
 #include "platform/DurableIo.h"
 
 // The one process-wide text buffer the editor edits: 1,000,000 bytes, NUL-terminated text, in
@@ -67,6 +68,9 @@ struct OpenDocument {
     // The text is not UTF-8 without zero bytes: shown, never saved. Set by every open.
     bool readOnly = false;
     std::string path;
+    // What it was opened as, Text or Table: a table's save writes a new document beside it, and
+    // the document is Text from then on.
+    EntryKind kind = EntryKind::Text;
     SaveBuffers saveBuffers;
 
     // Runs when a save was requested: encrypts the buffer's text under key and writes path
@@ -90,17 +94,28 @@ struct OpenDocument {
 // padding block and a line break.
 inline constexpr std::size_t documentFileLimit = 2 * (EditorBuffer::capacity + 16) + 2;
 
+// The one way a listed file or a draft's file opens in the editor: an entry of a kind whose
+// open action is a document (EncryptedDocument or PlainTable) opens as that kind, with
+// doc.kind set to it. Any other kind is refused with why.
+[[nodiscard]] bool openDocumentOfKind(EntryKind kind, OpenDocument& doc, const std::string& path,
+                                      const SecretBytes& key, const unsigned char* iv, EditorBuffer& buffer,
+                                      std::string& whyNot);
+// The kind a document at path opens as, by its ending: a draft holds only its file's path.
+[[nodiscard]] EntryKind documentKindOf(const std::string& path);
+
 // Opens a vault document: decrypts the file's hex text with key into buffer and sets doc.path.
 // Only a regular file (or a link to one) is read, and no more of it than a document can hold.
 // Returns false, changing nothing and saying why in whyNot, when the file can't be read, is not a
 // document of this key, or its text does not fit the buffer. An empty file is an empty document.
 // The whole buffer is wiped before the text goes in. A text that is not UTF-8 or holds a zero
 // byte (padding that checks out by chance under a wrong key, another encoding) opens with
-// doc.readOnly set, shown up to its first zero byte.
+// doc.readOnly set, shown up to its first zero byte. Sets doc.kind to Text.
 [[nodiscard]] bool openEncryptedDocument(OpenDocument& doc, const std::string& path, const SecretBytes& key,
                                          const unsigned char* iv, EditorBuffer& buffer, std::string& whyNot);
-// Opens a comma-separated file as plain text with its rows underlined. Returns false, changing
+// Opens a comma-separated file as plain text, every line as the file has it, each record
+// (lines joined by a quoted field's line break count as one) underlined when it has a comma,
+// with '#' when it mentions a note. Returns false, changing
 // nothing and saying why, when the file can't be read or the text does not fit the buffer. Wipes
-// the buffer and sets doc.readOnly as openEncryptedDocument does.
+// the buffer and sets doc.readOnly as openEncryptedDocument does; doc.kind to Table.
 [[nodiscard]] bool openCsvDocument(OpenDocument& doc, const std::string& path, const SecretBytes& key,
                                    EditorBuffer& buffer, std::string& whyNot);

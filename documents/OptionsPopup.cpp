@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <string>
+#include <utility>
 
 #include "ui/ContentPanels.h"
 #include "ui/Frame.h"
@@ -12,6 +13,7 @@
 #include "documents/EditorPanel.h"
 #include "documents/FileMenu.h"
 #include "documents/Options.h"
+#include "platform/Background.h"
 
 namespace {
 
@@ -73,8 +75,8 @@ void OptionsPopup::place(int width) {
 }
 
 void OptionsPopup::update(const Frame& frame, FileMenu& menu, ContentPanels& panels, EditorPanel& editor,
-                          Session& session, std::int32_t& clipboardEraseSeconds, StatusLine& status,
-                          DurableIo& files) {
+                          Session& session, std::int32_t& clipboardEraseSeconds, DurableIo& files,
+                          ThreadStarter& threads) {
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     if (frame.pressedOn(menu.icons[FileMenu::optionsIcon])) panels.open(ContentPanels::options);
     if (frame.pressedOn(optionsCloseButton)) panels.optionsOpen = false;
@@ -103,34 +105,77 @@ void OptionsPopup::update(const Frame& frame, FileMenu& menu, ContentPanels& pan
         arrowClock.restart();
         return true;
     };
-    const auto tell = [&status](bool stored, const char* what, const std::string& whyNot) {
-        if (stored) {
-            status.done(std::string("Saved the ") + what);
-        } else {
-            status.failed(std::string("Not saved: the ") + what + " holds for this run only; " + whyNot);
-        }
-    };
     std::int32_t& autoLockMinutes = session.autoLockMinutes;
-    std::string whyNot;
-    if (clicked(lockMinus) && autoLockMinutes > 1) {
-        --autoLockMinutes;
-        tell(saveAutoLockMinutes(autoLockMinutes, whyNot, files), "auto-lock time", whyNot);
-    }
+    if (clicked(lockMinus) && autoLockMinutes > 1) save(threads, files, Preference::autoLock, --autoLockMinutes);
     // No upper limit but the int's own.
-    if (clicked(lockPlus) && autoLockMinutes < INT_MAX) {
-        ++autoLockMinutes;
-        tell(saveAutoLockMinutes(autoLockMinutes, whyNot, files), "auto-lock time", whyNot);
-    }
+    if (clicked(lockPlus) && autoLockMinutes < INT_MAX) save(threads, files, Preference::autoLock, ++autoLockMinutes);
     if (clicked(clipboardMinus) && clipboardEraseSeconds > 1) {
-        --clipboardEraseSeconds;
-        tell(saveClipboardEraseSeconds(clipboardEraseSeconds, whyNot, files), "clipboard erase time", whyNot);
+        save(threads, files, Preference::clipboardErase, --clipboardEraseSeconds);
     }
     if (clicked(clipboardPlus) && clipboardEraseSeconds < INT_MAX) {
-        ++clipboardEraseSeconds;
-        tell(saveClipboardEraseSeconds(clipboardEraseSeconds, whyNot, files), "clipboard erase time", whyNot);
+        save(threads, files, Preference::clipboardErase, ++clipboardEraseSeconds);
     }
     lockValue.setString(std::to_string(autoLockMinutes) + " min");
     clipboardValue.setString(std::to_string(clipboardEraseSeconds) + " sec");
+}
+
+bool OptionsPopup::writing() const {
+    for (const Write& w : writes) {
+        if (w.reply.valid()) return true;
+    }
+    return false;
+}
+
+bool OptionsPopup::settleWrites(std::chrono::milliseconds within) const {
+    for (const Write& w : writes) {
+        if (w.reply.valid() && w.reply.wait_for(within) != std::future_status::ready) return false;
+    }
+    return true;
+}
+
+void OptionsPopup::save(ThreadStarter& threads, DurableIo& files, Preference which, std::int32_t value) {
+    Write& w = writes[static_cast<std::size_t>(which)];
+    if (w.reply.valid()) {
+        // Written once the one under way is done; only the latest value counts.
+        w.queued = true;
+        w.queuedValue = value;
+        return;
+    }
+    start(threads, files, which, value);
+}
+
+void OptionsPopup::start(ThreadStarter& threads, DurableIo& files, Preference which, std::int32_t value) {
+    DurableIo* io = &files;
+    const auto job = [which, value, io] {
+        Written written;
+        written.stored = which == Preference::autoLock ? saveAutoLockMinutes(value, written.whyNot, *io)
+                                                       : saveClipboardEraseSeconds(value, written.whyNot, *io);
+        return written;
+    };
+    Write& w = writes[static_cast<std::size_t>(which)];
+    // A queued write goes the same way.
+    w.threads = &threads;
+    w.files = &files;
+    w.reply = Background::run(threads, job);
+    if (w.reply.valid()) return;
+    std::promise<Written> now;
+    now.set_value(job());
+    w.reply = now.get_future();
+}
+
+void OptionsPopup::takeWrites(StatusLine& status) {
+    for (std::size_t i = 0; i < writes.size(); ++i) {
+        Write& w = writes[i];
+        if (!w.reply.valid() || w.reply.wait_for(std::chrono::seconds(0)) != std::future_status::ready) continue;
+        const Written written = w.reply.get();
+        const char* what = i == static_cast<std::size_t>(Preference::autoLock) ? "auto-lock time" : "clipboard erase time";
+        if (written.stored) {
+            status.done(std::string("Saved the ") + what);
+        } else {
+            status.failed(std::string("Not saved: the ") + what + " holds for this run only; " + written.whyNot);
+        }
+        if (std::exchange(w.queued, false)) start(*w.threads, *w.files, static_cast<Preference>(i), w.queuedValue);
+    }
 }
 
 void OptionsPopup::drawPanels(sf::RenderTarget& target) const {

@@ -2,7 +2,10 @@
 // The "Options" pop-up, opened from the tool bar: arrows that change the auto-lock minutes and
 // the clipboard erase seconds, each change written to its preference file. Owns its drawables.
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <future>
+#include <string>
 
 #include <SFML/Graphics.hpp>
 
@@ -15,6 +18,7 @@ struct Session;
 class EditorPanel;
 class FileMenu;
 class StatusLine;
+class ThreadStarter;
 class Style;
 
 class OptionsPopup {
@@ -28,12 +32,21 @@ public:
 
     // Opens on the menu's options icon in the unlocked vault; while open, the menu's form and
     // dialog stay closed and the editor takes no input. Changes session.autoLockMinutes and
-    // clipboardEraseSeconds. Runs only while the vault is in use (unlocked, its window focused);
-    // the App checks that.
+    // clipboardEraseSeconds at once; each change's flushed write runs on a helper thread (the
+    // value and the io, which must outlive it, are all it uses). Runs only while the vault is in
+    // use (unlocked, its window focused); the App checks that.
     void update(const Frame& frame, FileMenu& menu, ContentPanels& panels, EditorPanel& editor, Session& session,
-                std::int32_t& clipboardEraseSeconds, StatusLine& status, DurableIo& files);
+                std::int32_t& clipboardEraseSeconds, DurableIo& files, ThreadStarter& threads);
     // The two panels go below the tool bar's form and dialog, the rest above them.
     void drawPanels(sf::RenderTarget& target) const;
+    // Reports the writes that are done and starts the ones queued behind them. The App calls it in
+    // every frame, so an outcome that comes after a lock is still shown.
+    void takeWrites(StatusLine& status);
+    // A preference write under way.
+    [[nodiscard]] bool writing() const;
+    // Waits up to within for the writes under way; true when they are done. The frame never
+    // calls it; tests do, to see the outcome taken in the next frame.
+    [[nodiscard]] bool settleWrites(std::chrono::milliseconds within) const;
     void draw(sf::RenderTarget& target) const;
     // Moves every piece off-screen, where it neither shows nor is hit.
     void park();
@@ -56,6 +69,23 @@ public:
 
 private:
     void place(int width);
+
+    enum class Preference { autoLock, clipboardErase };
+    struct Written {
+        bool stored = false;
+        std::string whyNot;
+    };
+    struct Write {
+        std::future<Written> reply;
+        bool queued = false;
+        std::int32_t queuedValue = 0;
+        ThreadStarter* threads = nullptr;
+        DurableIo* files = nullptr;
+    };
+    // Writes value to its file on a helper, or after the write of it under way.
+    void save(ThreadStarter& threads, DurableIo& files, Preference which, std::int32_t value);
+    void start(ThreadStarter& threads, DurableIo& files, Preference which, std::int32_t value);
+    std::array<Write, 2> writes;
 
     // An arrow held down changes its value again every 0.3 s, for as long as the press that
     // began on it lasts and the pointer stays on it.

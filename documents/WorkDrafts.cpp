@@ -83,14 +83,13 @@ void WorkDrafts::restoreNewest(const Session& session, DocumentState& document, 
     std::string openError;
     std::string title(work.title.view());
     document.close();
-    const bool opened = endsWithIgnoringCase(path, ".csv")
-                            ? openCsvDocument(document.openDocument, path, session.MasterKey, document.editorBuffer,
-                                              openError)
-                            : openEncryptedDocument(document.openDocument, path, session.MasterKey,
-                                                    session.DocumentIv, document.editorBuffer, openError);
+    const EntryKind kind = documentKindOf(path);
+    const bool opened = openDocumentOfKind(kind, document.openDocument, path, session.MasterKey, session.DocumentIv,
+                                           document.editorBuffer, openError);
     if (!opened) {
         // The file is gone or unreadable: the draft is all there is, unsaved against nothing.
         document.openDocument.path = path;
+        document.openDocument.kind = kind;
     }
     document.docTitle = title;
     document.track();

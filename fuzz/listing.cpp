@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -67,40 +68,30 @@ bool documentedBefore(const std::string& a, const std::string& b) {
 }
 
 void checkClassification(const DirectoryItem& item) {
-    const Classification c = classifyItem(item);
-    require((item.name == "..") == (iconRoleFor(item.name) == IconRole::Up), "only \"..\" has the up icon");
-    if (c.typeLabel != nullptr) {
-        require(c.counted == (item.kind == ItemKind::File || item.name != ".."), "every listed item but \"..\" counts");
-    }
+    const std::optional<EntryKind> c = classifyItem(item);
     switch (item.kind) {
         case ItemKind::Other:
-            require(c.typeLabel == nullptr, "only folders and files are listed");
+            require(!c, "only folders and files are listed");
             break;
         case ItemKind::Folder:
-            require(item.name == "." ? c.typeLabel == nullptr : std::strcmp(c.typeLabel, "Folder") == 0,
-                    "folders are \"Folder\" whatever their name, \".\" left out");
-            if (c.typeLabel != nullptr) require(c.icon == iconRoleFor(item.name), "a folder's icon goes by its name");
+            require(item.name == "." ? !c : c == (item.name == ".." ? EntryKind::Up : EntryKind::Folder),
+                    "folders are Folder whatever their name, \".\" left out, \"..\" Up");
             break;
         case ItemKind::File: {
+            require(c != EntryKind::Up && c != EntryKind::Folder, "a file is never a folder");
             DirectoryItem withText = item;
             withText.name += ".txt";
-            const Classification t = classifyItem(withText);
-            require(t.typeLabel != nullptr && std::strcmp(t.typeLabel, "Txt") == 0 && t.counted &&
-                        t.icon == iconRoleFor(withText.name) && t.icon != IconRole::Folder,
-                    "a name ending in .txt is a counted text file");
-            // Endings ignore case: a capitalised one lists as the same type, with the same icon.
+            require(classifyItem(withText) == EntryKind::Text, "a name ending in .txt is a text file");
+            // Endings ignore case: a capitalised one lists as the same kind.
             DirectoryItem shouting = item;
             shouting.name += ".TXT";
-            const Classification s = classifyItem(shouting);
-            require(s.typeLabel != nullptr && std::strcmp(s.typeLabel, "Txt") == 0 && s.counted &&
-                        s.icon == t.icon && iconRoleFor(shouting.name) == t.icon,
-                    "endings ignore case");
-            if (c.typeLabel != nullptr && !item.executable) {
+            require(classifyItem(shouting) == EntryKind::Text, "endings ignore case");
+            if (c && !item.executable) {
                 DirectoryItem withBit = item;
                 withBit.executable = true;
-                require(std::strcmp(classifyItem(withBit).typeLabel, c.typeLabel) == 0,
-                        "an execute bit does not change a known ending's type");
+                require(classifyItem(withBit) == c, "an execute bit does not change a known ending's kind");
             }
+            if (!c) require(!item.executable && !kindByEnding(item.name), "a file is left out only without ending or bit");
             break;
         }
     }

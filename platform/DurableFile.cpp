@@ -5,9 +5,9 @@
 #include <cstring>
 #include <future>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <system_error>
-#include <thread>
 
 #include "platform/DurableFileSystem.h"
 
@@ -64,14 +64,12 @@ bool writeAll(DurableIo& io, int fd, const std::string& content) {
 // result is asked for.
 class CheckBesideFlush {
 public:
-    CheckBesideFlush(const StagedCheck& check, const std::string& path) : check(check), path(path) {
+    CheckBesideFlush(const StagedCheck& check, const std::string& path, ThreadStarter& threads)
+        : check(check), path(path) {
         if (!check) return;
-        try {
-            worker = std::thread([this, done = writeDone.get_future()]() mutable {
-                if (done.get()) checked = this->check(this->path, why);
-            });
-        } catch (const std::system_error&) {
-        }
+        worker = std::make_unique<Beside>(threads, [this] {
+            if (writeDoneSeen.get()) checked = this->check(this->path, why);
+        });
     }
     ~CheckBesideFlush() { stop(); }
     CheckBesideFlush(const CheckBesideFlush&) = delete;
@@ -88,15 +86,11 @@ public:
             told = true;
             writeDone.set_value(false);
         }
-        if (worker.joinable()) worker.join();
+        worker.reset();
     }
     // Whether the file passed; otherwise why not.
     bool result(std::string& error) {
-        if (worker.joinable()) {
-            worker.join();
-        } else if (check) {
-            checked = check(path, why);
-        }
+        if (worker) worker->wait();
         if (!checked) error = why;
         return checked;
     }
@@ -105,10 +99,11 @@ private:
     const StagedCheck& check;
     const std::string& path;
     std::promise<bool> writeDone;
+    std::future<bool> writeDoneSeen = writeDone.get_future();
     bool told = false;
     bool checked = true;
     std::string why;
-    std::thread worker;
+    std::unique_ptr<Beside> worker;
 };
 
 Placement afterMove(const std::string& target, std::string& error, DurableIo& io) {
@@ -204,7 +199,7 @@ bool fillStaged(StagedFile& staged, const std::string& target, const std::string
     const std::string created = staged.path;
     staged = StagedFile();
 
-    CheckBesideFlush readBack(check, created);
+    CheckBesideFlush readBack(check, created, *io.threads);
     const bool written = writeAll(io, fd, content);
     bool flushed = false;
     if (!written) {

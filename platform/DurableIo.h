@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/Background.h"
+
 // The file-system calls a durable write is made of, behind one seam so that tests can make any
 // one of them fail. Each does what the system call of the same purpose does: failures return -1
 // and leave the reason in errno; a write may write fewer bytes than asked.
@@ -38,6 +40,10 @@ public:
     // without waiting for it. An io that holds nothing loses nothing.
     virtual int holdReplaced(const std::string& /*path*/) { return -1; }
     virtual void letGo(int /*held*/) {}
+
+    // Starts the helper threads a save uses beside its writes (the read-back, the side work) and
+    // the draft store's; a test's io may refuse them.
+    ThreadStarter* threads = &systemThreadStarter();
 };
 
 // The operating system's own calls; stateless, shared by the whole process.

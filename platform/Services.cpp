@@ -29,5 +29,6 @@ Services SystemServices::services() {
     s.wireless = wireless.get();
     s.sessionEvents = sessionEvents.get();
     s.durableIo = &systemDurableIo();
+    s.threads = &systemThreadStarter();
     return s;
 }

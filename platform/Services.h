@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 
+#include "platform/Background.h"
 #include "platform/Clipboard.h"
 #include "platform/DirectoryLister.h"
 #include "platform/DriveSource.h"
@@ -31,6 +32,9 @@ struct Services {
     // Every save, export and preference write goes through it. The system's calls unless a test
     // swaps in one that fails on purpose.
     DurableIo* durableIo = &systemDurableIo();
+    // Starts the App's helper threads (listings, volume sizes, the unlock check, exports, the
+    // preference write); a test's may refuse or hold them.
+    ThreadStarter* threads = &systemThreadStarter();
 };
 
 // Owns the real implementations. Building it sets what the process needs before anything is

@@ -9,14 +9,12 @@
 #include "ui/Frame.h"
 #include "ui/Pointer.h"
 #include "platform/Clipboard.h"
-#include "platform/SecureMemory.h"
 #include "platform/SecureRandom.h"
+#include "crypto/PasswordGenerator.h"
 
 namespace {
 
 constexpr float parked = Parked::far;
-constexpr std::uint32_t alphabetSize = sizeof(GeneratorPanel::passwordAlphabet) - 1;
-static_assert(alphabetSize == 75, "the class ranges below index this alphabet");
 
 const sf::Color dimWhite(255, 255, 255, 200);
 const sf::Color passwordGreen(26, 188, 156, 255);
@@ -28,13 +26,6 @@ const sf::IntRect decreaseFrame(0, 0, 174, 174);
 const sf::IntRect increaseFrame(175, 0, 174, 174);
 const sf::IntRect boxOffFrame(0, 0, 174, 174);
 const sf::IntRect boxOnFrame(174, 0, 174, 174);
-
-bool rejected(std::uint32_t index, bool uppercase, bool numbers, bool symbols) {
-    if (index >= 26 && index <= 51) return !uppercase;
-    if (index >= 52 && index <= 61) return !numbers;
-    if (index >= 62) return !symbols;
-    return false;
-}
 
 void centre(sf::Text& text) { text.setOrigin(text.getLocalBounds().width / 2.f, 0.f); }
 
@@ -131,11 +122,9 @@ void GeneratorPanel::park() {
 void GeneratorPanel::generate(SecureRandom& random) {
     // A password shorter than the size (the size was raised) is extended, so the panel always
     // shows exactly as many characters as the size value says.
-    while (static_cast<std::int64_t>(password.size()) < passwordLength) {
-        const std::uint32_t index = random.below(alphabetSize);
-        if (rejected(index, includeUppercase, includeNumbers, includeSymbols)) continue;
-        password.push_back(passwordAlphabet[index]);
-    }
+    if (passwordLength <= 0) return;
+    PasswordGenerator::fillTo(password, static_cast<std::size_t>(passwordLength), random,
+                              {includeUppercase, includeNumbers, includeSymbols});
 }
 
 void GeneratorPanel::forgetShown() {
@@ -193,9 +182,7 @@ void GeneratorPanel::update(const Frame& frame, bool inUse, ContentPanels& panel
                 clipboardClock.restart();
                 // A refused copy still starts the countdown; the erase then empties whatever
                 // the clipboard holds.
-                std::string copied(password.view());
-                (void)clipboard->setText(copied);
-                SecureMemory::wipe(copied.data(), copied.size());
+                (void)clipboard->setText(password);
                 copyPending = true;
             }
 

@@ -4,7 +4,7 @@
 
 #include <SFML/Graphics.hpp>
 
-#include "crypto/SecretBytes.h"
+#include "platform/SecretBytes.h"
 #include "platform/TimeSource.h"
 #include "tools/ToolEntry.h"
 
@@ -38,9 +38,6 @@ public:
     [[nodiscard]] sf::Time untilClockChange(const Clock& clipboardClock, std::int32_t clipboardEraseSeconds,
                                             bool generatorOpen, bool countdownShown) const;
 
-    // 0..25 lowercase, 26..51 uppercase, 52..61 digits (1 to 9, then 0), 62..74 symbols.
-    static constexpr char passwordAlphabet[] =
-        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890!@#$%^&*()_+~";
     static constexpr std::int32_t maximumLength = 60;
 
     enum TextureIndex {

@@ -11,14 +11,15 @@
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <string.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/Clipboard.h"
@@ -30,12 +31,6 @@ namespace {
 // server's answers.
 constexpr auto answerLimit = std::chrono::seconds(2);
 
-// The clipboard's copy of the text is wiped before its memory is given back.
-void wipe(std::vector<char>& bytes) {
-    if (!bytes.empty()) ::explicit_bzero(bytes.data(), bytes.size());
-    bytes.clear();
-    bytes.shrink_to_fit();
-}
 
 class X11Clipboard final : public Clipboard {
 public:
@@ -52,24 +47,23 @@ public:
         helper.join();
         ::close(wakeRead);
         ::close(wakeWrite);
-        wipe(pendingBytes);
+        pendingBytes.wipe();
     }
 
-    bool setText(const std::string& bytes) override { return request(Command::take, bytes); }
-    bool clear() override { return request(Command::take, std::string()); }
-    bool clearIfOwn() override { return request(Command::clearIfOwn, std::string()); }
+    bool setText(const SecretBytes& bytes) override { return request(Command::take, bytes.view()); }
+    bool clear() override { return request(Command::take, {}); }
+    bool clearIfOwn() override { return request(Command::clearIfOwn, {}); }
 
 private:
     enum class Command { none, take, clearIfOwn };
 
     // Hands a command to the helper thread and waits for its answer.
-    bool request(Command command, const std::string& bytes) {
+    bool request(Command command, std::string_view bytes) {
         std::unique_lock<std::mutex> lock(mutex);
         if (!started && !start()) return false;
         if (!changed.wait_for(lock, answerLimit, [this] { return pending == Command::none; })) return false;
         pending = command;
-        wipe(pendingBytes);
-        pendingBytes.assign(bytes.begin(), bytes.end());
+        pendingBytes.assign(bytes);
         const std::uint64_t mine = ++posted;
         wakeHelper();
         if (!changed.wait_for(lock, answerLimit, [&] { return answered >= mine; })) return false;
@@ -127,20 +121,20 @@ private:
                 handle(event);
             }
             Command command = Command::none;
-            std::vector<char> bytes;
+            SecretBytes bytes;
             std::uint64_t serial = 0;
             {
                 const std::lock_guard<std::mutex> lock(mutex);
                 if (stopping) break;
                 command = pending;
                 serial = posted;
-                bytes.swap(pendingBytes);
+                bytes = std::move(pendingBytes);
                 pending = Command::none;
             }
             if (command != Command::none) {
                 changed.notify_all();
                 const bool result = command == Command::take ? take(bytes) : clearIfStillOwned();
-                wipe(bytes);
+                bytes.wipe();
                 {
                     const std::lock_guard<std::mutex> lock(mutex);
                     answered = serial;
@@ -158,7 +152,7 @@ private:
         XDestroyWindow(display, window);
         closeQuietDisplay(display);
         display = nullptr;
-        wipe(held);
+        held.wipe();
     }
 
     void handle(const XEvent& event) {
@@ -167,13 +161,13 @@ private:
         } else if (event.type == SelectionClear && event.xselectionclear.selection == clipboardAtom) {
             // Another program copied: what it placed is the clipboard now.
             owned = false;
-            wipe(held);
+            held.wipe();
         }
     }
 
     // Takes the selection with bytes as its text. X wants the time of the take-over, which only
     // an event carries: an empty append to a property of the window brings one.
-    bool take(std::vector<char>& bytes) {
+    bool take(SecretBytes& bytes) {
         // The UTF-8 form, at most twice as long, must fit one request.
         const long requestBytes =
             (XExtendedMaxRequestSize(display) > 0 ? XExtendedMaxRequestSize(display) : XMaxRequestSize(display)) * 4;
@@ -181,12 +175,11 @@ private:
         XChangeProperty(display, window, stampAtom, XA_STRING, 8, PropModeAppend, nullptr, 0);
         Time stamp = CurrentTime;
         if (!waitForStamp(stamp)) return false;
-        wipe(held);
-        held.swap(bytes);
+        held = std::move(bytes);
         XSetSelectionOwner(display, clipboardAtom, window, stamp);
         owned = XGetSelectionOwner(display, clipboardAtom) == window;
         ownedSince = stamp;
-        if (!owned) wipe(held);
+        if (!owned) held.wipe();
         return owned;
     }
 
@@ -217,7 +210,7 @@ private:
     // otherwise the other program's text stays. The vault's copy goes either way.
     bool clearIfStillOwned() {
         if (owned && XGetSelectionOwner(display, clipboardAtom) != window) owned = false;
-        wipe(held);
+        held.wipe();
         return true;
     }
 
@@ -272,9 +265,9 @@ private:
                             reinterpret_cast<const unsigned char*>(&stamp), 1);
         } else if (target == utf8Atom || target == textAtom) {
             // Each byte is the character of the same value, so bytes from 0x80 take two.
-            std::vector<char> utf8;
+            SecretBytes utf8;
             utf8.reserve(held.size() * 2);
-            for (char c : held) {
+            for (char c : held.view()) {
                 const auto value = static_cast<unsigned char>(c);
                 if (value < 0x80) {
                     utf8.push_back(c);
@@ -285,7 +278,7 @@ private:
             }
             bytes(utf8Atom, utf8.data(), utf8.size());
             textBytes = utf8.size();
-            wipe(utf8);
+
         } else if (target == XA_STRING) {
             bytes(XA_STRING, held.data(), held.size());
             textBytes = held.size();
@@ -303,7 +296,7 @@ private:
     bool started = false;
     bool stopping = false;
     Command pending = Command::none;
-    std::vector<char> pendingBytes;
+    SecretBytes pendingBytes;
     std::uint64_t posted = 0;
     std::uint64_t answered = 0;
     bool answer = false;
@@ -316,7 +309,7 @@ private:
     Window window = None;
     Atom clipboardAtom = None, targetsAtom = None, timestampAtom = None, utf8Atom = None, textAtom = None,
          hintAtom = None, stampAtom = None, scrubAtom = None;
-    std::vector<char> held;  // the text other programs read
+    SecretBytes held;  // the text other programs read
     bool owned = false;
     Time ownedSince = CurrentTime;
 };

@@ -2,11 +2,15 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <system_error>
 
 #include "platform/DirectoryLister.h"
-#include "platform/ListedEndings.h"
+#include "platform/EntryKind.h"
 
 namespace {
 
@@ -34,7 +38,7 @@ void describe(int directoryFd, const dirent& found, DirectoryItem& item) {
         item.kind = ItemKind::Folder;
         return;
     }
-    if (found.d_type == DT_REG && listedTypeOf(item.name) != nullptr) {
+    if (found.d_type == DT_REG && kindByEnding(item.name).has_value()) {
         item.kind = ItemKind::File;
         return;
     }
@@ -55,12 +59,61 @@ void describe(int directoryFd, const dirent& found, DirectoryItem& item) {
     }
 }
 
+// Opens directory for reading. A path longer than the system takes in one call (PATH_MAX) is
+// opened component by component, each relative to the last (openat): folders nested that deep
+// are still folders the user may browse. -1 with errno set when it can't be opened.
+int openFolder(const std::string& directory) {
+    // Non-blocking as the C library's own opendir: a FIFO put in the folder's place mid-way
+    // must not hold the listing.
+    const int flags = O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC;
+    const int direct = ::open(directory.c_str(), flags);
+    if (direct >= 0 || errno != ENAMETOOLONG) return direct;
+
+    int at = directory.front() == '/' ? ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC) : AT_FDCWD;
+    if (at == -1) return -1;
+    std::size_t start = 0;
+    while (true) {
+        start = directory.find_first_not_of('/', start);
+        if (start == std::string::npos) break;
+        const std::size_t end = std::min(directory.find('/', start), directory.size());
+        const std::string component = directory.substr(start, end - start);
+        start = end;
+        const bool last = directory.find_first_not_of('/', end) == std::string::npos;
+        // The folders on the way need only be passed through, not read.
+        const int next = ::openat(at, component.c_str(), last ? flags : O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int error = errno;
+        if (at != AT_FDCWD) ::close(at);
+        if (next == -1) {
+            errno = error;
+            return -1;
+        }
+        at = next;
+        if (last) return at;
+    }
+    // Only slashes: the root, which the direct open would have taken.
+    if (at != AT_FDCWD) ::close(at);
+    errno = ENOENT;
+    return -1;
+}
+
 class PosixDirectoryLister final : public DirectoryLister {
 public:
     bool list(const std::string& directory, std::vector<DirectoryItem>& out) override {
+        std::string why;
+        return list(directory, out, why);
+    }
+
+    bool list(const std::string& directory, std::vector<DirectoryItem>& out, std::string& why) override {
         out.clear();
-        DIR* dir = ::opendir(directory.c_str());
-        if (dir == nullptr) return false;
+        why.clear();
+        const int folderFd = directory.empty() ? (errno = ENOENT, -1) : openFolder(directory);
+        DIR* dir = folderFd == -1 ? nullptr : ::fdopendir(folderFd);
+        if (dir == nullptr) {
+            const int error = errno;
+            if (folderFd != -1) ::close(folderFd);
+            if (error != ENOENT && error != ENOTDIR) why = std::generic_category().message(error);
+            return false;
+        }
         const int fd = ::dirfd(dir);
         const bool volumeRoot = isVolumeRoot(fd);
         bool ok = true;
@@ -79,8 +132,12 @@ public:
             describe(fd, *found, item);
             out.push_back(std::move(item));
         }
+        const int error = errno;
         ::closedir(dir);
-        if (!ok) out.clear();
+        if (!ok) {
+            out.clear();
+            why = std::generic_category().message(error);
+        }
         return ok;
     }
 };

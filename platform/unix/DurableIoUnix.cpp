@@ -5,8 +5,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "platform/DurableIo.h"
@@ -75,11 +73,7 @@ public:
     void letGo(int held) override {
         if (held < 0) return;
         // The thread owns the descriptor; nothing waits for it, at exit either.
-        try {
-            std::thread([held] { ::close(held); }).detach();
-            return;
-        } catch (const std::system_error&) {
-        }
+        if (Background::run(*threads, [held] { ::close(held); }).valid()) return;
         ::close(held);
     }
 };

@@ -12,10 +12,9 @@
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "platform/Background.h"
 #include "platform/Paths.h"
 #include "platform/ShellLauncher.h"
 
@@ -110,17 +109,15 @@ private:
     // lingers as a zombie. The thread holds nothing but the process id, and the vault's exit does
     // not wait for it.
     void reapWhenDone(pid_t child) {
-        try {
-            std::thread([child] {
-                int status = 0;
-                while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-                }
-            }).detach();
-        } catch (const std::system_error&) {
-            // No thread to be had: collected at a later launch, once it has ended.
-            const std::lock_guard<std::mutex> lock(mutex);
-            unreaped.push_back(child);
-        }
+        const bool started = Background::run(systemThreadStarter(), [child] {
+                                 int status = 0;
+                                 while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+                                 }
+                             }).valid();
+        if (started) return;
+        // No thread to be had: collected at a later launch, once it has ended.
+        const std::lock_guard<std::mutex> lock(mutex);
+        unreaped.push_back(child);
     }
 
     void reapFinished() {

@@ -31,6 +31,15 @@ HGLOBAL globalCopy(const void* data, std::size_t size) {
     return memory;
 }
 
+// Memory the clipboard did not take still holds the text.
+void freeWiped(HGLOBAL memory, std::size_t size) {
+    if (void* bytes = ::GlobalLock(memory)) {
+        ::SecureZeroMemory(bytes, size);
+        ::GlobalUnlock(memory);
+    }
+    ::GlobalFree(memory);
+}
+
 class Win32Clipboard final : public Clipboard {
 public:
     Win32Clipboard() = default;
@@ -40,22 +49,29 @@ public:
         if (owner != nullptr) ::DestroyWindow(owner);
     }
 
-    bool setText(const std::string& bytes) override {
-        // One character per byte: each byte is the code point of the same value.
-        std::wstring text;
-        text.reserve(bytes.size() + 1);
-        for (unsigned char c : bytes) text.push_back(static_cast<wchar_t>(c));
-        text.push_back(L'\0');
+    bool setText(const SecretBytes& bytes) override {
+        // One character per byte: each byte is the code point of the same value. The wide form
+        // is made in place in the clipboard's memory, so no other copy is left to wipe.
+        const std::size_t size = (bytes.size() + 1) * sizeof(wchar_t);
         // Made before the clipboard is emptied, so a failure here leaves it as it was.
-        HGLOBAL memory = globalCopy(text.data(), text.size() * sizeof(wchar_t));
+        HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, size);
         if (memory == nullptr) return false;
-        if (!open()) {
+        auto* text = static_cast<wchar_t*>(::GlobalLock(memory));
+        if (text == nullptr) {
             ::GlobalFree(memory);
+            return false;
+        }
+        std::size_t at = 0;
+        for (char c : bytes.view()) text[at++] = static_cast<wchar_t>(static_cast<unsigned char>(c));
+        text[at] = L'\0';
+        ::GlobalUnlock(memory);
+        if (!open()) {
+            freeWiped(memory, size);
             return false;
         }
         ::EmptyClipboard();
         const bool placed = ::SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
-        if (!placed) ::GlobalFree(memory);
+        if (!placed) freeWiped(memory, size);
         if (placed) markPrivate();
         ::CloseClipboard();
         placedSequence = placed ? ::GetClipboardSequenceNumber() : 0;

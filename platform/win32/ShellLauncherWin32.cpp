@@ -9,10 +9,9 @@
 
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "platform/Background.h"
 #include "platform/Paths.h"
 #include "platform/ShellLauncher.h"
 #include "platform/win32/ShellLauncherWin32.h"
@@ -133,18 +132,16 @@ public:
             refuse(name, "its name is not valid UTF-8");
             return;
         }
-        try {
-            std::thread([path, name, refusals = refusals] {
-                const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-                const DWORD code = startProgramAt(path);
-                if (SUCCEEDED(com)) ::CoUninitialize();
-                if (code == 0) return;
-                const std::lock_guard<std::mutex> lock(refusals->mutex);
-                refusals->list.push_back({name, refusalText(code)});
-            }).detach();
-        } catch (const std::system_error&) {
-            refuse(name, "no thread could be started");
-        }
+        const bool started = Background::run(systemThreadStarter(), [path, name, refusals = refusals] {
+                                 const HRESULT com =
+                                     ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+                                 const DWORD code = startProgramAt(path);
+                                 if (SUCCEEDED(com)) ::CoUninitialize();
+                                 if (code == 0) return;
+                                 const std::lock_guard<std::mutex> lock(refusals->mutex);
+                                 refusals->list.push_back({name, refusalText(code)});
+                             }).valid();
+        if (!started) refuse(name, "no thread could be started");
     }
 
     std::vector<LaunchRefusal> takeRefusals() override {

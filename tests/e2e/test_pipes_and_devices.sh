@@ -34,10 +34,10 @@ e2e_wait_content "$E2E_WORK/started.log" "started"
 e2e_click_row "$DIR" memo.txt
 e2e_wait_for "$E2E_WORK/stdout.log" "Opening file: $DIR/memo.txt"
 # Below the last row there is none: a click there selects nothing.
-clicks=$(e2e_count "$E2E_WORK/stdout.log" "Execution")
+clicks=$(e2e_count "$E2E_WORK/stdout.log" "Row acted on: ")
 e2e_click 120 $((377 + 36 * 5 + 10))
 e2e_quiet
-e2e_expect_eq "$(e2e_count "$E2E_WORK/stdout.log" "Execution")" "$clicks" "rows hit by a click below the last row"
+e2e_expect_eq "$(e2e_count "$E2E_WORK/stdout.log" "Row acted on: ")" "$clicks" "rows hit by a click below the last row"
 if grep -qE "Opening file: .*/(pipe|zero)\.txt" "$E2E_WORK/stdout.log"; then
     e2e_fail "a special file was opened"
 fi

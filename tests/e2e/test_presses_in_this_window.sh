@@ -22,7 +22,7 @@ e2e_create_vault "$PASSWORD"
 e2e_unlock "$PASSWORD"
 e2e_browse_to "$DOCS/"
 e2e_frames
-executions=$(e2e_count "$E2E_WORK/stdout.log" "Execution")
+executions=$(e2e_count "$E2E_WORK/stdout.log" "Row acted on: ")
 
 # Another window over the vault's top left corner (tool bar, path field, drives and file list),
 # with the focus.
@@ -51,7 +51,7 @@ for point in "210 16" "120 $((377 + 36 + 10))" "120 $((377 + 72 + 10))"; do
 done
 e2e_quiet
 [[ ! -e "$E2E_WORK/opened.log" ]] || e2e_fail "a click on another window opened: $(cat "$E2E_WORK/opened.log")"
-e2e_expect_eq "$(e2e_count "$E2E_WORK/stdout.log" "Execution")" "$executions" "rows acted on through another window"
+e2e_expect_eq "$(e2e_count "$E2E_WORK/stdout.log" "Row acted on: ")" "$executions" "rows acted on through another window"
 e2e_expect_eq "$(e2e_count "$E2E_WORK/stdout.log" "Opening file: ")" 0 "documents opened through another window"
 
 kill "$cover"
@@ -77,7 +77,7 @@ e2e_frames
 xdotool mouseup 1
 E2E_LAST_INPUT=$(e2e_now)
 e2e_quiet
-e2e_expect_eq "$(e2e_count "$E2E_WORK/stdout.log" "Execution")" $((executions + 1)) "row actions of one held press"
+e2e_expect_eq "$(e2e_count "$E2E_WORK/stdout.log" "Row acted on: ")" $((executions + 1)) "row actions of one held press"
 [[ ! -e "$MARKER" ]] || e2e_fail "a held press started the program that landed under the pointer"
 
 # The row under the pointer is start-me in deep: a new click starts it.

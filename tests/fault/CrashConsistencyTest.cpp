@@ -121,7 +121,7 @@ TEST(CrashConsistency, AKilledSaveLeavesTheOldOrTheNewTextAndTheNextSaveCleansUp
         for (const DirectoryItem& item : items) {
             if (item.name == "notes.txt" || item.name == "." || item.name == "..") continue;
             temporaryLeft = temporaryLeft || DurableFile::isTemporaryNameOf(item.name, document.string());
-            if (classifyItem(item).typeLabel != nullptr) faults.push_back(item.name + " is listed");
+            if (classifyItem(item).has_value()) faults.push_back(item.name + " is listed");
         }
         leftTemporaries += temporaryLeft ? 1 : 0;
 

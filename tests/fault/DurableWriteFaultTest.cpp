@@ -445,8 +445,8 @@ TEST_F(DurableWriteFaults, AStagedFileIsNeverListed) {
             std::vector<DirectoryItem> items;
             ASSERT_TRUE(lister->list(scenario.path().string(), items));
             for (const DirectoryItem& item : items) {
-                if (item.name == fs::path(staged).filename().string() && classifyItem(item).typeLabel != nullptr) {
-                    listedStaged.push_back(item.name + " as " + classifyItem(item).typeLabel);
+                if (item.name == fs::path(staged).filename().string() && classifyItem(item).has_value()) {
+                    listedStaged.push_back(item.name + " as " + ruleOf(*classifyItem(item)).typeLabel);
                 }
             }
         };

@@ -300,9 +300,9 @@ TEST_F(BrowserTest, ClassifiesEntriesAndPicksIcons) {
         {folder("."), nullptr, nullptr},
         {folder(".."), "Folder", &icons.up},
         {folder("docs"), "Folder", &icons.folder},
-        {folder("folder.txt"), "Folder", &icons.text},  // a folder, once; the icon goes by the name
+        {folder("folder.txt"), "Folder", &icons.folder},  // a folder: its icon is a folder's, whatever its name
         {folder("odd.."), "Folder", &icons.folder},
-        {file("song.mp3.lnk"), "Shortcut", &icons.audio},
+        {file("song.mp3.lnk"), "Shortcut", &icons.program},  // the icon goes by the kind, as the type
         {file("a.mp3"), "Audio", &icons.audio},
         {file("a.wav"), "Audio", &icons.audio},
         {file("p.png"), "Image", &icons.image},
@@ -322,7 +322,7 @@ TEST_F(BrowserTest, ClassifiesEntriesAndPicksIcons) {
         {file("Page.HTML"), "Txt", &icons.text},
         {file("setup.EXE"), "App", &icons.program},
         {file("X.LNK"), "Shortcut", &icons.program},
-        {file("Song.Mp3.lnk"), "Shortcut", &icons.audio},
+        {file("Song.Mp3.lnk"), "Shortcut", &icons.program},
         {file("VOICE.WAV"), "Audio", &icons.audio},
         {file("LIST.CSV"), "Csv", &icons.table},
         {file("CLIP.MP4"), "Video", &icons.video},
@@ -363,13 +363,41 @@ TEST_F(BrowserTest, ClassifiesEntriesAndPicksIcons) {
             continue;
         }
         ASSERT_NE(row, rows.end());
-        EXPECT_EQ(row->second->typeLabel, c.typeLabel);
+        EXPECT_STREQ(ruleOf(row->second->kind).typeLabel, c.typeLabel);
         EXPECT_EQ(row->second->icon.getTexture(), c.icon);
         ++listed;
         if (c.item.name != "..") ++counted;
     }
     EXPECT_EQ(listed, list().entries.size());
     EXPECT_EQ(app().browser.entryCount, counted);
+}
+
+// A folder that is there but can't be read says why, once however often it is tried again, and
+// again when the reason changes; a path that leads nowhere (one still being typed) says nothing.
+TEST_F(BrowserTest, AFolderThatCantBeListedSaysWhyOnce) {
+    StreamCapture errors(std::cerr);
+    const std::string locked = "/deep/locked/";
+    h.directories.refusals[locked] = "Permission denied";
+    app().browser.pathText = locked;
+    app().browser.pathChanged = true;
+    h.frames(5);
+    EXPECT_EQ(app().status.message(), "Not listed: locked: Permission denied");
+    EXPECT_EQ(app().status.tone(), StatusLine::Tone::failed);
+    EXPECT_GT(std::count(h.directories.requests.begin(), h.directories.requests.end(), locked), 1);
+    EXPECT_EQ(countOf(errors.text(), "Cannot list " + locked + ": Permission denied\n"), 1u);
+
+    h.directories.refusals[locked] = "Input/output error";
+    h.frames(3);
+    EXPECT_EQ(app().status.message(), "Not listed: locked: Input/output error");
+    EXPECT_EQ(countOf(errors.text(), "Cannot list "), 2u);
+
+    app().status.done("earlier");
+    app().browser.pathText = "/nowhere/";
+    app().browser.pathChanged = true;
+    h.frames(3);
+    EXPECT_EQ(app().status.message(), "earlier");
+    EXPECT_EQ(countOf(errors.text(), "Cannot list "), 2u);
+    EXPECT_EQ(app().browser.entryCount, 0);
 }
 
 // Rows come "." and ".." first, then by name without regard to case, whatever order the
@@ -393,7 +421,7 @@ TEST_F(BrowserTest, RowsAreSortedAndAProgramWithoutEndingStarts) {
     // The drawn rows follow the list: row 2's text is apt's.
     EXPECT_EQ(list().entries[2].displayText.getString(), "apt");
     EXPECT_EQ(list().entries[2].displayText.getPosition().y, 377.f + 2 * 36.f);
-    EXPECT_EQ(list().entries[2].typeLabel, "App");
+    EXPECT_EQ(list().entries[2].kind, EntryKind::App);
     EXPECT_EQ(list().entries[2].icon.getTexture(), &app().iconSet.program);
 
     app().content.editorOpen = true;
@@ -639,7 +667,7 @@ TEST_F(BrowserTest, RowActsOncePerPressHoweverLongItIsHeld) {
     press();
     release();
     EXPECT_EQ(h.shell.calls.size(), 2u);
-    EXPECT_EQ(countOf(out.text(), "Execution\n"), 2u);
+    EXPECT_EQ(countOf(out.text(), "Row acted on: b.mp3 (Audio)\n"), 2u);
 }
 
 TEST_F(BrowserTest, AHeldPressThatEntersAFolderActsOnNothingTheFolderPutsUnderThePointer) {
@@ -798,6 +826,24 @@ TEST_F(BrowserTest, EndingsInAnyCaseOpenAndStart) {
     EXPECT_EQ(app().status.message(), "Not started: TOOL.EXE: the user declined elevation or the security warning");
     EXPECT_EQ(app().status.tone(), StatusLine::Tone::failed);
     EXPECT_TRUE(h.shell.refusals.empty());
+}
+
+// With no thread to be had, nothing waits on one: the listing and each volume's sizes say so on
+// the status line, and the vault goes on.
+TEST_F(BrowserTest, WithoutHelperThreadsListingAndVolumesSaySo) {
+    RefusingThreads refusing;
+    app().services.threads = &refusing;
+    chooseDrive(0);
+    EXPECT_EQ(app().status.message(), "Not listed, no thread could be started: /");
+    EXPECT_EQ(app().status.tone(), StatusLine::Tone::failed);
+
+    rescan();
+    h.frames(1);
+    EXPECT_EQ(app().status.message(), "Drive not read, no thread could be started: /mnt/cd/");
+    EXPECT_TRUE(drives().drives.empty());
+    EXPECT_EQ(drives().countText.getString(), "Drives: 0");
+    EXPECT_GE(refusing.refused, 4);
+    app().services.threads = &systemThreadStarter();
 }
 
 class PathFieldTest : public BrowserTest {

@@ -16,6 +16,7 @@
 #include "platform/SecureRandom.h"
 #include "platform/Paths.h"
 #include "support/TestSupport.h"
+#include "crypto/PasswordGenerator.h"
 #include "support/UnlockedVaultTest.h"
 
 namespace {
@@ -24,7 +25,6 @@ using Key = sf::Keyboard::Key;
 const sf::Time frameStep = sf::seconds(1.f / 144.f);
 const sf::Vector2f parked(99999.f, 99999.f);
 const std::string masterKey = "Editor-key-16byt";
-const std::string alphabet = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890!@#$%^&*()_+~";
 
 std::string encrypted(const std::string& plaintext) {
     std::string hex;
@@ -263,7 +263,7 @@ TEST_F(EditorTest, PasswordCharactersComeFromTheAlphabet) {
     rightClickAt(h.editorTextPoint());
     h.clickAt(FrameHarness::centreOf(panel().contextLabel));
     std::string expected;
-    for (std::uint32_t index : h.random.script) expected += alphabet[index];
+    for (std::uint32_t index : h.random.script) expected += PasswordGenerator::alphabet[index];
     EXPECT_EQ(text(), "pw: " + expected + "  ");
 }
 

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <chrono>
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -99,7 +101,7 @@ TEST_F(ExportTest, WritesBesideTheShownFolderUnderTheExportName) {
         StreamCapture out(std::cout);
         StreamCapture err(std::cerr);
         exportAs(c.mode);
-        h.frames(1);  // the folder read again after the export is shown
+        h.frames(2);  // the export's outcome taken, then the folder read again after it
 
         // The export leaves it alone; the listing after it gives a listed folder its "/".
         EXPECT_EQ(app().browser.pathText, Paths::asFolder(c.pathText)) << "the folder text is never changed";
@@ -248,12 +250,48 @@ TEST_F(ExportTest, ExportClosesThePopupAndReloadsTheList) {
     h.directories.requests.clear();
     h.advance(sf::seconds(0.5f));
     h.clickAt(FrameHarness::centreOf(app().exportPopup.exportButton));
+    // The release frame takes the outcome and closes the pop-up; the next one reads the list.
     EXPECT_FALSE(app().content.exportOpen);
+    h.frames(1);
     EXPECT_EQ(app().browser.fileScroll, 0);
     EXPECT_FALSE(h.directories.requests.empty());
-    h.frames(1);
     EXPECT_EQ(app().exportPopup.exportButton.getPosition(), parked);
     EXPECT_EQ(shownPreview(), nullptr);
+}
+
+// The file is written on a helper the test holds: frames go on meanwhile, a second press writes
+// nothing more, and the outcome reaches the status line when it comes, also after a lock.
+TEST_F(ExportTest, TheExportIsWrittenBesideTheFramesAndReportedWhenDone) {
+    const fs::path target = folder / "plan_Export.txt";
+    for (const bool lockMeanwhile : {false, true}) {
+        SCOPED_TRACE(lockMeanwhile ? "locked meanwhile" : "unlocked");
+        fs::remove(target);
+        GatedThreads gated;
+        app().services.threads = &gated;
+        exportAs(0);
+        ASSERT_EQ(gated.started, 1);
+        h.frames(20);
+        EXPECT_TRUE(app().exportPopup.exporting());
+        EXPECT_EQ(app().exportPopup.exportButtonLabel.getString().toAnsiString(), "Exporting...");
+        EXPECT_FALSE(fs::exists(target));
+        h.clickAt(FrameHarness::centreOf(app().exportPopup.exportButton));
+        EXPECT_EQ(gated.started, 1) << "one export at a time";
+        if (lockMeanwhile) {
+            app().lockVault();
+            // The buffer is wiped at the lock; the helper writes its own copy.
+            h.frame();
+        }
+        gated.open();
+        ASSERT_TRUE(app().exportPopup.settleExport(std::chrono::seconds(20)));
+        h.frame();
+        EXPECT_FALSE(app().exportPopup.exporting());
+        EXPECT_EQ(readFile(target), Paths::asTextFile(documentText + "\n"));
+        EXPECT_EQ(app().status.message(), "Exported plan_Export.txt");
+        app().services.threads = &systemThreadStarter();
+        if (lockMeanwhile) break;
+        h.frames(2);
+        EXPECT_EQ(app().exportPopup.exportButtonLabel.getString().toAnsiString(), "Export File");
+    }
 }
 
 TEST_F(ExportTest, ExportButtonExportsOncePerPressHoweverLongItIsHeld) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <climits>
 #include <string>
 
@@ -118,6 +120,34 @@ TEST_F(OptionsTest, ArrowsChangeTheValuesAndWriteTheirFiles) {
         }
     }
     EXPECT_EQ(app().optionsPopup.clipboardValue.getString().toAnsiString(), "121 sec");
+}
+
+// The write runs on a helper the test holds: the value changes at once, changes made meanwhile are
+// written after it (the latest only), and each outcome reaches the status line when it comes.
+TEST_F(OptionsTest, WritesRunBesideTheFramesAndTheLatestValueIsWrittenLast) {
+    const fs::path lockFile = saves() / "AFKTimerPreferences.txt";
+    openPopup();
+    app().session.autoLockMinutes = 5;
+    GatedThreads gated;
+    app().services.threads = &gated;
+    for (int i = 0; i < 3; ++i) {
+        h.advance(sf::seconds(0.5f));
+        h.clickAt(FrameHarness::centreOf(app().optionsPopup.lockPlus));
+    }
+    EXPECT_EQ(app().session.autoLockMinutes, 8);
+    EXPECT_EQ(app().optionsPopup.lockValue.getString().toAnsiString(), "8 min");
+    EXPECT_EQ(gated.started, 1);
+    EXPECT_TRUE(app().optionsPopup.writing());
+    gated.open();
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(app().optionsPopup.settleWrites(std::chrono::seconds(20)));
+        h.frame();
+    }
+    EXPECT_EQ(gated.started, 2) << "the first write, then one for the latest value";
+    EXPECT_FALSE(app().optionsPopup.writing());
+    EXPECT_EQ(readFile(lockFile), Paths::asTextFile("App lock (min): 8\n"));
+    EXPECT_EQ(app().status.message(), "Saved the auto-lock time");
+    app().services.threads = &systemThreadStarter();
 }
 
 TEST_F(OptionsTest, HeldArrowStepsOncePerThreeTenthsOnTheSharedClock) {

@@ -157,6 +157,7 @@ TEST_F(SetupScreenTest, TheEnterThatCreatesThePasswordIsNotTheUnlockScreens) {
     h.clickAt(FrameHarness::centreOf(unlock.fieldSprite));
     h.type(password);
     pressEnter();
+    h.frame();  // takes the check's answer
     EXPECT_EQ(h.app->session.stage, VaultStage::unlocked);
     EXPECT_TRUE(h.app->session.MasterKey.equals(password));
     EXPECT_EQ(err.text().find("does not match"), std::string::npos) << err.text();

@@ -51,12 +51,15 @@ protected:
         h.type(typed);
     }
 
-    // One frame with Enter held; the key is released afterwards without a frame.
+    // One frame with Enter held; the key is released afterwards, and the next frame takes the
+    // check's answer.
     void holdEnterForOneFrame() {
         h.input.keys.insert(Key::Enter);
         h.advance(frameStep);
         h.frame({FrameHarness::keyEvent(Key::Enter)});
         h.input.keys.erase(Key::Enter);
+        h.advance(frameStep);
+        h.frame();
     }
 
     void expectStillLocked() {
@@ -93,8 +96,7 @@ TEST_F(UnlockScreenTest, RightPasswordUnlocksWithEnter) {
     EXPECT_EQ(h.app->session.MasterKey, storedPassword);
     EXPECT_TRUE(h.app->browser.rescanRequested);
     EXPECT_LT(h.app->session.idleClock.getElapsedTime(), sf::seconds(1.f));
-    // The key lives in the session alone: the field and the check's result are wiped.
-    EXPECT_TRUE(screen().foundPassword.empty());
+    // The key lives in the session alone: the field is wiped.
     EXPECT_TRUE(screen().typedPassword.empty());
     EXPECT_EQ(h.app->session.sealKey.size(), 32u);
     // Neither file is touched by unlocking: the record is already in the new form.
@@ -110,7 +112,11 @@ TEST_F(UnlockScreenTest, RightPasswordUnlocksWithAClickOnAdvance) {
     h.input.buttons.insert(sf::Mouse::Left);
     h.advance(frameStep);
     h.frame();
-    // The marker reaches "Advance" in the frame the button goes down.
+    // The marker reaches "Advance" in the frame the button goes down; that frame starts the
+    // check, and the next one takes its answer.
+    EXPECT_TRUE(screen().checking());
+    h.advance(frameStep);
+    h.frame();
     EXPECT_EQ(h.app->session.stage, VaultStage::unlocked);
     EXPECT_EQ(h.app->session.MasterKey, storedPassword);
     EXPECT_TRUE(h.app->browser.rescanRequested);
@@ -133,12 +139,10 @@ TEST_F(UnlockScreenTest, OtherPasswordsAreRejected) {
     StreamCapture err(std::cerr);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        screen().foundPassword.clear();
         enterPassword(c.typed);
         EXPECT_EQ(screen().typedPassword, c.typed);
         holdEnterForOneFrame();
         expectStillLocked();
-        EXPECT_EQ(screen().foundPassword, "");
     }
     EXPECT_EQ(countOf(err.text(), failedCheck), std::size(cases)) << err.text();
     EXPECT_EQ(out.text().find("Stored"), std::string::npos);
@@ -212,7 +216,6 @@ TEST_F(UnlockScreenOldRecordTest, OldRecordUnlocksAndIsRewrittenInTheNewFormAtTh
     enterPassword("Stored-pXXXXXXXX");
     holdEnterForOneFrame();
     expectStillLocked();
-    EXPECT_TRUE(screen().foundPassword.empty());
     EXPECT_EQ(readFile(recordFile()), old);
 
     enterPassword(storedPassword);
@@ -298,6 +301,85 @@ TEST_F(UnlockScreenTest, TypingNeedsTheFieldAndHeldKeysFilterIt) {
 }  // namespace
 
 namespace {
+
+// The check runs on a helper the test holds: frames go on meanwhile, showing "Checking...", and
+// keys typed meanwhile stay in the field. What unlocks is the password that was checked.
+TEST_F(UnlockScreenTest, TheCheckRunsBesideTheFramesAndTheFieldStaysOpen) {
+    GatedThreads gated;
+    h.app->services.threads = &gated;
+    enterPassword(storedPassword);
+    holdEnterForOneFrame();
+    ASSERT_EQ(gated.started, 1);
+    for (int i = 0; i < 30; ++i) {
+        ASSERT_TRUE(screen().checking());
+        h.advance(frameStep);
+        h.frame();
+        EXPECT_EQ(screen().advanceText.getString().toAnsiString(), "Checking...");
+    }
+    h.type("more");
+    EXPECT_EQ(screen().typedPassword, storedPassword + "more");
+    expectStillLocked();
+
+    gated.open();
+    ASSERT_TRUE(screen().settleCheck(std::chrono::seconds(20)));
+    h.frame();
+    EXPECT_EQ(h.app->session.stage, VaultStage::unlocked);
+    EXPECT_EQ(h.app->session.MasterKey, storedPassword);
+    EXPECT_TRUE(screen().typedPassword.empty());
+    EXPECT_FALSE(screen().checking());
+}
+
+// Enter during a check that then fails checks the field as it stands by then.
+TEST_F(UnlockScreenTest, AnEnterDuringAFailingCheckChecksTheFieldAgain) {
+    GatedThreads gated;
+    h.app->services.threads = &gated;
+    StreamCapture err(std::cerr);
+    enterPassword(storedPassword.substr(0, 15));
+    holdEnterForOneFrame();
+    h.type(storedPassword.substr(15));
+    holdEnterForOneFrame();
+    EXPECT_EQ(gated.started, 1) << "one check at a time";
+    gated.open();
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(screen().settleCheck(std::chrono::seconds(20)));
+        h.frame();
+    }
+    EXPECT_EQ(gated.started, 2);
+    EXPECT_EQ(h.app->session.stage, VaultStage::unlocked);
+    EXPECT_EQ(h.app->session.MasterKey, storedPassword);
+    EXPECT_EQ(countOf(err.text(), failedCheck), 1u) << err.text();
+}
+
+// A lock that comes during a check drops it: its answer, even a right one, unlocks nothing.
+TEST_F(UnlockScreenTest, ALockDuringTheCheckDropsItsAnswer) {
+    GatedThreads gated;
+    h.app->services.threads = &gated;
+    enterPassword(storedPassword);
+    holdEnterForOneFrame();
+    ASSERT_TRUE(screen().checking());
+    h.sessionEvents.requests = 1;
+    h.frame();
+    EXPECT_FALSE(screen().checking());
+    gated.open();
+    h.frames(5);
+    expectStillLocked();
+    // The field is kept: Enter checks it again.
+    EXPECT_EQ(screen().typedPassword, storedPassword);
+    h.app->services.threads = &systemThreadStarter();
+    holdEnterForOneFrame();
+    EXPECT_EQ(h.app->session.stage, VaultStage::unlocked);
+}
+
+// With no thread to be had the check runs in the frame, and its answer is taken in the next.
+TEST_F(UnlockScreenTest, WithoutAThreadTheCheckRunsInline) {
+    RefusingThreads refusing;
+    h.app->services.threads = &refusing;
+    enterPassword(storedPassword);
+    holdEnterForOneFrame();
+    EXPECT_EQ(refusing.refused, 1);
+    EXPECT_EQ(h.app->session.stage, VaultStage::unlocked);
+    EXPECT_EQ(h.app->session.MasterKey, storedPassword);
+}
 
 // A slow frame can leave a key repeat of Enter or Backspace in the queue until after the key went
 // up; its character must not become part of the password.

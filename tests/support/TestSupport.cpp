@@ -70,6 +70,14 @@ void FrameHarness::settleListing() {
     }
 }
 
+void FrameHarness::settleHelpers() {
+    // A test that holds the App's threads watches the check wait on purpose.
+    if (app->services.threads != &systemThreadStarter()) return;
+    static_cast<void>(app->unlockScreen.settleCheck(std::chrono::seconds(10)));
+    static_cast<void>(app->exportPopup.settleExport(std::chrono::seconds(10)));
+    static_cast<void>(app->optionsPopup.settleWrites(std::chrono::seconds(10)));
+}
+
 std::vector<sf::Event> FrameHarness::withButtonEvents(const std::vector<sf::Event>& events) {
     std::vector<sf::Event> all = events;
     for (const sf::Event& e : events) {
@@ -92,6 +100,7 @@ std::vector<sf::Event> FrameHarness::withButtonEvents(const std::vector<sf::Even
 
 void FrameHarness::frame(const std::vector<sf::Event>& events) {
     settleListing();
+    settleHelpers();
     sf::Event ignored{};
     while (app->window.pollEvent(ignored)) {
     }
@@ -99,10 +108,12 @@ void FrameHarness::frame(const std::vector<sf::Event>& events) {
     app->renderFrame();
     ++framesRun;
     settleListing();
+    settleHelpers();
 }
 
 sf::Image FrameHarness::captureFrame(const std::vector<sf::Event>& events) {
     settleListing();
+    settleHelpers();
     sf::Event ignored{};
     while (app->window.pollEvent(ignored)) {
     }

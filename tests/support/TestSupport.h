@@ -1,5 +1,6 @@
 #pragma once
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -12,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <SFML/Window/Event.hpp>
@@ -64,15 +66,57 @@ public:
     std::vector<LaunchRefusal> refusals;  // handed to the next frame that asks
 };
 
+// Starts no thread, as on a system that has none left: every start is refused and counted.
+class RefusingThreads final : public ThreadStarter {
+public:
+    std::thread start(std::function<void()> /*work*/) override {
+        ++refused;
+        return std::thread();
+    }
+    std::atomic<int> refused{0};
+};
+
+// Starts real threads whose work waits until the test opens the gate, so a test can watch frames
+// go by while the work is "slow", without a real delay. Work started after open() runs at once;
+// going away opens the gate, so no thread is left waiting on it.
+class GatedThreads final : public ThreadStarter {
+public:
+    ~GatedThreads() override { open(); }
+    std::thread start(std::function<void()> work) override {
+        ++started;
+        return std::thread([gate = gate, work = std::move(work)] {
+            {
+                std::unique_lock<std::mutex> lock(gate->mutex);
+                gate->changed.wait(lock, [&] { return gate->open; });
+            }
+            work();
+        });
+    }
+    void open() {
+        const std::lock_guard<std::mutex> lock(gate->mutex);
+        gate->open = true;
+        gate->changed.notify_all();
+    }
+    std::atomic<int> started{0};
+
+private:
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+    };
+    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+};
+
 // A clipboard in memory that records every call; refuses them while unavailable.
 class RecordingClipboard final : public Clipboard {
 public:
     struct Call {
         std::string operation, text;  // "setText" with its bytes, "clear" or "clearIfOwn"
     };
-    bool setText(const std::string& bytes) override {
-        calls.push_back({"setText", bytes});
-        if (available) contents = placed = bytes;
+    bool setText(const SecretBytes& bytes) override {
+        calls.push_back({"setText", std::string(bytes.view())});
+        if (available) contents = placed = std::string(bytes.view());
         return available;
     }
     bool clear() override {
@@ -200,6 +244,13 @@ public:
         changed.notify_all();
         return listed;
     }
+    bool list(const std::string& directory, std::vector<DirectoryItem>& out, std::string& why) override {
+        if (list(directory, out)) return true;
+        const std::lock_guard<std::mutex> lock(mutex);
+        const auto reason = refusals.find(directory);
+        why = reason == refusals.end() ? std::string() : reason->second;
+        return false;
+    }
     // Listings of directory block from now on, until release(directory).
     void hold(const std::string& directory) {
         const std::lock_guard<std::mutex> lock(mutex);
@@ -237,6 +288,8 @@ public:
     // Change these only while no listing can read them: between frames, or while every
     // listing under way is held.
     std::map<std::string, std::vector<DirectoryItem>> folders;
+    // Why a directory that is not in folders can't be listed; without one it is not there.
+    std::map<std::string, std::string> refusals;
     bool failing = false;
     std::vector<std::string> requests;
     std::set<std::string> fromDisk;
@@ -437,6 +490,10 @@ public:
     // Waits for the file list's listing under way, unless its folder is held: a frame then shows
     // its result. frame() does this before and after each frame.
     void settleListing();
+    // Waits (bounded) for the App's helpers whose answers the frame takes (an unlock check, an
+    // export, a preference write), so the next frame takes them. frame() does this before and
+    // after each frame, unless the test swapped the App's thread starter.
+    void settleHelpers();
     // Runs n frames, advancing time by step before each.
     void frames(int n, sf::Time step = sf::seconds(1.f / 144.f));
     void advance(sf::Time by) { time.advance(by); }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -34,6 +36,30 @@ std::map<std::string, std::string> asMap(const std::vector<DirectoryItem>& items
         EXPECT_TRUE(byName.emplace(item.name, describe(item)).second) << "listed twice: " << item.name;
     }
     return byName;
+}
+
+// Removes name in the folder parentFd and everything under it, each step relative to the last, so
+// a tree deeper than the system's path limit goes too.
+void removeTreeAt(int parentFd, const std::string& name) {
+    struct stat info {};
+    if (::fstatat(parentFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(info.st_mode)) {
+        ::fchmodat(parentFd, name.c_str(), 0700, 0);  // a locked folder is emptied too
+    }
+    const int fd = ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd == -1) {
+        ::unlinkat(parentFd, name.c_str(), 0);
+        return;
+    }
+    std::vector<std::string> names;
+    if (DIR* dir = ::fdopendir(::dup(fd))) {
+        while (const dirent* found = ::readdir(dir)) {
+            if (std::strcmp(found->d_name, ".") != 0 && std::strcmp(found->d_name, "..") != 0) names.push_back(found->d_name);
+        }
+        ::closedir(dir);
+    }
+    for (const std::string& each : names) removeTreeAt(fd, each);
+    ::close(fd);
+    EXPECT_EQ(::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR), 0) << name << ": " << std::strerror(errno);
 }
 
 class DirectoryListerTest : public ::testing::Test {
@@ -167,11 +193,87 @@ TEST_F(DirectoryListerTest, FailsForWhatCantBeListed) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<DirectoryItem> items{{"left over", ItemKind::File}};
-        EXPECT_EQ(lister->list(c.path, items), !c.fails);
+        std::string why;
+        EXPECT_EQ(lister->list(c.path, items, why), !c.fails);
         if (c.fails) {
             EXPECT_TRUE(items.empty());
         }
+        // Only a folder that is there but can't be read has something to say.
+        EXPECT_EQ(why, std::string(c.fails && std::string(c.name) == "folder without permissions" ? "Permission denied" : ""));
     }
+}
+
+// A folder nested past the system's path limit lists like any other, its items still told
+// apart; one that can't be listed says why, unless it isn't there at all.
+TEST_F(DirectoryListerTest, ListsFoldersDeeperThanThePathLimit) {
+    const std::string component(200, 'd');
+    int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_NE(fd, -1);
+    std::string deep = root.string();
+    while (deep.size() <= PATH_MAX + 200) {
+        ASSERT_EQ(::mkdirat(fd, component.c_str(), 0700), 0) << std::strerror(errno);
+        const int next = ::openat(fd, component.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(fd);
+        ASSERT_NE(next, -1);
+        fd = next;
+        deep += "/" + component;
+    }
+    const auto create = [fd](const char* name, mode_t mode) {
+        const int file = ::openat(fd, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        ASSERT_NE(file, -1) << name;
+        ::close(file);
+    };
+    create("notes.txt", 0600);
+    create("tool", 0700);
+    create("plain", 0600);
+    ASSERT_EQ(::mkdirat(fd, "inner", 0700), 0);
+    ASSERT_EQ(::mkdirat(fd, "locked", 0), 0);
+    ASSERT_EQ(::symlinkat("notes.txt", fd, "link to notes"), 0);
+    ASSERT_EQ(::mkfifoat(fd, "pipe", 0600), 0);
+    ::close(fd);
+
+    const std::map<std::string, std::string> expected = {
+        {".", "folder"}, {"..", "folder"}, {"notes.txt", "file"}, {"tool", "file x"}, {"plain", "file"},
+        {"inner", "folder"}, {"locked", "folder"}, {"link to notes", "file"}, {"pipe", "other"},
+    };
+    for (const std::string& path : {deep, deep + "/", deep + "//inner/../"}) {
+        SCOPED_TRACE(path.substr(path.size() - 20));
+        std::vector<DirectoryItem> items;
+        std::string why = "left over";
+        ASSERT_TRUE(lister->list(path, items, why)) << why;
+        EXPECT_EQ(asMap(items), expected);
+        EXPECT_EQ(why, "");
+    }
+
+    // Root reads any folder whatever its mode.
+    const bool lockedBlocks = ::geteuid() != 0;
+    const struct {
+        const char* name;
+        std::string path;
+        bool fails;
+        const char* why;
+    } refused[] = {
+        {"missing", deep + "/missing/", true, ""},
+        {"a file", deep + "/plain/", true, ""},
+        {"a missing folder on the way", deep + "/missing/inner/", true, ""},
+        {"a pipe", deep + "/pipe", true, ""},
+        {"locked", deep + "/locked/", lockedBlocks, lockedBlocks ? "Permission denied" : ""},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        std::vector<DirectoryItem> items{{"left over", ItemKind::File}};
+        std::string why;
+        EXPECT_EQ(lister->list(c.path, items, why), !c.fails);
+        if (c.fails) {
+            EXPECT_TRUE(items.empty());
+        }
+        EXPECT_EQ(why, c.why);
+    }
+
+    const int rootFd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_NE(rootFd, -1);
+    removeTreeAt(rootFd, component);
+    ::close(rootFd);
 }
 
 TEST_F(DirectoryListerTest, VolumeRootsHaveNoDotEntries) {

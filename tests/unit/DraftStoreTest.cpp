@@ -428,6 +428,26 @@ TEST(FileIdentityTest, AFileKeepsItsIdentityUntilAnotherTakesItsName) {
     EXPECT_EQ(identifyFile((sandbox.path() / "a.txt" / "x").string(), after, error), IdentityResult::missing);
 }
 
+TEST_F(DraftStoreTest, WithoutAHelperThreadNothingIsKeptAndThatIsReportedOnce) {
+    RefusingThreads refusing;
+    FailingDurableIo io;
+    io.threads = &refusing;
+    DraftStore store(servicesWith(io));
+    EXPECT_EQ(refusing.refused, 1);
+    std::string error;
+    EXPECT_FALSE(store.writeNow(sealKey, source("nowhere to go"), error));
+    store.writeLater(sealKey, source("nor here"));
+    Seal::Work work;
+    std::string whyNot;
+    // Drafts an earlier run left can't be looked at: unusable, not none, so none is taken for gone.
+    EXPECT_EQ(store.mostRecent(sealKey, work, whyNot), DraftStore::Found::unusable);
+    EXPECT_FALSE(whyNot.empty());
+    const auto reports = reportsOf(store);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports[0], "Drafts are not kept: no thread could be started");
+    EXPECT_FALSE(fs::exists(folder()) && !namesIn(folder()).empty());
+}
+
 TEST(DraftScheduleTest, ADraftIsDueAtMostDelayAfterTheFirstEditNoDraftHolds) {
     DraftSchedule schedule;
     const sf::Time t0 = sf::seconds(100.f);

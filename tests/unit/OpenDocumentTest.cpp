@@ -115,7 +115,7 @@ protected:
         StreamCapture out(std::cout);
         StreamCapture err(std::cerr);
         whyNot.clear();
-        const bool opened = openEncryptedDocument(doc, path, key, zeroIv, buffer, whyNot);
+        const bool opened = openDocumentOfKind(EntryKind::Text, doc, path, key, zeroIv, buffer, whyNot);
         stdoutText = out.text();
         stderrText = err.text();
         return opened;
@@ -125,7 +125,7 @@ protected:
         StreamCapture out(std::cout);
         StreamCapture err(std::cerr);
         whyNot.clear();
-        const bool opened = openCsvDocument(doc, path, masterKey, buffer, whyNot);
+        const bool opened = openDocumentOfKind(EntryKind::Table, doc, path, masterKey, zeroIv, buffer, whyNot);
         stdoutText = out.text();
         stderrText = err.text();
         return opened;
@@ -267,7 +267,9 @@ TEST_F(OpenDocumentTest, DocumentsOfAnotherPasswordNeverOpenAsTextAndAreNeverRep
     EXPECT_EQ(namesIn(folder), std::vector<std::string>{"theirs.txt"});
 }
 
-TEST_F(OpenDocumentTest, TableRowsAreUnderlined) {
+// Every line of the file is in the editor as it is there, breaks included; a record with a comma
+// gets a line under it, a quoted field's line break doesn't end its record.
+TEST_F(OpenDocumentTest, TablesKeepEveryLineAndUnderlineTheirRecords) {
     struct Case {
         const char* name;
         std::string file;
@@ -278,17 +280,22 @@ TEST_F(OpenDocumentTest, TableRowsAreUnderlined) {
         {"note without a comma", "notes\n", "notes\n#####\n\n"},
         {"data row", "a,b,c\n", "a,b,c\n_____\n\n"},
         {"note is case-sensitive", "Note,x\n", "Note,x\n______\n\n"},
-        {"line without comma or note joins the next", "plain\nnext\n", "plainnext"},
-        {"empty line adds nothing", "x,y\n\nz\n", "x,y\n___\n\nz"},
+        {"lines without a comma keep their breaks", "plain\nnext\n", "plain\nnext\n"},
+        {"semicolon table", "site;user;password\nmail;me;pw1\nend", "site;user;password\nmail;me;pw1\nend"},
+        {"one-column list, CRLF", "alpha\r\nbeta\r\n", "alpha\r\nbeta\r\n"},
+        {"empty lines stay", "x,y\n\nz\n", "x,y\n___\n\n\nz\n"},
+        {"quoted field with a line break", "\"two,\nlines\",b\nc,d\n", "\"two,\nlines\",b\n________\n\nc,d\n___\n\n"},
         {"whole table", "name,note\nmail,pw1\nend", "name,note\n#########\n\nmail,pw1\n________\n\nend"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         const std::string path = pathOf("table.csv");
         writeFile(path, c.file);
-        ASSERT_TRUE(openTable(path)) << c.name;
-        EXPECT_EQ(buffer.text(), c.shown) << c.name;
-        EXPECT_EQ(doc.path, path) << c.name;
-        EXPECT_TRUE(contains(stdoutText, "Opening file: " + path + "\n")) << c.name;
+        ASSERT_TRUE(openTable(path));
+        EXPECT_EQ(buffer.text(), c.shown);
+        EXPECT_EQ(doc.path, path);
+        EXPECT_EQ(doc.kind, EntryKind::Table);
+        EXPECT_TRUE(contains(stdoutText, "Opening file: " + path + "\n"));
     }
 }
 
@@ -625,14 +632,16 @@ TEST_F(OpenDocumentTest, AStagedFileThatDoesNotGiveTheTextBackReplacesNothing) {
     struct Case {
         const char* name;
         std::string path;
+        EntryKind kind;
     };
     const Case cases[] = {
-        {"document", pathOf("notes.txt")},
-        {"table, saved under a new name", pathOf("list.csv")},
+        {"document", pathOf("notes.txt"), EntryKind::Text},
+        {"table, saved under a new name", pathOf("list.csv"), EntryKind::Table},
     };
     const std::vector<std::string> before = namesIn(dir);
     for (const Case& c : cases) {
         doc.path = c.path;
+        doc.kind = c.kind;
         setText("edited text that the disk garbles");
         AlteringDurableIo altering;
         save(masterKey, altering);
@@ -646,9 +655,54 @@ TEST_F(OpenDocumentTest, AStagedFileThatDoesNotGiveTheTextBackReplacesNothing) {
 
     // The same save through the system's calls goes through.
     doc.path = pathOf("notes.txt");
+    doc.kind = EntryKind::Text;
     save();
     EXPECT_TRUE(outcome.saved) << stderrText;
     EXPECT_EQ(decryptedFile(pathOf("notes.txt")), "edited text that the disk garbles");
+}
+
+// Only the kinds whose open action is a document open in the editor; the rest leave it as it was.
+TEST_F(OpenDocumentTest, EntriesThatAreNotDocumentsNeverOpenInTheEditor) {
+    writeFile(pathOf("notes.txt"), encrypted("kept"));
+    ASSERT_TRUE(openDocument(pathOf("notes.txt")));
+    writeFile(pathOf("other"), encrypted("other text"));
+    for (const EntryKindRule& rule : entryKindRules) {
+        if (rule.open == OpenAction::EncryptedDocument || rule.open == OpenAction::PlainTable) continue;
+        SCOPED_TRACE(rule.typeLabel);
+        StreamCapture err(std::cerr);
+        whyNot.clear();
+        EXPECT_FALSE(openDocumentOfKind(rule.kind, doc, pathOf("other"), masterKey, zeroIv, buffer, whyNot));
+        EXPECT_EQ(whyNot, "other is not a document");
+        EXPECT_EQ(buffer.text(), "kept");
+        EXPECT_EQ(doc.path, pathOf("notes.txt"));
+        EXPECT_EQ(doc.kind, EntryKind::Text);
+    }
+    EXPECT_EQ(documentKindOf(pathOf("Mixed.Csv")), EntryKind::Table);
+    EXPECT_EQ(documentKindOf(pathOf("list.csv.txt")), EntryKind::Text);
+}
+
+// With no thread to be had, the side work and the read-back run inline: a save still replaces
+// the file, and a disk that garbles it is still caught.
+TEST_F(OpenDocumentTest, WithoutHelperThreadsTheSaveStillChecksWhatItWrote) {
+    writeFile(pathOf("notes.txt"), encrypted("the text on the disk"));
+    doc.path = pathOf("notes.txt");
+    RefusingThreads refusing;
+
+    setText("edited text that the disk garbles");
+    AlteringDurableIo altering;
+    altering.threads = &refusing;
+    save(masterKey, altering);
+    EXPECT_FALSE(outcome.saved);
+    EXPECT_TRUE(contains(stderrText, "does not give the text back")) << stderrText;
+    EXPECT_EQ(decryptedFile(pathOf("notes.txt")), "the text on the disk");
+
+    setText("edited without a helper");
+    FailingDurableIo plain;
+    plain.threads = &refusing;
+    save(masterKey, plain);
+    EXPECT_TRUE(outcome.saved) << stderrText;
+    EXPECT_EQ(decryptedFile(pathOf("notes.txt")), "edited without a helper");
+    EXPECT_GE(refusing.refused, 4) << "both saves asked for their side work and read-back threads";
 }
 
 // Whatever the case of its ending, a table is saved beside it under its own name, as typed.
@@ -662,9 +716,9 @@ TEST_F(OpenDocumentTest, TableIsSavedAsANewDocumentBesideIt) {
         const std::string shown = buffer.text();
 
         save();
-        EXPECT_TRUE(contains(stdoutText, "FOUND CSV\n"));
         EXPECT_TRUE(contains(stdoutText, "Saved at: " + pathOf(txt) + "\n"));
         EXPECT_EQ(doc.path, pathOf(txt));
+        EXPECT_EQ(doc.kind, EntryKind::Text);
         EXPECT_EQ(decryptedFile(pathOf(txt)), shown);
         EXPECT_EQ(readFile(pathOf(csv)), table);
 
@@ -675,6 +729,16 @@ TEST_F(OpenDocumentTest, TableIsSavedAsANewDocumentBesideIt) {
         fs::remove(pathOf(csv));
         fs::remove(pathOf(txt));
     }
+}
+
+// The first save of a table without commas writes its lines as the file has them.
+TEST_F(OpenDocumentTest, ATableSavedKeepsItsLines) {
+    const std::string table = "site;user;password\nmail;me;hunter2\n";
+    writeFile(pathOf("list.csv"), table);
+    ASSERT_TRUE(openTable(pathOf("list.csv")));
+    save();
+    ASSERT_TRUE(outcome.saved) << outcome.message;
+    EXPECT_EQ(decryptedFile(pathOf("list.txt")), table);
 }
 
 TEST_F(OpenDocumentTest, TableNeverReplacesAnExistingFile) {

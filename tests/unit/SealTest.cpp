@@ -3,7 +3,7 @@
 #include <string>
 
 #include "crypto/DocumentCipher.h"
-#include "crypto/SecretBytes.h"
+#include "platform/SecretBytes.h"
 #include "crypto/Seal.h"
 #include "platform/SecureRandom.h"
 #include "support/TestSupport.h"

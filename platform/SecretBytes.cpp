@@ -1,4 +1,4 @@
-#include "crypto/SecretBytes.h"
+#include "platform/SecretBytes.h"
 
 #include <algorithm>
 #include <cstring>
