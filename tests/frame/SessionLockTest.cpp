@@ -112,6 +112,7 @@ TEST_F(SessionLockTest, AMessageEndsTheIdleWaitAndTheLockingFrameRunsAtOnce) {
     ASSERT_FALSE(h.sessionEvents.wakeTargets.empty());
     EXPECT_EQ(h.sessionEvents.wakeTargets.back(), app().window.getSystemHandle());
 
+    h.frames(1);  // lays the screens out, for the resting point
     ScriptedLoopHost host{h.time};
     app().options.loopHost = &host;
     app().options.limitFrameRate = true;
