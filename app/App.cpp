@@ -262,34 +262,16 @@ void App::handleEvent(const sf::Event& incoming) {
         if (event.mouseWheelScroll.delta < 0) wheelDirection = -1;
     }
     // Runs after every event: a notch made while Left Control is held waits for the next
-    // event handled without it.
+    // event handled without it. Each list moves only with the pointer over it.
     if (wheelDirection != 0 && !frame().keyPressed(sf::Keyboard::LControl)) {
-        const bool overDrives = hits(PointerRect, drivePanel->viewport);
-        const bool overFiles = hits(PointerRect, fileListPanel.viewport);
-        std::int32_t& driveScroll = browser.driveScroll;
-        std::int32_t& fileScroll = browser.fileScroll;
-        if (wheelDirection == 1) {
-            if (overDrives && driveScroll < 0) driveScroll += 24;
-            if (overFiles && fileScroll < 0) fileScroll += 36;
-        } else {
-            if (overDrives) driveScroll -= 24;
-            if (overFiles) fileScroll -= 36;
-        }
+        drivePanel->scroll(now, wheelDirection, browser.driveScroll);
+        fileListPanel.scroll(now, wheelDirection, browser.fileScroll);
         wheelDirection = 0;
     }
-    // rescanGuard allows one Enter rescan per event pass; the update pass clears it. A held Enter
-    // (and its key repeats) is one press: rescanning reloads every tile's textures and fonts.
     const bool enterPressed = rescanEnterPress.started(frame().keyPressed(sf::Keyboard::Enter));
     // Enter in an open question is the question's answer, not a rescan.
     const bool questionOpen = unsavedDialog.isOpen() || exportPopup.replaceDialog.isOpen();
-    if ((inUse() && !content.editorOpen && enterPressed && !questionOpen && !browser.rescanGuard) ||
-        browser.rescanRequested) {
-        browser.rescanRequested = false;
-        browser.rescanGuard = true;
-        driveSizeProbes.threads = services.threads;
-        rescanDrives(drivePanel, driveTiles, frame().time(), services.drives, driveSizeProbes);
-        reportScanProblem();
-    }
+    if (inUse() && !content.editorOpen && enterPressed && !questionOpen) requests.rescanDrives = true;
 }
 
 void App::renderFrame() {
@@ -357,7 +339,7 @@ void App::update() {
     setupScreen.update(now, session, *services.durableIo);
     if (!setupScreen.recordWarning.empty()) unlockScreen.showNotice(std::exchange(setupScreen.recordWarning, {}));
     const bool wasLocked = session.stage == VaultStage::locked;
-    unlockScreen.update(now, session, browser.rescanRequested, *services.durableIo, *services.threads);
+    unlockScreen.update(now, session, requests, *services.durableIo, *services.threads);
     if (wasLocked && session.stage == VaultStage::unlocked) {
         // No work sealed in memory: the vault was ended since, and a draft may hold what it had.
         const bool sealedInMemory = !session.sealedWork.empty();
@@ -368,12 +350,11 @@ void App::update() {
         if (!sealedInMemory) drafts.restoreNewest(session, document, content.editorOpen, status);
     }
     document.track();
-    // From here to the lock request the stage stays as it is.
-    bool active = inUse();
+    // From here to the applied requests the stage stays as it is.
+    const bool active = inUse();
     if (session.stage == VaultStage::unlocked) {
-        if (active && !unsaved.asking()) drivePanel->update(now, driveTiles, browser, fileListPanel);
+        if (active && !unsaved.asking()) drivePanel->update(now, driveTiles, browser);
         drivePanel->animate(now, driveTiles, browser.driveScroll);
-        browser.rescanGuard = false;
     }
     if (active) {
         fileListPanel.listing.threads = services.threads;
@@ -389,35 +370,60 @@ void App::update() {
     drafts.report(status);
     if (active) searchBar.updateFocus(ClickMarker);
     updateUnsavedDialog(now, active);
-    saveDocument();
-    if (!unsaved.asking() && unsavedDialog.isOpen()) unsavedDialog.close();
     {
-        ShownFolder folder{browser.pathText, !drivePanel->drives.empty()};
-        if (active) fileMenu.updateNewFile(now, folder, status, *services.durableIo);
-        fileMenu.updateSave(now, active, document.openDocument, folder);
+        const ShownFolder folder{browser.pathText, !drivePanel->drives.empty()};
+        if (active) fileMenu.updateNewFile(now, folder, requests, status, *services.durableIo);
+        fileMenu.updateSave(now, active, requests);
         if (active) {
             const std::string shownPath = document.openDocument.path;
-            if (fileMenu.updateDelete(now, document, content.editorOpen, folder, status, *services.durableIo)) {
+            if (fileMenu.updateDelete(now, document, requests, status, *services.durableIo)) {
                 drafts.forget(session, shownPath);
             }
             fileMenu.updateToolTips(now);
         }
-        exportPopup.update(now, active, fileMenu, content, document, session, folder, status, *services.durableIo,
-                           *services.threads);
-        listingReload().apply(folder);
+        if (active) fileMenu.updatePopUpIcons(now, requests);
+        exportPopup.update(now, active, session.stage == VaultStage::unlocked, content, document,
+                           ExportKey{session.MasterKey, session.DocumentIv}, folder, requests, status,
+                           *services.durableIo, *services.threads);
         optionsPopup.takeWrites(status);
         if (active) {
-            optionsPopup.update(now, fileMenu, content, editorPanel, session, clipboardEraseSeconds, *services.durableIo,
+            optionsPopup.update(now, content, session.autoLockMinutes, clipboardEraseSeconds, *services.durableIo,
                                 *services.threads);
         }
+        // An open pop-up covers the menu's form and dialog, and keeps them closed.
+        if (active && (content.optionsOpen || content.exportOpen)) fileMenu.closeForms();
     }
     if (active) fileMenu.updateReportLink(now);
-    if (fileMenu.lockRequested(now, active)) lockVault();
-    // A lock just now leaves the tools closed for the rest of the frame.
-    active = inUse();
+    fileMenu.updateLock(now, active, requests);
     generatorPanel.update(now, active, content, clipboardClock, clipboardEraseSeconds);
     if (active) donatePanel.update(now, content);
+    applyRequests();
     pointerButtons.frameDone();
+}
+
+void App::applyRequests() {
+    const Requests asked = std::exchange(requests, Requests{});
+    // The question's Save asks through the document itself.
+    if (asked.save) document.openDocument.saveRequested = true;
+    saveDocument();
+    if (!unsaved.asking() && unsavedDialog.isOpen()) unsavedDialog.close();
+    const ListingReload reload{browser, fileListPanel};
+    if (asked.listing == Requests::Listing::reload) reload.request();
+    if (asked.listing == Requests::Listing::reloadInPlace) reload.requestInPlace();
+    if (asked.closeEditor) content.editorOpen = false;
+    const int width = frame().windowSize().x;
+    switch (asked.open) {
+        case Requests::PopUp::none: break;
+        case Requests::PopUp::options: optionsPopup.open(content, width); break;
+        case Requests::PopUp::exportText: exportPopup.open(content, width); break;
+    }
+    if (asked.open != Requests::PopUp::none && (content.optionsOpen || content.exportOpen)) fileMenu.closeForms();
+    if (asked.rescanDrives) {
+        driveSizeProbes.threads = services.threads;
+        rescanDrives(drivePanel, driveTiles, frame().time(), services.drives, driveSizeProbes);
+        reportScanProblem();
+    }
+    if (asked.lock) lockVault();
 }
 
 void App::saveDocument() {

@@ -35,6 +35,7 @@
 #include "tools/DonatePanel.h"
 #include "tools/GeneratorPanel.h"
 #include "tools/WifiGuard.h"
+#include "ui/Requests.h"
 
 struct AppOptions {
     // The loop keeps to 144 frames per second; unlimited, its full-rate frames run back to back.
@@ -47,8 +48,8 @@ struct AppOptions {
 
 // The whole running vault: the window, every screen and panel, and the named state they share.
 // It calls the panels in a fixed order each frame; each receives the frame (window, input,
-// time, pointer), the services it names and the state it reads or changes, never the App. Members are public for
-// the tests.
+// time, pointer), the services it names and the state it reads or changes, never the App. Its
+// state is private; tests and benchmarks reach it through AppHarness (tests/support).
 class App {
 public:
     explicit App(const Services& services, AppOptions options = {});
@@ -67,6 +68,10 @@ public:
     void handleEvent(const sf::Event& event);
     // The frame after the event pass.
     void renderFrame();
+    // The panels' pass. They ask for what reaches beyond themselves (a save, a lock, a rescan, a
+    // new listing, a pop-up, the editor's closing) in requests; the App carries that out at its end, after every panel has run
+    // and before anything is drawn: each panel sees the same state whatever its place in the
+    // order, and what was asked shows in the frame it was asked in.
     void update();
     void drawPanels();
     void drawOverlays();
@@ -84,6 +89,11 @@ public:
     // What the panels see of this frame: the window, input queries, window size, time, the
     // pointer rectangles and presses. The App reads its own input through it too.
     [[nodiscard]] Frame frame() { return Frame{window, *services.input, *services.time, PointerRect, ClickMarker, pointerButtons}; }
+    // The window is still open: the loop goes on.
+    [[nodiscard]] bool windowOpen() const { return window.isOpen(); }
+
+private:
+    friend class AppHarness;
 
     Services services;
     AppOptions options;
@@ -109,6 +119,8 @@ public:
     BrowserState browser;
     ContentPanels content;
     GuardState guard{*services.time};
+    // What the event and update passes asked for so far this frame; emptied where it is applied.
+    Requests requests;
     DocumentState document;
     // The question before unsaved edits would be dropped, and the action that waits for it.
     UnsavedChanges unsaved;
@@ -139,7 +151,6 @@ public:
     GeneratorPanel generatorPanel{*services.random, *services.clipboard};
     DonatePanel donatePanel{*services.shell};
 
-private:
     sf::Vector2u createdSize;
     // The window was resized since it was created; its title then says so.
     bool resizedOnce = false;
@@ -149,7 +160,8 @@ private:
     std::vector<sf::Event> waitingEvents;
     int eventsHandled = 0;  // since the last pacing decision
     sf::Vector2f pacedPointer;  // the pointer at the last pacing decision
-    // Enter in the browser rescans the drives once per press, not per event while it is held.
+    // Enter in the browser rescans the drives once per press, not per event while it is held:
+    // rescanning reloads every tile's textures and fonts.
     PressEdge rescanEnterPress;
 
     void createWindow(const sf::String& title, sf::Vector2u size);
@@ -159,9 +171,10 @@ private:
     void updatePointerMoved();
     void updatePointerRects();
     LoopHost& loopHost() { return options.loopHost != nullptr ? *options.loopHost : systemLoopHost; }
-    // The file menu's actions read the shown folder again through this.
-    ListingReload listingReload() { return ListingReload{browser, *drivePanel, fileListPanel}; }
     void waitForFrame();
+    // Carries out requests, in this order: the save (while the key is there), the listing read
+    // again, the editor closed, the pop-up opened, the drive rescan, the lock.
+    void applyRequests();
     // Runs a requested save; a saved text is no longer unsaved, and a save the question asked
     // for lets its action go on.
     void saveDocument();

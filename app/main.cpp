@@ -25,7 +25,7 @@ int main() {
     AppOptions options;
     options.instance = claim.lock.get();
     App app(system.services(), options);
-    while (app.window.isOpen()) app.loopStep();
+    while (app.windowOpen()) app.loopStep();
     app.shutdown();
     return 0;
 }

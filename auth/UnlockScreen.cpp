@@ -14,6 +14,7 @@
 #include "platform/SecureRandom.h"
 #include "crypto/Seal.h"
 #include "platform/Background.h"
+#include "ui/Requests.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ void UnlockScreen::forgetTyped() {
     refusedHint.setString("");
 }
 
-void UnlockScreen::update(const Frame& frame, Session& session, bool& rescanRequested, DurableIo& files,
+void UnlockScreen::update(const Frame& frame, Session& session, Requests& requests, DurableIo& files,
                           ThreadStarter& threads) {
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     const sf::RectangleShape& clickMarker = frame.clickMarker;
@@ -118,7 +119,7 @@ void UnlockScreen::update(const Frame& frame, Session& session, bool& rescanRequ
         if (pressed) checkAgain = true;
         if (pendingCheck.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
         CheckResult result = pendingCheck.get();
-        applyCheck(session, result, rescanRequested, files);
+        applyCheck(session, result, requests, files);
         if (session.stage == VaultStage::locked && std::exchange(checkAgain, false)) startCheck(threads, iv);
     } else if (pressed) {
         startCheck(threads, iv);
@@ -156,7 +157,7 @@ void UnlockScreen::startCheck(ThreadStarter& threads, const unsigned char* iv) {
     pendingCheck = now.get_future();
 }
 
-void UnlockScreen::applyCheck(Session& session, CheckResult& result, bool& rescanRequested, DurableIo& files) {
+void UnlockScreen::applyCheck(Session& session, CheckResult& result, Requests& requests, DurableIo& files) {
     const unsigned char* iv = session.DocumentIv;
     if (!result.confirmed) return;
     // An old-form record gives the password away for its first eight bytes: now that the
@@ -168,7 +169,7 @@ void UnlockScreen::applyCheck(Session& session, CheckResult& result, bool& resca
     // An old-form record that could not be rewritten has no derived key; the password then
     // stands in for it, for this run's seals only.
     session.sealKey = Seal::deriveKey(result.recordKey.empty() ? result.password : result.recordKey);
-    rescanRequested = true;
+    requests.rescanDrives = true;
     session.stage = VaultStage::unlocked;
     notice.setString("");
     // The key now lives in the session alone.

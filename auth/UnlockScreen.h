@@ -16,6 +16,7 @@ class ThreadStarter;
 struct Frame;
 struct Session;
 enum class VaultStage;
+struct Requests;
 
 // The locked vault: one masked field, "Advance", and the check against the login record. The
 // check (scrypt, about a quarter second) runs on a helper thread that owns its inputs: a copy of
@@ -32,7 +33,7 @@ public:
 
     void handleEvent(const Frame& frame, const sf::Event& event, VaultStage stage);
     // The right password unlocks the session and asks for a drive rescan.
-    void update(const Frame& frame, Session& session, bool& rescanRequested, DurableIo& files, ThreadStarter& threads);
+    void update(const Frame& frame, Session& session, Requests& requests, DurableIo& files, ThreadStarter& threads);
     // menuSprite, fieldSprite, welcomeText, promptText, advanceText, typedText, the refusal hint
     // and the notice.
     void draw(sf::RenderTarget& target) const;
@@ -88,6 +89,6 @@ private:
     bool checkAgain = false;
 
     void startCheck(ThreadStarter& threads, const unsigned char* iv);
-    void applyCheck(Session& session, CheckResult& result, bool& rescanRequested, DurableIo& files);
+    void applyCheck(Session& session, CheckResult& result, Requests& requests, DurableIo& files);
     void showAdvance(bool over, float cx, float cy);
 };

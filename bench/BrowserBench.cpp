@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/App.h"
+#include "support/AppHarness.h"
 #include "browser/Listing.h"
 #include "platform/Services.h"
 
@@ -71,7 +71,7 @@ struct BenchWorld {
         services.directories = folders;
         AppOptions options;
         options.limitFrameRate = false;
-        app = std::make_unique<App>(services, options);
+        app = std::make_unique<AppHarness>(services, options);
         app->session.stage = VaultStage::unlocked;
     }
     ~BenchWorld() {
@@ -100,7 +100,7 @@ struct BenchWorld {
     SystemServices system;
     RestingInput input;
     std::shared_ptr<GeneratedFolders> folders = std::make_shared<GeneratedFolders>();
-    std::unique_ptr<App> app;
+    std::unique_ptr<AppHarness> app;
 };
 
 BenchWorld& world() {
@@ -110,7 +110,7 @@ BenchWorld& world() {
 
 void FileListFrame(benchmark::State& state) {
     BenchWorld& w = world();
-    App& app = *w.app;
+    AppHarness& app = *w.app;
     w.listGenerated(static_cast<std::size_t>(state.range(0)));
     app.PointerRect.setPosition(140.f, 420.f);
     for (auto _ : state) {
@@ -158,7 +158,7 @@ BENCHMARK(ListRealFolder)->Unit(benchmark::kMillisecond);
 // Listing plus building every entry (classification, display text, sprites).
 void RefreshRealFolder(benchmark::State& state) {
     BenchWorld& w = world();
-    App& app = *w.app;
+    AppHarness& app = *w.app;
     const std::shared_ptr<DirectoryLister> scripted = app.services.directories;
     app.services.directories = makeSystemDirectoryLister();
     const std::string path = bigFolder().string() + "/";
@@ -264,7 +264,7 @@ private:
 // argument 1: while a listing of 100,000 documents runs on the helper thread, 0: idle.
 void WholeFrame(benchmark::State& state) {
     BenchWorld& w = world();
-    App& app = *w.app;
+    AppHarness& app = *w.app;
     w.listGenerated(100);
     app.PointerRect.setPosition(140.f, 420.f);
     const bool listing = state.range(0) == 1;
@@ -291,7 +291,7 @@ BENCHMARK(WholeFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // The frame that shows an arrived listing of 100,000 documents: its rows are built.
 void ShowListedFolder(benchmark::State& state) {
     BenchWorld& w = world();
-    App& app = *w.app;
+    AppHarness& app = *w.app;
     const std::shared_ptr<DirectoryLister> scripted = app.services.directories;
     app.services.directories = makeSystemDirectoryLister();
     const std::string path = documentFolder(100000).string() + "/";

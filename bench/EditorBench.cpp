@@ -45,7 +45,7 @@ const char* const documentNames[] = {"short note", "screenful (3 KB)", "1 MB"};
 // The unlocked vault with the document open in the editor; active: clicked into its text.
 struct EditorWorld {
     EditorWorld(int which, bool active) {
-        App& app = *h.app;
+        AppHarness& app = *h.app;
         app.session.stage = VaultStage::unlocked;
         if (!app.document.editorBuffer.assign(document(which))) std::cerr << "the document does not fit\n";
         app.document.docTitle = "document.txt";
@@ -58,7 +58,7 @@ struct EditorWorld {
 
     // draw: rasterise the frame and display it; otherwise only build ImGui's draw lists.
     void frame(bool draw) {
-        App& app = *h.app;
+        AppHarness& app = *h.app;
         h.advance(sf::seconds(1.f / 144.f));
         if (draw) app.window.clear();
         app.imgui.update(app.window, *app.services.input, sf::seconds(1.f / 144.f));

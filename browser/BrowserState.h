@@ -10,6 +10,9 @@ struct BrowserState {
     // The path changed since the file list last read it.
     bool pathChanged = false;
     bool reloadListing = false;
+    // The rows shown and the listing under way are dropped before the next one starts: another
+    // drive was chosen. The file list clears it when it does so.
+    bool dropShownRows = false;
     // Text was typed into the path field since it was last listed.
     bool searchTyped = false;
     std::int32_t entryCount = 0;
@@ -17,7 +20,4 @@ struct BrowserState {
     std::int32_t fileScroll = 0;
     // The last wheel notch: 1 up, -1 down, 0 none waiting.
     std::int32_t wheelDirection = 0;
-    bool rescanRequested = false;
-    // One Enter rescan per event pass; the update pass clears it.
-    bool rescanGuard = false;
 };

@@ -8,7 +8,6 @@
 #include "ui/Pointer.h"
 #include "browser/BrowserState.h"
 #include "ui/DisplayText.h"
-#include "browser/FileListPanel.h"
 
 namespace {
 
@@ -111,8 +110,7 @@ void DrivePanel::scan(const std::shared_ptr<DriveSource>& source, std::vector<Dr
     countText.setString("Drives: " + std::to_string(drives.size()));
 }
 
-void DrivePanel::update(const Frame& frame, std::vector<DriveTile>& tiles, BrowserState& browser,
-                        FileListPanel& fileList) {
+void DrivePanel::update(const Frame& frame, std::vector<DriveTile>& tiles, BrowserState& browser) {
     for (std::size_t i = 0; i < drives.size() && i < tiles.size(); ++i) {
         // The highlight sits on the tile hovered at the last draw. One choice per press, made
         // where the press began.
@@ -122,9 +120,15 @@ void DrivePanel::update(const Frame& frame, std::vector<DriveTile>& tiles, Brows
             browser.reloadListing = true;
             browser.fileScroll = 0;
             browser.entryCount = 0;
-            fileList.clear(browser.entryCount);
+            browser.dropShownRows = true;
         }
     }
+}
+
+void DrivePanel::scroll(const Frame& frame, std::int32_t notch, std::int32_t& driveScroll) const {
+    if (!hits(frame.pointerRect, viewport)) return;
+    if (notch > 0 && driveScroll < 0) driveScroll += scrollPitch;
+    if (notch < 0) driveScroll -= scrollPitch;
 }
 
 void DrivePanel::animate(const Frame& frame, std::vector<DriveTile>& tiles, std::int32_t driveScroll) {

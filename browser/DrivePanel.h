@@ -12,7 +12,6 @@
 
 struct BrowserState;
 struct Frame;
-class FileListPanel;
 
 struct DriveInfo {
     std::string root;   // ends in "/"
@@ -42,9 +41,13 @@ public:
     // sizes are read through probes, so a volume that does not answer is left out instead of
     // blocking.
     void scan(const std::shared_ptr<DriveSource>& source, std::vector<DriveTile>& tiles, DriveSizeProbes& probes);
-    // A click on a tile lists that drive's root. update and draw run only while the vault is in
-    // use (unlocked, its window focused); the App checks that.
-    void update(const Frame& frame, std::vector<DriveTile>& tiles, BrowserState& browser, FileListPanel& fileList);
+    // A click on a tile lists that drive's root from the top, in place of the rows shown. update
+    // and draw run only while the vault is in use (unlocked, its window focused); the App checks
+    // that.
+    void update(const Frame& frame, std::vector<DriveTile>& tiles, BrowserState& browser);
+    // A wheel notch (1 up, -1 down) over the panel moves its tiles by one pitch; never above the
+    // first tile.
+    void scroll(const Frame& frame, std::int32_t notch, std::int32_t& driveScroll) const;
     void animate(const Frame& frame, std::vector<DriveTile>& tiles, std::int32_t driveScroll);
     void draw(const Frame& frame, const std::vector<DriveTile>& tiles, std::int32_t driveScroll);
     // The usage bars are still growing: the first second after the panel was built.
@@ -68,6 +71,8 @@ public:
     sf::CircleShape rightCapPrototype;
     Clock animationClock;
     sf::RectangleShape viewport;
+    // How far one wheel notch moves the tiles.
+    static constexpr std::int32_t scrollPitch = 24;
 };
 
 // Replaces the panel by a freshly built and scanned one; the tiles are rebuilt with it.

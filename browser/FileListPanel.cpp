@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <utility>
 
 #include "ui/Frame.h"
 #include "ui/StatusLine.h"
@@ -257,8 +258,15 @@ void FileListPanel::placeRow(std::size_t row, std::int32_t scroll) {
     entry.icon.setPosition(iconX, firstRowIconY + offset);
 }
 
+void FileListPanel::scroll(const Frame& frame, std::int32_t notch, std::int32_t& fileScroll) const {
+    if (!hits(frame.pointerRect, viewport)) return;
+    if (notch > 0 && fileScroll < 0) fileScroll += scrollPitch;
+    if (notch < 0) fileScroll -= scrollPitch;
+}
+
 void FileListPanel::update(const Frame& frame, BrowserState& browser, const OpenTargets& targets,
                            const IconSet& icons, const std::shared_ptr<DirectoryLister>& lister) {
+    if (std::exchange(browser.dropShownRows, false)) clear(browser.entryCount);
     // A start refused in the background (the user declined elevation, the file went) says so.
     for (const LaunchRefusal& refusal : shell->takeRefusals()) {
         std::cerr << "Not started: " << refusal.name << ": " << refusal.why << std::endl;

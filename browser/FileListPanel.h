@@ -84,6 +84,9 @@ public:
     // checks that.
     void update(const Frame& frame, BrowserState& browser, const OpenTargets& targets, const IconSet& icons,
                 const std::shared_ptr<DirectoryLister>& lister);
+    // A wheel notch (1 up, -1 down) over the list moves its rows by one pitch; never above the
+    // first row.
+    void scroll(const Frame& frame, std::int32_t notch, std::int32_t& fileScroll) const;
     void draw(const Frame& frame, std::int32_t fileScroll);
     // Rows in view are still appearing one by one after a listing or an accepted click.
     [[nodiscard]] bool rowsAppearing(std::int32_t scroll) const;
@@ -94,6 +97,8 @@ public:
     std::vector<FileEntry> entries;
     sf::Text counterText;
     sf::RectangleShape viewport;
+    // How far one wheel notch moves the rows.
+    static constexpr std::int32_t scrollPitch = 36;
     // Row r's selection box starts rowPitch * r + the scroll below the first row's.
     static constexpr float rowPitch = 36.f;
     static constexpr float firstBoxTop = 367.f;

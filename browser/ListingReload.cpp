@@ -1,7 +1,6 @@
 #include "browser/ListingReload.h"
 
 #include "browser/FileListPanel.h"
-#include "documents/ShownFolder.h"
 
 void ListingReload::request() const {
     browser.pathChanged = true;
@@ -17,9 +16,4 @@ void ListingReload::requestInPlace() const {
     // The rows stay until the folder's new ones arrive, and these come back where they were,
     // without the appearing animation of a new folder.
     fileList.showNextListingAtOnce = true;
-}
-
-void ListingReload::apply(const ShownFolder& asked) const {
-    if (asked.reloadRequested) request();
-    if (asked.reloadInPlaceRequested) requestInPlace();
 }

@@ -64,7 +64,8 @@ void EditorPanel::update(const Frame& frame, bool inUse, ContentPanels& panels, 
 
 void EditorPanel::showEditor(const Frame& frame, bool inUse, ContentPanels& panels, ImGuiIO& io,
                              DocumentState& document, UnsavedChanges& unsaved, bool inputBlocked) {
-    if (!inUse || !panels.editorOpen || !editorEnabled) return;
+    // The options pop-up covers the editor; the editor reads whether it is open as it stands now.
+    if (!inUse || !panels.editorOpen || panels.optionsOpen) return;
     panels.keepOthersClosed(ContentPanels::editor);
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     const std::string& docTitle = document.docTitle;

@@ -33,8 +33,8 @@ public:
 
     // inputBlocked: a form or dialog lies over the editor (New File, delete, the unsaved-edits
     // question); the text stays in view but takes no click and no typing, which belong to the form.
-    // Shows the document while panels.editorOpen and the vault is in use (unlocked, its window
-    // focused); its exit button closes it, after asking through unsaved when it holds unsaved edits.
+    // Shows the document while panels.editorOpen, the options pop-up is closed and the vault is in
+    // use (unlocked, its window focused); its exit button closes it, after asking through unsaved when it holds unsaved edits.
     void update(const Frame& frame, bool inUse, ContentPanels& panels, DocumentState& document,
                 UnsavedChanges& unsaved, bool inputBlocked);
     // Runs only while the vault is in use; the App checks that.
@@ -57,8 +57,6 @@ public:
 
     float zoom = 1.f;
     bool generateRequested = false;
-    // Off while the options pop-up is open; set by it in every frame.
-    bool editorEnabled = false;
     // A key is held while the window has focus; kept by the event pass, read as activity.
     bool keyHeld = false;
     Clock zoomClock;

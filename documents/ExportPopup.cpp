@@ -13,11 +13,10 @@
 #include "ui/Pointer.h"
 #include "ui/StatusLine.h"
 #include "ui/Style.h"
-#include "auth/Session.h"
 #include "documents/DocumentState.h"
 #include "documents/Export.h"
-#include "documents/FileMenu.h"
 #include "documents/ShownFolder.h"
+#include "ui/Requests.h"
 #include "platform/Background.h"
 #include "platform/Paths.h"
 
@@ -95,17 +94,25 @@ bool ExportPopup::withinReloadWindow() const {
     return reloadClockRestarted && reloadClock.getElapsedTime() < reloadWindow;
 }
 
-void ExportPopup::update(const Frame& frame, bool inUse, FileMenu& menu, ContentPanels& panels,
-                         DocumentState& document, const Session& session, ShownFolder& folder, StatusLine& status,
+void ExportPopup::open(ContentPanels& panels, int width) {
+    if (replaceDialog.isOpen()) return;
+    panels.open(ContentPanels::exportPreview);
+    // What it covers closes in the frame it was asked for, and it shows in that frame.
+    panels.keepOthersClosed(ContentPanels::exportPreview);
+    place(width);
+}
+
+void ExportPopup::update(const Frame& frame, bool inUse, bool unlocked, ContentPanels& panels,
+                         DocumentState& document, const ExportKey& key, const ShownFolder& folder, Requests& requests,
+                         StatusLine& status,
                          DurableIo& files, ThreadStarter& threads) {
-    takeExport(session.stage == VaultStage::unlocked, status);
+    takeExport(unlocked, status);
     const int answer = replaceDialog.update(frame, inUse);
     // A lock seals the text away: the question it was about is gone with it.
-    if (session.stage != VaultStage::unlocked) cancelReplace();
+    if (!unlocked) cancelReplace();
     if (!inUse) return;
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     const bool dialogOpen = replaceDialog.isOpen();
-    if (!dialogOpen && frame.pressedOn(menu.icons[FileMenu::exportIcon])) panels.open(ContentPanels::exportPreview);
     if (!dialogOpen && frame.pressedOn(exportCloseButton)) panels.exportOpen = false;
     if (!panels.exportOpen) {
         cancelReplace();
@@ -113,7 +120,6 @@ void ExportPopup::update(const Frame& frame, bool inUse, FileMenu& menu, Content
         return;
     }
 
-    menu.closeForms();
     panels.keepOthersClosed(ContentPanels::exportPreview);
     place(frame.windowSize().x);
     const std::string& docTitle = document.docTitle;
@@ -126,7 +132,7 @@ void ExportPopup::update(const Frame& frame, bool inUse, FileMenu& menu, Content
             const std::string target = pendingTarget;
             const std::uint8_t mode = pendingMode;
             cancelReplace();
-            write(threads, files, target, mode, Export::Overwrite::replace, document, session);
+            write(threads, files, target, mode, Export::Overwrite::replace, document, key);
         } else if (answer == cancelButton) {
             cancelReplace();
         }
@@ -136,7 +142,7 @@ void ExportPopup::update(const Frame& frame, bool inUse, FileMenu& menu, Content
         exportButton.setTextureRect(hits(pointerRect, exportButton) ? Style::buttonHoverFrame : Style::buttonFrame);
         // One export per press: each one writes a file; a press while one is written does nothing.
         if (frame.pressedOn(exportButton) && !exporting()) {
-            startExport(threads, files, folder.path, document, session, status);
+            startExport(threads, files, folder.path, document, key, status);
         }
     }
     exportButtonLabel.setString(exporting() ? "Exporting..." : "Export File");
@@ -145,13 +151,13 @@ void ExportPopup::update(const Frame& frame, bool inUse, FileMenu& menu, Content
 
     // Right after an export the list is read again, so the new file shows, and the pop-up closes.
     if (withinReloadWindow() && !document.openDocument.saveRequested) {
-        folder.reloadRequested = true;
+        requests.reloadListing(Requests::Listing::reload);
         panels.exportOpen = false;
     }
 }
 
 void ExportPopup::startExport(ThreadStarter& threads, DurableIo& files, const std::string& folder,
-                              const DocumentState& document, const Session& session, StatusLine& status) {
+                              const DocumentState& document, const ExportKey& key, StatusLine& status) {
     std::string target, whyNot;
     if (!Export::targetOf(folder, document.docTitle, target, whyNot)) {
         finish(SaveOutcome{true, false, "Not exported: " + whyNot}, status);
@@ -161,11 +167,11 @@ void ExportPopup::startExport(ThreadStarter& threads, DurableIo& files, const st
         askReplace(target, exportMode);
         return;
     }
-    write(threads, files, target, exportMode, Export::Overwrite::never, document, session);
+    write(threads, files, target, exportMode, Export::Overwrite::never, document, key);
 }
 
 void ExportPopup::write(ThreadStarter& threads, DurableIo& files, const std::string& target, std::uint8_t mode,
-                        Export::Overwrite overwrite, const DocumentState& document, const Session& session) {
+                        Export::Overwrite overwrite, const DocumentState& document, const ExportKey& key) {
     struct Job {
         std::string target;
         std::uint8_t mode;
@@ -183,8 +189,8 @@ void ExportPopup::write(ThreadStarter& threads, DurableIo& files, const std::str
     const auto job = [&] {
         Job made{target, mode, overwrite, {}, {}, {}, &files};
         made.text.assign(document.editorBuffer.view());
-        if (mode != 0) made.key.assign(Export::keyFor(configuredKey, session.MasterKey));
-        std::copy(std::begin(session.DocumentIv), std::end(session.DocumentIv), made.iv.begin());
+        if (mode != 0) made.key.assign(Export::keyFor(configuredKey, key.masterKey));
+        std::copy(key.iv, key.iv + made.iv.size(), made.iv.begin());
         return made;
     };
     pendingExport = Background::run(threads, job());

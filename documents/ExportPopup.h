@@ -24,13 +24,18 @@ struct ContentPanels;
 struct DocumentState;
 struct Frame;
 struct SaveOutcome;
-struct Session;
+struct Requests;
 struct ShownFolder;
 class DurableIo;
-class FileMenu;
 class StatusLine;
 class ThreadStarter;
 class Style;
+
+// What an encrypted export is written with: the vault's key and its documents' IV.
+struct ExportKey {
+    const SecretBytes& masterKey;
+    const unsigned char* iv;
+};
 
 class ExportPopup {
 public:
@@ -39,13 +44,16 @@ public:
     ExportPopup(const ExportPopup&) = delete;
     ExportPopup& operator=(const ExportPopup&) = delete;
 
-    // Opens on the menu's export icon in the unlocked vault; while open, the menu's form and
-    // dialog stay closed. An encrypted export uses the session's IV, and the configured export
-    // key or, without one, the master key. While the replace dialog is open only it acts; a lock
-    // or the pop-up closing cancels it.
-    void update(const Frame& frame, bool inUse, FileMenu& menu, ContentPanels& panels, DocumentState& document,
-                const Session& session, ShownFolder& folder, StatusLine& status, DurableIo& files,
-                ThreadStarter& threads);
+    // Opens the pop-up over the content area, closing what it covers, laid out at once; not while
+    // its replace dialog is still asking.
+    void open(ContentPanels& panels, int width);
+    // While open, the App keeps the menu's form and dialog closed. It exports the document's text
+    // beside the shown folder's files; an encrypted export uses key.iv and the configured export
+    // key or, without one, key.masterKey. While the replace dialog is open only it acts; a lock
+    // (unlocked false) or the pop-up closing cancels it.
+    void update(const Frame& frame, bool inUse, bool unlocked, ContentPanels& panels, DocumentState& document,
+                const ExportKey& key, const ShownFolder& folder, Requests& requests, StatusLine& status,
+                DurableIo& files, ThreadStarter& threads);
     void draw(sf::RenderTarget& target) const;
     // Moves every piece off-screen, where it neither shows nor is hit.
     void park();
@@ -82,10 +90,10 @@ private:
     void place(int width);
     // The export button was pressed: writes a new export file, or asks before replacing one.
     void startExport(ThreadStarter& threads, DurableIo& files, const std::string& folder,
-                     const DocumentState& document, const Session& session, StatusLine& status);
+                     const DocumentState& document, const ExportKey& key, StatusLine& status);
     // Hands the write of the document's text to target to a helper (or writes it here).
     void write(ThreadStarter& threads, DurableIo& files, const std::string& target, std::uint8_t mode,
-               Export::Overwrite overwrite, const DocumentState& document, const Session& session);
+               Export::Overwrite overwrite, const DocumentState& document, const ExportKey& key);
     // The outcome of an export that has been written, once: reported, or a question when the
     // name turned out taken (in the unlocked vault only).
     void takeExport(bool unlocked, StatusLine& status);

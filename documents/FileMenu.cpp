@@ -8,6 +8,7 @@
 #include "Settings.h"
 #include "ui/Frame.h"
 #include "ui/Pointer.h"
+#include "ui/Requests.h"
 #include "ui/StatusLine.h"
 #include "ui/Style.h"
 #include "ui/TypedText.h"
@@ -135,7 +136,8 @@ void FileMenu::layOutForm(int width, int height) {
     createLabel.setPosition(createButton.getPosition() + sf::Vector2f(25.f, 10.f));
 }
 
-void FileMenu::updateNewFile(const Frame& frame, ShownFolder& folder, StatusLine& status, DurableIo& files) {
+void FileMenu::updateNewFile(const Frame& frame, const ShownFolder& folder, Requests& requests, StatusLine& status,
+                             DurableIo& files) {
     if (folder.drivesListed && frame.pressedOn(icons[newFileIcon]) && !newFileFormOpen) {
         newFileFormOpen = true;
         typedName.clear();
@@ -143,7 +145,7 @@ void FileMenu::updateNewFile(const Frame& frame, ShownFolder& folder, StatusLine
     }
     if (createRequested) {
         createRequested = false;
-        if (createDocument(files, folder, status)) {
+        if (createDocument(files, folder, requests, status)) {
             newFileFormOpen = false;
             typedName.clear();
         }
@@ -157,7 +159,7 @@ void FileMenu::refuseName(const std::string& problem, StatusLine& status) {
     formProblem.setString(sf::String::fromUtf8(problem.begin(), problem.end()));
 }
 
-bool FileMenu::createDocument(DurableIo& io, ShownFolder& folder, StatusLine& status) {
+bool FileMenu::createDocument(DurableIo& io, const ShownFolder& folder, Requests& requests, StatusLine& status) {
     // The document goes into the folder the browser shows, also when a typed path lacks its "/".
     const std::string& pathText = folder.path;
     if (pathText.empty()) {
@@ -178,7 +180,7 @@ bool FileMenu::createDocument(DurableIo& io, ShownFolder& folder, StatusLine& st
     if (io.createNew(path) == 0) {
         std::cout << "File created and written successfully at " << path << '\n' << std::flush;
         status.done("Created " + name);
-        folder.reloadRequested = true;
+        requests.reloadListing(Requests::Listing::reload);
         return true;
     }
     const int failure = errno;
@@ -192,21 +194,15 @@ bool FileMenu::createDocument(DurableIo& io, ShownFolder& folder, StatusLine& st
     return false;
 }
 
-void FileMenu::updateSave(const Frame& frame, bool inUse, OpenDocument& doc, ShownFolder& folder) {
+void FileMenu::updateSave(const Frame& frame, bool inUse, Requests& requests) {
     const bool keys = frame.keyPressed(sf::Keyboard::LControl) && frame.keyPressed(sf::Keyboard::S);
     // A press of the chord or a click on the icon is one save, however long it is held: each save
     // rewrites the file and reads the folder again.
     const bool keyStarted = savePress.started(keys);
     if (!inUse) return;
     if (keyStarted || frame.pressedOn(icons[saveIcon])) {
-        doc.saveRequested = true;
-        reloadAfterSave = true;
-    }
-    // The save runs at the start of the next frame's menu steps; then the list is read once more,
-    // where it stands, so the saved file's entry is fresh (a table's save adds a document).
-    if (!doc.saveRequested && reloadAfterSave) {
-        reloadAfterSave = false;
-        folder.reloadInPlaceRequested = true;
+        requests.save = true;
+        requests.reloadListing(Requests::Listing::reloadInPlace);
     }
 }
 
@@ -223,8 +219,8 @@ void FileMenu::layOutDeleteDialog(int width, int height) {
     deleteFileName.setPosition(at + sf::Vector2f(-100.f, -20.f));
 }
 
-bool FileMenu::updateDelete(const Frame& frame, DocumentState& document, bool& editorOpen, ShownFolder& folder,
-                            StatusLine& status, DurableIo& files) {
+bool FileMenu::updateDelete(const Frame& frame, DocumentState& document, Requests& requests, StatusLine& status,
+                            DurableIo& files) {
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     const OpenDocument& doc = document.openDocument;
 
@@ -269,9 +265,9 @@ bool FileMenu::updateDelete(const Frame& frame, DocumentState& document, bool& e
     status.done("Deleted " + Paths::fileName(removed));
     // Nothing of the deleted text stays to be shown, saved or exported.
     document.close();
-    editorOpen = false;
+    requests.closeEditor = true;
     deleteDialogOpen = false;
-    folder.reloadRequested = true;
+    requests.reloadListing(Requests::Listing::reload);
     layOutDeleteDialog(size.x, size.y);
     return true;
 }
@@ -298,6 +294,11 @@ void FileMenu::updateToolTips(const Frame& frame) {
 
 bool FileMenu::toolTipPending() const { return iconHovered && toolTipClock.getElapsedTime() <= toolTipDelay; }
 
+void FileMenu::updatePopUpIcons(const Frame& frame, Requests& requests) {
+    if (frame.pressedOn(icons[optionsIcon])) requests.open = Requests::PopUp::options;
+    if (frame.pressedOn(icons[exportIcon])) requests.open = Requests::PopUp::exportText;
+}
+
 void FileMenu::updateReportLink(const Frame& frame) {
     // Every opened page is a new browser tab, so a press opens one, however long it is held; and
     // only where the icon is drawn.
@@ -306,12 +307,11 @@ void FileMenu::updateReportLink(const Frame& frame) {
     }
 }
 
-bool FileMenu::lockRequested(const Frame& frame, bool inUse) {
+void FileMenu::updateLock(const Frame& frame, bool inUse, Requests& requests) {
     // Followed in every stage and frame, so a key held from before is no new press.
     const bool control = frame.keyPressed(sf::Keyboard::LControl) || frame.keyPressed(sf::Keyboard::RControl);
     const bool keyStarted = lockKeyPress.started(control && frame.keyPressed(sf::Keyboard::L));
-    if (!inUse) return false;
-    return keyStarted || frame.pressedOn(icons[lockIcon]);
+    if (inUse && (keyStarted || frame.pressedOn(icons[lockIcon]))) requests.lock = true;
 }
 
 void FileMenu::closeForms() {

@@ -16,11 +16,12 @@ enum class VaultStage;
 struct ShownFolder;
 struct DocumentState;
 struct OpenDocument;
+struct Requests;
 class StatusLine;
 
 // The tool bar along the top of the unlocked vault with its tool tips, the New-File form, the
-// delete dialog, the save command and the report-issue icon. The export and options pop-ups
-// open from its icons.
+// delete dialog, the save command and the report-issue icon. Its icons ask for the export and
+// options pop-ups; the App opens them.
 class FileMenu {
 public:
     // The report-issue icon opens its page through shell; the form and the dialog draw with
@@ -32,22 +33,28 @@ public:
 
     // Typing into the New-File form; runs for every event while the form is open, in any stage.
     void handleFormEvent(const Frame& frame, VaultStage stage, const sf::Event& event);
-    // updateNewFile, updateDelete, updateToolTips and updateReportLink run only while the vault is in
-    // use (unlocked, its window focused); the App checks that. updateSave and lockRequested run in
-    // every frame, told whether it is.
-    void updateNewFile(const Frame& frame, ShownFolder& folder, StatusLine& status, DurableIo& files);
-    void updateSave(const Frame& frame, bool inUse, OpenDocument& doc, ShownFolder& folder);
+    // updateNewFile, updateDelete, updateToolTips, updatePopUpIcons and updateReportLink run only
+    // while the vault is in use (unlocked, its window focused); the App checks that. updateSave and
+    // updateLock run in every frame, told whether it is.
+    void updateNewFile(const Frame& frame, const ShownFolder& folder, Requests& requests, StatusLine& status,
+                       DurableIo& files);
+    // Ctrl+S or the save icon asks for a save, and for the folder to be read again where it stands
+    // once it has run (a table's save adds a document).
+    void updateSave(const Frame& frame, bool inUse, Requests& requests);
     // The dialog names the open document's file, and a confirmed delete removes exactly that
-    // file, then closes the editor and wipes the text. True in the frame the file was removed.
-    [[nodiscard]] bool updateDelete(const Frame& frame, DocumentState& document, bool& editorOpen,
-                                    ShownFolder& folder, StatusLine& status, DurableIo& files);
+    // file, then wipes the text and asks for the editor to close. True in the frame the file was
+    // removed.
+    [[nodiscard]] bool updateDelete(const Frame& frame, DocumentState& document, Requests& requests,
+                                    StatusLine& status, DurableIo& files);
     void updateToolTips(const Frame& frame);
     // The pointer rests on an icon and its tool tip is still waiting for its delay.
     [[nodiscard]] bool toolTipPending() const;
+    // The options and export icons ask for their pop-ups.
+    void updatePopUpIcons(const Frame& frame, Requests& requests);
     // The report-issue icon opens the issue form.
     void updateReportLink(const Frame& frame);
-    // True once per press of the padlock icon or of Ctrl+L, while the vault is unlocked and focused.
-    [[nodiscard]] bool lockRequested(const Frame& frame, bool inUse);
+    // Asks for a lock once per press of the padlock icon or of Ctrl+L, while the vault is in use.
+    void updateLock(const Frame& frame, bool inUse, Requests& requests);
     // The bar and its icons; then, above whatever goes between, the form, the dialog and the tool
     // tip (hidden pieces sit off-screen).
     void drawBar(sf::RenderTarget& target, int width);
@@ -100,7 +107,7 @@ private:
 
     // Creates the typed document; true when it was, false (with the reason in the form and on the
     // status line) when the name was refused or the file not made.
-    bool createDocument(DurableIo& io, ShownFolder& folder, StatusLine& status);
+    bool createDocument(DurableIo& io, const ShownFolder& folder, Requests& requests, StatusLine& status);
     void refuseName(const std::string& problem, StatusLine& status);
     void layOutForm(int width, int height);
     void layOutDeleteDialog(int width, int height);
@@ -108,8 +115,6 @@ private:
     // A key chord acts once, not on every frame it is held.
     PressEdge savePress;
     PressEdge lockKeyPress;
-    // A save was requested; the list is read again once it has run.
-    bool reloadAfterSave = false;
     // The last tool-tip update found the pointer on an icon.
     bool iconHovered = false;
 };

@@ -9,9 +9,6 @@
 #include "ui/Pointer.h"
 #include "ui/StatusLine.h"
 #include "ui/Style.h"
-#include "auth/Session.h"
-#include "documents/EditorPanel.h"
-#include "documents/FileMenu.h"
 #include "documents/Options.h"
 #include "platform/Background.h"
 
@@ -74,22 +71,25 @@ void OptionsPopup::place(int width) {
     clipboardPlus.setPosition(710.f, 345.f);
 }
 
-void OptionsPopup::update(const Frame& frame, FileMenu& menu, ContentPanels& panels, EditorPanel& editor,
-                          Session& session, std::int32_t& clipboardEraseSeconds, DurableIo& files,
+void OptionsPopup::open(ContentPanels& panels, int width) {
+    panels.open(ContentPanels::options);
+    // What it covers closes in the frame it was asked for, and it shows in that frame.
+    panels.keepOthersClosed(ContentPanels::options);
+    place(width);
+}
+
+void OptionsPopup::update(const Frame& frame, ContentPanels& panels, std::int32_t& autoLockMinutes,
+                          std::int32_t& clipboardEraseSeconds, DurableIo& files,
                           ThreadStarter& threads) {
     const sf::RectangleShape& pointerRect = frame.pointerRect;
-    if (frame.pressedOn(menu.icons[FileMenu::optionsIcon])) panels.open(ContentPanels::options);
     if (frame.pressedOn(optionsCloseButton)) panels.optionsOpen = false;
     if (!frame.held()) heldArrow = nullptr;
     if (!panels.optionsOpen) {
         heldArrow = nullptr;
-        editor.editorEnabled = true;
         park();
         return;
     }
 
-    menu.closeForms();
-    editor.editorEnabled = false;
     // The pop-up covers the area of the editor, the export pop-up and the donate panel.
     panels.keepOthersClosed(ContentPanels::options);
     place(frame.windowSize().x);
@@ -105,7 +105,6 @@ void OptionsPopup::update(const Frame& frame, FileMenu& menu, ContentPanels& pan
         arrowClock.restart();
         return true;
     };
-    std::int32_t& autoLockMinutes = session.autoLockMinutes;
     if (clicked(lockMinus) && autoLockMinutes > 1) save(threads, files, Preference::autoLock, --autoLockMinutes);
     // No upper limit but the int's own.
     if (clicked(lockPlus) && autoLockMinutes < INT_MAX) save(threads, files, Preference::autoLock, ++autoLockMinutes);

@@ -14,9 +14,6 @@
 struct ContentPanels;
 class DurableIo;
 struct Frame;
-struct Session;
-class EditorPanel;
-class FileMenu;
 class StatusLine;
 class ThreadStarter;
 class Style;
@@ -30,12 +27,14 @@ public:
     OptionsPopup(const OptionsPopup&) = delete;
     OptionsPopup& operator=(const OptionsPopup&) = delete;
 
-    // Opens on the menu's options icon in the unlocked vault; while open, the menu's form and
-    // dialog stay closed and the editor takes no input. Changes session.autoLockMinutes and
-    // clipboardEraseSeconds at once; each change's flushed write runs on a helper thread (the
-    // value and the io, which must outlive it, are all it uses). Runs only while the vault is in
-    // use (unlocked, its window focused); the App checks that.
-    void update(const Frame& frame, FileMenu& menu, ContentPanels& panels, EditorPanel& editor, Session& session,
+    // Opens the pop-up over the content area, closing what it covers, laid out at once.
+    void open(ContentPanels& panels, int width);
+    // While open, the editor stays hidden (it follows panels.optionsOpen) and the App keeps the
+    // menu's form and dialog closed. Changes autoLockMinutes and clipboardEraseSeconds at once;
+    // each change's flushed write runs on a helper thread (the value and the io, which must
+    // outlive it, are all it uses). Runs only while the vault is in use (unlocked, its window
+    // focused); the App checks that.
+    void update(const Frame& frame, ContentPanels& panels, std::int32_t& autoLockMinutes,
                 std::int32_t& clipboardEraseSeconds, DurableIo& files, ThreadStarter& threads);
     // The two panels go below the tool bar's form and dialog, the rest above them.
     void drawPanels(sf::RenderTarget& target) const;

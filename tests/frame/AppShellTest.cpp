@@ -21,7 +21,7 @@ sf::Event resizedEvent(unsigned width, unsigned height) {
 
 TEST(AppShell, StartsWithTheWindowAndInitialState) {
     FrameHarness h;
-    App& app = *h.app;
+    AppHarness& app = *h.app;
     EXPECT_TRUE(app.window.isOpen());
     EXPECT_EQ(app.window.getSize(), sf::Vector2u(1480, 815));
     EXPECT_EQ(app.session.stage, VaultStage::setUp);
@@ -36,7 +36,7 @@ TEST(AppShell, StartsWithTheWindowAndInitialState) {
 
 TEST(AppShell, ToolBarPopUpsAndDialogsDrawWithTheOneSharedStyle) {
     FrameHarness h;
-    const App& app = *h.app;
+    const AppHarness& app = *h.app;
     const Style& style = app.style;
     EXPECT_FALSE(style.font.getInfo().family.empty()) << "the shared font was not found";
     const struct {
@@ -128,7 +128,7 @@ TEST(AppShell, TheLoginRecordDecidesTheFirstScreenAndItDraws) {
 // they check is where the pointer's rectangles go, not what lies under them.
 TEST(AppShell, PointerRectFollowsTheMouseAndClickMarkerTrailsByAFrame) {
     FrameHarness h;
-    App& app = *h.app;
+    AppHarness& app = *h.app;
     h.moveTo({200.f, 300.f});
     expectNear(app.PointerRect.getPosition(), {200.f, 300.f});
     const sf::Vector2f markerBefore = app.ClickMarker.getPosition();
@@ -152,7 +152,7 @@ TEST(AppShell, PointerRectFollowsTheMouseAndClickMarkerTrailsByAFrame) {
 
 TEST(AppShell, PointerMovedTestOverHalfSecondPeriods) {
     FrameHarness h;
-    App& app = *h.app;
+    AppHarness& app = *h.app;
     h.input.mouse = {100, 100};
     h.frames(1);
     // A full period at rest clears the flag at the boundary.
@@ -190,7 +190,7 @@ TEST(AppShell, PointerMovedTestOverHalfSecondPeriods) {
 
 TEST(AppShell, SeparatorsKeepTheirSizeOnANarrowWindow) {
     FrameHarness h;
-    App& app = *h.app;
+    AppHarness& app = *h.app;
     h.frames(1);
     EXPECT_EQ(app.upperSeparator.getSize(), sf::Vector2f(280.f, 2.f));
     EXPECT_EQ(app.upperSeparator.getPosition(), sf::Vector2f(0.f, 363.f));
@@ -206,7 +206,7 @@ TEST(AppShell, SeparatorsKeepTheirSizeOnANarrowWindow) {
 
 TEST(AppShell, ResizeKeepsTheWindowAndTheViewFollowsTheNewSize) {
     FrameHarness h;
-    App& app = *h.app;
+    AppHarness& app = *h.app;
     const sf::WindowHandle handle = app.window.getSystemHandle();
     struct Case {
         unsigned width, height;

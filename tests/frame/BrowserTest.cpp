@@ -49,9 +49,9 @@ protected:
     DrivePanel& drives() { return *app().drivePanel; }
     FileListPanel& list() { return app().fileListPanel; }
 
-    // The rescan request is served at the next event.
+    // A rescan asked for is done at the end of the frame.
     void rescan() {
-        app().browser.rescanRequested = true;
+        app().requests.rescanDrives = true;
         h.advance(frameStep);
         h.frame({FrameHarness::mouseMoveEvent(h.input.mouse.x, h.input.mouse.y)});
     }
@@ -1001,18 +1001,16 @@ TEST_F(BrowserTest, EnterRescansOncePerPressAndNotWithTheEditorOpen) {
     h.input.keys.clear();
 }
 
-TEST_F(BrowserTest, UnlockRequestRescansAtTheNextEventAndKeepsTheScroll) {
+TEST_F(BrowserTest, RescanRequestRunsAtTheEndOfTheFrameWithoutAnEventAndKeepsTheScroll) {
     h.frames(12, sf::seconds(0.1f));  // the bar keeps its length from the last frame within a second
     ASSERT_GT(drives().drives[0].usageBar.getSize().x, 60.f);
     app().browser.driveScroll = -24;
-    app().browser.rescanRequested = true;
+    app().requests.rescanDrives = true;
     const int before = h.drives.scans;
     h.frames(1);
-    EXPECT_EQ(h.drives.scans, before);
-    h.advance(frameStep);
-    h.frame({h.pointerEvent()});
     EXPECT_EQ(h.drives.scans, before + 1);
-    EXPECT_FALSE(app().browser.rescanRequested);
+    h.frames(1);
+    EXPECT_EQ(h.drives.scans, before + 1) << "once per request";
     EXPECT_EQ(app().browser.driveScroll, -24);
     EXPECT_LT(drives().drives[0].usageBar.getSize().x, 1.f);  // grows again from empty
     EXPECT_EQ(app().driveTiles[0].hitRect.getPosition().y, -15.f);
@@ -1032,14 +1030,14 @@ protected:
         };
     }};
 
-    App& app() { return *h.app; }
+    AppHarness& app() { return *h.app; }
     std::vector<std::string> shownRoots() {
         std::vector<std::string> roots;
         for (const DriveInfo& d : app().drivePanel->drives) roots.push_back(d.root);
         return roots;
     }
     void rescan() {
-        app().browser.rescanRequested = true;
+        app().requests.rescanDrives = true;
         h.advance(frameStep);
         h.frame({h.pointerEvent()});
     }

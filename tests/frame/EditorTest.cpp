@@ -55,7 +55,6 @@ protected:
     void SetUp() override {
         open("notes.txt", "");
         h.advance(sf::seconds(1.f));
-        // The editor is enabled at the end of the first frame, once the options step has run.
         h.frames(2);
         ASSERT_GT(panel().exitButton.getGlobalBounds().width, 0.f) << "textures missing";
         ASSERT_GT(panel().contextLabel.getGlobalBounds().width, 0.f) << "font missing";
@@ -382,24 +381,19 @@ TEST_F(EditorTest, KeyHeldFollowsKeysAndFocus) {
     EXPECT_FALSE(panel().keyHeld) << "keys pressed without focus are not activity";
 }
 
-TEST_F(EditorTest, EditorHidesOutsideTheUnlockedStageWithoutFocusAndWhileDisabled) {
+TEST_F(EditorTest, EditorHidesOutsideTheUnlockedStageAndWithoutFocus) {
     struct Case {
         const char* name;
         VaultStage stage;
         bool focused;
-        bool enabled;
     };
     const Case cases[] = {
-        {"locked", VaultStage::locked, true, true},
-        {"unfocused", VaultStage::unlocked, false, true},
-        // The options step sets the flag again later in the same frame, so it is cleared right
-        // before the frame, as an open options pop-up leaves it for the next one.
-        {"disabled", VaultStage::unlocked, true, false},
+        {"locked", VaultStage::locked, true},
+        {"unfocused", VaultStage::unlocked, false},
     };
     for (const Case& c : cases) {
         app().session.stage = c.stage;
         h.input.focused = c.focused;
-        panel().editorEnabled = c.enabled;
         h.frames(1);
         EXPECT_EQ(shownEditor(), nullptr) << c.name;
         EXPECT_TRUE(app().content.editorOpen) << c.name;
@@ -409,6 +403,29 @@ TEST_F(EditorTest, EditorHidesOutsideTheUnlockedStageWithoutFocusAndWhileDisable
         h.frames(1);
         EXPECT_NE(shownEditor(), nullptr) << c.name;
     }
+}
+
+// The editor follows the options pop-up as it stands when the editor runs, not as a flag the
+// pop-up's step left behind in the frame before.
+TEST_F(EditorTest, AnOpenOptionsPopUpHidesTheEditorInThatFrame) {
+    app().content.optionsOpen = true;
+    h.frames(1);
+    EXPECT_EQ(shownEditor(), nullptr);
+    EXPECT_FALSE(app().content.editorOpen) << "the pop-up keeps the editor closed";
+}
+
+// A document open when the vault comes up (reopened or restored at the unlock) shows in that
+// first frame: nothing the options step does later in the frame holds it back.
+using EditorFirstFrameTest = UnlockedVaultTest;
+
+TEST_F(EditorFirstFrameTest, AnOpenDocumentShowsInTheFirstUnlockedFrame) {
+    app().content.editorOpen = true;
+    app().document.docTitle = "first.txt";
+    h.frames(1);
+    ImGuiWindow* window = ImGui::FindWindowByName("###editor");
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->Active);
+    EXPECT_EQ(app().editorPanel.shownTitle, "first.txt");
 }
 
 }  // namespace

@@ -458,7 +458,9 @@ TEST_F(FileMenuTest, SaveIconSavesOnceAndTheListIsReadAgainWhereItStands) {
     StreamCapture out(std::cout);
     const std::size_t listingsBefore = h.directories.requests.size();
     press(iconCentre(FileMenu::saveIcon));
-    EXPECT_TRUE(app().document.openDocument.saveRequested);
+    // Done by the end of the frame of the press.
+    EXPECT_EQ(countOf(out.text(), "Saved at: "), 1u);
+    EXPECT_FALSE(app().document.unsaved());
     h.frames(20, frameStep);  // held
     release();
     h.frames(20, frameStep);

@@ -62,7 +62,6 @@ TEST_F(OptionsTest, OpenPopupLaysOutBothGroupsAndShowsTheValues) {
     EXPECT_EQ(app().optionsPopup.clipboardValue.getString().toAnsiString(), "10 sec");
     EXPECT_EQ(app().optionsPopup.lockMinus.getTextureRect(), sf::IntRect(0, 0, 174, 174));
     EXPECT_EQ(app().optionsPopup.lockPlus.getTextureRect(), sf::IntRect(175, 0, 174, 174));
-    EXPECT_FALSE(app().editorPanel.editorEnabled);
 
     // The arrow under the pointer at full opacity, the others dimmed.
     h.moveTo(FrameHarness::centreOf(app().optionsPopup.clipboardPlus));
@@ -73,7 +72,6 @@ TEST_F(OptionsTest, OpenPopupLaysOutBothGroupsAndShowsTheValues) {
 
     h.clickAt(FrameHarness::centreOf(app().optionsPopup.optionsCloseButton));
     EXPECT_FALSE(app().content.optionsOpen);
-    EXPECT_TRUE(app().editorPanel.editorEnabled);
     for (const auto& p : pieces) EXPECT_EQ(p.piece.getPosition(), parked) << p.label;
 }
 

@@ -10,7 +10,7 @@
 namespace {
 
 // What a stray click could change.
-auto observable(App& app, const FrameHarness& h) {
+auto observable(AppHarness& app, const FrameHarness& h) {
     const ContentPanels& c = app.content;
     return std::make_tuple(app.session.stage, c.editorOpen, c.optionsOpen, c.exportOpen, c.generatorOpen, c.donateOpen,
                            app.fileMenu.newFileFormOpen, app.fileMenu.deleteDialogOpen, app.searchBar.active,
@@ -41,7 +41,7 @@ TEST(PointOverNothing, AClickThereChangesNothingOnAnyScreen) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         FrameHarness h;
-        App& app = *h.app;
+        AppHarness& app = *h.app;
         app.session.stage = c.stage;
         if (c.open == ContentPanels::editor) {
             ASSERT_TRUE(app.document.editorBuffer.assign("note"));

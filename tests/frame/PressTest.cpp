@@ -22,20 +22,20 @@ protected:
 TEST_F(PressTest, EachOpeningActsOncePerPressAndNeverUnfocused) {
     struct Row {
         const char* name;
-        std::function<sf::Vector2f(App&)> point;
-        std::function<bool&(App&)> opened;
+        std::function<sf::Vector2f(AppHarness&)> point;
+        std::function<bool&(AppHarness&)> opened;
     };
     const auto icon = [](int which) {
-        return [which](App& a) { return FrameHarness::centreOf(a.fileMenu.icons[which]); };
+        return [which](AppHarness& a) { return FrameHarness::centreOf(a.fileMenu.icons[which]); };
     };
     const Row rows[] = {
-        {"new-file icon", icon(FileMenu::newFileIcon), [](App& a) -> bool& { return a.fileMenu.newFileFormOpen; }},
-        {"options icon", icon(FileMenu::optionsIcon), [](App& a) -> bool& { return a.content.optionsOpen; }},
-        {"export icon", icon(FileMenu::exportIcon), [](App& a) -> bool& { return a.content.exportOpen; }},
-        {"generator entry", [](App& a) { return FrameHarness::centreOf(a.generatorPanel.entry.toolHighlight); },
-         [](App& a) -> bool& { return a.content.generatorOpen; }},
-        {"donate entry", [](App& a) { return FrameHarness::centreOf(a.donatePanel.entry.toolHighlight); },
-         [](App& a) -> bool& { return a.content.donateOpen; }},
+        {"new-file icon", icon(FileMenu::newFileIcon), [](AppHarness& a) -> bool& { return a.fileMenu.newFileFormOpen; }},
+        {"options icon", icon(FileMenu::optionsIcon), [](AppHarness& a) -> bool& { return a.content.optionsOpen; }},
+        {"export icon", icon(FileMenu::exportIcon), [](AppHarness& a) -> bool& { return a.content.exportOpen; }},
+        {"generator entry", [](AppHarness& a) { return FrameHarness::centreOf(a.generatorPanel.entry.toolHighlight); },
+         [](AppHarness& a) -> bool& { return a.content.generatorOpen; }},
+        {"donate entry", [](AppHarness& a) { return FrameHarness::centreOf(a.donatePanel.entry.toolHighlight); },
+         [](AppHarness& a) -> bool& { return a.content.donateOpen; }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -140,7 +140,7 @@ TEST_F(SetupScreenTest, TheEnterThatCreatesThePasswordIsNotTheUnlockScreens) {
 
     EXPECT_EQ(h.app->session.stage, VaultStage::locked);
     EXPECT_TRUE(h.app->session.MasterKey.empty());
-    EXPECT_FALSE(h.app->browser.rescanRequested);
+    EXPECT_EQ(h.drives.scans, 1) << "only the start-up scan";
     // The unlock screen, shown from this frame on, checked nothing and shows no refusal.
     EXPECT_EQ(err.text().find("Login record: the typed password does not match"), std::string::npos) << err.text();
     EXPECT_TRUE(h.app->unlockScreen.notice.getString().isEmpty());

@@ -65,7 +65,7 @@ protected:
     void expectStillLocked() {
         EXPECT_EQ(h.app->session.stage, VaultStage::locked);
         EXPECT_TRUE(h.app->session.MasterKey.empty());
-        EXPECT_FALSE(h.app->browser.rescanRequested);
+        EXPECT_EQ(h.drives.scans, 1) << "only the start-up scan";
     }
 
     std::filesystem::path recordFile() const { return h.sandbox.path() / "src" / "Saves" / "loginInfo.txt"; }
@@ -90,11 +90,13 @@ TEST_F(UnlockScreenTest, RightPasswordUnlocksWithEnter) {
     enterPassword(storedPassword);
     h.advance(sf::seconds(120.f));
     ASSERT_GT(h.app->session.idleClock.getElapsedTime(), sf::seconds(100.f));
+    const int scansBefore = h.drives.scans;
     holdEnterForOneFrame();
 
     EXPECT_EQ(h.app->session.stage, VaultStage::unlocked);
     EXPECT_EQ(h.app->session.MasterKey, storedPassword);
-    EXPECT_TRUE(h.app->browser.rescanRequested);
+    // The drives are read again by the end of the unlocking frame, not at the next window event.
+    EXPECT_EQ(h.drives.scans, scansBefore + 1);
     EXPECT_LT(h.app->session.idleClock.getElapsedTime(), sf::seconds(1.f));
     // The key lives in the session alone: the field is wiped.
     EXPECT_TRUE(screen().typedPassword.empty());
@@ -111,15 +113,16 @@ TEST_F(UnlockScreenTest, RightPasswordUnlocksWithAClickOnAdvance) {
     EXPECT_EQ(h.app->session.stage, VaultStage::locked);
     h.input.buttons.insert(sf::Mouse::Left);
     h.advance(frameStep);
+    const int scansBefore = h.drives.scans;
     h.frame();
     // The marker reaches "Advance" in the frame the button goes down; that frame starts the
-    // check, and the next one takes its answer.
+    // check, and the next one takes its answer and reads the drives again, with no event after it.
     EXPECT_TRUE(screen().checking());
     h.advance(frameStep);
     h.frame();
     EXPECT_EQ(h.app->session.stage, VaultStage::unlocked);
     EXPECT_EQ(h.app->session.MasterKey, storedPassword);
-    EXPECT_TRUE(h.app->browser.rescanRequested);
+    EXPECT_EQ(h.drives.scans, scansBefore + 1);
 }
 
 TEST_F(UnlockScreenTest, OtherPasswordsAreRejected) {
@@ -340,11 +343,13 @@ TEST_F(UnlockScreenTest, AnEnterDuringAFailingCheckChecksTheFieldAgain) {
     holdEnterForOneFrame();
     EXPECT_EQ(gated.started, 1) << "one check at a time";
     gated.open();
-    for (int i = 0; i < 2; ++i) {
-        ASSERT_TRUE(screen().settleCheck(std::chrono::seconds(20)));
-        h.frame();
-    }
+    // The first check's refusal starts the second; its answer unlocks (and the unlocking frame's
+    // drive rescan starts threads of its own).
+    ASSERT_TRUE(screen().settleCheck(std::chrono::seconds(20)));
+    h.frame();
     EXPECT_EQ(gated.started, 2);
+    ASSERT_TRUE(screen().settleCheck(std::chrono::seconds(20)));
+    h.frame();
     EXPECT_EQ(h.app->session.stage, VaultStage::unlocked);
     EXPECT_EQ(h.app->session.MasterKey, storedPassword);
     EXPECT_EQ(countOf(err.text(), failedCheck), 1u) << err.text();
@@ -375,8 +380,14 @@ TEST_F(UnlockScreenTest, WithoutAThreadTheCheckRunsInline) {
     RefusingThreads refusing;
     h.app->services.threads = &refusing;
     enterPassword(storedPassword);
-    holdEnterForOneFrame();
+    h.input.keys.insert(Key::Enter);
+    h.advance(frameStep);
+    h.frame({FrameHarness::keyEvent(Key::Enter)});
+    h.input.keys.erase(Key::Enter);
+    // The check's thread; the unlocking frame's drive rescan asks for threads of its own.
     EXPECT_EQ(refusing.refused, 1);
+    h.advance(frameStep);
+    h.frame();
     EXPECT_EQ(h.app->session.stage, VaultStage::unlocked);
     EXPECT_EQ(h.app->session.MasterKey, storedPassword);
 }

@@ -50,7 +50,7 @@ struct Vault {
         h.frames(2);
     }
 
-    App& app() { return *h.app; }
+    AppHarness& app() { return *h.app; }
 
     void writeDocument(const std::string& name, const std::string& text) {
         std::string hex;
@@ -260,7 +260,7 @@ TEST(UnsavedChangesTest, EditsBecomeAnEncryptedDraftThatComesBackAfterTheVaultEn
 
     // The vault ends as a kill would leave it, and a new one unlocks.
     v.h.app.reset();
-    v.h.app = std::make_unique<App>(v.h.services);
+    v.h.app = std::make_unique<AppHarness>(v.h.services);
     v.app().session.stage = VaultStage::locked;
     v.h.frames(2);
     v.app().unlockScreen.typedPassword.assign(masterKey);

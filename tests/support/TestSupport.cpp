@@ -52,7 +52,7 @@ FrameHarness::FrameHarness(const std::function<void(const fs::path&)>& prepare) 
     services.sessionEvents = &sessionEvents;
     AppOptions options;
     options.limitFrameRate = false;
-    app = std::make_unique<App>(services, options);
+    app = std::make_unique<AppHarness>(services, options);
 }
 
 FrameHarness::~FrameHarness() {
@@ -229,7 +229,7 @@ sf::Vector2f FrameHarness::pointOverNothing() {
         const sf::FloatRect b = item.getGlobalBounds();
         if (b.width > 0.f && b.height > 0.f) items.push_back(b);
     };
-    App& a = *app;
+    AppHarness& a = *app;
     for (const auto& s : a.setupScreen.sprites) add(s);
     for (const auto& t : a.setupScreen.texts) add(t);
     add(a.unlockScreen.fieldSprite);

@@ -19,6 +19,7 @@
 #include <SFML/Window/Event.hpp>
 
 #include "app/App.h"
+#include "support/AppHarness.h"
 #include "platform/Services.h"
 #include "platform/ThreadPriority.h"
 
@@ -556,7 +557,8 @@ public:
     ScriptedWireless wireless;
     ScriptedSessionEvents sessionEvents;
     Services services;
-    std::unique_ptr<App> app;
+    // The App under test, through the harness that names its state.
+    std::unique_ptr<AppHarness> app;
 
 private:
     // The events plus the presses and releases of input.buttons they leave out.

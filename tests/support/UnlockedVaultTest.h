@@ -20,7 +20,7 @@ protected:
         }
     }
 
-    App& app() { return *h.app; }
+    AppHarness& app() { return *h.app; }
 
     FrameHarness h;
 };

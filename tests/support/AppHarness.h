@@ -1,0 +1,108 @@
+#pragma once
+// The App as the tests and benchmarks see it: it builds the real App and names the state they
+// read and seed, and the passes of the loop they run one at a time. The App keeps its members
+// private; this, its friend, is the one place that reaches them, so what tests touch is listed
+// here and nowhere else.
+#include <memory>
+#include <vector>
+
+#include "app/App.h"
+
+class AppHarness {
+public:
+    explicit AppHarness(const Services& services, AppOptions options = {})
+        : AppHarness(std::make_unique<App>(services, options)) {}
+
+    // The loop's steps.
+    void loopStep() { app->loopStep(); }
+    void handleEvent(const sf::Event& event) { app->handleEvent(event); }
+    void renderFrame() { app->renderFrame(); }
+    void update() { app->update(); }
+    void drawPanels() { app->drawPanels(); }
+    void drawOverlays() { app->drawOverlays(); }
+    void shutdown() { app->shutdown(); }
+    void lockVault() { app->lockVault(); }
+    [[nodiscard]] bool inUse() { return app->inUse(); }
+    [[nodiscard]] Frame frame() { return app->frame(); }
+
+private:
+    std::unique_ptr<App> app;
+
+    explicit AppHarness(std::unique_ptr<App> made)
+        : app(std::move(made)),
+          services(app->services),
+          options(app->options),
+          imgui(app->imgui),
+          window(app->window),
+          upperSeparator(app->upperSeparator),
+          lowerSeparator(app->lowerSeparator),
+          PointerRect(app->PointerRect),
+          ClickMarker(app->ClickMarker),
+          pointerButtons(app->pointerButtons),
+          style(app->style),
+          session(app->session),
+          browser(app->browser),
+          content(app->content),
+          guard(app->guard),
+          requests(app->requests),
+          document(app->document),
+          unsaved(app->unsaved),
+          unsavedDialog(app->unsavedDialog),
+          drafts(app->drafts),
+          status(app->status),
+          clipboardClock(app->clipboardClock),
+          clipboardEraseSeconds(app->clipboardEraseSeconds),
+          setupScreen(app->setupScreen),
+          unlockScreen(app->unlockScreen),
+          drivePanel(app->drivePanel),
+          driveTiles(app->driveTiles),
+          driveSizeProbes(app->driveSizeProbes),
+          fileListPanel(app->fileListPanel),
+          iconSet(app->iconSet),
+          editorPanel(app->editorPanel),
+          searchBar(app->searchBar),
+          fileMenu(app->fileMenu),
+          exportPopup(app->exportPopup),
+          optionsPopup(app->optionsPopup),
+          generatorPanel(app->generatorPanel),
+          donatePanel(app->donatePanel) {}
+
+public:
+    // The App's state, by the names it has there.
+    Services& services;
+    AppOptions& options;
+    ImGuiSfml& imgui;
+    sf::RenderWindow& window;
+    sf::RectangleShape& upperSeparator;
+    sf::RectangleShape& lowerSeparator;
+    sf::RectangleShape& PointerRect;
+    sf::RectangleShape& ClickMarker;
+    PointerButtons& pointerButtons;
+    Style& style;
+    Session& session;
+    BrowserState& browser;
+    ContentPanels& content;
+    GuardState& guard;
+    Requests& requests;
+    DocumentState& document;
+    UnsavedChanges& unsaved;
+    ConfirmDialog& unsavedDialog;
+    WorkDrafts& drafts;
+    StatusLine& status;
+    Clock& clipboardClock;
+    std::int32_t& clipboardEraseSeconds;
+    SetupScreen& setupScreen;
+    UnlockScreen& unlockScreen;
+    std::unique_ptr<DrivePanel>& drivePanel;
+    std::vector<DriveTile>& driveTiles;
+    DriveSizeProbes& driveSizeProbes;
+    FileListPanel& fileListPanel;
+    IconSet& iconSet;
+    EditorPanel& editorPanel;
+    SearchBar& searchBar;
+    FileMenu& fileMenu;
+    ExportPopup& exportPopup;
+    OptionsPopup& optionsPopup;
+    GeneratorPanel& generatorPanel;
+    DonatePanel& donatePanel;
+};
