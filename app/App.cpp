@@ -383,9 +383,10 @@ void App::update() {
             fileMenu.updateToolTips(now);
         }
         if (active) fileMenu.updatePopUpIcons(now, requests);
-        exportPopup.update(now, active, session.stage == VaultStage::unlocked, content, document,
-                           ExportKey{session.MasterKey, session.DocumentIv}, folder, requests, status,
-                           *services.durableIo, *services.threads);
+        exportPopup.update(now, active, content,
+                           ExportSource{document, ExportKey{session.MasterKey, session.DocumentIv}, folder,
+                                        session.stage == VaultStage::unlocked},
+                           requests, status, ExportIo{*services.durableIo, *services.threads});
         optionsPopup.takeWrites(status);
         if (active) {
             optionsPopup.update(now, content, session.autoLockMinutes, clipboardEraseSeconds, *services.durableIo,

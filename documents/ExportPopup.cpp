@@ -102,10 +102,14 @@ void ExportPopup::open(ContentPanels& panels, int width) {
     place(width);
 }
 
-void ExportPopup::update(const Frame& frame, bool inUse, bool unlocked, ContentPanels& panels,
-                         DocumentState& document, const ExportKey& key, const ShownFolder& folder, Requests& requests,
-                         StatusLine& status,
-                         DurableIo& files, ThreadStarter& threads) {
+void ExportPopup::update(const Frame& frame, bool inUse, ContentPanels& panels, const ExportSource& source,
+                         Requests& requests, StatusLine& status, const ExportIo& io) {
+    const bool unlocked = source.unlocked;
+    DocumentState& document = source.document;
+    const ExportKey& key = source.key;
+    const ShownFolder& folder = source.folder;
+    DurableIo& files = io.files;
+    ThreadStarter& threads = io.threads;
     takeExport(unlocked, status);
     const int answer = replaceDialog.update(frame, inUse);
     // A lock seals the text away: the question it was about is gone with it.

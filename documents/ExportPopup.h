@@ -37,6 +37,21 @@ struct ExportKey {
     const unsigned char* iv;
 };
 
+// What an export writes: the open document, under which key, beside which folder's files; and
+// whether the vault is still unlocked (a lock cancels a question about a replacement).
+struct ExportSource {
+    DocumentState& document;
+    ExportKey key;
+    const ShownFolder& folder;
+    bool unlocked;
+};
+
+// Where an export's write goes, and the helper it runs on.
+struct ExportIo {
+    DurableIo& files;
+    ThreadStarter& threads;
+};
+
 class ExportPopup {
 public:
     // Sprites and texts point into style, which must outlive the pop-up.
@@ -50,10 +65,9 @@ public:
     // While open, the App keeps the menu's form and dialog closed. It exports the document's text
     // beside the shown folder's files; an encrypted export uses key.iv and the configured export
     // key or, without one, key.masterKey. While the replace dialog is open only it acts; a lock
-    // (unlocked false) or the pop-up closing cancels it.
-    void update(const Frame& frame, bool inUse, bool unlocked, ContentPanels& panels, DocumentState& document,
-                const ExportKey& key, const ShownFolder& folder, Requests& requests, StatusLine& status,
-                DurableIo& files, ThreadStarter& threads);
+    // (source.unlocked false) or the pop-up closing cancels it.
+    void update(const Frame& frame, bool inUse, ContentPanels& panels, const ExportSource& source, Requests& requests,
+                StatusLine& status, const ExportIo& io);
     void draw(sf::RenderTarget& target) const;
     // Moves every piece off-screen, where it neither shows nor is hit.
     void park();

@@ -140,10 +140,10 @@ void OptionsPopup::save(ThreadStarter& threads, DurableIo& files, Preference whi
         w.queuedValue = value;
         return;
     }
-    start(threads, files, which, value);
+    beginWrite(threads, files, which, value);
 }
 
-void OptionsPopup::start(ThreadStarter& threads, DurableIo& files, Preference which, std::int32_t value) {
+void OptionsPopup::beginWrite(ThreadStarter& threads, DurableIo& files, Preference which, std::int32_t value) {
     DurableIo* io = &files;
     const auto job = [which, value, io] {
         Written written;
@@ -173,7 +173,7 @@ void OptionsPopup::takeWrites(StatusLine& status) {
         } else {
             status.failed(std::string("Not saved: the ") + what + " holds for this run only; " + written.whyNot);
         }
-        if (std::exchange(w.queued, false)) start(*w.threads, *w.files, static_cast<Preference>(i), w.queuedValue);
+        if (std::exchange(w.queued, false)) beginWrite(*w.threads, *w.files, static_cast<Preference>(i), w.queuedValue);
     }
 }
 

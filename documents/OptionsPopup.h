@@ -83,7 +83,8 @@ private:
     };
     // Writes value to its file on a helper, or after the write of it under way.
     void save(ThreadStarter& threads, DurableIo& files, Preference which, std::int32_t value);
-    void start(ThreadStarter& threads, DurableIo& files, Preference which, std::int32_t value);
+    // Starts the write of value on a helper.
+    void beginWrite(ThreadStarter& threads, DurableIo& files, Preference which, std::int32_t value);
     std::array<Write, 2> writes;
 
     // An arrow held down changes its value again every 0.3 s, for as long as the press that

@@ -124,6 +124,8 @@ TEST(AppShell, TheLoginRecordDecidesTheFirstScreenAndItDraws) {
     }
 }
 
+// The pointer-following tests below use literal points: any spot on the window does, since what
+// they check is where the pointer's rectangles go, not what lies under them.
 TEST(AppShell, PointerRectFollowsTheMouseAndClickMarkerTrailsByAFrame) {
     FrameHarness h;
     AppHarness& app = *h.app;

@@ -201,7 +201,7 @@ TEST_F(BrowserTest, ChoosingADriveListsItsRootOffTheFrame) {
     EXPECT_EQ(h.directories.foregroundListings(), 0);
     release();
     // The path field shows the new path once it handles an event.
-    h.frame({FrameHarness::mouseMoveEvent(0, 0)});
+    h.frame({h.pointerEvent()});
     EXPECT_EQ(app().searchBar.barText.getString(), "/");
 
     // Window of 815 pixels: list area 270 x 255 from y 380, counter at y 665.
@@ -514,7 +514,7 @@ TEST_F(BrowserTest, AFolderThatDoesNotAnswerNeverHoldsTheFrame) {
     app().clipboardClock.restart();
     app().session.autoLockMinutes = 1;
     app().session.idleClock.restart();
-    h.input.mouse = {900, 700};
+    h.input.mouse = h.pixelOverNothing();
 
     clickAt(h.rowPoint("docs"));
     ASSERT_TRUE(h.directories.blockedWithin(docs, std::chrono::seconds(10)));
@@ -627,7 +627,7 @@ TEST_F(BrowserTest, RowsAppearFiftyMillisecondsApart) {
     h.moveTo(tileCentre(0));
     press();
     h.input.buttons.clear();
-    h.input.mouse = {900, 700};
+    h.input.mouse = h.pixelOverNothing();
     h.frames(1);
     ASSERT_EQ(list().entries.size(), 6u);
 
@@ -647,7 +647,7 @@ TEST_F(BrowserTest, RowsAppearFiftyMillisecondsApart) {
 
     // An accepted click hides every row; they come back one by one.
     clickAt(h.rowPoint("song1.mp3"));
-    h.input.mouse = {900, 700};
+    h.input.mouse = h.pixelOverNothing();
     image = at(1);
     EXPECT_TRUE(rowTextDrawn(image, 0));
     EXPECT_FALSE(rowTextDrawn(image, 1));
@@ -878,7 +878,7 @@ TEST_F(PathFieldTest, TypingEditsThePathAndEmptiesTheList) {
     withKeys({Key::BackSpace}, {FrameHarness::keyEvent(Key::BackSpace), FrameHarness::textEvent(8)});
     EXPECT_EQ(app().browser.pathText, "/doc");
     // Every event while Backspace is down removes one more character, pointer moves included.
-    withKeys({Key::BackSpace}, {FrameHarness::mouseMoveEvent(1, 1), FrameHarness::mouseMoveEvent(2, 2)});
+    withKeys({Key::BackSpace}, {h.pointerEvent(), h.pointerEvent()});
     EXPECT_EQ(app().browser.pathText, "/d");
     EXPECT_FALSE(app().browser.searchTyped);
     withKeys({Key::BackSpace, Key::RShift}, {FrameHarness::keyEvent(Key::BackSpace)});
@@ -950,13 +950,13 @@ TEST_F(PathFieldTest, ShowsTheFirstTwentyEightBytes) {
     for (const auto& c : cases) {
         app().browser.pathText = c.path;
         h.advance(frameStep);
-        h.frame({FrameHarness::mouseMoveEvent(0, 0)});
+        h.frame({h.pointerEvent()});
         EXPECT_EQ(app().searchBar.barText.getString(), utf8(c.shown)) << c.path;
     }
 }
 
 TEST_F(PathFieldTest, AnInactiveFieldIgnoresTyping) {
-    clickAt({900.f, 500.f});
+    clickAt(h.pointOverNothing());
     EXPECT_FALSE(app().searchBar.active);
     EXPECT_EQ(app().searchBar.barSprite.getTexture(), &app().searchBar.unfocusedTexture);
     h.type("abc");
@@ -971,12 +971,12 @@ TEST_F(BrowserTest, EnterRescansOncePerPressAndNotWithTheEditorOpen) {
     const int before = h.drives.scans;
     h.input.keys.insert(Key::Enter);
     h.advance(frameStep);
-    h.frame({FrameHarness::keyEvent(Key::Enter), FrameHarness::mouseMoveEvent(1, 1), FrameHarness::mouseMoveEvent(2, 2)});
+    h.frame({FrameHarness::keyEvent(Key::Enter), h.pointerEvent(), h.pointerEvent()});
     EXPECT_EQ(h.drives.scans, before + 1);
     // Held: its key repeats and other events are the same press.
     for (int i = 0; i < 5; ++i) {
         h.advance(frameStep);
-        h.frame({FrameHarness::keyEvent(Key::Enter), FrameHarness::mouseMoveEvent(3, 3)});
+        h.frame({FrameHarness::keyEvent(Key::Enter), h.pointerEvent()});
     }
     EXPECT_EQ(h.drives.scans, before + 1);
     h.input.keys.clear();
@@ -1039,7 +1039,7 @@ protected:
     void rescan() {
         app().requests.rescanDrives = true;
         h.advance(frameStep);
-        h.frame({FrameHarness::mouseMoveEvent(0, 0)});
+        h.frame({h.pointerEvent()});
     }
     // The helper threads answer once released; waits for that with a generous deadline.
     bool answersWithin(const std::string& root, std::chrono::seconds deadline) {

@@ -126,7 +126,7 @@ TEST_F(DonateTest, DonateButtonOpensThePageOncePerPress) {
     EXPECT_EQ(pagesOpened(), 3u);
 
     // A press that began elsewhere does not open it when dragged onto the button.
-    h.moveTo({400.f, 700.f});
+    h.moveTo(h.pointOverNothing());
     h.input.buttons.insert(sf::Mouse::Left);
     h.frames(2);
     h.input.mouse = sf::Vector2i(static_cast<int>(button.x), static_cast<int>(button.y));
@@ -135,7 +135,7 @@ TEST_F(DonateTest, DonateButtonOpensThePageOncePerPress) {
     h.frames(1);
     EXPECT_EQ(pagesOpened(), 3u);
 
-    h.moveTo({400.f, 700.f});
+    h.moveTo(h.pointOverNothing());
     EXPECT_EQ(panel().donateButton.getTextureRect(), sf::IntRect(0, 0, 520, 157));
 }
 

@@ -375,7 +375,7 @@ TEST_F(EditorTest, KeyHeldFollowsKeysAndFocus) {
 
     h.frame({press});
     h.input.focused = false;
-    h.frame({FrameHarness::mouseMoveEvent(10, 10)});
+    h.frame({h.pointerEvent()});
     EXPECT_FALSE(panel().keyHeld) << "any event without focus clears it";
     h.frame({press});
     EXPECT_FALSE(panel().keyHeld) << "keys pressed without focus are not activity";

@@ -108,12 +108,20 @@ protected:
 
 TEST_F(FileMenuTest, ToolBarIconsSitInTheirRowAndShowTheirLabelAfterAPause) {
     const float expectedX[FileMenu::iconCount] = {25.f, 60.f, 95.f, 166.f, 130.f, 200.f, 235.f};
+    // On the bar, halfway between its last icon and its right end.
+    const sf::FloatRect bar = menu().bar.getGlobalBounds();
+    float iconsRight = bar.left;
+    for (const sf::Sprite& icon : menu().icons) {
+        const sf::FloatRect b = icon.getGlobalBounds();
+        iconsRight = std::max(iconsRight, b.left + b.width);
+    }
+    const sf::Vector2f offIcons{std::floor((iconsRight + bar.left + bar.width) / 2.f), std::floor(bar.top + bar.height / 2.f)};
     for (int i = 0; i < FileMenu::iconCount; ++i) {
         SCOPED_TRACE(FileMenu::iconLabels[i]);
         EXPECT_EQ(menu().icons[i].getPosition(), sf::Vector2f(expectedX[i], 6.f));
         EXPECT_FLOAT_EQ(menu().icons[i].getGlobalBounds().width, 20.f);
 
-        h.moveTo({400.f, 15.f});  // on the bar, off every icon: the pause starts again
+        h.moveTo(offIcons);  // on the bar, off every icon: the pause starts again
         h.moveTo(iconCentre(i));
         // Hovered at full white, every other icon dimmed.
         for (int j = 0; j < FileMenu::iconCount; ++j) {
@@ -146,7 +154,7 @@ TEST_F(FileMenuTest, ToolTipFollowsThePointerFromIconToIconAndHidesOffTheBar) {
     EXPECT_EQ(menu().toolTip.getPosition(), app().PointerRect.getPosition() + sf::Vector2f(0.f, 20.f));
     EXPECT_EQ(menu().icons[FileMenu::newFileIcon].getColor(), sf::Color(195, 195, 195, 255));
 
-    h.moveTo({700.f, 400.f});
+    h.moveTo(h.pointOverNothing());
     EXPECT_EQ(menu().toolTip.getPosition(), toolTipParked);
     for (const sf::Sprite& icon : menu().icons) EXPECT_EQ(icon.getColor(), sf::Color(195, 195, 195, 255));
     // Back on an icon, the pause starts from the beginning.

@@ -25,9 +25,10 @@ public:
     using UnlockedVaultTest::h;
 
     void SetUp() override {
+        h.frames(1);  // lays the screens out, for the resting point
         app().options.loopHost = &host;
         app().options.limitFrameRate = true;
-        h.input.mouse = {1200, 790};  // resting over nothing
+        h.input.mouse = h.pixelOverNothing();  // resting over nothing
     }
 
     // Runs the loop for a span of time; the start of every frame that began within it. each runs
@@ -112,7 +113,11 @@ TEST_F(FramePacingTest, InputKeepsTheFullRateUntilASecondAfterItEnds) {
         Step start, eachFrame, stop;
         sf::Time lastInput;  // after the start, for input that ends by itself
     } inputs[] = {
-        {"pointer moving", {}, [](FramePacingTest& t) { t.h.input.mouse.x = t.h.input.mouse.x == 1200 ? 1201 : 1200; },
+        {"pointer moving", {},
+         [](FramePacingTest& t) {
+             const sf::Vector2i rest = t.h.pixelOverNothing();
+             t.h.input.mouse.x = t.h.input.mouse.x == rest.x ? rest.x + 1 : rest.x;
+         },
          {}, {}},
         {"left button held", [](FramePacingTest& t) { t.h.input.buttons.insert(sf::Mouse::Left); }, {},
          [](FramePacingTest& t) { t.h.input.buttons.clear(); }, {}},
@@ -124,8 +129,9 @@ TEST_F(FramePacingTest, InputKeepsTheFullRateUntilASecondAfterItEnds) {
          {}},
         {"window events, 0.5 s apart",
          [](FramePacingTest& t) {
+             const sf::Vector2i rest = t.h.pixelOverNothing();
              for (int i = 0; i < 4; ++i) {
-                 t.host.arriveAt(t.h.time.now() + sf::milliseconds(500 * i), FrameHarness::mouseMoveEvent(1200, 790));
+                 t.host.arriveAt(t.h.time.now() + sf::milliseconds(500 * i), FrameHarness::mouseMoveEvent(rest.x, rest.y));
              }
          },
          {}, {}, sf::seconds(1.5f)},
@@ -150,7 +156,7 @@ TEST_F(FramePacingTest, InputKeepsTheFullRateUntilASecondAfterItEnds) {
         const sf::Time slowed = slowedAt(run(sf::seconds(1.5f)));
         EXPECT_GE(slowed - lastInput, FramePacer::idleAfter - tick);
         EXPECT_LE(slowed - lastInput, FramePacer::idleAfter + tick + tick);
-        h.input.mouse = {1200, 790};
+        h.input.mouse = h.pixelOverNothing();
     }
 }
 
@@ -194,7 +200,7 @@ TEST_F(FramePacingTest, AnimationsKeepTheFullRateWhileTheyRun) {
         const sf::Time slowed = slowedAt(run(sf::seconds(3.f)));
         EXPECT_GE(slowed - started, animation.least + FramePacer::idleAfter - tick);
         EXPECT_LE(slowed - started, animation.most + FramePacer::idleAfter + tick);
-        h.input.mouse = {1200, 790};
+        h.input.mouse = h.pixelOverNothing();
     }
 }
 
@@ -204,7 +210,7 @@ TEST_F(FramePacingTest, ATypedKeyAfterARestIsHandledAtOnceAndNotLost) {
     app().content.editorOpen = true;
     h.frames(2);
     h.clickAt(h.editorTextPoint());  // into the text field, below the text: the cursor goes to its end
-    h.input.mouse = {1200, 790};
+    h.input.mouse = h.pixelOverNothing();
     run(sf::seconds(5.f));
 
     const sf::Time typedAt = h.time.now() + sf::milliseconds(37);

@@ -164,7 +164,7 @@ TEST_F(GeneratorTest, HeldArrowStepsOncePerPress) {
         h.frames(1);
         EXPECT_EQ(text(panel().sizeValue), std::to_string(panel().passwordLength) + " letters");
     }
-    h.moveTo({400.f, 650.f});
+    h.moveTo(h.pointOverNothing());
     EXPECT_EQ(panel().decreaseArrow.getColor().a, 200);
     EXPECT_EQ(panel().increaseArrow.getColor().a, 200);
 }

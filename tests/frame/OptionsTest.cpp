@@ -166,7 +166,8 @@ TEST_F(OptionsTest, HeldArrowRepeatsOnlyWhileItsPressLastsOnItInTheFocusedWindow
     openPopup();
     const sf::Vector2f plus = FrameHarness::centreOf(app().optionsPopup.lockPlus);
     // A press that began beside the arrow and slid onto it changes nothing.
-    h.moveTo({600.f, 600.f});
+    const sf::Vector2f beside = h.pointOverNothing();
+    h.moveTo(beside);
     h.input.buttons.insert(sf::Mouse::Left);
     h.frames(1);
     h.input.mouse = sf::Vector2i(plus);
@@ -180,7 +181,7 @@ TEST_F(OptionsTest, HeldArrowRepeatsOnlyWhileItsPressLastsOnItInTheFocusedWindow
     h.input.buttons.insert(sf::Mouse::Left);
     h.frames(5, sf::seconds(0.1f));  // at 0 and 0.4 s
     EXPECT_EQ(app().session.autoLockMinutes, 7);
-    h.input.mouse = {600, 600};
+    h.input.mouse = sf::Vector2i(beside);
     h.frames(8, sf::seconds(0.1f));
     EXPECT_EQ(app().session.autoLockMinutes, 7);
 
@@ -269,7 +270,7 @@ TEST_F(AutoLockTest, AHeldKeyOrAMovingPointerKeepsTheVaultOpen) {
     app().session.idleClock.restart();
     for (int i = 0; i < 9; ++i) {
         h.advance(sf::seconds(20.f));
-        h.moveTo({300.f + static_cast<float>(i % 2) * 40.f, 600.f});
+        h.moveTo(h.pointOverNothing() + sf::Vector2f(static_cast<float>(i % 2), 0.f));
         h.frames(3, frameStep);
     }
     EXPECT_EQ(app().session.stage, VaultStage::unlocked);
@@ -283,10 +284,11 @@ TEST_F(AutoLockTest, BehindOtherWindowsNothingTheUserDoesElsewhereKeepsItOpen) {
     h.input.focused = false;
     // Pointer moved once away (over another program), then moved about there; keys typed into
     // the other program reach this window's event queue only as focus-less events.
-    h.moveTo({900.f, 500.f});
+    const sf::Vector2f away = h.pointOverNothing();
+    h.moveTo(away);
     for (int i = 0; i < 5; ++i) {
         h.advance(sf::seconds(10.f));
-        h.moveTo({100.f + static_cast<float>(i) * 50.f, 200.f});
+        h.moveTo(away + sf::Vector2f(static_cast<float>(i + 1), 0.f));
         h.frame({FrameHarness::keyEvent(sf::Keyboard::A)});
         h.frames(3, frameStep);
     }

@@ -112,10 +112,11 @@ TEST_F(SessionLockTest, AMessageEndsTheIdleWaitAndTheLockingFrameRunsAtOnce) {
     ASSERT_FALSE(h.sessionEvents.wakeTargets.empty());
     EXPECT_EQ(h.sessionEvents.wakeTargets.back(), app().window.getSystemHandle());
 
+    h.frames(1);  // lays the screens out, for the resting point
     ScriptedLoopHost host{h.time};
     app().options.loopHost = &host;
     app().options.limitFrameRate = true;
-    h.input.mouse = {1200, 790};  // resting over nothing
+    h.input.mouse = h.pixelOverNothing();  // resting over nothing
     // Long enough without input for the loop's lowest rate.
     for (const sf::Time end = h.time.now() + sf::seconds(3.f); h.time.now() < end;) app().loopStep();
     // The message arrives while the loop waits for its next idle frame.

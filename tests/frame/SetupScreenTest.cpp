@@ -199,7 +199,7 @@ TEST_F(SetupScreenTest, TypingNeedsAnActiveFieldAndBoxTexturesFollowAtTheNextEve
     EXPECT_EQ(screen().typedConfirmation, "de");
 
     // Clicking elsewhere keeps the active field.
-    h.clickAt({5.f, 700.f});
+    h.clickAt(h.pointOverNothing());
     h.type("g");
     EXPECT_EQ(screen().typedPassword, "fg");
 }

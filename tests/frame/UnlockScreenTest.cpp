@@ -294,7 +294,7 @@ TEST_F(UnlockScreenTest, TypingNeedsTheFieldAndHeldKeysFilterIt) {
     EXPECT_EQ(screen().typedText.getString().toAnsiString(), "_");
 
     // A click elsewhere ends typing.
-    h.clickAt({5.f, 5.f});
+    h.clickAt(h.pointOverNothing());
     EXPECT_FALSE(screen().fieldActive);
     h.type("q");
     EXPECT_TRUE(screen().typedPassword.empty());

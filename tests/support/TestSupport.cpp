@@ -106,6 +106,7 @@ void FrameHarness::frame(const std::vector<sf::Event>& events) {
     }
     for (const sf::Event& e : withButtonEvents(events)) app->handleEvent(e);
     app->renderFrame();
+    ++framesRun;
     settleListing();
     settleHelpers();
 }
@@ -118,6 +119,7 @@ sf::Image FrameHarness::captureFrame(const std::vector<sf::Event>& events) {
     }
     for (const sf::Event& e : withButtonEvents(events)) app->handleEvent(e);
     app->window.clear(sf::Color(49, 64, 70, 200));
+    ++framesRun;
     app->update();
     app->drawPanels();
     app->drawOverlays();
@@ -217,6 +219,61 @@ sf::Vector2f FrameHarness::rowPoint(const std::string& name) const {
         return centreOf(entry.selectBox);
     }
     throw std::invalid_argument("no file-list row named " + name);
+}
+
+sf::Vector2f FrameHarness::pointOverNothing() {
+    // Before the first frame every item still sits where it was built, not where it is shown.
+    if (framesRun == 0) throw std::logic_error("no frame has laid the screens out yet");
+    std::vector<sf::FloatRect> items;
+    auto add = [&](const auto& item) {
+        const sf::FloatRect b = item.getGlobalBounds();
+        if (b.width > 0.f && b.height > 0.f) items.push_back(b);
+    };
+    AppHarness& a = *app;
+    for (const auto& s : a.setupScreen.sprites) add(s);
+    for (const auto& t : a.setupScreen.texts) add(t);
+    add(a.unlockScreen.fieldSprite);
+    add(a.unlockScreen.menuSprite);
+    add(a.unlockScreen.advanceText);
+    for (const auto& icon : a.fileMenu.icons) add(icon);
+    for (const auto* s : {&a.fileMenu.nameField, &a.fileMenu.createButton, &a.fileMenu.deleteButton, &a.fileMenu.keepButton}) add(*s);
+    items.push_back(EditorPanel::area(a.frame().windowSize(), a.editorPanel.zoom));
+    add(a.editorPanel.exitButton);
+    add(a.fileListPanel.viewport);
+    for (const FileEntry& entry : a.fileListPanel.entries) add(entry.selectBox);
+    for (const DriveTile& tile : a.driveTiles) add(tile.hitRect);
+    if (a.drivePanel) add(a.drivePanel->viewport);
+    add(a.searchBar.barSprite);
+    const GeneratorPanel& g = a.generatorPanel;
+    for (const auto* s : {&g.entry.toolHighlight, &g.regenerateButton, &g.copyButton, &g.closeButton, &g.decreaseArrow,
+                          &g.increaseArrow, &g.numbersBox, &g.symbolsBox, &g.uppercaseBox})
+        add(*s);
+    add(g.background);
+    add(g.sizeBackdrop);
+    add(g.preferencesBackdrop);
+    for (const auto* s : {&a.donatePanel.entry.toolHighlight, &a.donatePanel.closeButton, &a.donatePanel.donateButton}) add(*s);
+    const OptionsPopup& o = a.optionsPopup;
+    for (const auto* s : {&o.optionsCloseButton, &o.lockMinus, &o.lockPlus, &o.clipboardMinus, &o.clipboardPlus}) add(*s);
+    for (const auto& s : o.optionsPanels) add(s);
+    const ExportPopup& e = a.exportPopup;
+    for (const auto* s : {&e.exportCloseButton, &e.plainBox, &e.encryptedBox, &e.exportButton}) add(*s);
+    add(e.exportNameBar);
+    for (const auto& b : a.unsavedDialog.buttons) add(b);
+
+    // A margin keeps the point and its neighbour off an item's edge.
+    constexpr float margin = 4.f;
+    constexpr int step = 10;
+    const sf::Vector2i size = a.frame().windowSize();
+    for (int y = size.y - step; y >= step; y -= step) {
+        for (int x = size.x - step; x >= step; x -= step) {
+            const sf::FloatRect spot(static_cast<float>(x) - margin, static_cast<float>(y) - margin, 2.f * margin + 1.f,
+                                     2.f * margin + 1.f);
+            bool clear = true;
+            for (const sf::FloatRect& item : items) clear = clear && !item.intersects(spot);
+            if (clear) return {static_cast<float>(x), static_cast<float>(y)};
+        }
+    }
+    throw std::logic_error("the layout leaves no point over nothing");
 }
 
 std::size_t countOf(const std::string& text, const std::string& part) {

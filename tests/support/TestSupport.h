@@ -503,6 +503,8 @@ public:
     static sf::Event textEvent(sf::Uint32 codePoint);
     static sf::Event keyEvent(sf::Keyboard::Key key, bool pressed = true);
     static sf::Event mouseMoveEvent(int x, int y);
+    // A move to where the pointer already is: an event that changes nothing about the pointer.
+    [[nodiscard]] sf::Event pointerEvent() const { return mouseMoveEvent(input.mouse.x, input.mouse.y); }
     static sf::Event wheelEvent(float delta, int x, int y);
     static sf::Event buttonEvent(sf::Mouse::Button button, bool pressed, sf::Vector2i at);
     // Types text one character per event, in one frame.
@@ -524,6 +526,15 @@ public:
         const sf::FloatRect area = EditorPanel::area(app->frame().windowSize(), app->editorPanel.zoom);
         return {std::floor(area.left + area.width / 2.f), std::floor(area.top + area.height / 2.f)};
     }
+    // A point on the window clear of every item the pointer could act on in any stage or pop-up
+    // (buttons, icons, fields, rows, tiles, the editor's text field, the lists' viewports), as
+    // laid out by the last frame: where a test rests the pointer "over nothing". Found by a scan
+    // from the lower right corner, so it is the same point while the layout stays; the points up
+    // to four pixels to its right or below are clear too. Throws before the first frame and when
+    // the layout leaves no such point.
+    [[nodiscard]] sf::Vector2f pointOverNothing();
+    // The same as a pointer position.
+    [[nodiscard]] sf::Vector2i pixelOverNothing() { return sf::Vector2i(pointOverNothing()); }
     // Centre of a drawable's global bounds.
     template <class T>
     static sf::Vector2f centreOf(const T& item) {
@@ -553,6 +564,7 @@ private:
     // The events plus the presses and releases of input.buttons they leave out.
     std::vector<sf::Event> withButtonEvents(const std::vector<sf::Event>& events);
     std::set<sf::Mouse::Button> buttonsReported;
+    int framesRun = 0;
 };
 
 // The situations in which the vault's panels must not act: not unlocked, or not focused.
