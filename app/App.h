@@ -173,7 +173,8 @@ private:
     LoopHost& loopHost() { return options.loopHost != nullptr ? *options.loopHost : systemLoopHost; }
     void waitForFrame();
     // Carries out requests, in this order: the save (while the key is there), the document
-    // opened, the listing read again, the editor closed, the pop-up opened, the drive rescan, the lock.
+    // opened, the listing read again, the editor closed, the pop-up opened, the drive rescan,
+    // the lock.
     void applyRequests();
     // Runs a requested save; a saved text is no longer unsaved, and a save the question asked
     // for lets its action go on.

@@ -21,8 +21,8 @@ class UnsavedChanges;
 
 // What acting on a row changes besides the browser. A document or table row asks the App to open
 // it (requests.openDocument); the App asks about unsaved edits first. Entering a folder, opening
-// with an association or starting a program closes the document and the editor here, after
-// unsaved asks about the document's unsaved edits when entering a folder.
+// with an association or starting a program closes the document and the editor here; with
+// unsaved edits, that waits for the user's answer in unsaved.
 struct OpenTargets {
     DocumentState& document;
     bool& editorOpen;
