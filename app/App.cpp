@@ -8,6 +8,7 @@
 #include "app/AutoLock.h"
 #include "ui/Pointer.h"
 #include "auth/LoginRecordStore.h"
+#include "documents/OpenInEditor.h"
 #include "documents/Options.h"
 #include "documents/ShownFolder.h"
 #include "platform/Paths.h"
@@ -358,7 +359,7 @@ void App::update() {
     }
     if (active) {
         fileListPanel.listing.threads = services.threads;
-        fileListPanel.update(now, browser, OpenTargets{session, document, content.editorOpen, status, unsaved, drafts},
+        fileListPanel.update(now, browser, OpenTargets{document, content.editorOpen, status, unsaved, requests},
                              iconSet, services.directories);
     }
     session.keyActivity = editorPanel.keyHeld;
@@ -408,6 +409,7 @@ void App::applyRequests() {
     if (asked.save) document.openDocument.saveRequested = true;
     saveDocument();
     if (!unsaved.asking() && unsavedDialog.isOpen()) unsavedDialog.close();
+    if (asked.openDocument) openRequested(*asked.openDocument);
     const ListingReload reload{browser, fileListPanel};
     if (asked.listing == Requests::Listing::reload) reload.request();
     if (asked.listing == Requests::Listing::reloadInPlace) reload.requestInPlace();
@@ -427,6 +429,26 @@ void App::applyRequests() {
     if (asked.lock) lockVault();
 }
 
+void App::openRequested(const Requests::OpenDocument& asked) {
+    // An open that waits for the answer runs in a later frame, and then keeps the listing as it is.
+    const bool waits = document.unsaved();
+    unsaved.proceed(document, [this, asked, waits] {
+        openInEditor(session, document, content.editorOpen, status, drafts, asked.path, asked.name, asked.kind);
+        if (waits) browser.pathChanged = false;
+    });
+    // The question shows in the frame of the press.
+    askIfPending();
+}
+
+void App::askIfPending() {
+    if (!unsaved.asking() || unsavedDialog.isOpen()) return;
+    const std::string& name = unsaved.documentName();
+    sf::String question = "\"";
+    question += sf::String::fromUtf8(name.begin(), name.end());
+    question += "\" has unsaved changes";
+    unsavedDialog.open(question, {"Save", "Discard", "Cancel"}, UnsavedButton::save, UnsavedButton::cancel);
+}
+
 void App::saveDocument() {
     OpenDocument& doc = document.openDocument;
     const std::string pathBefore = doc.path;
@@ -443,20 +465,13 @@ void App::saveDocument() {
 }
 
 void App::updateUnsavedDialog(const Frame& now, bool active) {
-    enum Button { save, discard, cancel };
-    if (unsaved.asking() && !unsavedDialog.isOpen()) {
-        const std::string& name = unsaved.documentName();
-        sf::String question = "\"";
-        question += sf::String::fromUtf8(name.begin(), name.end());
-        question += "\" has unsaved changes";
-        unsavedDialog.open(question, {"Save", "Discard", "Cancel"}, save, cancel);
-    }
+    askIfPending();
     // Followed in every frame, so a press from before the question is never an answer.
     const int chosen = unsavedDialog.update(now, active);
-    const UnsavedChanges::Answer answer = chosen == save      ? UnsavedChanges::Answer::save
-                                          : chosen == discard ? UnsavedChanges::Answer::discard
-                                          : chosen == cancel  ? UnsavedChanges::Answer::cancel
-                                                              : UnsavedChanges::Answer::none;
+    const UnsavedChanges::Answer answer = chosen == UnsavedButton::save      ? UnsavedChanges::Answer::save
+                                          : chosen == UnsavedButton::discard ? UnsavedChanges::Answer::discard
+                                          : chosen == UnsavedButton::cancel  ? UnsavedChanges::Answer::cancel
+                                                                             : UnsavedChanges::Answer::none;
     const bool discarded = unsaved.answer(answer, document);
     if (discarded) {
         // Discard: the edits go, and nothing of them is kept.

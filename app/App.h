@@ -172,12 +172,22 @@ private:
     void updatePointerRects();
     LoopHost& loopHost() { return options.loopHost != nullptr ? *options.loopHost : systemLoopHost; }
     void waitForFrame();
-    // Carries out requests, in this order: the save (while the key is there), the listing read
-    // again, the editor closed, the pop-up opened, the drive rescan, the lock.
+    // Carries out requests, in this order: the save (while the key is there), the document
+    // opened, the listing read again, the editor closed, the pop-up opened, the drive rescan,
+    // the lock.
     void applyRequests();
     // Runs a requested save; a saved text is no longer unsaved, and a save the question asked
     // for lets its action go on.
     void saveDocument();
+    // A document asked for by the file list opens, once the question about unsaved edits (if
+    // any) is answered.
+    void openRequested(const Requests::OpenDocument& asked);
+    // Opens the unsaved-changes dialog while the question waits for an answer.
+    void askIfPending();
+    // The dialog's buttons, left to right.
+    struct UnsavedButton {
+        enum : int { save, discard, cancel };
+    };
     // Shows the question while one is asked and carries out the answer.
     void updateUnsavedDialog(const Frame& now, bool active);
     // A drive scan that could not read a volume at all says so on the status line.

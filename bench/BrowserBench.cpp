@@ -116,7 +116,7 @@ void FileListFrame(benchmark::State& state) {
     for (auto _ : state) {
         app.window.clear();
         app.fileListPanel.update(app.frame(), app.browser,
-                                 OpenTargets{app.session, app.document, app.content.editorOpen, app.status, app.unsaved, app.drafts}, app.iconSet,
+                                 OpenTargets{app.document, app.content.editorOpen, app.status, app.unsaved, app.requests}, app.iconSet,
                                  app.services.directories);
         app.fileListPanel.draw(app.frame(), app.browser.fileScroll);
         app.window.display();

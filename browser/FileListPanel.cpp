@@ -7,13 +7,11 @@
 
 #include "ui/Frame.h"
 #include "ui/StatusLine.h"
-#include "documents/WorkDrafts.h"
-#include "auth/Session.h"
 #include "browser/BrowserState.h"
 #include "documents/DocumentState.h"
 #include "ui/Pointer.h"
+#include "ui/Requests.h"
 #include "ui/DisplayText.h"
-#include "documents/OpenDocument.h"
 #include "documents/UnsavedChanges.h"
 #include "platform/Paths.h"
 
@@ -216,21 +214,7 @@ bool FileListPanel::openEntry(BrowserState& browser, const OpenTargets& targets,
         case OpenAction::EncryptedDocument:
         case OpenAction::PlainTable: break;
     }
-    // A file that is refused (not a document of this key, too large, not a regular file) leaves
-    // the editor and its title as they were; the status line says why.
-    std::string whyNot;
-    DocumentState& document = targets.document;
-    const Session& session = targets.session;
-    if (openDocumentOfKind(kind, document.openDocument, Paths::join(browser.pathText, name), session.MasterKey,
-                           session.DocumentIv, document.editorBuffer, whyNot)) {
-        targets.document.docTitle = name;
-        targets.editorOpen = true;
-        if (document.openDocument.readOnly) targets.status.failed(name + ": " + notEditableReason);
-        else targets.status.done("Opened " + name);
-        targets.drafts.restoreFor(session, document, targets.status);
-    } else {
-        targets.status.failed("Not opened: " + whyNot);
-    }
+    targets.requests.openDocument = Requests::OpenDocument{Paths::join(browser.pathText, name), name, kind};
     browser.pathChanged = false;
     return false;
 }
@@ -294,9 +278,16 @@ void FileListPanel::update(const Frame& frame, BrowserState& browser, const Open
             const std::string name = entry.name;
             const EntryKind kind = entry.kind;
             if (targets.document.unsaved()) {
-                targets.unsaved.proceed(targets.document, [this, frame, &browser, targets, name, kind] {
-                    openEntry(browser, targets, name, kind);
-                });
+                const OpenAction action = ruleOf(kind).open;
+                if (action == OpenAction::EncryptedDocument || action == OpenAction::PlainTable) {
+                    // The App asks about the edits before it opens the document.
+                    targets.requests.openDocument =
+                        Requests::OpenDocument{Paths::join(browser.pathText, name), name, kind};
+                } else {
+                    targets.unsaved.proceed(targets.document, [this, &browser, targets, name, kind] {
+                        openEntry(browser, targets, name, kind);
+                    });
+                }
                 break;
             }
             if (openEntry(browser, targets, name, kind)) break;

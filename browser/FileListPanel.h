@@ -15,22 +15,20 @@
 struct BrowserState;
 struct DocumentState;
 struct Frame;
-struct Session;
+struct Requests;
 class StatusLine;
 class UnsavedChanges;
-class WorkDrafts;
 
-// What opening an entry changes besides the browser: the document the editor shows, whether the
-// editor is shown, and the status line. Documents open with the session's key and IV. An open
-// that would drop unsaved edits waits for the user's answer in unsaved; a document with a draft
-// of unsaved edits opens with the draft's text.
+// What acting on a row changes besides the browser. A document or table row asks the App to open
+// it (requests.openDocument); the App asks about unsaved edits first. Entering a folder, opening
+// with an association or starting a program closes the document and the editor here; with
+// unsaved edits, that waits for the user's answer in unsaved.
 struct OpenTargets {
-    const Session& session;
     DocumentState& document;
     bool& editorOpen;
     StatusLine& status;
     UnsavedChanges& unsaved;
-    WorkDrafts& drafts;
+    Requests& requests;
 };
 
 // The row icons; every row's sprite refers to one of these textures.
@@ -78,7 +76,8 @@ public:
     // Empties the list and drops a listing still under way.
     void clear(std::int32_t& entryCount);
     // Carries out the open action of an entry of the shown folder; true when it entered a folder
-    // (the list is then empty). Every action but a failed open replaces or closes the document.
+    // (the list is then empty). A document is asked for in targets.requests; every other action
+    // closes the document.
     bool openEntry(BrowserState& browser, const OpenTargets& targets, const std::string& name, EntryKind kind);
     // update and draw run only while the vault is in use (unlocked, its window focused); the App
     // checks that.

@@ -3,6 +3,10 @@
 // and never act on another panel themselves; the App carries it out at one point (App::update
 // says where), so no effect depends on which panel ran first.
 #include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/EntryKind.h"
 
 struct Requests {
     // A pop-up over the content area, opened from the tool bar's icons.
@@ -22,6 +26,14 @@ struct Requests {
     // deleted or exported).
     Listing listing = Listing::keep;
     PopUp open = PopUp::none;
+    // A listed document or table opens in the editor (after the unsaved-changes question): its
+    // full path, the row's name (the editor's title) and the row's kind.
+    struct OpenDocument {
+        std::string path;
+        std::string name;
+        EntryKind kind = EntryKind::Text;
+    };
+    std::optional<OpenDocument> openDocument;
 
     void reloadListing(Listing how) {
         if (static_cast<std::uint8_t>(how) > static_cast<std::uint8_t>(listing)) listing = how;

@@ -109,6 +109,40 @@ struct Vault {
 
 enum Answer { save, discard, cancel };
 
+// The open is carried out where the App applies what the panels asked, still in the frame the
+// row was pressed in: the document opens, or the question is up, before the button comes back.
+TEST(UnsavedChangesTest, ADocumentRowOpensOrAsksInTheFrameOfThePress) {
+    for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "unsaved edits" : "no edits");
+        Vault v;
+        v.openRow("a.txt");
+        if (edited) v.typeInEditor(" edited");
+        v.h.advance(sf::seconds(1.f));
+        v.h.moveTo(v.h.rowPoint("b.txt"));
+        v.h.input.buttons.insert(sf::Mouse::Left);
+        {
+            StreamCapture quiet(std::cout);
+            v.h.frames(1);
+        }
+        EXPECT_FALSE(v.app().requests.openDocument) << "applied, not left for the next frame";
+        if (edited) {
+            EXPECT_TRUE(v.asking());
+            EXPECT_EQ(v.app().document.docTitle, "a.txt");
+            EXPECT_EQ(v.text(), "alpha edited");
+        } else {
+            EXPECT_FALSE(v.app().unsaved.asking());
+            EXPECT_EQ(v.app().document.docTitle, "b.txt");
+            EXPECT_EQ(v.text(), "beta");
+            EXPECT_TRUE(v.app().content.editorOpen);
+            EXPECT_EQ(v.app().status.message(), "Opened b.txt");
+        }
+        v.h.input.buttons.erase(sf::Mouse::Left);
+        v.h.frames(2);
+        EXPECT_EQ(v.app().document.docTitle, edited ? "a.txt" : "b.txt") << "one open per press";
+        EXPECT_EQ(v.asking(), edited);
+    }
+}
+
 TEST(UnsavedChangesTest, TheTitleIsMarkedWhileTheTextDiffersFromTheSavedOne) {
     Vault v;
     v.openRow("a.txt");
