@@ -130,9 +130,12 @@ void EditorPanel::showEditor(const Frame& frame, bool inUse, ContentPanels& pane
         const ImGuiInputTextFlags access = document.openDocument.readOnly
                                                ? ImGuiInputTextFlags_ReadOnly
                                                : ImGuiInputTextFlags_AllowTabInput | ImGuiInputTextFlags_CallbackEdit;
-        const bool edited = ImGui::InputTextMultiline("##input", buffer.data(), EditorBuffer::capacity,
+        const bool edited = ImGui::InputTextMultiline("##input", buffer.writableRoom(), EditorBuffer::capacity,
                                                       ImVec2(-1.f, -1.f), access, &insertGeneratedPassword);
-        if (edited) document.textEdited();
+        if (edited) {
+            buffer.adoptWritten();
+            document.textEdited();
+        }
         ImGui::PopID();
         ImGui::EndDisabled();
     }

@@ -223,23 +223,6 @@ bool place(OpenDocument& doc, const std::string& path, EntryKind kind, const Sec
 
 }  // namespace
 
-std::string_view EditorBuffer::view() const { return std::string_view(data(), strnlen(data(), size)); }
-
-bool EditorBuffer::assign(std::string_view text) {
-    const std::size_t length = shownPart(text).size();
-    if (length + 1 > capacity) return false;
-    std::memcpy(data(), text.data(), length);
-    // Nothing of an earlier, longer text stays behind the new one.
-    SecureMemory::wipe(data() + length, size - length);
-    ++assignments;
-    return true;
-}
-
-void EditorBuffer::wipe() {
-    SecureMemory::wipe(data(), size);
-    ++assignments;
-}
-
 SaveOutcome OpenDocument::save(const SecretBytes& key, const unsigned char* iv, const EditorBuffer& buffer,
                                DurableIo& io) {
     SaveOutcome outcome;
@@ -266,7 +249,7 @@ SaveOutcome OpenDocument::save(const SecretBytes& key, const unsigned char* iv, 
 
     // The text is encrypted where the editor holds it; the buffers are this document's own.
     const char* const text = buffer.data();
-    const std::size_t length = strnlen(text, EditorBuffer::size);
+    const std::size_t length = buffer.size();
     SaveBuffers& work = saveBuffers;
     std::string& hex = work.hex;
     if (!DocumentCipher::encryptReusing(iv, text, length, hex, work.cipher, key)) {
@@ -378,7 +361,7 @@ bool openCsvDocument(OpenDocument& doc, const std::string& path, const SecretByt
                      std::string& whyNot) {
     // A table larger than the buffer can't fit it, underlined or not.
     std::string raw;
-    if (!readDocumentFile(path, EditorBuffer::size, raw, whyNot)) return false;
+    if (!readDocumentFile(path, EditorBuffer::capacity + 1, raw, whyNot)) return false;
     SecretBytes text;
     const std::string_view all(raw);
     // A record's marks so far: a line break inside a quoted field continues it on the next line.

@@ -8,35 +8,7 @@
 #include "platform/EntryKind.h"
 #include "platform/SecretBytes.h"
 #include "platform/DurableIo.h"
-
-// The one process-wide text buffer the editor edits: 1,000,000 bytes, NUL-terminated text, in
-// secret memory.
-class EditorBuffer {
-public:
-    static constexpr std::size_t size = 1000000;
-    // The text field may hold at most this many bytes including the terminator.
-    static constexpr std::size_t capacity = 999999;
-
-    EditorBuffer() { bytes.resize(size); }
-    [[nodiscard]] char* data() { return bytes.data(); }
-    [[nodiscard]] const char* data() const { return bytes.data(); }
-    // The text up to its terminator, where it lies.
-    [[nodiscard]] std::string_view view() const;
-    // A copy of it, for checks that compare texts.
-    [[nodiscard]] std::string text() const { return std::string(view()); }
-    // Replaces the text (up to its first zero byte). Refuses, leaving the buffer untouched,
-    // when the text does not fit the text field's capacity.
-    [[nodiscard]] bool assign(std::string_view text);
-    // Overwrites the whole buffer; the text field takes it as a new text.
-    void wipe();
-    // Counts the texts assign has put in, so the text field can tell a newly opened document
-    // from its own edits.
-    [[nodiscard]] std::uint64_t revision() const { return assignments; }
-
-private:
-    SecretBytes bytes;
-    std::uint64_t assignments = 0;
-};
+#include "documents/TextBuffer.h"
 
 // What became of a save or export request, in words for the user.
 struct SaveOutcome {

@@ -74,7 +74,7 @@ protected:
         EXPECT_TRUE(app().session.MasterKey.empty());
         EXPECT_TRUE(app().session.sealKey.empty());
         const EditorBuffer& buffer = app().document.editorBuffer;
-        EXPECT_TRUE(std::all_of(buffer.data(), buffer.data() + EditorBuffer::size, [](char c) { return c == 0; }));
+        EXPECT_TRUE(std::all_of(buffer.data(), buffer.data() + buffer.reserved(), [](char c) { return c == 0; }));
         EXPECT_TRUE(app().document.openDocument.path.empty());
         EXPECT_TRUE(app().document.docTitle.empty());
         EXPECT_FALSE(app().content.editorOpen);

@@ -195,7 +195,7 @@ TEST_F(OpenDocumentTest, TextThatIsNotUtf8OpensReadOnlyOverAWipedBufferAndNeverS
         EXPECT_EQ(buffer.text(), c.shown);
         const EditorBuffer& shownBuffer = buffer;
         const char* const tail = shownBuffer.data() + c.shown.size();
-        EXPECT_TRUE(std::all_of(tail, shownBuffer.data() + EditorBuffer::size, [](char b) { return b == 0; }))
+        EXPECT_TRUE(std::all_of(tail, shownBuffer.data() + shownBuffer.reserved(), [](char b) { return b == 0; }))
             << "the whole buffer behind the text is wiped";
         EXPECT_TRUE(contains(stderrText, std::string("read-only: ") + path + " is " + notEditableReason));
 
