@@ -381,11 +381,12 @@ void TextModel::dropRedo() {
 }
 
 void TextModel::dropOldest() {
-    if (arena.size() <= historyLimit || records.size() < 2) return;
-    // Down to three quarters of the limit, so the move is not made again at the next keystroke.
-    const std::size_t target = historyLimit / 4 * 3;
-    std::size_t drop = 1;
-    while (drop + 1 < records.size() && arena.size() - records[drop].arenaAt > target) ++drop;
+    const bool tooManyBytes = arena.size() > historyLimit;
+    const bool tooManySteps = records.size() > stepLimit;
+    if ((!tooManyBytes && !tooManySteps) || records.size() < 2) return;
+    // Down to three quarters of the limits, so the move is not made again at the next keystroke.
+    std::size_t drop = tooManySteps ? records.size() - stepLimit / 4 * 3 : 1;
+    while (drop + 1 < records.size() && arena.size() - records[drop].arenaAt > historyLimit / 4 * 3) ++drop;
     const std::size_t shift = records[drop].arenaAt;
     const std::size_t kept = arena.size() - shift;
     // Into pages of the size kept: the old ones, grown past the limit, are wiped and given back.

@@ -158,6 +158,8 @@ public:
     // The most history bytes kept; the oldest steps are dropped and wiped past it (a step larger
     // than it alone is still kept).
     static constexpr std::size_t historyLimit = 16u << 20;
+    // The most undo steps kept, so a day of typing word by word can't grow the records without end.
+    static constexpr std::size_t stepLimit = 1u << 16;
 
 private:
     // One undo step: at `at`, removed bytes became inserted bytes. Both lie in the arena at

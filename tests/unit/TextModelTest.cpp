@@ -555,6 +555,19 @@ TEST(TextModel, HistoryDropsItsOldestStepsPastItsLimit) {
     EXPECT_LT(undone, 4);
     const char expected = static_cast<char>('d' - undone);
     EXPECT_EQ(e.buffer.view(), std::string(size, expected));
+
+    // Word by word: the count of steps is bounded too, and what is kept is the newest.
+    const std::size_t typed = TextModel::stepLimit + 100;
+    Editor words("|", 2 * typed);
+    for (std::size_t i = 0; i < typed; ++i) {
+        ASSERT_EQ(words.model.type("w"), Edit::applied);
+        ASSERT_EQ(words.model.type(" "), Edit::applied);
+    }
+    std::size_t steps = 0;
+    while (words.model.undo()) ++steps;
+    EXPECT_LE(steps, TextModel::stepLimit);
+    EXPECT_GT(steps, TextModel::stepLimit / 2);
+    EXPECT_EQ(words.buffer.size(), 2 * (typed - steps));
 }
 
 }  // namespace
