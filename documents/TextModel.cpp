@@ -399,23 +399,33 @@ void TextModel::dropOldest() {
     done -= std::min(done, drop);
 }
 
-void TextModel::wordSpan(std::size_t begin, std::size_t end, std::size_t& spanBegin, std::size_t& spanEnd) const {
+std::size_t TextModel::wordStartsAround(std::size_t begin, std::size_t end) const {
     const std::string_view s = buffer.view();
-    spanBegin = begin;
-    while (spanBegin > 0) {
-        const std::size_t before = previousStart(*this, s, spanBegin);
+    bool previousWord = false;
+    if (begin > 0) {
         char32_t c = 0;
-        codePointAt(s, before, c);
-        if (!isWordCharacter(c)) break;
-        spanBegin = before;
+        codePointAt(s, previousStart(*this, s, begin), c);
+        previousWord = isWordCharacter(c);
     }
-    spanEnd = end;
-    while (spanEnd < s.size()) {
+    std::size_t count = 0;
+    for (std::size_t i = begin; i < s.size();) {
         char32_t c = 0;
-        const std::size_t length = codePointAt(s, spanEnd, c);
-        if (!isWordCharacter(c)) break;
-        spanEnd += length;
+        const std::size_t length = codePointAt(s, i, c);
+        const bool word = isWordCharacter(c);
+        if (word && !previousWord) ++count;
+        previousWord = word;
+        if (i >= end) break;  // the character after the edit was the last one it could change
+        i += length;
     }
+    return count;
+}
+
+bool TextModel::replaceCounted(std::size_t at, std::size_t count, std::string_view with) {
+    const std::size_t before = wordStartsAround(at, at + count);
+    if (!buffer.replace(at, count, with)) return false;
+    wordCount = wordCount - before + wordStartsAround(at, at + with.size());
+    seenChanges = buffer.changes();
+    return true;
 }
 
 std::size_t TextModel::wordsIn(std::size_t begin, std::size_t end) const {
@@ -468,17 +478,12 @@ TextModel::Edit TextModel::replaceRange(std::size_t at, std::size_t count, std::
 }
 
 TextModel::Edit TextModel::apply(std::size_t at, std::size_t count, std::size_t inserted, Kind kind, bool joinGroup) {
-    std::size_t spanBegin = 0, spanEnd = 0;
-    wordSpan(at, at + count, spanBegin, spanEnd);
-    const std::size_t wordsBefore = wordsIn(spanBegin, spanEnd);
     const std::string_view with(arena.data() + arena.size() - inserted, inserted);
-    if (!buffer.replace(at, count, with)) {
+    if (!replaceCounted(at, count, with)) {
         // The checks before make this unreachable; the history must not claim an edit that failed.
         arena.resize(arena.size() - inserted - (joinGroup ? 0 : count));
         return Edit::nothing;
     }
-    wordCount = wordCount - wordsBefore + wordsIn(spanBegin, spanEnd - count + inserted);
-    seenChanges = buffer.changes();
     if (joinGroup) {
         Record& last = records.back();
         last.inserted += inserted;
@@ -512,9 +517,6 @@ TextModel::Edit TextModel::erase(std::size_t from, std::size_t to, Kind kind) {
         join = last.kind == kind && last.inserted == 0 &&
                (kind == Kind::eraseBack ? last.at == to : last.at == from);
     }
-    std::size_t spanBegin = 0, spanEnd = 0;
-    wordSpan(from, to, spanBegin, spanEnd);
-    const std::size_t wordsBefore = wordsIn(spanBegin, spanEnd);
     if (!join) {
         dropRedo();
         Record record;
@@ -542,9 +544,7 @@ TextModel::Edit TextModel::erase(std::size_t from, std::size_t to, Kind kind) {
         arena.append(buffer.data() + from, count);
         last.removed += count;
     }
-    if (!buffer.replace(from, count, {})) return Edit::nothing;  // in range by construction
-    wordCount = wordCount - wordsBefore + wordsIn(spanBegin, spanEnd - count);
-    seenChanges = buffer.changes();
+    if (!replaceCounted(from, count, {})) return Edit::nothing;  // in range by construction
     Record& last = records.back();
     caretAt = anchorAt = clampToCharacter(from);
     last.anchorAfter = last.caretAfter = caretAt;
@@ -609,12 +609,7 @@ bool TextModel::undo() {
     if (readOnlyText || done == 0) return false;
     const Record& record = records[done - 1];
     const std::string_view removed(arena.data() + record.arenaAt, record.removed);
-    std::size_t spanBegin = 0, spanEnd = 0;
-    wordSpan(record.at, record.at + record.inserted, spanBegin, spanEnd);
-    const std::size_t wordsBefore = wordsIn(spanBegin, spanEnd);
-    if (!buffer.replace(record.at, record.inserted, removed)) return false;
-    wordCount = wordCount - wordsBefore + wordsIn(spanBegin, spanEnd - record.inserted + record.removed);
-    seenChanges = buffer.changes();
+    if (!replaceCounted(record.at, record.inserted, removed)) return false;
     anchorAt = record.anchorBefore;
     caretAt = record.caretBefore;
     --done;
@@ -627,12 +622,7 @@ bool TextModel::redo() {
     if (readOnlyText || done == records.size()) return false;
     const Record& record = records[done];
     const std::string_view inserted(arena.data() + record.arenaAt + record.removed, record.inserted);
-    std::size_t spanBegin = 0, spanEnd = 0;
-    wordSpan(record.at, record.at + record.removed, spanBegin, spanEnd);
-    const std::size_t wordsBefore = wordsIn(spanBegin, spanEnd);
-    if (!buffer.replace(record.at, record.removed, inserted)) return false;
-    wordCount = wordCount - wordsBefore + wordsIn(spanBegin, spanEnd - record.removed + record.inserted);
-    seenChanges = buffer.changes();
+    if (!replaceCounted(record.at, record.removed, inserted)) return false;
     anchorAt = record.anchorAfter;
     caretAt = record.caretAfter;
     ++done;
@@ -876,28 +866,56 @@ std::size_t TextModel::caretLine() const {
     return buffer.lineOf(caretAt) + 1;
 }
 
+std::size_t TextModel::charactersBetween(std::size_t begin, std::size_t end) const {
+    std::size_t characters = 0;
+    for (std::size_t i = begin; i < end; i = nextCharacter(i)) ++characters;
+    return characters;
+}
+
+namespace {
+
+// How a count of characters in [begin, end) changes when an end moves from one place to the
+// other: both are character starts, so the count between them is added or taken away. Only the
+// bytes between the old and the new places are read.
+template <typename Count>
+std::ptrdiff_t moved(std::size_t from, std::size_t to, Count count) {
+    return to >= from ? static_cast<std::ptrdiff_t>(count(from, to)) : -static_cast<std::ptrdiff_t>(count(to, from));
+}
+
+}  // namespace
+
 std::size_t TextModel::caretColumn() const {
     follow();
-    if (columnFor != buffer.changes() || columnCaret != caretAt) {
-        std::size_t column = 1;
-        for (std::size_t i = buffer.lineBegin(buffer.lineOf(caretAt)); i < caretAt; i = nextCharacter(i)) ++column;
-        columnFor = buffer.changes();
-        columnCaret = caretAt;
-        columnValue = column;
+    const auto count = [this](std::size_t a, std::size_t b) { return charactersBetween(a, b); };
+    const std::size_t lineStart = buffer.lineBegin(buffer.lineOf(caretAt));
+    const std::size_t distance = caretAt > columnCaret ? caretAt - columnCaret : columnCaret - caretAt;
+    if (columnFor == buffer.changes() && columnLine == lineStart && distance < caretAt - lineStart) {
+        columnValue = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(columnValue) + moved(columnCaret, caretAt, count));
+    } else {
+        columnValue = 1 + charactersBetween(lineStart, caretAt);
     }
+    columnFor = buffer.changes();
+    columnLine = lineStart;
+    columnCaret = caretAt;
     return columnValue;
 }
 
 std::size_t TextModel::selectedCharacters() const {
     const Range range = selection();
-    if (selectedFor != buffer.changes() || selectedBegin != range.begin || selectedEnd != range.end) {
-        std::size_t characters = 0;
-        for (std::size_t i = range.begin; i < range.end; i = nextCharacter(i)) ++characters;
-        selectedFor = buffer.changes();
-        selectedBegin = range.begin;
-        selectedEnd = range.end;
-        selectedValue = characters;
+    const auto count = [this](std::size_t a, std::size_t b) { return charactersBetween(a, b); };
+    // A drag moves one end a little at a time: count what it passed over, not the whole selection.
+    const auto distance = [](std::size_t a, std::size_t b) { return a > b ? a - b : b - a; };
+    if (selectedFor == buffer.changes() &&
+        distance(selectedEnd, range.end) + distance(selectedBegin, range.begin) < range.length()) {
+        selectedValue = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(selectedValue) +
+                                                 moved(selectedEnd, range.end, count) -
+                                                 moved(selectedBegin, range.begin, count));
+    } else {
+        selectedValue = charactersBetween(range.begin, range.end);
     }
+    selectedFor = buffer.changes();
+    selectedBegin = range.begin;
+    selectedEnd = range.end;
     return selectedValue;
 }
 

@@ -192,9 +192,14 @@ private:
     Edit apply(std::size_t at, std::size_t count, std::size_t inserted, Kind kind, bool joinGroup);
     Edit replaceRange(std::size_t at, std::size_t count, std::string_view utf8, Kind kind, bool convertBreaks);
     Edit erase(std::size_t from, std::size_t to, Kind kind);
-    // The words in the whole words that [begin, end) touches, and the span they lie in.
-    void wordSpan(std::size_t begin, std::size_t end, std::size_t& spanBegin, std::size_t& spanEnd) const;
     [[nodiscard]] std::size_t wordsIn(std::size_t begin, std::size_t end) const;
+    // Word starts (a word character after a non-word one) among the characters in [begin, end)
+    // and the one at end: the only ones an edit of those bytes can make or unmake.
+    [[nodiscard]] std::size_t wordStartsAround(std::size_t begin, std::size_t end) const;
+    // Characters in [begin, end), both character starts.
+    [[nodiscard]] std::size_t charactersBetween(std::size_t begin, std::size_t end) const;
+    // The buffer's replace with the word count kept.
+    bool replaceCounted(std::size_t at, std::size_t count, std::string_view with);
     // The match of needle starting at offset, its end in end.
     [[nodiscard]] bool matchAt(std::string_view needle, FindOptions options, std::size_t offset, std::size_t& end) const;
     void forEachMatch(std::string_view needle, FindOptions options, std::size_t from, bool overlapping,
@@ -214,7 +219,7 @@ private:
     mutable bool groupOpen = false;
     // Column and selection counts, remembered for the text and places they were counted at.
     mutable std::uint64_t columnFor = ~std::uint64_t{0};
-    mutable std::size_t columnCaret = 0, columnValue = 1;
+    mutable std::size_t columnLine = 0, columnCaret = 0, columnValue = 1;
     mutable std::uint64_t selectedFor = ~std::uint64_t{0};
     mutable std::size_t selectedBegin = 0, selectedEnd = 0, selectedValue = 0;
 };

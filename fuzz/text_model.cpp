@@ -496,7 +496,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using Edit = TextModel::Edit;
     using Step = TextModel::Step;
     while (input.remaining_bytes() > 0) {
-        const int op = input.ConsumeIntegralInRange<int>(0, 19);
+        const int op = input.ConsumeIntegralInRange<int>(0, 21);
         Edit got = Edit::nothing;
         Edit want = Edit::nothing;
         bool edit = true;
@@ -672,6 +672,47 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const bool on = input.ConsumeBool();
             model.setReadOnly(on);
             reference.readOnly = on;
+            edit = false;
+            break;
+        }
+        case 20:
+        case 21: {
+            // Past the model: a new text (20), or an edit someone else made (21). Either way the
+            // history goes; a new text puts the caret at its start, an edit keeps it in the text.
+            std::u32string with;
+            const std::size_t count = input.ConsumeIntegralInRange<std::size_t>(0, 6);
+            for (std::size_t i = 0; i < count; ++i) {
+                with.push_back(known[input.ConsumeIntegralInRange<std::size_t>(0, sizeof(known) / sizeof(known[0]) - 1)].c);
+            }
+            std::u32string changed = with;
+            std::size_t from = 0, to = 0;
+            if (op == 21) {
+                from = input.ConsumeIntegralInRange<std::size_t>(0, reference.size());
+                to = input.ConsumeIntegralInRange<std::size_t>(from, reference.size());
+                changed = reference.text;
+                changed.replace(from, to - from, with);
+            }
+            if (encode(changed).size() > limit) {
+                edit = false;
+                break;
+            }
+            const std::size_t caretBytes = reference.bytes(reference.sel.caret);
+            const std::size_t anchorBytes = reference.bytes(reference.sel.anchor);
+            if (op == 20) {
+                fuzz::require(buffer.assign(encode(changed)), "new text fits");
+            } else {
+                fuzz::require(buffer.replace(reference.bytes(from), reference.bytes(to) - reference.bytes(from), encode(with)),
+                              "outside edit fits");
+            }
+            reference.text = changed;
+            reference.steps.clear();
+            reference.done = 0;
+            reference.groupOpen = false;
+            if (op == 20) {
+                reference.sel = {};
+            } else {
+                reference.sel = {reference.indexOf(anchorBytes), reference.indexOf(caretBytes)};
+            }
             edit = false;
             break;
         }
