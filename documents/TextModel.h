@@ -7,10 +7,15 @@
 //
 // Offsets are bytes into the UTF-8 text. The caret and the anchor always stand on a character's
 // first byte; a byte that is not part of a well-formed UTF-8 sequence counts as a character of
-// its own (a read-only text may hold them). Every edit keeps the text valid UTF-8 when it was.
+// its own (a read-only text may hold them). A "\r\n" pair is one character: the caret never
+// stands between its bytes (an edit that brings a lone "\r" and "\n" together leaves it before
+// the pair). Every edit keeps the text valid UTF-8 when it was.
 //
-// The history's removed and inserted bytes live in secret memory and are wiped by forget() and
-// whenever records are dropped; what it keeps outside is offsets and lengths only.
+// The history's removed and inserted bytes live in one secret arena, wiped by forget() and
+// whenever records are dropped; what it keeps outside is offsets and lengths only. The model
+// sees no lock: whoever locks calls forget() (a wipe of the buffer alone would leave the history
+// in its pages until the model's next call). No copy of the text is made anywhere else; find and
+// replace take their needles as views (of the find bar's own TextBuffers).
 #include <cstddef>
 #include <cstdint>
 #include <functional>
