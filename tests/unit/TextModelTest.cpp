@@ -537,6 +537,23 @@ TEST(TextModel, CountsFollowEveryEdit) {
     EXPECT_EQ(lines.model.selectedCharacters(), 21u);  // a "\r\n" is one
     EXPECT_EQ(lines.model.selectedText(), "line\r\nsecond \xC3\xA9t\xC3\xA9\r\nthird");
     EXPECT_EQ(lines.model.words(), 5u);
+
+    // A drag and a caret walking a line are counted by what they pass over: the counts must
+    // still match a count made afresh, whichever way the ends move.
+    Editor drag("a\xC3\xA9\r\n\xE6\xBC\xA2 b\r\ncd|");
+    const std::size_t end = drag.buffer.size();
+    const auto check = [&](std::size_t anchor, std::size_t caret) {
+        drag.model.select(anchor, caret);
+        Editor fresh("");
+        ASSERT_TRUE(fresh.buffer.assign(drag.buffer.view()));
+        fresh.model.select(anchor, caret);
+        EXPECT_EQ(drag.model.selectedCharacters(), fresh.model.selectedCharacters()) << anchor << " to " << caret;
+        EXPECT_EQ(drag.model.caretColumn(), fresh.model.caretColumn()) << caret;
+    };
+    for (std::size_t anchor : {std::size_t{0}, std::size_t{5}, end}) {
+        for (std::size_t caret = 0; caret <= end; ++caret) check(anchor, caret);
+        for (std::size_t caret = end + 1; caret-- > 0;) check(anchor, caret);
+    }
 }
 
 TEST(TextModel, HistoryDropsItsOldestStepsPastItsLimit) {
