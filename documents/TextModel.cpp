@@ -460,7 +460,7 @@ TextModel::Edit TextModel::replaceRange(std::size_t at, std::size_t count, std::
             char32_t first = 0, before = 0;
             codePointAt(utf8, 0, first);
             const std::string_view s = buffer.view();
-            codePointAt(s, previousStart(*this, s, at), before);
+            if (at > 0) codePointAt(s, previousStart(*this, s, at), before);  // at the start: none, no word
             join = !(isWordCharacter(first) && !isWordCharacter(before));
         }
     }

@@ -212,6 +212,13 @@ TEST(TextModel, UndoStepsFollowWordsAndEditKinds) {
              typeEach(m, "EL");
          },
          {"h^ell|o", "|"}},
+        {"a word typed at the text's start begins a step", [](TextModel& m) {
+             m.insert("ab");
+             m.select(0, 1);
+             m.type(std::string(1, '\0'));  // typing that removes the selection and puts in nothing
+             m.type("c");
+         },
+         {"|b", "^a|b", "|"}},
         {"a different kind of edit ends a typing group", [](TextModel& m) {
              typeEach(m, "ab");
              m.eraseBack(false);
