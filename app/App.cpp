@@ -79,6 +79,7 @@ App::App(const Services& services_, AppOptions options_)
     session.stage = LoginRecordStore::readStage();
     loadAutoLockMinutes(session.autoLockMinutes);
     loadClipboardEraseSeconds(clipboardEraseSeconds);
+    loadSoftWrap(softWrap);
     drivePanel = std::make_unique<DrivePanel>(frame().time());
     driveSizeProbes.threads = services.threads;
     drivePanel->scan(services.drives, driveTiles, driveSizeProbes);
@@ -389,8 +390,8 @@ void App::update() {
                            requests, status, ExportIo{*services.durableIo, *services.threads});
         optionsPopup.takeWrites(status);
         if (active) {
-            optionsPopup.update(now, content, session.autoLockMinutes, clipboardEraseSeconds, *services.durableIo,
-                                *services.threads);
+            optionsPopup.update(now, content, session.autoLockMinutes, clipboardEraseSeconds, softWrap,
+                                *services.durableIo, *services.threads);
         }
         // An open pop-up covers the menu's form and dialog, and keeps them closed.
         if (active && (content.optionsOpen || content.exportOpen)) fileMenu.closeForms();

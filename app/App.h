@@ -133,6 +133,8 @@ private:
     // Since the generator's last copy; the clipboard is emptied clipboardEraseSeconds after it.
     Clock clipboardClock{*services.time};
     std::int32_t clipboardEraseSeconds = 10;
+    // Long lines wrap at the editor's edge; the options pop-up turns it off and on.
+    bool softWrap = true;
 
     SetupScreen setupScreen{services.keyboardLayout, *services.random};
     UnlockScreen unlockScreen{*services.random};
