@@ -181,6 +181,8 @@ private:
     // Runs a requested save; a saved text is no longer unsaved, and a save the question asked
     // for lets its action go on.
     void saveDocument();
+    // Runs a requested Save As: the editor then holds the new document, saved.
+    void saveDocumentAs(const std::string& path);
     // A document asked for by the file list opens, once the question about unsaved edits (if
     // any) is answered.
     void openRequested(const Requests::OpenDocument& asked);
