@@ -125,8 +125,7 @@ TEST_F(LockTest, ReadOnlyKindAndPlaceComeBackAfterTheUnlock) {
         }
         ASSERT_EQ(app().document.openDocument.readOnly, c.readOnly);
         app().document.docTitle = "list.csv";
-        // Closed, so no editor frame replaces the place the test gives.
-        app().content.editorOpen = false;
+        app().content.editorOpen = true;
         h.frames(1);
         app().document.place = EditorView{3, 7, 1};
         const std::string shown = app().document.editorBuffer.text();
