@@ -409,9 +409,10 @@ std::size_t TextModel::wordStartsAround(std::size_t begin, std::size_t end) cons
     }
     std::size_t count = 0;
     for (std::size_t i = begin; i < s.size();) {
-        char32_t c = 0;
-        const std::size_t length = codePointAt(s, i, c);
-        const bool word = isWordCharacter(c);
+        const auto byte = static_cast<unsigned char>(s[i]);
+        char32_t c = byte;
+        const std::size_t length = byte < 0x80 ? 1 : codePointAt(s, i, c);  // ASCII without decoding
+        const bool word = byte < 0x80 ? asciiWord[byte] : isWordCharacter(c);
         if (word && !previousWord) ++count;
         previousWord = word;
         if (i >= end) break;  // the character after the edit was the last one it could change
