@@ -5,6 +5,7 @@
 
 #include <SFML/Graphics.hpp>
 
+#include "ui/FallbackText.h"
 #include "ui/Pointer.h"
 #include "platform/TimeSource.h"
 
@@ -79,12 +80,12 @@ public:
 
     sf::RectangleShape formBackground;
     sf::Sprite nameField;
-    sf::Text prompt;
+    FallbackText prompt;  // holds the typed name
     sf::Sprite createButton;
     sf::Text createLabel;
     // Why the typed name was refused, inside the form; empty until a refusal, and again once the
     // name changes.
-    sf::Text formProblem;
+    FallbackText formProblem;
 
     sf::RectangleShape deleteBackground;
     sf::Sprite deleteButton;
@@ -92,7 +93,7 @@ public:
     sf::Sprite keepButton;
     sf::Text keepLabel;
     sf::Text deleteTitle;
-    sf::Text deleteFileName;
+    FallbackText deleteFileName;
 
     bool newFileFormOpen = false;
     bool createRequested = false;
