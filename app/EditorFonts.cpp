@@ -1,6 +1,7 @@
 #include "app/EditorFonts.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <imgui_internal.h>
 
@@ -33,10 +34,10 @@ EditorFonts::EditorFonts(const std::string& primary, const std::vector<std::stri
     std::vector<std::string> paths{primary};
     paths.insert(paths.end(), fallbacks.begin(), fallbacks.end());
     for (const std::string& path : paths) {
-        std::string content, error;
-        if (DurableFile::readRegular(path, largestFont, content, error) != DurableFile::ReadResult::read) continue;
-        if (content.empty()) continue;
-        files.push_back(FontFile{fileNameOf(path), std::vector<char>(content.begin(), content.end())});
+        FontFile file{fileNameOf(path), {}};
+        std::string error;
+        if (DurableFile::readRegular(path, largestFont, file.bytes, error) != DurableFile::ReadResult::read) continue;
+        if (!file.bytes.empty()) files.push_back(std::move(file));
     }
 }
 

@@ -61,7 +61,7 @@ public:
 private:
     struct FontFile {
         std::string name;  // the file's name, for the atlas's font name
-        std::vector<char> bytes;
+        std::string bytes;
     };
     void rebuild(ImGuiSfml& imgui, float pixels);
     void wipeWanted();

@@ -252,7 +252,7 @@ ImFont* ImGuiSfml::addFont(const std::string& path, float pixels, const ImWchar*
                                                       ranges);
 }
 
-ImFont* ImGuiSfml::addFontData(const std::vector<char>& bytes, const std::string& name, float pixels,
+ImFont* ImGuiSfml::addFontData(const std::string& bytes, const std::string& name, float pixels,
                                const ImWchar* ranges, bool merge) {
     if (!backend.context) return nullptr;
     ImGui::SetCurrentContext(backend.context);

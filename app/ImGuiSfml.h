@@ -31,7 +31,6 @@
 //  [ ] Settings and log files (.ini, log): none is written.
 
 #include <string>
-#include <vector>
 
 #include <SFML/System/Time.hpp>
 #include <SFML/System/Vector2.hpp>
@@ -60,7 +59,7 @@ public:
     // Adds a font from bytes the caller keeps alive (and unchanged) for as long as the atlas holds
     // it, named "<name>, <size>px"; merge: its glyphs join the font added before it, for the
     // characters that font lacks. nullptr when the bytes are not a font ImGui can read.
-    ImFont* addFontData(const std::vector<char>& bytes, const std::string& name, float pixels, const ImWchar* ranges,
+    ImFont* addFontData(const std::string& bytes, const std::string& name, float pixels, const ImWchar* ranges,
                         bool merge);
     // Removes every font and the atlas's pixels; between frames only (a frame begun and not
     // rendered is ended first). Fonts added next are built at the next update.
