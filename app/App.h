@@ -141,8 +141,8 @@ private:
     Clock clipboardClock{*services.time};
     std::int32_t clipboardEraseSeconds = 10;
 
-    SetupScreen setupScreen{services.keyboardLayout, *services.random};
-    UnlockScreen unlockScreen{*services.random};
+    SetupScreen setupScreen{services.keyboardLayout, *services.random, style.fallbacks};
+    UnlockScreen unlockScreen{*services.random, style.fallbacks};
     // The only panel on the heap: a rescan replaces it whole.
     std::unique_ptr<DrivePanel> drivePanel;
     std::vector<DriveTile> driveTiles;

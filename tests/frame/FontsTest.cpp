@@ -203,6 +203,7 @@ TEST_F(FallbackTextsTest, MessagesPathsAndDialogsNamingAFileShowItsGlyphs) {
     h.drives.drives = {{"/", "Диск 写真", 100ull << 30, 40ull << 30}};
     app().requests.rescanDrives = true;
     h.frames(3);
+    app().unlockScreen.showNotice("The login record could not be read: /home/日記/loginInfo.txt");
     const struct {
         const char* what;
         const FallbackText& text;
@@ -213,6 +214,7 @@ TEST_F(FallbackTextsTest, MessagesPathsAndDialogsNamingAFileShowItsGlyphs) {
         {"new-file form", app().fileMenu.prompt},
         {"delete dialog", app().fileMenu.deleteFileName},
         {"drive label", app().drivePanel->labelText},
+        {"unlock screen's notice", app().unlockScreen.notice},
     };
     for (const auto& t : texts) expectEveryGlyphDrawn(t.text, t.what);
 }
