@@ -298,6 +298,27 @@ TEST_F(EditorFontsTest, CharactersNoFontHasAreAskedForOnceAndTheSetStaysBounded)
     EXPECT_GT(fonts.wantedCount(), 0u);
 }
 
+// Without its own font the editor still has one: the first fallback, with the others merged into it.
+TEST_F(EditorFontsTest, AMissingOrDamagedMonospaceFontLeavesTheFallbacks) {
+    h.frames(1);
+    const fs::path damaged = h.sandbox.path() / "damaged.ttf";
+    writeFile(damaged, std::string("\0\1\0\0\0\x7F", 6) + std::string(100, 'x'));
+    for (const std::string& primary : {(h.sandbox.path() / "missing.ttf").string(), damaged.string()}) {
+        SCOPED_TRACE(primary);
+        EditorFonts fonts(primary, fallbackFontPaths());
+        ASSERT_TRUE(fonts.prepare(app().imgui, 25.f));
+        ASSERT_NE(fonts.font(), nullptr);
+        EXPECT_STREQ(fonts.font()->GetDebugName(), "DejaVuSans.ttf, 25px");
+        EXPECT_NE(fonts.font()->FindGlyphNoFallback('A'), nullptr);
+        EXPECT_EQ(ImGui::GetIO().Fonts->Fonts.Size, 1);
+        // No frame runs after this: the atlas reads the bytes of fonts, which go with it.
+        app().imgui.clearFonts();
+    }
+    EditorFonts none((h.sandbox.path() / "missing.ttf").string(), {});
+    EXPECT_FALSE(none.prepare(app().imgui, 25.f));
+    EXPECT_EQ(none.font(), nullptr);
+}
+
 // The zoom builds the font at its own size instead of stretching the 25-pixel atlas.
 TEST_F(EditorFontsTest, ZoomBuildsTheFontAtTheZoomedSizeAndKeepsItSharp) {
     open("plain.txt", "Mm");
