@@ -397,8 +397,9 @@ void App::update() {
 }
 
 void App::wantEditorGlyphs() {
-    // The title bar names the document in the editor's font.
-    if (editorPanel.shownTitle.empty()) return;
+    // The editor and the export preview show the text in the editor's font; the editor's title
+    // bar names the document in it.
+    if (editorPanel.shownTitle.empty() && !content.exportOpen) return;
     editorFonts.wantMissing(editorPanel.shownTitle);
     // The text field draws the text without saying which characters it lacked, so the lines
     // changed since the last look are read (the whole text once per opened document).
