@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <SFML/Window/Clipboard.hpp>
-
 #include "crypto/DocumentCipher.h"
 #include "documents/OpenDocument.h"
 #include "platform/Paths.h"
@@ -194,16 +192,26 @@ TEST_F(TextRoundTripTest, APasteThatDoesNotFitIsRefusedAndSaid) {
     openRow("full.txt");
     cursorToEnd();
 
-    const std::string tooLong(30, 'p');
-    sf::Clipboard::setString(sf::String::fromUtf8(tooLong.begin(), tooLong.end()));
-    withControl(Key::V);
-    EXPECT_EQ(app().document.editorBuffer.text(), text);
-    EXPECT_EQ(app().status.message(), "Not pasted: the clipboard holds 30 bytes of text, the field has room for 19");
-    EXPECT_EQ(app().status.tone(), StatusLine::Tone::failed);
+    const struct {
+        std::size_t bytes;
+        const char* message;
+    } refused[] = {
+        {30, "Not pasted: the clipboard holds 30 bytes of text, the field has room for 19"},
+        // More than any field takes: refused by the size the clipboard reports.
+        {5000000, "Not pasted: the clipboard holds 5000000 bytes of text, the field has room for 19"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.bytes);
+        h.clipboard.contents.assign(r.bytes, 'p');
+        withControl(Key::V);
+        EXPECT_EQ(app().document.editorBuffer.text(), text);
+        EXPECT_EQ(app().status.message(), r.message);
+        EXPECT_EQ(app().status.tone(), StatusLine::Tone::failed);
+    }
 
     // What fits is pasted.
     const std::string fits(19, 'q');
-    sf::Clipboard::setString(sf::String::fromUtf8(fits.begin(), fits.end()));
+    h.clipboard.contents = fits;
     withControl(Key::V);
     EXPECT_TRUE(app().document.editorBuffer.text() == text + fits);
 }
