@@ -13,6 +13,7 @@
 // whenever records are dropped; what it keeps outside is offsets and lengths only.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -126,9 +127,74 @@ public:
     [[nodiscard]] std::size_t characterStart(std::size_t offset) const;
     [[nodiscard]] std::size_t nextCharacter(std::size_t offset) const;
 
+    // ---- Character classes, shared with the layout and the find bar.
+    // Letters, digits, '_' and the letters and ideographs of other scripts: what a word is made of.
+    [[nodiscard]] static bool isWordCharacter(char32_t codePoint);
+    // The case-insensitive form of a letter: Latin (ASCII, Latin-1, Latin Extended-A), Greek
+    // (final sigma as sigma) and Cyrillic fold to lower case; everything else is itself.
+    [[nodiscard]] static char32_t foldCase(char32_t codePoint);
+    // The line ending an Enter or a paste puts in: "\r\n" when the text's first line break is one.
+    [[nodiscard]] std::string_view lineEnding() const;
+
+    // The history's bytes in secret memory (for the memory checks and the benchmarks).
+    [[nodiscard]] std::size_t historyBytes() const;
+    // The most history bytes kept; the oldest steps are dropped and wiped past it (a step larger
+    // than it alone is still kept).
+    static constexpr std::size_t historyLimit = 16u << 20;
+
 private:
+    // One undo step: at `at`, removed bytes became inserted bytes. Both lie in the arena at
+    // arenaAt (removed first); the record itself holds offsets only.
+    enum class Kind { typing, eraseBack, eraseForward, other };
+    struct Record {
+        std::size_t at = 0;
+        std::size_t removed = 0;
+        std::size_t inserted = 0;
+        std::size_t arenaAt = 0;
+        std::size_t anchorBefore = 0, caretBefore = 0;
+        std::size_t anchorAfter = 0, caretAfter = 0;
+        Kind kind = Kind::other;
+    };
+
+    // Resets on a new text, and drops the history on an edit the model did not make.
+    void follow() const;
+    void resetCounts() const;
+    [[nodiscard]] std::size_t clampToCharacter(std::size_t offset) const;
+    void endGroup() { groupOpen = false; }
+    // Drops the redo steps (a new edit ends them) and wipes their bytes.
+    void dropRedo();
+    void dropOldest();
+    // Appends utf8 to the arena with invalid sequences as U+FFFD, zero bytes left out and, when
+    // convertBreaks, every line break as the text's own. Returns the bytes appended.
+    std::size_t appendClean(std::string_view utf8, bool convertBreaks);
+    // The one path of every edit: [at, at + count) becomes the arena's last `inserted` bytes.
+    // Records it (or grows the open group of kind), moves the caret after it.
+    Edit apply(std::size_t at, std::size_t count, std::size_t inserted, Kind kind, bool joinGroup);
+    Edit replaceRange(std::size_t at, std::size_t count, std::string_view utf8, Kind kind, bool convertBreaks);
+    Edit erase(std::size_t from, std::size_t to, Kind kind);
+    // The words in the whole words that [begin, end) touches, and the span they lie in.
+    void wordSpan(std::size_t begin, std::size_t end, std::size_t& spanBegin, std::size_t& spanEnd) const;
+    [[nodiscard]] std::size_t wordsIn(std::size_t begin, std::size_t end) const;
+    // The match of needle starting at offset, its end in end.
+    [[nodiscard]] bool matchAt(std::string_view needle, FindOptions options, std::size_t offset, std::size_t& end) const;
+    void forEachMatch(std::string_view needle, FindOptions options, std::size_t from, bool overlapping,
+                      const std::function<bool(Range)>& visit) const;
+
     TextBuffer& buffer;
     bool readOnlyText = false;
-    // (The implementation's state: caret, anchor, history records and their secret bytes,
-    // counts.)
+    // Follow state, brought up to date by const queries too.
+    mutable std::uint64_t seenRevision = 0;
+    mutable std::uint64_t seenChanges = 0;
+    mutable std::size_t caretAt = 0;
+    mutable std::size_t anchorAt = 0;
+    mutable std::size_t wordCount = 0;
+    mutable std::vector<Record> records;
+    mutable std::size_t done = 0;  // records[0, done) can be undone, [done, size) redone
+    mutable SecretBytes arena;
+    mutable bool groupOpen = false;
+    // Column and selection counts, remembered for the text and places they were counted at.
+    mutable std::uint64_t columnFor = ~std::uint64_t{0};
+    mutable std::size_t columnCaret = 0, columnValue = 1;
+    mutable std::uint64_t selectedFor = ~std::uint64_t{0};
+    mutable std::size_t selectedBegin = 0, selectedEnd = 0, selectedValue = 0;
 };
