@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <SFML/Graphics/Rect.hpp>
@@ -22,6 +23,7 @@ struct Frame;
 struct ImDrawList;
 class Clipboard;
 class Keystrokes;
+struct Keystroke;
 
 // What the bar tells the editor's text widget for this frame.
 struct FindBarView {
@@ -58,6 +60,9 @@ public:
     // or dialog lies over it); otherwise the bar reads nothing and only reports its matches.
     FindBarView update(const Frame& frame, const Keystrokes& keys, TextModel& text, Clipboard* clipboard,
                        sf::FloatRect textArea, float fontSize, bool active);
+    // update()'s keyboard part alone (no pointer, no layout, no ImGui): for tests. True when
+    // the bar had the keyboard.
+    bool read(const Keystrokes& keys, TextModel& text, Clipboard* clipboard);
     // Draws the bar as the last update() laid it out, with the current ImGui font.
     void draw(ImDrawList& list) const;
 
@@ -95,18 +100,23 @@ private:
         explicit Input(std::size_t limit) : buffer(limit), model(buffer) {}
         TextBuffer buffer;
         TextModel model;
+        // How far the field's text is scrolled left to keep the caret in view, in pixels.
+        float scrolled = 0.f;
     };
 
-    void takeKeys(const Keystrokes& keys, TextModel& text, Clipboard* clipboard);
-    // A key for the bar; false when the bar leaves it to the editor.
-    bool key(const struct Keystroke& press, TextModel& text, Clipboard* clipboard);
-    void fieldKey(Input& field, const struct Keystroke& press, Clipboard* clipboard);
+    // A key for the bar; false when the bar leaves it to the editor. alone: the key was taken
+    // as an Alt shortcut, so the text it typed is dropped.
+    bool key(const Keystroke& press, TextModel& text, Clipboard* clipboard, bool& alone);
+    void fieldKey(Input& field, const Keystroke& press, Clipboard* clipboard);
+    void typeInto(std::string_view typed);
     void takePresses(const Frame& frame, TextModel& text);
+    void pressField(Field field, float x);
     void refreshMatches(const TextModel& text);
-    void searchFromOrigin(TextModel& text);
+    void afterFindTextChanged(TextModel& text);
     void showCount(const TextModel& text);
     void selectMatch(TextModel& text, TextModel::Range match);
-    Input* focusedInput();
+    void say(std::string words);
+    Input* input(Field field);
     void layout(sf::FloatRect textArea, float fontSize);
 
     Mode shown = Mode::closed;
@@ -127,6 +137,9 @@ private:
     // Where the search as the user types starts: the selection's start when the bar opened.
     std::size_t origin = 0;
     std::string said;
+    // said is the count of matches, kept up to date as the text changes; else a note of the
+    // last step (a replace all, a line number that is none) that stays until the next.
+    bool sayingCount = true;
     // This frame's scroll request.
     bool scrollWanted = false;
     std::size_t scrollOffset = 0;
