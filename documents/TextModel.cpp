@@ -384,8 +384,11 @@ void TextModel::dropOldest() {
     while (drop + 1 < records.size() && arena.size() - records[drop].arenaAt > target) ++drop;
     const std::size_t shift = records[drop].arenaAt;
     const std::size_t kept = arena.size() - shift;
-    std::memmove(arena.data(), arena.data() + shift, kept);
-    arena.resize(kept);  // overwrites what the move left behind
+    // Into pages of the size kept: the old ones, grown past the limit, are wiped and given back.
+    SecretBytes fresh;
+    fresh.reserve(kept);
+    fresh.append(arena.data() + shift, kept);
+    arena = std::move(fresh);
     records.erase(records.begin(), records.begin() + static_cast<std::ptrdiff_t>(drop));
     for (Record& record : records) record.arenaAt -= shift;
     done -= std::min(done, drop);

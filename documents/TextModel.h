@@ -24,7 +24,9 @@ class TextModel {
 public:
     // The text is the buffer's; the model follows it. A new text (the buffer's revision changed:
     // an open, a restore, a wipe) drops the history and puts the caret at its start; the model
-    // notices at the next call.
+    // notices at the next call, const queries included. An edit made on the buffer past the model
+    // drops the history too (its records no longer fit the text) and keeps the caret and anchor
+    // where they were, moved back into the text.
     explicit TextModel(TextBuffer& text);
 
     [[nodiscard]] const TextBuffer& text() const { return buffer; }
@@ -71,15 +73,21 @@ public:
         readOnly,  // refused: the text is read-only; nothing changed
     };
     // Typed text (one or more characters, any of Unicode); a run of typing is grouped into one
-    // undo step per word.
+    // undo step per word: a word character typed after a non-word one starts a new step, so
+    // "one two" undoes as "two", then "one ". A move, a selection, an undo or an edit of another
+    // kind ends the group.
+    // Every edit's text goes in as valid UTF-8: a byte that starts no well-formed sequence becomes
+    // U+FFFD and zero bytes are left out (an insert of nothing else is `nothing`).
     Edit type(std::string_view utf8);
     // Enter: the text's own line ending ("\r\n" when its first line break is one, else "\n").
     Edit newline();
     // A paste or an insert from a menu (a generated password): one undo step, its line breaks
-    // turned into the text's own.
+    // ("\r\n", "\r" or "\n") turned into the text's own. type() turns them the same way.
     Edit insert(std::string_view utf8);
     // Backspace and Delete: the selection, else one character (a "\r\n" pair as one), or with
-    // word set (Ctrl) back to the previous word start / up to the next word end.
+    // word set (Ctrl) back to the previous word start / up to the next word end (stepFrom's
+    // wordBack / wordForward). A run of Backspace (or of Delete) by character is one undo step;
+    // each word erase and each erased selection is a step of its own.
     Edit eraseBack(bool word);
     Edit eraseForward(bool word);
     // Cut's removal; the caller copies selectedText() first.
@@ -88,7 +96,9 @@ public:
     void setReadOnly(bool on) { readOnlyText = on; }
     [[nodiscard]] bool readOnly() const { return readOnlyText; }
 
-    // ---- Undo and redo. A save keeps the history; forget() ends it.
+    // ---- Undo and redo. A save keeps the history; forget() ends it. An undo puts back the
+    // selection from before the step, a redo the caret after it. Read-only texts refuse both.
+    // Any new edit ends what could be redone.
     bool undo();
     bool redo();
     [[nodiscard]] bool canUndo() const;
@@ -106,12 +116,17 @@ public:
     // wrapping round the text; an empty range when there is none or needle is empty. Case is
     // folded for Latin, Greek and Cyrillic letters when !matchCase.
     [[nodiscard]] Range find(std::string_view needle, FindOptions options, std::size_t from, bool backwards) const;
-    // Every match, in order, not overlapping; into is cleared first.
+    // Every match, in order, not overlapping; into is cleared first. A match never starts or
+    // ends inside a character or a "\r\n" pair; with wholeWord the characters on either side of
+    // it are no word characters. find() considers overlapping matches.
     void findAll(std::string_view needle, FindOptions options, std::vector<Range>& into) const;
-    // Replaces the selection with replacement when the selection is a match of needle; then
-    // selects the next match. One undo step.
+    // Replaces the selection with replacement when the selection is a match of needle (applied),
+    // then selects the next match after the caret, wrapping round. Not on a match: only selects
+    // the next one (nothing). One undo step; replacement's line breaks become the text's.
     Edit replaceSelected(std::string_view needle, std::string_view replacement, FindOptions options);
-    // Replaces every match; one undo step. count says how many were replaced.
+    // Replaces every match (findAll's); one undo step. count says how many were replaced. The
+    // caret and anchor keep their places in the text around the matches (one inside a match goes
+    // to the end of its replacement); undo puts the old selection back.
     Edit replaceAll(std::string_view needle, std::string_view replacement, FindOptions options, std::size_t& count);
 
     // ---- Counts for the status row (kept up to date edit by edit, never a whole-text scan per frame).
@@ -120,7 +135,8 @@ public:
     [[nodiscard]] std::size_t caretColumn() const;
     // Characters in the selection.
     [[nodiscard]] std::size_t selectedCharacters() const;
-    // Words in the whole text: runs of letters, digits and other word characters.
+    // Words in the whole text: runs of word characters (isWordCharacter). Counted once for a new
+    // text, then edit by edit over the words each edit touches only.
     [[nodiscard]] std::size_t words() const;
 
     // The first byte of the character that holds offset, and the start of the next character.
@@ -136,7 +152,8 @@ public:
     // The line ending an Enter or a paste puts in: "\r\n" when the text's first line break is one.
     [[nodiscard]] std::string_view lineEnding() const;
 
-    // The history's bytes in secret memory (for the memory checks and the benchmarks).
+    // The secret memory the history holds: its pages, which grow by half again at most past the
+    // bytes kept (for the memory checks and the benchmarks).
     [[nodiscard]] std::size_t historyBytes() const;
     // The most history bytes kept; the oldest steps are dropped and wiped past it (a step larger
     // than it alone is still kept).
