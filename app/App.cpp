@@ -110,8 +110,11 @@ void App::lockVault() {
     // written as a draft while the key is still there.
     unsaved.forget();
     drafts.atLock(session, document, content.editorOpen);
-    // The text field lets go first, so it can't write its copy back over the wiped buffer.
+    // ImGui's fields let go first, so none can write a copy back over the wiped buffer; the
+    // editor's history and this frame's typing go too.
     imgui.forgetText();
+    editorPanel.forget();
+    keystrokes.clear();
     sealWork(session, document, content.editorOpen, *services.random);
     generatorPanel.forgetPassword();
     // The generated password leaves the clipboard too, unless another program copied since.
@@ -240,6 +243,15 @@ void App::handleEvent(const sf::Event& incoming) {
     if (event.type == sf::Event::Resized) followResize(sf::Vector2u(event.size.width, event.size.height));
 
     if (event.type == sf::Event::KeyPressed && frame().hasFocus()) {
+        const Input& keys = *services.input;
+        const bool control = event.key.control || keys.keyPressed(sf::Keyboard::LControl) ||
+                             keys.keyPressed(sf::Keyboard::RControl);
+        const bool shift = event.key.shift || keys.keyPressed(sf::Keyboard::LShift) || keys.keyPressed(sf::Keyboard::RShift);
+        const bool alt = event.key.alt || keys.keyPressed(sf::Keyboard::LAlt) || keys.keyPressed(sf::Keyboard::RAlt);
+        keystrokes.press(event.key.code, control, shift, alt);
+    }
+    if (event.type == sf::Event::TextEntered && frame().hasFocus()) keystrokes.typeCharacter(event.text.unicode);
+    if (event.type == sf::Event::KeyPressed && frame().hasFocus()) {
         editorPanel.keyHeld = true;
     } else if ((event.type == sf::Event::KeyReleased && frame().hasFocus()) || !frame().hasFocus()) {
         editorPanel.keyHeld = false;
@@ -364,8 +376,9 @@ void App::update() {
     }
     session.keyActivity = editorPanel.keyHeld;
     editorPanel.update(now, active, content, document, unsaved,
-                       fileMenu.newFileFormOpen || fileMenu.deleteDialogOpen || unsaved.asking());
+                       fileMenu.newFileFormOpen || fileMenu.deleteDialogOpen || unsaved.asking(), keystrokes);
     if (std::string refused; imgui.takeRefusedPaste(refused)) status.failed(refused);
+    if (std::string refused; editorPanel.takeRefusal(refused)) status.failed(refused);
     if (active) editorPanel.updateContextMenu(now);
     drafts.follow(session, document, content.editorOpen, now.time().now());
     drafts.report(status);
@@ -401,6 +414,8 @@ void App::update() {
     if (active) donatePanel.update(now, content);
     applyRequests();
     pointerButtons.frameDone();
+    // Typed text is a secret: it goes as soon as the frame is done with it.
+    keystrokes.clear();
 }
 
 void App::applyRequests() {

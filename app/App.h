@@ -35,6 +35,7 @@
 #include "tools/DonatePanel.h"
 #include "tools/GeneratorPanel.h"
 #include "tools/WifiGuard.h"
+#include "ui/Keystrokes.h"
 #include "ui/Requests.h"
 
 struct AppOptions {
@@ -108,6 +109,8 @@ private:
     sf::RectangleShape ClickMarker;
     // The presses the event pass saw since the last update pass.
     PointerButtons pointerButtons;
+    // The keys pressed and the text typed since the last update pass, for the vault's own text fields.
+    Keystrokes keystrokes;
     sf::Vector2f pointerSample;
     sf::Vector2f pointerSnapshot;
     Clock samplingClock;
@@ -143,7 +146,7 @@ private:
     DriveSizeProbes driveSizeProbes;
     FileListPanel fileListPanel{*services.time, *services.shell};
     IconSet iconSet;
-    EditorPanel editorPanel{*services.time, services.random};
+    EditorPanel editorPanel{*services.time, services.random, *services.clipboard, document.editorBuffer};
     SearchBar searchBar;
     FileMenu fileMenu{*services.time, *services.shell, style};
     ExportPopup exportPopup{*services.time, style};
