@@ -131,7 +131,6 @@ void EditorPanel::showEditor(const Frame& frame, bool inUse, ContentPanels& pane
         if (generateRequested && !inputBlocked && editor.focused()) insertPassword();
 
         TextEditor::Input input;
-        input.keys = inputBlocked ? nullptr : &keys;
         input.clipboard = &clipboard;
         input.pointer = !inputBlocked && !onMenu;
         input.font = ImGui::GetFont();
@@ -139,7 +138,18 @@ void EditorPanel::showEditor(const Frame& frame, bool inUse, ContentPanels& pane
         const float statusHeight = ImGui::GetTextLineHeightWithSpacing();
         const float bottom = ImGui::GetWindowPos().y + ImGui::GetWindowHeight() - ImGui::GetStyle().WindowPadding.y -
                              statusHeight;
+        const ImVec2 origin = ImGui::GetCursorScreenPos();
+        const sf::FloatRect textArea(origin.x, origin.y, ImGui::GetContentRegionAvail().x - TextEditor::scrollBarWidth,
+                                     bottom - origin.y);
+        // The bar reads its shortcuts first; while one of its fields has the keys, the text gets none.
+        const FindBarView found = findBar.update(frame, keys, editor.model(), &clipboard, textArea, input.pixels,
+                                                 !inputBlocked && editor.focused());
+        input.keys = inputBlocked || found.takesKeys ? nullptr : &keys;
+        input.highlights = found.matches;
+        input.ignoredBox = found.box;
+        if (found.scroll) editor.reveal(found.scrollTo);
         const TextEditor::Outcome outcome = editor.show(input, bottom);
+        findBar.draw(*ImGui::GetWindowDrawList());
         if (!outcome.refusal.empty()) refusal = outcome.refusal;
         if (outcome.zoomNotches != 0.f) {
             zoom = std::clamp(zoom + outcome.zoomNotches * wheelZoomStep, wheelZoomLeast, wheelZoomMost);
