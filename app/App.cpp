@@ -357,6 +357,8 @@ void App::update() {
     const bool wasLocked = session.stage == VaultStage::locked;
     unlockScreen.update(now, session, requests, *services.durableIo, *services.threads);
     if (wasLocked && session.stage == VaultStage::unlocked) {
+        // The keys that unlocked (the password, its Enter) are the unlock screen's, not the text's.
+        keystrokes.clear();
         // No work sealed in memory: the vault was ended since, and a draft may hold what it had.
         const bool sealedInMemory = !session.sealedWork.empty();
         std::string whyNot;
@@ -378,6 +380,7 @@ void App::update() {
                              iconSet, services.directories);
     }
     session.keyActivity = editorPanel.keyHeld;
+    editorPanel.editor.setWrap(softWrap);
     editorPanel.update(now, active, content, document, unsaved,
                        fileMenu.newFileFormOpen || fileMenu.deleteDialogOpen || unsaved.asking(), keystrokes);
     if (std::string refused; imgui.takeRefusedPaste(refused)) status.failed(refused);

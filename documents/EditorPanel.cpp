@@ -127,6 +127,11 @@ void EditorPanel::showEditor(const Frame& frame, bool inUse, ContentPanels& pane
         if (inputBlocked) editor.setFocus(false);
         // A text that would not survive an edit is shown, never written back.
         editor.model().setReadOnly(document.openDocument.readOnly);
+        // Work brought back after a lock comes back where the user was, taking the keys.
+        if (document.placeToRestore) {
+            editor.restore(document.place);
+            document.placeToRestore = false;
+        }
         const std::uint64_t changesBefore = buffer.changes();
         if (generateRequested && !inputBlocked && editor.focused()) insertPassword();
 
@@ -155,6 +160,11 @@ void EditorPanel::showEditor(const Frame& frame, bool inUse, ContentPanels& pane
             zoom = std::clamp(zoom + outcome.zoomNotches * wheelZoomStep, wheelZoomLeast, wheelZoomMost);
         }
         if (buffer.changes() != changesBefore) document.textEdited();
+        // The place follows the user's moves; what was put there otherwise stays until one.
+        const EditorView where = editor.view();
+        if (where.anchor != shownPlace.anchor || where.caret != shownPlace.caret || where.top != shownPlace.top) {
+            document.place = shownPlace = where;
+        }
         showStatusRow(bottom);
     }
     ImGui::End();

@@ -98,4 +98,6 @@ private:
     void showStatusRow(float y);
 
     std::string refusal;
+    // The editor's place as last handed to the document.
+    EditorView shownPlace;
 };

@@ -566,7 +566,7 @@ TEST_F(EditorKeysTest, ALongParagraphWrapsAtWordEndsAndTheCaretMovesByRows) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.zoom);
         panel().zoom = c.zoom;
-        panel().editor.setWrap(c.wrap);
+        app().softWrap = c.wrap;
         h.frames(1);
         const std::size_t rows = layout().rowsOf(0);
         if (!c.wrap) {

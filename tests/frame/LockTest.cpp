@@ -137,10 +137,11 @@ TEST_F(LockTest, ReadOnlyKindAndPlaceComeBackAfterTheUnlock) {
         ASSERT_EQ(app().session.stage, VaultStage::unlocked);
         EXPECT_EQ(app().document.openDocument.readOnly, c.readOnly);
         EXPECT_EQ(app().document.openDocument.kind, EntryKind::Table);
-        EXPECT_EQ(app().document.place.anchor, 3u);
+        // The editor took the place back in the unlock's frame.
+        EXPECT_FALSE(app().document.placeToRestore);
+        EXPECT_EQ(app().editorPanel.editor.model().anchor(), 3u);
+        EXPECT_EQ(app().editorPanel.editor.model().caret(), 7u);
         EXPECT_EQ(app().document.place.caret, 7u);
-        EXPECT_EQ(app().document.place.top, 1u);
-        EXPECT_TRUE(app().document.placeToRestore);
 
         StreamCapture quiet(std::cerr), out(std::cout);
         pressCtrlS();
@@ -256,6 +257,32 @@ TEST_F(LockTest, TheIconAndCtrlLLockOncePerPress) {
     h.input.focused = false;
     holdCtrlL();
     EXPECT_EQ(app().session.stage, VaultStage::unlocked);
+}
+
+// After the unlock the caret, the selection and the scroll are where they were, and typing goes
+// into the text without a click.
+TEST_F(LockTest, TheEditorComesBackWhereItWasAndTakesTyping) {
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + "\n";
+    showDocument(text, (h.sandbox.path() / "long.txt").string(), "long.txt", true);
+    TextEditor& editor = app().editorPanel.editor;
+    editor.layout().setTop({120, 0});
+    const std::size_t line130 = app().document.editorBuffer.lineBegin(130);
+    editor.model().select(line130, line130 + 4);
+    h.frames(1);
+
+    holdCtrlL();
+    expectWiped();
+    unlockWith(masterKey);
+    ASSERT_EQ(app().session.stage, VaultStage::unlocked);
+    h.frames(1);
+    EXPECT_EQ(editor.layout().top(), (TextLayout::Place{120, 0}));
+    EXPECT_EQ(editor.model().anchor(), line130);
+    EXPECT_EQ(editor.model().caret(), line130 + 4);
+    EXPECT_TRUE(editor.focused());
+    EXPECT_EQ(app().document.editorBuffer.size(), text.size());
+    h.type("X");
+    EXPECT_EQ(app().document.editorBuffer.text().substr(line130, 6), "X 130\n");
 }
 
 TEST_F(LockTest, AfterALockImGuiHoldsNoTextOfTheEditor) {
