@@ -251,8 +251,18 @@ void App::handleEvent(const sf::Event& incoming) {
                              keys.keyPressed(sf::Keyboard::RControl);
         const bool shift = event.key.shift || keys.keyPressed(sf::Keyboard::LShift) || keys.keyPressed(sf::Keyboard::RShift);
         const bool alt = event.key.alt || keys.keyPressed(sf::Keyboard::LAlt) || keys.keyPressed(sf::Keyboard::RAlt);
-        keystrokes.press(event.key.code, control, shift, alt);
+        const auto held = [&](const std::vector<sf::Keyboard::Key>& keys) {
+            return std::find(keys.begin(), keys.end(), event.key.code) != keys.end();
+        };
+        if (!held(heldFromUnlock)) keystrokes.press(event.key.code, control, shift, alt);
+        if (!held(keysDown)) keysDown.push_back(event.key.code);
     }
+    if (event.type == sf::Event::KeyReleased) {
+        for (std::vector<sf::Keyboard::Key>* keys : {&keysDown, &heldFromUnlock}) {
+            keys->erase(std::remove(keys->begin(), keys->end(), event.key.code), keys->end());
+        }
+    }
+    if (event.type == sf::Event::LostFocus) keysDown.clear(), heldFromUnlock.clear();
     if (event.type == sf::Event::TextEntered && frame().hasFocus()) keystrokes.typeCharacter(event.text.unicode);
     if (event.type == sf::Event::KeyPressed && frame().hasFocus()) {
         editorPanel.keyHeld = true;
@@ -357,7 +367,9 @@ void App::update() {
     const bool wasLocked = session.stage == VaultStage::locked;
     unlockScreen.update(now, session, requests, *services.durableIo, *services.threads);
     if (wasLocked && session.stage == VaultStage::unlocked) {
-        // The keys that unlocked (the password, its Enter) are the unlock screen's, not the text's.
+        // The keys that unlocked (the password, its Enter) are the unlock screen's, not the text's,
+        // and so are the repeats of a key still held from then.
+        heldFromUnlock = keysDown;
         keystrokes.clear();
         // No work sealed in memory: the vault was ended since, and a draft may hold what it had.
         const bool sealedInMemory = !session.sealedWork.empty();

@@ -111,6 +111,10 @@ private:
     PointerButtons pointerButtons;
     // The keys pressed and the text typed since the last update pass, for the vault's own text fields.
     Keystrokes keystrokes;
+    // Keys down as the window's events tell, and those that were down when the vault unlocked
+    // and are not let go since: their repeats type nothing into the text.
+    std::vector<sf::Keyboard::Key> keysDown;
+    std::vector<sf::Keyboard::Key> heldFromUnlock;
     sf::Vector2f pointerSample;
     sf::Vector2f pointerSnapshot;
     Clock samplingClock;

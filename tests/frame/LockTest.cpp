@@ -285,6 +285,25 @@ TEST_F(LockTest, TheEditorComesBackWhereItWasAndTakesTyping) {
     EXPECT_EQ(app().document.editorBuffer.text().substr(line130, 6), "X 130\n");
 }
 
+// The Enter that unlocks, held until the vault is open, repeats into nothing.
+TEST_F(LockTest, RepeatsOfTheUnlockingEnterTypeNothingIntoTheText) {
+    showDocument("kept", (h.sandbox.path() / "kept.txt").string(), "kept.txt", true);
+    holdCtrlL();
+    app().unlockScreen.typedPassword.assign(masterKey);
+    StreamCapture quiet(std::cerr);
+    h.input.keys.insert(Key::Enter);
+    h.frame({FrameHarness::keyEvent(Key::Enter)});
+    for (int i = 0; i < 20 && app().session.stage != VaultStage::unlocked; ++i) h.frames(1);
+    ASSERT_EQ(app().session.stage, VaultStage::unlocked);
+    ASSERT_TRUE(app().editorPanel.editor.focused());
+    h.frame({FrameHarness::keyEvent(Key::Enter), FrameHarness::keyEvent(Key::Enter)});
+    EXPECT_EQ(app().document.editorBuffer.text(), "kept");
+    h.input.keys.erase(Key::Enter);
+    h.frame({FrameHarness::keyEvent(Key::Enter, false)});
+    h.tapKey(Key::Enter);
+    EXPECT_EQ(app().document.editorBuffer.text(), "\nkept") << "a new press is the text's";
+}
+
 TEST_F(LockTest, AfterALockImGuiHoldsNoTextOfTheEditor) {
     const std::string opened = "opened-words-4417";
     const std::string typed = "typed-words-9923";
