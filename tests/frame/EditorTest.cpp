@@ -19,6 +19,7 @@
 #include "support/TestSupport.h"
 #include "crypto/PasswordGenerator.h"
 #include "support/UnlockedVaultTest.h"
+#include "ui/GlyphWants.h"
 
 namespace {
 
@@ -174,7 +175,9 @@ TEST_F(EditorTest, ControlArrowsZoomOncePerThirdOfASecond) {
     h.frames(1, sf::seconds(1.f));
     EXPECT_FLOAT_EQ(panel().zoom, 1.f + step) << "no zoom without Control";
 
-    EXPECT_FLOAT_EQ(ImGui::GetIO().FontGlobalScale, panel().zoom);
+    // The font is built at the zoom's size, not the atlas stretched.
+    EXPECT_FLOAT_EQ(ImGui::GetIO().FontGlobalScale, 1.f);
+    EXPECT_FLOAT_EQ(ImGui::GetIO().Fonts->Fonts[0]->FontSize, 25.f * panel().zoom);
     ImGuiWindow* window = shownEditor();
     ASSERT_NE(window, nullptr);
     // ImGui keeps windows on whole pixels.
@@ -190,7 +193,8 @@ TEST_F(EditorTest, ZoomAtZeroAndBelowKeepsTheEditorWorking) {
         panel().zoom = zoom;
         h.frames(2);
         ASSERT_NE(shownEditor(), nullptr);
-        EXPECT_FLOAT_EQ(ImGui::GetIO().FontGlobalScale, zoom);
+        EXPECT_FLOAT_EQ(ImGui::GetIO().FontGlobalScale, 1.f);
+        EXPECT_FLOAT_EQ(ImGui::GetIO().Fonts->Fonts[0]->FontSize, EditorFonts::smallestPixels);
     }
     h.type("x");
     h.frames(1);
@@ -327,9 +331,13 @@ TEST_F(EditorTest, UnreadableRandomSourceInsertsNothing) {
     public:
         std::uint32_t below(std::uint32_t) override { throw std::system_error(EIO, std::generic_category()); }
     } failing;
+    class NoWants final : public GlyphWants {
+    public:
+        void want(char32_t) override {}
+    } wants;
     EditorBuffer buffer;
     ASSERT_TRUE(buffer.assign("ab "));
-    EditorPanel editor(h.time, &failing, h.clipboard, buffer);
+    EditorPanel editor(h.time, &failing, h.clipboard, buffer, wants);
     editor.generateRequested = true;
     StreamCapture err(std::cerr);
     editor.insertPassword();
