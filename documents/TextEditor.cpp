@@ -36,9 +36,12 @@ float ImGuiFontMetrics::advance(char32_t codePoint) const {
 
 bool ImGuiFontMetrics::use(const ImFont* font, float size) {
     size = std::max(size, smallestPixels);
-    if (font == current && size == pixels) return false;
+    // A rebuilt atlas may hand out its font at the same address: the glyphs it holds tell.
+    const int glyphCount = font != nullptr ? font->Glyphs.Size : 0;
+    if (font == current && size == pixels && glyphCount == glyphs) return false;
     current = font;
     pixels = size;
+    glyphs = glyphCount;
     scale = font != nullptr && font->FontSize > 0.f ? size / font->FontSize : 1.f;
     return true;
 }
@@ -69,6 +72,7 @@ TextEditor::Outcome TextEditor::show(const Input& input, float bottom) {
     scrollTrack = {area.left + area.width - scrollBarWidth, area.top, scrollBarWidth, area.height};
     followMetrics(input);
     rows.setWrap(wrapOn, std::max(area.width - scrollBarWidth - 2.f * padding, 1.f));
+    if (restorePending) applyRestore();
     if (buffer.revision() != seenRevision) {
         // A text opened or brought back: typing goes into it without a click.
         seenRevision = buffer.revision();
@@ -348,6 +352,7 @@ void TextEditor::paste(Clipboard* clipboard, Outcome& outcome) {
 }
 
 EditorView TextEditor::view() {
+    if (restorePending) return restored;
     EditorView where;
     where.anchor = editing.anchor();
     where.caret = editing.caret();
@@ -356,8 +361,16 @@ EditorView TextEditor::view() {
 }
 
 void TextEditor::restore(const EditorView& where) {
-    editing.select(where.anchor, where.caret);
-    rows.setTop(rows.placeOf(where.top));
+    // Put back in the next frame, once the layout measures with that frame's font: the font the
+    // last frame drew with may be gone (rebuilt at the lock).
+    restorePending = true;
+    restored = where;
+}
+
+void TextEditor::applyRestore() {
+    restorePending = false;
+    editing.select(restored.anchor, restored.caret);
+    rows.setTop(rows.placeOf(restored.top));
     seenRevision = buffer.revision();
     hasFocus = true;
     wantedX = -1.f;

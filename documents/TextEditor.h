@@ -29,7 +29,7 @@ class ImGuiFontMetrics final : public TextMetrics {
 public:
     [[nodiscard]] float advance(char32_t codePoint) const override;
     [[nodiscard]] float rowHeight() const override { return pixels; }
-    // True when the font or size differ from what was measured so far.
+    // True when the font, its glyphs or the size differ from what was measured so far.
     bool use(const ImFont* font, float pixels);
     [[nodiscard]] const ImFont* font() const { return current; }
     [[nodiscard]] float size() const { return pixels; }
@@ -38,6 +38,7 @@ private:
     const ImFont* current = nullptr;
     float pixels = 0.f;
     float scale = 1.f;
+    int glyphs = 0;
 };
 
 class TextEditor {
@@ -90,7 +91,7 @@ public:
     [[nodiscard]] bool wraps() const { return wrapOn; }
 
     // Where the user is: the selection and the first row in view; restore puts them back
-    // (after a lock), clamped to the text.
+    // (after a lock), clamped to the text, in the next show().
     [[nodiscard]] EditorView view();
     void restore(const EditorView& where);
     // The lock and the close: the history's bytes wiped, the pointer's drag ended.
@@ -112,6 +113,7 @@ public:
 
 private:
     void followMetrics(const Input& input);
+    void applyRestore();
     void takePointer(const Input& input);
     void takeKeys(const Input& input, Outcome& outcome);
     // One key press; true when it moved the caret or changed the text (the caret is then revealed).
@@ -145,6 +147,8 @@ private:
     bool revealPending = false;
     std::size_t revealOffset = 0;
     bool caretMoved = false;
+    bool restorePending = false;
+    EditorView restored;
 
     // Laid out by the last frame.
     sf::FloatRect area;

@@ -602,6 +602,22 @@ TEST_F(EditorKeysTest, ALongParagraphWrapsAtWordEndsAndTheCaretMovesByRows) {
     }
 }
 
+// Glyphs added for a script once it is shown are wider than the stand-in first measured: the
+// rows are laid out again with them.
+TEST_F(EditorKeysTest, RowsFollowTheWidthsOfGlyphsAddedAsTheyAreShown) {
+    std::string ideographs;
+    for (int i = 0; i < 150; ++i) ideographs += "\xe6\x97\xa5";  // U+65E5
+    open("cjk.txt", ideographs);
+    h.frames(3);
+    const ImFont& font = *ImGui::GetIO().Fonts->Fonts[0];
+    ASSERT_NE(font.FindGlyphNoFallback(0x65e5), nullptr) << "the glyph was added";
+    const float wide = font.GetCharAdvance(0x65e5);
+    const TextLayout::Row first = layout().row({0, 0});
+    const float drawn = static_cast<float>((first.end - first.begin) / 3) * wide;
+    EXPECT_LE(drawn, layout().wrapWidth());
+    EXPECT_GT(drawn, layout().wrapWidth() - wide);
+}
+
 TEST_F(EditorKeysTest, ClicksDragsAndTheWheel) {
     open("click.txt", longText());
     h.frames(1);
