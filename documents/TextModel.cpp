@@ -335,13 +335,17 @@ std::string_view TextModel::lineEnding() const {
     return "\n";
 }
 
-std::size_t TextModel::appendClean(std::string_view utf8, bool convertBreaks) {
-    const std::size_t before = arena.size();
+std::size_t TextModel::appendClean(std::string_view utf8, bool convertBreaks, bool countOnly) {
     const std::string_view ending = lineEnding();
+    std::size_t total = 0;
+    const auto put = [&](const char* bytes, std::size_t count) {
+        if (!countOnly) arena.append(bytes, count);
+        total += count;
+    };
     std::size_t run = 0;  // start of the bytes that go over as they are
     std::size_t i = 0;
     const auto flush = [&](std::size_t upTo) {
-        if (upTo > run) arena.append(utf8.data() + run, upTo - run);
+        if (upTo > run) put(utf8.data() + run, upTo - run);
     };
     while (i < utf8.size()) {
         const char byte = utf8[i];
@@ -351,7 +355,7 @@ std::size_t TextModel::appendClean(std::string_view utf8, bool convertBreaks) {
         } else if (convertBreaks && (byte == '\n' || byte == '\r')) {
             const std::size_t length = (byte == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') ? 2 : 1;
             flush(i);
-            arena.append(ending);
+            put(ending.data(), ending.size());
             i += length;
             run = i;
         } else {
@@ -359,7 +363,7 @@ std::size_t TextModel::appendClean(std::string_view utf8, bool convertBreaks) {
             const std::size_t length = sequenceAt(utf8, i, unused);
             if (length == 0) {
                 flush(i);
-                arena.append(replacementCharacter);
+                put(replacementCharacter.data(), replacementCharacter.size());
                 run = ++i;
             } else {
                 i += length;
@@ -367,7 +371,7 @@ std::size_t TextModel::appendClean(std::string_view utf8, bool convertBreaks) {
         }
     }
     flush(utf8.size());
-    return arena.size() - before;
+    return total;
 }
 
 void TextModel::dropRedo() {
@@ -377,11 +381,12 @@ void TextModel::dropRedo() {
 }
 
 void TextModel::dropOldest() {
-    if (arena.size() <= historyLimit || records.size() < 2) return;
-    // Down to three quarters of the limit, so the move is not made again at the next keystroke.
-    const std::size_t target = historyLimit / 4 * 3;
-    std::size_t drop = 1;
-    while (drop + 1 < records.size() && arena.size() - records[drop].arenaAt > target) ++drop;
+    const bool tooManyBytes = arena.size() > historyLimit;
+    const bool tooManySteps = records.size() > stepLimit;
+    if ((!tooManyBytes && !tooManySteps) || records.size() < 2) return;
+    // Down to three quarters of the limits, so the move is not made again at the next keystroke.
+    std::size_t drop = tooManySteps ? records.size() - stepLimit / 4 * 3 : 1;
+    while (drop + 1 < records.size() && arena.size() - records[drop].arenaAt > historyLimit / 4 * 3) ++drop;
     const std::size_t shift = records[drop].arenaAt;
     const std::size_t kept = arena.size() - shift;
     // Into pages of the size kept: the old ones, grown past the limit, are wiped and given back.
@@ -394,23 +399,33 @@ void TextModel::dropOldest() {
     done -= std::min(done, drop);
 }
 
-void TextModel::wordSpan(std::size_t begin, std::size_t end, std::size_t& spanBegin, std::size_t& spanEnd) const {
+std::size_t TextModel::wordStartsAround(std::size_t begin, std::size_t end) const {
     const std::string_view s = buffer.view();
-    spanBegin = begin;
-    while (spanBegin > 0) {
-        const std::size_t before = previousStart(*this, s, spanBegin);
+    bool previousWord = false;
+    if (begin > 0) {
         char32_t c = 0;
-        codePointAt(s, before, c);
-        if (!isWordCharacter(c)) break;
-        spanBegin = before;
+        codePointAt(s, previousStart(*this, s, begin), c);
+        previousWord = isWordCharacter(c);
     }
-    spanEnd = end;
-    while (spanEnd < s.size()) {
+    std::size_t count = 0;
+    for (std::size_t i = begin; i < s.size();) {
         char32_t c = 0;
-        const std::size_t length = codePointAt(s, spanEnd, c);
-        if (!isWordCharacter(c)) break;
-        spanEnd += length;
+        const std::size_t length = codePointAt(s, i, c);
+        const bool word = isWordCharacter(c);
+        if (word && !previousWord) ++count;
+        previousWord = word;
+        if (i >= end) break;  // the character after the edit was the last one it could change
+        i += length;
     }
+    return count;
+}
+
+bool TextModel::replaceCounted(std::size_t at, std::size_t count, std::string_view with) {
+    const std::size_t before = wordStartsAround(at, at + count);
+    if (!buffer.replace(at, count, with)) return false;
+    wordCount = wordCount - before + wordStartsAround(at, at + with.size());
+    seenChanges = buffer.changes();
+    return true;
 }
 
 std::size_t TextModel::wordsIn(std::size_t begin, std::size_t end) const {
@@ -445,42 +460,34 @@ TextModel::Edit TextModel::replaceRange(std::size_t at, std::size_t count, std::
             char32_t first = 0, before = 0;
             codePointAt(utf8, 0, first);
             const std::string_view s = buffer.view();
-            codePointAt(s, previousStart(*this, s, at), before);
+            if (at > 0) codePointAt(s, previousStart(*this, s, at), before);  // at the start: none, no word
             join = !(isWordCharacter(first) && !isWordCharacter(before));
         }
     }
-    if (!join) dropRedo();
-    const std::size_t start = arena.size();
-    if (!join) arena.append(buffer.data() + at, count);
-    const std::size_t added = appendClean(utf8, convertBreaks);
-    if (buffer.size() - count + added > buffer.limit()) {
-        arena.resize(start);
-        return Edit::tooLong;
+    // Refusals first: they leave the history as it was, what could be redone included.
+    const std::size_t added = appendClean(utf8, convertBreaks, true);
+    if (buffer.size() - count + added > buffer.limit()) return Edit::tooLong;
+    if (count == 0 && added == 0) return Edit::nothing;
+    if (!join) {
+        dropRedo();
+        arena.append(buffer.data() + at, count);
     }
-    if (count == 0 && added == 0) {
-        arena.resize(start);
-        return Edit::nothing;
-    }
+    appendClean(utf8, convertBreaks, false);
     apply(at, count, added, kind, join);
     return Edit::applied;
 }
 
 TextModel::Edit TextModel::apply(std::size_t at, std::size_t count, std::size_t inserted, Kind kind, bool joinGroup) {
-    std::size_t spanBegin = 0, spanEnd = 0;
-    wordSpan(at, at + count, spanBegin, spanEnd);
-    const std::size_t wordsBefore = wordsIn(spanBegin, spanEnd);
     const std::string_view with(arena.data() + arena.size() - inserted, inserted);
-    if (!buffer.replace(at, count, with)) {
+    if (!replaceCounted(at, count, with)) {
         // The checks before make this unreachable; the history must not claim an edit that failed.
         arena.resize(arena.size() - inserted - (joinGroup ? 0 : count));
         return Edit::nothing;
     }
-    wordCount = wordCount - wordsBefore + wordsIn(spanBegin, spanEnd - count + inserted);
-    seenChanges = buffer.changes();
     if (joinGroup) {
         Record& last = records.back();
         last.inserted += inserted;
-        last.caretAfter = last.anchorAfter = at + inserted;
+        last.caretAfter = last.anchorAfter = clampToCharacter(at + inserted);
     } else {
         Record record;
         record.at = at;
@@ -489,13 +496,14 @@ TextModel::Edit TextModel::apply(std::size_t at, std::size_t count, std::size_t 
         record.arenaAt = arena.size() - inserted - count;
         record.anchorBefore = anchorAt;
         record.caretBefore = caretAt;
-        record.anchorAfter = record.caretAfter = at + inserted;
+        record.anchorAfter = record.caretAfter = clampToCharacter(at + inserted);
         record.kind = kind;
         records.push_back(record);
         done = records.size();
     }
-    caretAt = anchorAt = at + inserted;
-    groupOpen = kind != Kind::other;
+    // After an edit that joined a "\r" and a "\n" the caret goes before the pair.
+    caretAt = anchorAt = clampToCharacter(at + inserted);
+    groupOpen = kind != Kind::other && caretAt == at + inserted;
     dropOldest();
     return Edit::applied;
 }
@@ -509,9 +517,6 @@ TextModel::Edit TextModel::erase(std::size_t from, std::size_t to, Kind kind) {
         join = last.kind == kind && last.inserted == 0 &&
                (kind == Kind::eraseBack ? last.at == to : last.at == from);
     }
-    std::size_t spanBegin = 0, spanEnd = 0;
-    wordSpan(from, to, spanBegin, spanEnd);
-    const std::size_t wordsBefore = wordsIn(spanBegin, spanEnd);
     if (!join) {
         dropRedo();
         Record record;
@@ -539,13 +544,11 @@ TextModel::Edit TextModel::erase(std::size_t from, std::size_t to, Kind kind) {
         arena.append(buffer.data() + from, count);
         last.removed += count;
     }
-    if (!buffer.replace(from, count, {})) return Edit::nothing;  // in range by construction
-    wordCount = wordCount - wordsBefore + wordsIn(spanBegin, spanEnd - count);
-    seenChanges = buffer.changes();
+    if (!replaceCounted(from, count, {})) return Edit::nothing;  // in range by construction
     Record& last = records.back();
-    last.anchorAfter = last.caretAfter = from;
-    caretAt = anchorAt = from;
-    groupOpen = kind != Kind::other;
+    caretAt = anchorAt = clampToCharacter(from);
+    last.anchorAfter = last.caretAfter = caretAt;
+    groupOpen = kind != Kind::other && caretAt == from;
     dropOldest();
     return Edit::applied;
 }
@@ -606,12 +609,7 @@ bool TextModel::undo() {
     if (readOnlyText || done == 0) return false;
     const Record& record = records[done - 1];
     const std::string_view removed(arena.data() + record.arenaAt, record.removed);
-    std::size_t spanBegin = 0, spanEnd = 0;
-    wordSpan(record.at, record.at + record.inserted, spanBegin, spanEnd);
-    const std::size_t wordsBefore = wordsIn(spanBegin, spanEnd);
-    if (!buffer.replace(record.at, record.inserted, removed)) return false;
-    wordCount = wordCount - wordsBefore + wordsIn(spanBegin, spanEnd - record.inserted + record.removed);
-    seenChanges = buffer.changes();
+    if (!replaceCounted(record.at, record.inserted, removed)) return false;
     anchorAt = record.anchorBefore;
     caretAt = record.caretBefore;
     --done;
@@ -624,12 +622,7 @@ bool TextModel::redo() {
     if (readOnlyText || done == records.size()) return false;
     const Record& record = records[done];
     const std::string_view inserted(arena.data() + record.arenaAt + record.removed, record.inserted);
-    std::size_t spanBegin = 0, spanEnd = 0;
-    wordSpan(record.at, record.at + record.removed, spanBegin, spanEnd);
-    const std::size_t wordsBefore = wordsIn(spanBegin, spanEnd);
-    if (!buffer.replace(record.at, record.removed, inserted)) return false;
-    wordCount = wordCount - wordsBefore + wordsIn(spanBegin, spanEnd - record.removed + record.inserted);
-    seenChanges = buffer.changes();
+    if (!replaceCounted(record.at, record.removed, inserted)) return false;
     anchorAt = record.anchorAfter;
     caretAt = record.caretAfter;
     ++done;
@@ -808,26 +801,39 @@ TextModel::Edit TextModel::replaceAll(std::string_view needle, std::string_view 
     std::vector<Range> matches;
     findAll(needle, options, matches);
     if (matches.empty()) return Edit::nothing;
-    // One record for the span from the first match to the end of the last: the old bytes, then
-    // the new ones built straight into the history.
-    dropRedo();
     const std::string_view s = buffer.view();
     const std::size_t at = matches.front().begin;
     const std::size_t span = matches.back().end - at;
-    const std::size_t start = arena.size();
+    const std::size_t replacementLength = appendClean(replacement, true, true);
+    std::size_t matched = 0;
+    for (const Range& match : matches) matched += match.length();
+    const std::size_t inserted = span - matched + matches.size() * replacementLength;
+    if (buffer.size() - span + inserted > buffer.limit()) return Edit::tooLong;
+    // Every match already the replacement (which needs no cleaning): nothing to record.
+    const auto needsNoCleaning = [&] {
+        for (std::size_t i = 0; i < replacement.size();) {
+            char32_t c = 0;
+            const std::size_t length = sequenceAt(replacement, i, c);
+            if (length == 0 || c == 0 || c == '\r' || c == '\n') return false;
+            i += length;
+        }
+        return true;
+    };
+    if (needsNoCleaning() &&
+        std::all_of(matches.begin(), matches.end(),
+                    [&](const Range& match) { return s.substr(match.begin, match.length()) == replacement; })) {
+        count = matches.size();
+        return Edit::nothing;
+    }
+    // One record for the span from the first match to the end of the last: the old bytes, then
+    // the new ones built straight into the history.
+    dropRedo();
     arena.append(s.data() + at, span);
-    const std::size_t built = arena.size();
-    std::size_t replacementLength = 0;
     std::size_t copied = at;
     for (const Range& match : matches) {
         arena.append(s.data() + copied, match.begin - copied);
-        replacementLength = appendClean(replacement, true);
+        appendClean(replacement, true, false);
         copied = match.end;
-    }
-    const std::size_t inserted = arena.size() - built;
-    if (buffer.size() - span + inserted > buffer.limit()) {
-        arena.resize(start);
-        return Edit::tooLong;
     }
     // The caret and the anchor keep their places in the text around them; inside a match they
     // go to the end of its replacement.
@@ -845,15 +851,10 @@ TextModel::Edit TextModel::replaceAll(std::string_view needle, std::string_view 
     };
     const std::size_t newAnchor = mapped(anchorAt);
     const std::size_t newCaret = mapped(caretAt);
-    if (inserted == span && std::memcmp(arena.data() + start, arena.data() + built, span) == 0) {
-        arena.resize(start);  // the same bytes again: nothing to record
-        count = matches.size();
-        return Edit::nothing;
-    }
     apply(at, span, inserted, Kind::other, false);
     Record& record = records.back();
-    record.anchorAfter = anchorAt = newAnchor;
-    record.caretAfter = caretAt = newCaret;
+    record.anchorAfter = anchorAt = clampToCharacter(newAnchor);
+    record.caretAfter = caretAt = clampToCharacter(newCaret);
     count = matches.size();
     return Edit::applied;
 }
@@ -865,28 +866,56 @@ std::size_t TextModel::caretLine() const {
     return buffer.lineOf(caretAt) + 1;
 }
 
+std::size_t TextModel::charactersBetween(std::size_t begin, std::size_t end) const {
+    std::size_t characters = 0;
+    for (std::size_t i = begin; i < end; i = nextCharacter(i)) ++characters;
+    return characters;
+}
+
+namespace {
+
+// How a count of characters in [begin, end) changes when an end moves from one place to the
+// other: both are character starts, so the count between them is added or taken away. Only the
+// bytes between the old and the new places are read.
+template <typename Count>
+std::ptrdiff_t moved(std::size_t from, std::size_t to, Count count) {
+    return to >= from ? static_cast<std::ptrdiff_t>(count(from, to)) : -static_cast<std::ptrdiff_t>(count(to, from));
+}
+
+}  // namespace
+
 std::size_t TextModel::caretColumn() const {
     follow();
-    if (columnFor != buffer.changes() || columnCaret != caretAt) {
-        std::size_t column = 1;
-        for (std::size_t i = buffer.lineBegin(buffer.lineOf(caretAt)); i < caretAt; i = nextCharacter(i)) ++column;
-        columnFor = buffer.changes();
-        columnCaret = caretAt;
-        columnValue = column;
+    const auto count = [this](std::size_t a, std::size_t b) { return charactersBetween(a, b); };
+    const std::size_t lineStart = buffer.lineBegin(buffer.lineOf(caretAt));
+    const std::size_t distance = caretAt > columnCaret ? caretAt - columnCaret : columnCaret - caretAt;
+    if (columnFor == buffer.changes() && columnLine == lineStart && distance < caretAt - lineStart) {
+        columnValue = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(columnValue) + moved(columnCaret, caretAt, count));
+    } else {
+        columnValue = 1 + charactersBetween(lineStart, caretAt);
     }
+    columnFor = buffer.changes();
+    columnLine = lineStart;
+    columnCaret = caretAt;
     return columnValue;
 }
 
 std::size_t TextModel::selectedCharacters() const {
     const Range range = selection();
-    if (selectedFor != buffer.changes() || selectedBegin != range.begin || selectedEnd != range.end) {
-        std::size_t characters = 0;
-        for (std::size_t i = range.begin; i < range.end; i = nextCharacter(i)) ++characters;
-        selectedFor = buffer.changes();
-        selectedBegin = range.begin;
-        selectedEnd = range.end;
-        selectedValue = characters;
+    const auto count = [this](std::size_t a, std::size_t b) { return charactersBetween(a, b); };
+    // A drag moves one end a little at a time: count what it passed over, not the whole selection.
+    const auto distance = [](std::size_t a, std::size_t b) { return a > b ? a - b : b - a; };
+    if (selectedFor == buffer.changes() &&
+        distance(selectedEnd, range.end) + distance(selectedBegin, range.begin) < range.length()) {
+        selectedValue = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(selectedValue) +
+                                                 moved(selectedEnd, range.end, count) -
+                                                 moved(selectedBegin, range.begin, count));
+    } else {
+        selectedValue = charactersBetween(range.begin, range.end);
     }
+    selectedFor = buffer.changes();
+    selectedBegin = range.begin;
+    selectedEnd = range.end;
     return selectedValue;
 }
 

@@ -7,10 +7,15 @@
 //
 // Offsets are bytes into the UTF-8 text. The caret and the anchor always stand on a character's
 // first byte; a byte that is not part of a well-formed UTF-8 sequence counts as a character of
-// its own (a read-only text may hold them). Every edit keeps the text valid UTF-8 when it was.
+// its own (a read-only text may hold them). A "\r\n" pair is one character: the caret never
+// stands between its bytes (an edit that brings a lone "\r" and "\n" together leaves it before
+// the pair). Every edit keeps the text valid UTF-8 when it was.
 //
-// The history's removed and inserted bytes live in secret memory and are wiped by forget() and
-// whenever records are dropped; what it keeps outside is offsets and lengths only.
+// The history's removed and inserted bytes live in one secret arena, wiped by forget() and
+// whenever records are dropped; what it keeps outside is offsets and lengths only. The model
+// sees no lock: whoever locks calls forget() (a wipe of the buffer alone would leave the history
+// in its pages until the model's next call). No copy of the text is made anywhere else; find and
+// replace take their needles as views (of the find bar's own TextBuffers).
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -158,6 +163,8 @@ public:
     // The most history bytes kept; the oldest steps are dropped and wiped past it (a step larger
     // than it alone is still kept).
     static constexpr std::size_t historyLimit = 16u << 20;
+    // The most undo steps kept, so a day of typing word by word can't grow the records without end.
+    static constexpr std::size_t stepLimit = 1u << 16;
 
 private:
     // One undo step: at `at`, removed bytes became inserted bytes. Both lie in the arena at
@@ -182,16 +189,22 @@ private:
     void dropRedo();
     void dropOldest();
     // Appends utf8 to the arena with invalid sequences as U+FFFD, zero bytes left out and, when
-    // convertBreaks, every line break as the text's own. Returns the bytes appended.
-    std::size_t appendClean(std::string_view utf8, bool convertBreaks);
+    // convertBreaks, every line break as the text's own. Returns the bytes appended (countOnly:
+    // the bytes it would append, appending nothing).
+    std::size_t appendClean(std::string_view utf8, bool convertBreaks, bool countOnly);
     // The one path of every edit: [at, at + count) becomes the arena's last `inserted` bytes.
     // Records it (or grows the open group of kind), moves the caret after it.
     Edit apply(std::size_t at, std::size_t count, std::size_t inserted, Kind kind, bool joinGroup);
     Edit replaceRange(std::size_t at, std::size_t count, std::string_view utf8, Kind kind, bool convertBreaks);
     Edit erase(std::size_t from, std::size_t to, Kind kind);
-    // The words in the whole words that [begin, end) touches, and the span they lie in.
-    void wordSpan(std::size_t begin, std::size_t end, std::size_t& spanBegin, std::size_t& spanEnd) const;
     [[nodiscard]] std::size_t wordsIn(std::size_t begin, std::size_t end) const;
+    // Word starts (a word character after a non-word one) among the characters in [begin, end)
+    // and the one at end: the only ones an edit of those bytes can make or unmake.
+    [[nodiscard]] std::size_t wordStartsAround(std::size_t begin, std::size_t end) const;
+    // Characters in [begin, end), both character starts.
+    [[nodiscard]] std::size_t charactersBetween(std::size_t begin, std::size_t end) const;
+    // The buffer's replace with the word count kept.
+    bool replaceCounted(std::size_t at, std::size_t count, std::string_view with);
     // The match of needle starting at offset, its end in end.
     [[nodiscard]] bool matchAt(std::string_view needle, FindOptions options, std::size_t offset, std::size_t& end) const;
     void forEachMatch(std::string_view needle, FindOptions options, std::size_t from, bool overlapping,
@@ -211,7 +224,7 @@ private:
     mutable bool groupOpen = false;
     // Column and selection counts, remembered for the text and places they were counted at.
     mutable std::uint64_t columnFor = ~std::uint64_t{0};
-    mutable std::size_t columnCaret = 0, columnValue = 1;
+    mutable std::size_t columnLine = 0, columnCaret = 0, columnValue = 1;
     mutable std::uint64_t selectedFor = ~std::uint64_t{0};
     mutable std::size_t selectedBegin = 0, selectedEnd = 0, selectedValue = 0;
 };

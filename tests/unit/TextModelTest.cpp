@@ -212,6 +212,13 @@ TEST(TextModel, UndoStepsFollowWordsAndEditKinds) {
              typeEach(m, "EL");
          },
          {"h^ell|o", "|"}},
+        {"a word typed at the text's start begins a step", [](TextModel& m) {
+             m.insert("ab");
+             m.select(0, 1);
+             m.type(std::string(1, '\0'));  // typing that removes the selection and puts in nothing
+             m.type("c");
+         },
+         {"|b", "^a|b", "|"}},
         {"a different kind of edit ends a typing group", [](TextModel& m) {
              typeEach(m, "ab");
              m.eraseBack(false);
@@ -250,6 +257,12 @@ TEST(TextModel, RedoReplaysUntilANewEditEndsIt) {
 
     ASSERT_TRUE(e.model.undo());
     e.model.moveTo(7, false);
+    // Refusals and edits that do nothing keep what can be redone.
+    EXPECT_EQ(e.model.type(std::string(1000, 'x')), Edit::tooLong);
+    EXPECT_EQ(e.model.type(std::string(1, '\0')), Edit::nothing);
+    std::size_t count = 0;
+    EXPECT_EQ(e.model.replaceAll("one", "one", {true, false}, count), Edit::nothing);
+    EXPECT_EQ(count, 1u);
     EXPECT_TRUE(e.model.canRedo());  // a move keeps what can be redone
     e.model.type("!");
     EXPECT_FALSE(e.model.canRedo());
@@ -531,6 +544,23 @@ TEST(TextModel, CountsFollowEveryEdit) {
     EXPECT_EQ(lines.model.selectedCharacters(), 21u);  // a "\r\n" is one
     EXPECT_EQ(lines.model.selectedText(), "line\r\nsecond \xC3\xA9t\xC3\xA9\r\nthird");
     EXPECT_EQ(lines.model.words(), 5u);
+
+    // A drag and a caret walking a line are counted by what they pass over: the counts must
+    // still match a count made afresh, whichever way the ends move.
+    Editor drag("a\xC3\xA9\r\n\xE6\xBC\xA2 b\r\ncd|");
+    const std::size_t end = drag.buffer.size();
+    const auto check = [&](std::size_t anchor, std::size_t caret) {
+        drag.model.select(anchor, caret);
+        Editor fresh("");
+        ASSERT_TRUE(fresh.buffer.assign(drag.buffer.view()));
+        fresh.model.select(anchor, caret);
+        EXPECT_EQ(drag.model.selectedCharacters(), fresh.model.selectedCharacters()) << anchor << " to " << caret;
+        EXPECT_EQ(drag.model.caretColumn(), fresh.model.caretColumn()) << caret;
+    };
+    for (std::size_t anchor : {std::size_t{0}, std::size_t{5}, end}) {
+        for (std::size_t caret = 0; caret <= end; ++caret) check(anchor, caret);
+        for (std::size_t caret = end + 1; caret-- > 0;) check(anchor, caret);
+    }
 }
 
 TEST(TextModel, HistoryDropsItsOldestStepsPastItsLimit) {
@@ -549,6 +579,19 @@ TEST(TextModel, HistoryDropsItsOldestStepsPastItsLimit) {
     EXPECT_LT(undone, 4);
     const char expected = static_cast<char>('d' - undone);
     EXPECT_EQ(e.buffer.view(), std::string(size, expected));
+
+    // Word by word: the count of steps is bounded too, and what is kept is the newest.
+    const std::size_t typed = TextModel::stepLimit + 100;
+    Editor words("|", 2 * typed);
+    for (std::size_t i = 0; i < typed; ++i) {
+        ASSERT_EQ(words.model.type("w"), Edit::applied);
+        ASSERT_EQ(words.model.type(" "), Edit::applied);
+    }
+    std::size_t steps = 0;
+    while (words.model.undo()) ++steps;
+    EXPECT_LE(steps, TextModel::stepLimit);
+    EXPECT_GT(steps, TextModel::stepLimit / 2);
+    EXPECT_EQ(words.buffer.size(), 2 * (typed - steps));
 }
 
 }  // namespace
