@@ -136,10 +136,25 @@ void EditorPanel::showEditor(const Frame& frame, bool inUse, ContentPanels& pane
         input.pointer = !inputBlocked && !onMenu;
         input.font = ImGui::GetFont();
         input.pixels = (input.font != nullptr ? input.font->FontSize : 25.f) * zoom;
+        // The find bar reads the keys first: its shortcuts, and everything while it has focus.
+        const FindBar::Field barFocus = findBar.focus();
+        const FindBarView found = findBar.update(frame, keys, editor.model(), &clipboard, editor.textArea(),
+                                                 input.pixels, !inputBlocked && !onMenu);
+        if (found.takesKeys) input.keys = nullptr;
+        // The bar let go of the keys (Escape, a line gone to, its close button): typing goes into
+        // the text again, where the match stays selected.
+        if (barFocus != FindBar::Field::none && findBar.focus() == FindBar::Field::none && !inputBlocked) {
+            editor.setFocus(true);
+        }
+        input.ignoredBox = found.box;
+        input.highlights = found.matches;
+        if (found.scroll) editor.reveal(found.scrollTo);
         const float statusHeight = ImGui::GetTextLineHeightWithSpacing();
         const float bottom = ImGui::GetWindowPos().y + ImGui::GetWindowHeight() - ImGui::GetStyle().WindowPadding.y -
                              statusHeight;
         const TextEditor::Outcome outcome = editor.show(input, bottom);
+        findBar.follow(editor.model());
+        findBar.draw(*ImGui::GetWindowDrawList());
         if (!outcome.refusal.empty()) refusal = outcome.refusal;
         if (outcome.zoomNotches != 0.f) {
             zoom = std::clamp(zoom + outcome.zoomNotches * wheelZoomStep, wheelZoomLeast, wheelZoomMost);

@@ -10,6 +10,7 @@
 #include <SFML/Graphics/Text.hpp>
 #include <SFML/Graphics/Texture.hpp>
 
+#include "documents/FindBar.h"
 #include "documents/TextEditor.h"
 #include "platform/TimeSource.h"
 
@@ -53,8 +54,11 @@ public:
     // True once after an edit was refused (a paste or typing past the limit); why says so in
     // words for the status line.
     [[nodiscard]] bool takeRefusal(std::string& why);
-    // The lock and the close: the editing history's bytes wiped.
-    void forget() { editor.forget(); }
+    // The lock and the close: the editing history's bytes wiped, and the find bar's fields.
+    void forget() {
+        editor.forget();
+        findBar.forget();
+    }
 
     // The editor's window: right of the browser column, below the file menu's bar, which grows
     // with the zoom; the text field fills it below the title bar.
@@ -83,6 +87,8 @@ public:
     std::string shownTitle;
     Clipboard& clipboard;
     TextEditor editor;
+    // Over the text's top right while finding; it takes the keys while one of its fields has focus.
+    FindBar findBar;
     // The status row as last shown: "Ln 12, Col 5", the selection's length, the words.
     std::string statusRow;
 

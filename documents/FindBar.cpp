@@ -120,6 +120,24 @@ void FindBar::forget() {
     origin = 0;
 }
 
+sf::FloatRect FindBar::boxOf(Part part) const {
+    if (!isOpen()) return {};
+    switch (part) {
+        case Part::bar: return bar;
+        case Part::findField: return findBox;
+        case Part::replaceField: return replaceBox;
+        case Part::lineField: return lineBox;
+        case Part::matchCase: return caseButton;
+        case Part::wholeWord: return wordButton;
+        case Part::previous: return previousButton;
+        case Part::next: return nextButton;
+        case Part::close: return closeButton;
+        case Part::replace: return replaceButton;
+        case Part::replaceAll: return replaceAllButton;
+    }
+    return {};
+}
+
 void FindBar::setOptions(TextModel::FindOptions options) { findOptions = options; }
 
 void FindBar::selectMatch(TextModel& text, TextModel::Range match) {
@@ -246,7 +264,18 @@ void FindBar::fieldKey(Input& field, const Keystroke& press, Clipboard* clipboar
             }
             break;
         case Key::V:
-            // Paste comes with the clipboard read.
+            if (press.control && clipboard != nullptr) {
+                SecretBytes pasted;
+                std::size_t found = 0;
+                switch (clipboard->getText(pasted, fieldLimit, found)) {
+                    case Clipboard::Read::text:
+                        if (model.insert(firstLine(pasted.view())) == TextModel::Edit::tooLong) say("Too long to paste here");
+                        break;
+                    case Clipboard::Read::tooLarge: say("Too long to paste here"); break;
+                    case Clipboard::Read::empty:
+                    case Clipboard::Read::failed: break;
+                }
+            }
             break;
         default: break;
     }
@@ -544,7 +573,10 @@ void FindBar::draw(ImDrawList& list) const {
     const float pad = textSize * 0.4f;
     auto at = [](float x, float y) { return ImVec2(x, y); };
     auto corner = [](const sf::FloatRect& r) { return ImVec2(r.left + r.width, r.top + r.height); };
-    const ImU32 background = ImGui::GetColorU32(ImGuiCol_PopupBg);
+    // Opaque: the text under the bar must not show through its fields.
+    ImVec4 backdrop = ImGui::GetStyleColorVec4(ImGuiCol_WindowBg);
+    backdrop.w = 1.f;
+    const ImU32 background = ImGui::GetColorU32(backdrop);
     const ImU32 border = ImGui::GetColorU32(ImGuiCol_Border);
     const ImU32 frameColour = ImGui::GetColorU32(ImGuiCol_FrameBg);
     const ImU32 activeColour = ImGui::GetColorU32(ImGuiCol_FrameBgActive);

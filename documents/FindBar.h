@@ -5,7 +5,7 @@
 // what replaces it live in secret memory; forget() wipes them at the lock.
 //
 // Each frame the editor calls update() before its text widget reads the keys, hands the widget
-// what update() returned (FindBarView), and calls draw() after the text is drawn. The bar
+// what update() returned (FindBarView), and calls follow() and draw() after the text is drawn. The bar
 // changes the document only through the editor's TextModel: selections, replace and replace
 // all (one undo step each).
 #include <cstddef>
@@ -60,6 +60,9 @@ public:
     // or dialog lies over it); otherwise the bar reads nothing and only reports its matches.
     FindBarView update(const Frame& frame, const Keystrokes& keys, TextModel& text, Clipboard* clipboard,
                        sf::FloatRect textArea, float fontSize, bool active);
+    // After the text widget's own edits of the frame: the matches and the count follow them.
+    // (The highlights the widget drew this frame were found before its edits.)
+    void follow(const TextModel& text) { refreshMatches(text); }
     // update()'s keyboard part alone (no pointer, no layout, no ImGui): for tests. True when
     // the bar had the keyboard.
     bool read(const Keystrokes& keys, TextModel& text, Clipboard* clipboard);
@@ -86,6 +89,10 @@ public:
     // What the bar says: "3 of 12", "No matches", "5 replaced", a go-to-line hint.
     [[nodiscard]] const std::string& message() const { return said; }
     [[nodiscard]] const std::vector<TextModel::Range>& matches() const { return found; }
+    // Where a part of the bar is on the screen as the last update() laid it out; empty when
+    // the bar's mode has no such part.
+    enum class Part { bar, findField, replaceField, lineField, matchCase, wholeWord, previous, next, close, replace, replaceAll };
+    [[nodiscard]] sf::FloatRect boxOf(Part part) const;
 
     // The steps the keys and buttons take, for the editor and tests.
     void findNext(TextModel& text);
