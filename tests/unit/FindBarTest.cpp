@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "documents/FindBar.h"
+#include "platform/Clipboard.h"
 #include "ui/Keystrokes.h"
 
 namespace {
@@ -45,13 +46,13 @@ struct Document {
 
 // Each stroke is a frame of its own, as a user types them; returns whether the last one was
 // the bar's.
-bool run(FindBar& bar, Document& doc, const std::vector<Stroke>& strokes) {
+bool run(FindBar& bar, Document& doc, const std::vector<Stroke>& strokes, Clipboard* clipboard = nullptr) {
     bool taken = false;
     for (const Stroke& stroke : strokes) {
         Keystrokes keys;
         if (stroke.key != Key::Unknown) keys.press(stroke.key, stroke.control, stroke.shift, stroke.alt);
         feed(keys, stroke.typed);
-        taken = bar.read(keys, doc.model, nullptr);
+        taken = bar.read(keys, doc.model, clipboard);
     }
     return taken;
 }
@@ -307,6 +308,62 @@ TEST(FindBar, KeysAreTheEditorsWhileTheBarHasNoFocus) {
     feed(keys, "bc");
     EXPECT_TRUE(bar.read(keys, doc.model, nullptr));
     EXPECT_EQ(bar.findText().text(), "abc");
+}
+
+// Holds what the fields copy and gives what a paste reads, as the platform's clipboard does.
+class HeldClipboard final : public Clipboard {
+public:
+    bool setText(const SecretBytes& bytes) override {
+        held.assign(bytes);
+        return true;
+    }
+    bool clear() override {
+        held.clear();
+        return true;
+    }
+    bool clearIfOwn() override { return clear(); }
+    Read getText(SecretBytes& into, std::size_t limit, std::size_t& found) override {
+        into.clear();
+        found = held.size();
+        if (held.empty()) return Read::empty;
+        if (held.size() > limit) return Read::tooLarge;
+        into.assign(held);
+        return Read::text;
+    }
+    SecretBytes held;
+};
+
+TEST(FindBar, PasteCopyAndCutInAField) {
+    struct Case {
+        const char* name;
+        std::string clipboard;
+        std::vector<Stroke> keys;
+        const char* field;
+        const char* message;
+    } cases[] = {
+        {"a paste at the caret", "xyz", {ctrl(Key::V)}, "abcxyz", "No matches"},
+        {"over the selection", "xyz", {shift(Key::Left), ctrl(Key::V)}, "abxyz", "No matches"},
+        {"up to its first line break", "two\r\nlines", {ctrl(Key::A), ctrl(Key::V)}, "two", "No matches"},
+        {"nothing there", "", {ctrl(Key::V)}, "abc", "1 of 1"},
+        {"longer than the field", std::string(FindBar::fieldLimit + 1, 'q'), {ctrl(Key::V)}, "abc",
+         "Too long to paste here"},
+        {"past the field's limit with its text", std::string(FindBar::fieldLimit - 1, 'q'), {ctrl(Key::V)}, "abc",
+         "Too long to paste here"},
+        {"a copy of the selection pasted back twice", "", {shift(Key::Left), ctrl(Key::C), ctrl(Key::V), ctrl(Key::V)},
+         "abcc", "No matches"},
+        {"a cut", "", {shift(Key::Left), ctrl(Key::X), press(Key::Home), ctrl(Key::V)}, "cab", "No matches"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document doc("abc");
+        FindBar bar;
+        HeldClipboard clipboard;
+        clipboard.held.assign(c.clipboard);
+        run(bar, doc, {ctrl(Key::F), type("abc")}, &clipboard);
+        run(bar, doc, c.keys, &clipboard);
+        EXPECT_EQ(bar.findText().text(), c.field);
+        EXPECT_EQ(bar.message(), c.message);
+    }
 }
 
 TEST(FindBar, ForgetWipesTheFieldsAndTheirHistory) {
