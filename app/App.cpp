@@ -72,6 +72,7 @@ App::App(const Services& services_, AppOptions options_)
         window.setIcon(windowIcon.getSize().x, windowIcon.getSize().y, windowIcon.getPixelsPtr());
     }
     imgui.init(window, sf::Vector2f(static_cast<float>(window.getSize().x), static_cast<float>(window.getSize().y)));
+    imgui.useClipboard(services.clipboard);
     applyVaultStyle();
     imgui.addFont("src/Fonts/consolas.TTF", 25.f, editorGlyphRanges);
     imgui.updateFontTexture();
@@ -96,8 +97,8 @@ App::~App() { shutdown(); }
 void App::shutdown() {
     // A connection the guard took down and still owes is given back before the process ends.
     WifiGuard::restoreOnExit(*services.wireless, guard);
-    // A generated password still on the clipboard leaves with the vault; on Windows the
-    // clipboard would keep it after the process ends.
+    // A generated password or a copy of document text still on the clipboard leaves with the
+    // vault; on Windows the clipboard would keep it after the process ends.
     (void)services.clipboard->clearIfOwn();
     imgui.shutdown();
 }
@@ -117,7 +118,8 @@ void App::lockVault() {
     keystrokes.clear();
     sealWork(session, document, content.editorOpen, *services.random);
     generatorPanel.forgetPassword();
-    // The generated password leaves the clipboard too, unless another program copied since.
+    // A generated password or copied text leaves the clipboard too, unless another program
+    // copied since.
     (void)services.clipboard->clearIfOwn();
     lockSession(session, unlockScreen, guard);
 }

@@ -62,7 +62,7 @@ struct EditorWorld {
         h.advance(sf::seconds(1.f / 144.f));
         if (draw) app.window.clear();
         app.imgui.update(app.window, *app.services.input, sf::seconds(1.f / 144.f));
-        app.editorPanel.update(app.frame(), app.inUse(), app.content, app.document, app.unsaved, false);
+        app.editorPanel.update(app.frame(), app.inUse(), app.content, app.document, app.unsaved, false, keys);
         if (draw) {
             app.imgui.render(app.window);
             app.window.display();
@@ -72,6 +72,7 @@ struct EditorWorld {
     }
 
     FrameHarness h;
+    Keystrokes keys;
 };
 
 // Arguments: the document (short note, screenful, 1 MB), the field active, the frame drawn.
@@ -83,7 +84,7 @@ void EditorFrame(benchmark::State& state) {
     for (auto _ : state) world.frame(draw);
     state.SetLabel(std::string(documentNames[which]) + (active ? ", field active" : ", field inactive") +
                    (draw ? "" : ", draw lists only"));
-    if ((ImGui::GetActiveID() != 0) != active) state.SkipWithError("the text field is not in the wanted state");
+    if (world.h.app->editorPanel.editor.focused() != active) state.SkipWithError("the text field is not in the wanted state");
 }
 BENCHMARK(EditorFrame)
     ->ArgsProduct({{0, 1, 2}, {0, 1}, {1, 0}})

@@ -10,6 +10,7 @@
 #include "platform/SecretBytes.h"
 #include "ui/GlyphWants.h"
 #include "ui/Keystrokes.h"
+#include "ui/PasteRefusal.h"
 
 namespace {
 
@@ -330,8 +331,7 @@ void TextEditor::paste(Clipboard* clipboard, Outcome& outcome) {
         case Clipboard::Read::text: break;
         case Clipboard::Read::empty: return;
         case Clipboard::Read::tooLarge:
-            outcome.refusal = "Not pasted: the clipboard holds " + std::to_string(found) +
-                              " bytes of text, the field has room for " + std::to_string(room);
+            outcome.refusal = refusedPasteMessage(found, room);
             return;
         case Clipboard::Read::failed:
             outcome.refusal = "Not pasted: the clipboard did not answer";
@@ -340,8 +340,7 @@ void TextEditor::paste(Clipboard* clipboard, Outcome& outcome) {
     wantedX = -1.f;
     if (editing.insert(pasted.view()) == TextModel::Edit::tooLong) {
         // The text's own line ending made it longer than the room.
-        outcome.refusal = "Not pasted: the clipboard holds " + std::to_string(pasted.size()) +
-                          " bytes of text, the field has room for " + std::to_string(room);
+        outcome.refusal = refusedPasteMessage(pasted.size(), room);
     }
 }
 

@@ -81,11 +81,12 @@ protected:
         return window != nullptr && window->Active ? window : nullptr;
     }
 
-    // A click in the text field makes it the active one.
+    // A click in the text gives it the typing.
     void focusField() {
         h.clickAt(h.editorTextPoint());
-        ASSERT_NE(ImGui::GetActiveID(), 0u);
+        ASSERT_TRUE(panel().editor.focused());
     }
+    TextModel& model() { return panel().editor.model(); }
 
     void rightClickAt(sf::Vector2f point) {
         h.moveTo(point);
@@ -104,7 +105,6 @@ TEST_F(EditorTest, WindowShowsTheDocumentBesideTheSidePanel) {
     EXPECT_EQ(window->Pos.y, 30.f);
     EXPECT_EQ(window->Size.x, 1480.f - 280.f);
     EXPECT_EQ(window->Size.y, 815.f + 3.f - 35.f);
-    EXPECT_EQ(ImGui::GetIO().UserData, &panel());
 
     app().document.docTitle = "";
     h.frames(1);
@@ -196,7 +196,7 @@ TEST_F(EditorTest, ZoomAtZeroAndBelowKeepsTheEditorWorking) {
     EXPECT_NE(text().find('x'), std::string::npos);
 }
 
-TEST_F(EditorTest, GeneratedPasswordTakesTheQueuedSpacesPlaceAtTheCursor) {
+TEST_F(EditorTest, GeneratedPasswordGoesInAtTheCaret) {
     const std::string original = longText();
     const std::string password = "abcdefghijklmnop  ";
     struct Case {
@@ -229,7 +229,7 @@ TEST_F(EditorTest, GeneratedPasswordTakesTheQueuedSpacesPlaceAtTheCursor) {
         const sf::Vector2f label = FrameHarness::centreOf(panel().contextLabel);
         h.moveTo(label);
         expectNear(panel().contextHighlight.getPosition(), menuAt);  // highlighted under the pointer
-        const int cursor = ImGui::GetInputTextState(ImGui::GetActiveID())->GetCursorPos();
+        const int cursor = static_cast<int>(model().caret());
         const int size = static_cast<int>(original.size());
         EXPECT_TRUE(c.move == Key::Unknown ? cursor > 0 && cursor < size : cursor == (c.move == Key::Home ? 0 : size))
             << c.name << " at " << cursor;
@@ -266,12 +266,13 @@ TEST_F(EditorTest, PasswordCharactersComeFromTheAlphabet) {
     EXPECT_EQ(text(), "pw: " + expected + "  ");
 }
 
-TEST_F(EditorTest, MenuSpaceThatReachesNoFieldDoesNotCaptureLaterTyping) {
+TEST_F(EditorTest, AMenuChoiceThatLeftTheTextInsertsNothingLater) {
     focusField();
     h.type("abc");
-    // Chosen over the file list: the click leaves the text field, so the space goes nowhere.
+    // Chosen over the file list: the click leaves the text, which then takes no password.
     rightClickAt(FrameHarness::centreOf(app().fileListPanel.viewport));
     h.clickAt(FrameHarness::centreOf(panel().contextLabel));
+    EXPECT_FALSE(panel().editor.focused());
     h.frames(2);
     EXPECT_FALSE(panel().generateRequested);
 
@@ -281,64 +282,42 @@ TEST_F(EditorTest, MenuSpaceThatReachesNoFieldDoesNotCaptureLaterTyping) {
     EXPECT_TRUE(h.random.bounds.empty());
 }
 
-TEST_F(EditorTest, BackspaceInTheFrameOfTheSpaceLeavesTheUsersText) {
-    focusField();
-    h.type("abc");
-    rightClickAt(h.editorTextPoint());
-    const sf::Vector2f label = FrameHarness::centreOf(panel().contextLabel);
-    h.moveTo(label);
-    h.input.buttons.insert(sf::Mouse::Left);
-    h.frames(1);
-    h.input.buttons.erase(sf::Mouse::Left);
-    // The space arrives in this frame and the Backspace deletes it again.
-    h.input.keys.insert(Key::Backspace);
-    h.advance(frameStep);
-    h.frame({FrameHarness::keyEvent(Key::Backspace)});
-    h.input.keys.erase(Key::Backspace);
-    h.frame({FrameHarness::keyEvent(Key::Backspace, false)});
-    EXPECT_EQ(text(), "abc");
-}
-
-// The callback on its own, over small buffers whose size stands in for the editor's capacity.
-TEST_F(EditorTest, PasswordIsInsertedOnlyAfterTheQueuedSpaceAndOnlyIfItFits) {
+// The menu's insert on its own: at the caret, over the selection, one undo step, and refused
+// with a word on the status line when the text is full.
+TEST_F(EditorTest, PasswordReplacesTheSelectionAndIsOneUndoStep) {
+    const std::string password = "abcdefghijklmnop  ";
     struct Case {
         const char* name;
         std::string text;
-        int cursor;
-        int bufferSize;
+        std::size_t anchor, caret;
         std::string expected;
     };
-    const std::string password = "abcdefghijklmnop  ";
+    const std::string nearlyFull(EditorBuffer::textLimit - 17, 'f');
     const Case cases[] = {
-        {"space at the cursor", "ab cd", 3, 100, "ab" + password + "cd"},
-        {"space at the end", "abcd ", 5, 100, "abcd" + password},
-        {"just fits", "ab cd", 3, 5 + 18 + 2, "ab" + password + "cd"},
-        {"one byte short: space stays", "ab cd", 3, 5 + 18 + 1, "ab cd"},
-        {"no space before the cursor", "abcd", 2, 100, "abcd"},
-        {"cursor at the start", " abc", 0, 100, " abc"},
+        {"at the caret", "ab cd", 3, 3, "ab " + password + "cd"},
+        {"at the end", "abcd", 4, 4, "abcd" + password},
+        {"over the selection", "keep SECRET keep", 5, 11, "keep " + password + " keep"},
+        {"a selection made backwards", "keep SECRET keep", 11, 5, "keep " + password + " keep"},
+        {"one byte short: nothing changes", nearlyFull, 0, 0, nearlyFull},
     };
     for (const Case& c : cases) {
-        std::vector<char> bytes(static_cast<std::size_t>(c.bufferSize), '\0');
-        std::copy(c.text.begin(), c.text.end(), bytes.begin());
-        ImGuiInputTextCallbackData data;
-        data.EventFlag = ImGuiInputTextFlags_CallbackEdit;
-        data.Flags = ImGuiInputTextFlags_AllowTabInput | ImGuiInputTextFlags_CallbackEdit;
-        data.Buf = bytes.data();
-        data.BufTextLen = static_cast<int>(c.text.size());
-        data.BufSize = c.bufferSize;
-        data.CursorPos = data.SelectionStart = data.SelectionEnd = c.cursor;
+        SCOPED_TRACE(c.name);
+        open("p.txt", c.text);
+        h.frames(1);
+        model().select(c.anchor, c.caret);
         h.random.draws = 0;
-        h.random.bounds.clear();
-        panel().generateRequested = true;
-
-        panel().insertPassword(data);
-        EXPECT_EQ(std::string(data.Buf), c.expected) << c.name;
-        EXPECT_EQ(data.BufTextLen, static_cast<int>(c.expected.size())) << c.name;
-        EXPECT_EQ(data.BufDirty, c.expected != c.text) << c.name;
-        if (data.BufDirty) {
-            EXPECT_EQ(data.CursorPos, c.cursor - 1 + static_cast<int>(password.size())) << c.name;
+        panel().insertPassword();
+        EXPECT_TRUE(text() == c.expected);
+        if (c.expected == c.text) {
+            std::string why;
+            EXPECT_TRUE(panel().takeRefusal(why));
+            EXPECT_NE(why.find("Not inserted"), std::string::npos) << why;
+            continue;
         }
-        EXPECT_FALSE(panel().generateRequested) << c.name;
+        EXPECT_EQ(model().caret(), std::min(c.anchor, c.caret) + password.size());
+        EXPECT_TRUE(model().undo());
+        EXPECT_TRUE(text() == c.text) << "one step takes it out again";
+        app().document.markSaved();
     }
 }
 
@@ -347,19 +326,14 @@ TEST_F(EditorTest, UnreadableRandomSourceInsertsNothing) {
     public:
         std::uint32_t below(std::uint32_t) override { throw std::system_error(EIO, std::generic_category()); }
     } failing;
-    EditorPanel editor(h.time, &failing);
-    char bytes[64] = "ab ";
-    ImGuiInputTextCallbackData data;
-    data.EventFlag = ImGuiInputTextFlags_CallbackEdit;
-    data.Buf = bytes;
-    data.BufTextLen = 3;
-    data.BufSize = sizeof bytes;
-    data.CursorPos = 3;
+    EditorBuffer buffer;
+    ASSERT_TRUE(buffer.assign("ab "));
+    EditorPanel editor(h.time, &failing, h.clipboard, buffer);
     editor.generateRequested = true;
     StreamCapture err(std::cerr);
-    editor.insertPassword(data);
-    EXPECT_STREQ(bytes, "ab ");
-    EXPECT_FALSE(data.BufDirty);
+    editor.insertPassword();
+    EXPECT_EQ(buffer.text(), "ab ");
+    EXPECT_FALSE(editor.generateRequested);
     EXPECT_NE(err.text().find("Error generating password"), std::string::npos);
 }
 
@@ -448,10 +422,10 @@ TEST_F(EditorUnderFormTest, TheNewFileFormTakesTheClickAndTheName) {
     h.clickAt(FrameHarness::centreOf(menu().icons[FileMenu::newFileIcon]));
     ASSERT_TRUE(menu().newFileFormOpen);
     h.frames(1);
-    EXPECT_EQ(ImGui::GetActiveID(), 0u) << "the editor's field lets go while the form is open";
+    EXPECT_FALSE(panel().editor.focused()) << "the editor's text lets go while the form is open";
     // The form's field lies over the editor's text.
     h.clickAt(FrameHarness::centreOf(menu().nameField));
-    EXPECT_EQ(ImGui::GetActiveID(), 0u);
+    EXPECT_FALSE(panel().editor.focused());
     h.type("fresh");
     EXPECT_EQ(menu().typedName, "fresh");
     EXPECT_EQ(text(), "alpha");
@@ -487,7 +461,7 @@ TEST_F(EditorUnderFormTest, TheDeleteDialogKeepsTypingOutOfTheDocument) {
     h.clickAt(h.editorTextPoint());
     h.type("zz");
     EXPECT_EQ(text(), "alpha");
-    EXPECT_EQ(ImGui::GetActiveID(), 0u);
+    EXPECT_FALSE(panel().editor.focused());
     h.clickAt(FrameHarness::centreOf(menu().keepButton));
     EXPECT_FALSE(menu().deleteDialogOpen);
 }

@@ -188,7 +188,7 @@ TEST_F(LockTest, AfterALockImGuiHoldsNoTextOfTheEditor) {
     const std::string typed = "typed-words-9923";
     showDocument(opened + "\n", "/docs/note.txt", "note.txt", true);
     h.clickAt(h.editorTextPoint());
-    ASSERT_NE(ImGui::GetActiveID(), 0u);
+    ASSERT_TRUE(app().editorPanel.editor.focused());
     h.type(typed);
     h.tapKey(Key::Backspace);  // an undo record of its own
     ASSERT_NE(app().document.editorBuffer.text().find(typed.substr(0, typed.size() - 1)), std::string::npos);
@@ -209,6 +209,7 @@ TEST_F(LockTest, AfterALockImGuiHoldsNoTextOfTheEditor) {
     }
     EXPECT_EQ(field.Stb.undostate.undo_point, 0);
     EXPECT_EQ(g.IO.InputQueueCharacters.Size, 0);
+    EXPECT_FALSE(app().editorPanel.editor.model().canUndo()) << "the editing history goes with the lock";
 
     // Unlocked again, the field shows the sealed text and edits it as before.
     unlockWith(masterKey);
