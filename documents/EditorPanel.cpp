@@ -149,6 +149,7 @@ void EditorPanel::showEditor(const Frame& frame, bool inUse, ContentPanels& pane
         input.ignoredBox = found.box;
         input.highlights = found.matches;
         if (found.scroll) editor.reveal(found.scrollTo);
+        if (std::string why; findBar.takeRefusal(why)) refusal = std::move(why);
         const float statusHeight = ImGui::GetTextLineHeightWithSpacing();
         const float bottom = ImGui::GetWindowPos().y + ImGui::GetWindowHeight() - ImGui::GetStyle().WindowPadding.y -
                              statusHeight;

@@ -11,6 +11,7 @@
 #include "platform/SecretBytes.h"
 #include "ui/Frame.h"
 #include "ui/Keystrokes.h"
+#include "ui/PasteRefusal.h"
 
 namespace {
 
@@ -136,6 +137,13 @@ sf::FloatRect FindBar::boxOf(Part part) const {
         case Part::replaceAll: return replaceAllButton;
     }
     return {};
+}
+
+bool FindBar::takeRefusal(std::string& why) {
+    if (refused.empty()) return false;
+    why = std::move(refused);
+    refused.clear();
+    return true;
 }
 
 void FindBar::setOptions(TextModel::FindOptions options) { findOptions = options; }
@@ -265,15 +273,15 @@ void FindBar::fieldKey(Input& field, const Keystroke& press, Clipboard* clipboar
             break;
         case Key::V:
             if (press.control && clipboard != nullptr) {
+                const std::size_t kept = field.buffer.size() - model.selection().length();
+                const std::size_t room = field.buffer.limit() - kept;
                 SecretBytes pasted;
                 std::size_t found = 0;
-                switch (clipboard->getText(pasted, fieldLimit, found)) {
-                    case Clipboard::Read::text:
-                        if (model.insert(firstLine(pasted.view())) == TextModel::Edit::tooLong) say("Too long to paste here");
-                        break;
-                    case Clipboard::Read::tooLarge: say("Too long to paste here"); break;
-                    case Clipboard::Read::empty:
-                    case Clipboard::Read::failed: break;
+                switch (clipboard->getText(pasted, room, found)) {
+                    case Clipboard::Read::text: (void)model.insert(firstLine(pasted.view())); break;
+                    case Clipboard::Read::tooLarge: refused = refusedPasteMessage(found, room); break;
+                    case Clipboard::Read::failed: refused = "Not pasted: the clipboard did not answer"; break;
+                    case Clipboard::Read::empty: break;
                 }
             }
             break;

@@ -89,6 +89,9 @@ public:
     // What the bar says: "3 of 12", "No matches", "5 replaced", a go-to-line hint.
     [[nodiscard]] const std::string& message() const { return said; }
     [[nodiscard]] const std::vector<TextModel::Range>& matches() const { return found; }
+    // True once after a paste into a field was refused; why says so in the words every paste
+    // refusal uses, for the status line.
+    [[nodiscard]] bool takeRefusal(std::string& why);
     // Where a part of the bar is on the screen as the last update() laid it out; empty when
     // the bar's mode has no such part.
     enum class Part { bar, findField, replaceField, lineField, matchCase, wholeWord, previous, next, close, replace, replaceAll };
@@ -144,6 +147,7 @@ private:
     // Where the search as the user types starts: the selection's start when the bar opened.
     std::size_t origin = 0;
     std::string said;
+    std::string refused;
     // said is the count of matches, kept up to date as the text changes; else a note of the
     // last step (a replace all, a line number that is none) that stays until the next.
     bool sayingCount = true;

@@ -8,6 +8,7 @@
 
 #include "documents/FindBar.h"
 #include "platform/Clipboard.h"
+#include "ui/PasteRefusal.h"
 #include "ui/Keystrokes.h"
 
 namespace {
@@ -334,24 +335,25 @@ public:
 };
 
 TEST(FindBar, PasteCopyAndCutInAField) {
+    const std::size_t limit = FindBar::fieldLimit;
     struct Case {
         const char* name;
         std::string clipboard;
         std::vector<Stroke> keys;
         const char* field;
-        const char* message;
+        std::string refusal;
     } cases[] = {
-        {"a paste at the caret", "xyz", {ctrl(Key::V)}, "abcxyz", "No matches"},
-        {"over the selection", "xyz", {shift(Key::Left), ctrl(Key::V)}, "abxyz", "No matches"},
-        {"up to its first line break", "two\r\nlines", {ctrl(Key::A), ctrl(Key::V)}, "two", "No matches"},
-        {"nothing there", "", {ctrl(Key::V)}, "abc", "1 of 1"},
-        {"longer than the field", std::string(FindBar::fieldLimit + 1, 'q'), {ctrl(Key::V)}, "abc",
-         "Too long to paste here"},
-        {"past the field's limit with its text", std::string(FindBar::fieldLimit - 1, 'q'), {ctrl(Key::V)}, "abc",
-         "Too long to paste here"},
+        {"a paste at the caret", "xyz", {ctrl(Key::V)}, "abcxyz", ""},
+        {"over the selection", "xyz", {shift(Key::Left), ctrl(Key::V)}, "abxyz", ""},
+        {"up to its first line break", "two\r\nlines", {ctrl(Key::A), ctrl(Key::V)}, "two", ""},
+        {"nothing there", "", {ctrl(Key::V)}, "abc", ""},
+        {"as much as the room left", std::string(limit - 3, 'q'), {ctrl(Key::V)}, nullptr, ""},
+        {"past the room left", std::string(limit - 2, 'q'), {ctrl(Key::V)}, "abc",
+         refusedPasteMessage(limit - 2, limit - 3)},
+        {"the selection's room counts", std::string(limit - 2, 'q'), {shift(Key::Left), ctrl(Key::V)}, nullptr, ""},
         {"a copy of the selection pasted back twice", "", {shift(Key::Left), ctrl(Key::C), ctrl(Key::V), ctrl(Key::V)},
-         "abcc", "No matches"},
-        {"a cut", "", {shift(Key::Left), ctrl(Key::X), press(Key::Home), ctrl(Key::V)}, "cab", "No matches"},
+         "abcc", ""},
+        {"a cut", "", {shift(Key::Left), ctrl(Key::X), press(Key::Home), ctrl(Key::V)}, "cab", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -361,8 +363,15 @@ TEST(FindBar, PasteCopyAndCutInAField) {
         clipboard.held.assign(c.clipboard);
         run(bar, doc, {ctrl(Key::F), type("abc")}, &clipboard);
         run(bar, doc, c.keys, &clipboard);
-        EXPECT_EQ(bar.findText().text(), c.field);
-        EXPECT_EQ(bar.message(), c.message);
+        if (c.field != nullptr) {
+            EXPECT_EQ(bar.findText().text(), c.field);
+        } else {
+            EXPECT_EQ(bar.findText().size(), limit);
+        }
+        std::string why;
+        EXPECT_EQ(bar.takeRefusal(why), !c.refusal.empty());
+        EXPECT_EQ(why, c.refusal);
+        EXPECT_FALSE(bar.takeRefusal(why));
     }
 }
 
