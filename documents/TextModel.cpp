@@ -335,13 +335,17 @@ std::string_view TextModel::lineEnding() const {
     return "\n";
 }
 
-std::size_t TextModel::appendClean(std::string_view utf8, bool convertBreaks) {
-    const std::size_t before = arena.size();
+std::size_t TextModel::appendClean(std::string_view utf8, bool convertBreaks, bool countOnly) {
     const std::string_view ending = lineEnding();
+    std::size_t total = 0;
+    const auto put = [&](const char* bytes, std::size_t count) {
+        if (!countOnly) arena.append(bytes, count);
+        total += count;
+    };
     std::size_t run = 0;  // start of the bytes that go over as they are
     std::size_t i = 0;
     const auto flush = [&](std::size_t upTo) {
-        if (upTo > run) arena.append(utf8.data() + run, upTo - run);
+        if (upTo > run) put(utf8.data() + run, upTo - run);
     };
     while (i < utf8.size()) {
         const char byte = utf8[i];
@@ -351,7 +355,7 @@ std::size_t TextModel::appendClean(std::string_view utf8, bool convertBreaks) {
         } else if (convertBreaks && (byte == '\n' || byte == '\r')) {
             const std::size_t length = (byte == '\r' && i + 1 < utf8.size() && utf8[i + 1] == '\n') ? 2 : 1;
             flush(i);
-            arena.append(ending);
+            put(ending.data(), ending.size());
             i += length;
             run = i;
         } else {
@@ -359,7 +363,7 @@ std::size_t TextModel::appendClean(std::string_view utf8, bool convertBreaks) {
             const std::size_t length = sequenceAt(utf8, i, unused);
             if (length == 0) {
                 flush(i);
-                arena.append(replacementCharacter);
+                put(replacementCharacter.data(), replacementCharacter.size());
                 run = ++i;
             } else {
                 i += length;
@@ -367,7 +371,7 @@ std::size_t TextModel::appendClean(std::string_view utf8, bool convertBreaks) {
         }
     }
     flush(utf8.size());
-    return arena.size() - before;
+    return total;
 }
 
 void TextModel::dropRedo() {
@@ -449,18 +453,15 @@ TextModel::Edit TextModel::replaceRange(std::size_t at, std::size_t count, std::
             join = !(isWordCharacter(first) && !isWordCharacter(before));
         }
     }
-    if (!join) dropRedo();
-    const std::size_t start = arena.size();
-    if (!join) arena.append(buffer.data() + at, count);
-    const std::size_t added = appendClean(utf8, convertBreaks);
-    if (buffer.size() - count + added > buffer.limit()) {
-        arena.resize(start);
-        return Edit::tooLong;
+    // Refusals first: they leave the history as it was, what could be redone included.
+    const std::size_t added = appendClean(utf8, convertBreaks, true);
+    if (buffer.size() - count + added > buffer.limit()) return Edit::tooLong;
+    if (count == 0 && added == 0) return Edit::nothing;
+    if (!join) {
+        dropRedo();
+        arena.append(buffer.data() + at, count);
     }
-    if (count == 0 && added == 0) {
-        arena.resize(start);
-        return Edit::nothing;
-    }
+    appendClean(utf8, convertBreaks, false);
     apply(at, count, added, kind, join);
     return Edit::applied;
 }
@@ -480,7 +481,7 @@ TextModel::Edit TextModel::apply(std::size_t at, std::size_t count, std::size_t 
     if (joinGroup) {
         Record& last = records.back();
         last.inserted += inserted;
-        last.caretAfter = last.anchorAfter = at + inserted;
+        last.caretAfter = last.anchorAfter = clampToCharacter(at + inserted);
     } else {
         Record record;
         record.at = at;
@@ -489,13 +490,14 @@ TextModel::Edit TextModel::apply(std::size_t at, std::size_t count, std::size_t 
         record.arenaAt = arena.size() - inserted - count;
         record.anchorBefore = anchorAt;
         record.caretBefore = caretAt;
-        record.anchorAfter = record.caretAfter = at + inserted;
+        record.anchorAfter = record.caretAfter = clampToCharacter(at + inserted);
         record.kind = kind;
         records.push_back(record);
         done = records.size();
     }
-    caretAt = anchorAt = at + inserted;
-    groupOpen = kind != Kind::other;
+    // After an edit that joined a "\r" and a "\n" the caret goes before the pair.
+    caretAt = anchorAt = clampToCharacter(at + inserted);
+    groupOpen = kind != Kind::other && caretAt == at + inserted;
     dropOldest();
     return Edit::applied;
 }
@@ -543,9 +545,9 @@ TextModel::Edit TextModel::erase(std::size_t from, std::size_t to, Kind kind) {
     wordCount = wordCount - wordsBefore + wordsIn(spanBegin, spanEnd - count);
     seenChanges = buffer.changes();
     Record& last = records.back();
-    last.anchorAfter = last.caretAfter = from;
-    caretAt = anchorAt = from;
-    groupOpen = kind != Kind::other;
+    caretAt = anchorAt = clampToCharacter(from);
+    last.anchorAfter = last.caretAfter = caretAt;
+    groupOpen = kind != Kind::other && caretAt == from;
     dropOldest();
     return Edit::applied;
 }
@@ -808,26 +810,39 @@ TextModel::Edit TextModel::replaceAll(std::string_view needle, std::string_view 
     std::vector<Range> matches;
     findAll(needle, options, matches);
     if (matches.empty()) return Edit::nothing;
-    // One record for the span from the first match to the end of the last: the old bytes, then
-    // the new ones built straight into the history.
-    dropRedo();
     const std::string_view s = buffer.view();
     const std::size_t at = matches.front().begin;
     const std::size_t span = matches.back().end - at;
-    const std::size_t start = arena.size();
+    const std::size_t replacementLength = appendClean(replacement, true, true);
+    std::size_t matched = 0;
+    for (const Range& match : matches) matched += match.length();
+    const std::size_t inserted = span - matched + matches.size() * replacementLength;
+    if (buffer.size() - span + inserted > buffer.limit()) return Edit::tooLong;
+    // Every match already the replacement (which needs no cleaning): nothing to record.
+    const auto needsNoCleaning = [&] {
+        for (std::size_t i = 0; i < replacement.size();) {
+            char32_t c = 0;
+            const std::size_t length = sequenceAt(replacement, i, c);
+            if (length == 0 || c == 0 || c == '\r' || c == '\n') return false;
+            i += length;
+        }
+        return true;
+    };
+    if (needsNoCleaning() &&
+        std::all_of(matches.begin(), matches.end(),
+                    [&](const Range& match) { return s.substr(match.begin, match.length()) == replacement; })) {
+        count = matches.size();
+        return Edit::nothing;
+    }
+    // One record for the span from the first match to the end of the last: the old bytes, then
+    // the new ones built straight into the history.
+    dropRedo();
     arena.append(s.data() + at, span);
-    const std::size_t built = arena.size();
-    std::size_t replacementLength = 0;
     std::size_t copied = at;
     for (const Range& match : matches) {
         arena.append(s.data() + copied, match.begin - copied);
-        replacementLength = appendClean(replacement, true);
+        appendClean(replacement, true, false);
         copied = match.end;
-    }
-    const std::size_t inserted = arena.size() - built;
-    if (buffer.size() - span + inserted > buffer.limit()) {
-        arena.resize(start);
-        return Edit::tooLong;
     }
     // The caret and the anchor keep their places in the text around them; inside a match they
     // go to the end of its replacement.
@@ -845,15 +860,10 @@ TextModel::Edit TextModel::replaceAll(std::string_view needle, std::string_view 
     };
     const std::size_t newAnchor = mapped(anchorAt);
     const std::size_t newCaret = mapped(caretAt);
-    if (inserted == span && std::memcmp(arena.data() + start, arena.data() + built, span) == 0) {
-        arena.resize(start);  // the same bytes again: nothing to record
-        count = matches.size();
-        return Edit::nothing;
-    }
     apply(at, span, inserted, Kind::other, false);
     Record& record = records.back();
-    record.anchorAfter = anchorAt = newAnchor;
-    record.caretAfter = caretAt = newCaret;
+    record.anchorAfter = anchorAt = clampToCharacter(newAnchor);
+    record.caretAfter = caretAt = clampToCharacter(newCaret);
     count = matches.size();
     return Edit::applied;
 }

@@ -182,8 +182,9 @@ private:
     void dropRedo();
     void dropOldest();
     // Appends utf8 to the arena with invalid sequences as U+FFFD, zero bytes left out and, when
-    // convertBreaks, every line break as the text's own. Returns the bytes appended.
-    std::size_t appendClean(std::string_view utf8, bool convertBreaks);
+    // convertBreaks, every line break as the text's own. Returns the bytes appended (countOnly:
+    // the bytes it would append, appending nothing).
+    std::size_t appendClean(std::string_view utf8, bool convertBreaks, bool countOnly);
     // The one path of every edit: [at, at + count) becomes the arena's last `inserted` bytes.
     // Records it (or grows the open group of kind), moves the caret after it.
     Edit apply(std::size_t at, std::size_t count, std::size_t inserted, Kind kind, bool joinGroup);

@@ -91,8 +91,9 @@ TEST(TextBuffer, LineEndsAndLimits) {
     EXPECT_FALSE(buffer.replace(0, 0, std::string("a\0", 2)));
     EXPECT_EQ(buffer.view(), "ab\r\ncd\n");
     EXPECT_TRUE(buffer.replace(0, 0, "x"));
+    EXPECT_TRUE(buffer.replace(1, 1, std::string_view()));  // an erase: a view without bytes
     EXPECT_FALSE(buffer.assign("123456789"));
-    EXPECT_EQ(buffer.view(), "xab\r\ncd\n");
+    EXPECT_EQ(buffer.view(), "xb\r\ncd\n");
 
     // A new text can't be followed edit by edit; nor can more edits than the log keeps.
     const std::uint64_t seen = buffer.changes();

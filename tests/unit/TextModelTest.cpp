@@ -250,6 +250,12 @@ TEST(TextModel, RedoReplaysUntilANewEditEndsIt) {
 
     ASSERT_TRUE(e.model.undo());
     e.model.moveTo(7, false);
+    // Refusals and edits that do nothing keep what can be redone.
+    EXPECT_EQ(e.model.type(std::string(1000, 'x')), Edit::tooLong);
+    EXPECT_EQ(e.model.type(std::string(1, '\0')), Edit::nothing);
+    std::size_t count = 0;
+    EXPECT_EQ(e.model.replaceAll("one", "one", {true, false}, count), Edit::nothing);
+    EXPECT_EQ(count, 1u);
     EXPECT_TRUE(e.model.canRedo());  // a move keeps what can be redone
     e.model.type("!");
     EXPECT_FALSE(e.model.canRedo());
