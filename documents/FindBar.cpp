@@ -315,6 +315,11 @@ bool FindBar::key(const Keystroke& press, TextModel& text, Clipboard* clipboard,
         return true;
     }
     Input* field = isOpen() ? input(focused) : nullptr;
+    // Escape in the text closes the bar too; the key is still the text's (it ignores it).
+    if (field == nullptr && isOpen() && press.key == Key::Escape) {
+        close();
+        return false;
+    }
     if (field == nullptr) return false;
 
     const bool findFields = shown == Mode::find || shown == Mode::replace;

@@ -145,6 +145,13 @@ TEST_F(FindBarAppTest, ButtonsTakeThePointerAndTheTextUnderTheBarDoesNot) {
     EXPECT_EQ(bar().focus(), FindBar::Field::find);
     h.clickAt(middle(bar().boxOf(Part::close)));
     EXPECT_FALSE(bar().isOpen());
+    // Escape in the text closes it too, and the text stays as it was.
+    chord(Key::F, true);
+    h.clickAt(h.editorTextPoint());
+    const std::string before = text();
+    h.tapKey(Key::Escape);
+    EXPECT_FALSE(bar().isOpen());
+    EXPECT_EQ(text(), before);
 
 }
 
