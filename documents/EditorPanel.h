@@ -24,8 +24,9 @@ class SecureRandom;
 class UnsavedChanges;
 
 // The document editor: an ImGui window with the vault's own text widget over the editor buffer,
-// a status row at its foot (line and column, selection, words), its exit button and zoom keys,
-// and the right-click menu that inserts a generated password at the caret.
+// a status row at its foot (line and column, selection, words), the find bar over the text, its
+// exit button and zoom keys, and the right-click menu that inserts a generated password at the
+// caret.
 class EditorPanel {
 public:
     // random supplies the generated passwords, clipboard takes copies and gives pastes, text is

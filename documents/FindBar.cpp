@@ -595,6 +595,7 @@ void FindBar::draw(ImDrawList& list) const {
     const ImU32 activeColour = ImGui::GetColorU32(ImGuiCol_FrameBgActive);
     const ImU32 onColour = ImGui::GetColorU32(ImGuiCol_ButtonActive);
     const ImU32 buttonColour = ImGui::GetColorU32(ImGuiCol_Button);
+    const ImU32 hoverColour = ImGui::GetColorU32(ImGuiCol_ButtonHovered);
     const ImU32 textColour = ImGui::GetColorU32(ImGuiCol_Text);
     const ImU32 dimColour = ImGui::GetColorU32(ImGuiCol_TextDisabled);
     const ImU32 selectionColour = ImGui::GetColorU32(ImGuiCol_TextSelectedBg);
@@ -607,8 +608,11 @@ void FindBar::draw(ImDrawList& list) const {
         list.AddText(font, textSize, at(box.left + (box.width - w) * 0.5f, box.top + (box.height - textSize) * 0.5f),
                      colour, text);
     };
+    const ImVec2 mouse = ImGui::GetIO().MousePos;
     auto buttonBox = [&](const sf::FloatRect& box, const char* text, bool on) {
-        list.AddRectFilled(at(box.left, box.top), corner(box), on ? onColour : buttonColour, pad * 0.3f);
+        const bool hovered = contains(box, sf::Vector2f(mouse.x, mouse.y));
+        list.AddRectFilled(at(box.left, box.top), corner(box), on ? onColour : hovered ? hoverColour : buttonColour,
+                           pad * 0.3f);
         label(box, text, textColour);
     };
     auto field = [&](const Input& input, const sf::FloatRect& box, bool focus, const std::string& note) {
