@@ -80,6 +80,7 @@ App::App(const Services& services_, AppOptions options_)
     session.stage = LoginRecordStore::readStage();
     loadAutoLockMinutes(session.autoLockMinutes);
     loadClipboardEraseSeconds(clipboardEraseSeconds);
+    loadSoftWrap(softWrap);
     drivePanel = std::make_unique<DrivePanel>(frame().time());
     driveSizeProbes.threads = services.threads;
     drivePanel->scan(services.drives, driveTiles, driveSizeProbes);
@@ -250,8 +251,18 @@ void App::handleEvent(const sf::Event& incoming) {
                              keys.keyPressed(sf::Keyboard::RControl);
         const bool shift = event.key.shift || keys.keyPressed(sf::Keyboard::LShift) || keys.keyPressed(sf::Keyboard::RShift);
         const bool alt = event.key.alt || keys.keyPressed(sf::Keyboard::LAlt) || keys.keyPressed(sf::Keyboard::RAlt);
-        keystrokes.press(event.key.code, control, shift, alt);
+        const auto held = [&](const std::vector<sf::Keyboard::Key>& keys) {
+            return std::find(keys.begin(), keys.end(), event.key.code) != keys.end();
+        };
+        if (!held(heldFromUnlock)) keystrokes.press(event.key.code, control, shift, alt);
+        if (!held(keysDown)) keysDown.push_back(event.key.code);
     }
+    if (event.type == sf::Event::KeyReleased) {
+        for (std::vector<sf::Keyboard::Key>* keys : {&keysDown, &heldFromUnlock}) {
+            keys->erase(std::remove(keys->begin(), keys->end(), event.key.code), keys->end());
+        }
+    }
+    if (event.type == sf::Event::LostFocus) keysDown.clear(), heldFromUnlock.clear();
     if (event.type == sf::Event::TextEntered && frame().hasFocus()) keystrokes.typeCharacter(event.text.unicode);
     if (event.type == sf::Event::KeyPressed && frame().hasFocus()) {
         editorPanel.keyHeld = true;
@@ -356,6 +367,10 @@ void App::update() {
     const bool wasLocked = session.stage == VaultStage::locked;
     unlockScreen.update(now, session, requests, *services.durableIo, *services.threads);
     if (wasLocked && session.stage == VaultStage::unlocked) {
+        // The keys that unlocked (the password, its Enter) are the unlock screen's, not the text's,
+        // and so are the repeats of a key still held from then.
+        heldFromUnlock = keysDown;
+        keystrokes.clear();
         // No work sealed in memory: the vault was ended since, and a draft may hold what it had.
         const bool sealedInMemory = !session.sealedWork.empty();
         std::string whyNot;
@@ -377,6 +392,7 @@ void App::update() {
                              iconSet, services.directories);
     }
     session.keyActivity = editorPanel.keyHeld;
+    editorPanel.editor.setWrap(softWrap);
     editorPanel.update(now, active, content, document, unsaved,
                        fileMenu.newFileFormOpen || fileMenu.deleteDialogOpen || unsaved.asking(), keystrokes);
     if (std::string refused; imgui.takeRefusedPaste(refused)) status.failed(refused);
@@ -390,6 +406,7 @@ void App::update() {
         const ShownFolder folder{browser.pathText, !drivePanel->drives.empty()};
         if (active) fileMenu.updateNewFile(now, folder, requests, status, *services.durableIo);
         fileMenu.updateSave(now, active, requests);
+        fileMenu.updateSaveAs(now, active, document, status);
         if (active) {
             const std::string shownPath = document.openDocument.path;
             if (fileMenu.updateDelete(now, document, requests, status, *services.durableIo)) {
@@ -404,8 +421,8 @@ void App::update() {
                            requests, status, ExportIo{*services.durableIo, *services.threads});
         optionsPopup.takeWrites(status);
         if (active) {
-            optionsPopup.update(now, content, session.autoLockMinutes, clipboardEraseSeconds, *services.durableIo,
-                                *services.threads);
+            optionsPopup.update(now, content, session.autoLockMinutes, clipboardEraseSeconds, softWrap,
+                                *services.durableIo, *services.threads);
         }
         // An open pop-up covers the menu's form and dialog, and keeps them closed.
         if (active && (content.optionsOpen || content.exportOpen)) fileMenu.closeForms();
@@ -425,6 +442,7 @@ void App::applyRequests() {
     // The question's Save asks through the document itself.
     if (asked.save) document.openDocument.saveRequested = true;
     saveDocument();
+    if (asked.saveAs) saveDocumentAs(*asked.saveAs);
     if (!unsaved.asking() && unsavedDialog.isOpen()) unsavedDialog.close();
     if (asked.openDocument) openRequested(*asked.openDocument);
     const ListingReload reload{browser, fileListPanel};
@@ -479,6 +497,22 @@ void App::saveDocument() {
     }
     status.report(saved.saved ? StatusLine::Tone::done : StatusLine::Tone::failed, saved.message);
     unsaved.saveFinished(saved);
+}
+
+void App::saveDocumentAs(const std::string& path) {
+    OpenDocument& doc = document.openDocument;
+    const std::string pathBefore = doc.path;
+    const SaveOutcome saved =
+        doc.saveAs(session.MasterKey, session.DocumentIv, document.editorBuffer, path, *services.durableIo);
+    // The editor holds the new document once its text is there, flushed or not.
+    if (doc.path != pathBefore) document.docTitle = Paths::fileName(doc.path);
+    if (saved.saved) {
+        document.markSaved();
+        // The edits are in the new document; the old one's draft of them goes.
+        drafts.drop(session, pathBefore);
+    }
+    status.report(saved.saved ? StatusLine::Tone::done : StatusLine::Tone::failed, saved.message);
+    fileMenu.saveAsFinished(saved);
 }
 
 void App::updateUnsavedDialog(const Frame& now, bool active) {

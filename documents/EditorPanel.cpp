@@ -127,32 +127,41 @@ void EditorPanel::showEditor(const Frame& frame, bool inUse, ContentPanels& pane
         if (inputBlocked) editor.setFocus(false);
         // A text that would not survive an edit is shown, never written back.
         editor.model().setReadOnly(document.openDocument.readOnly);
+        // Work brought back after a lock comes back where the user was, taking the keys.
+        if (document.placeToRestore) {
+            editor.restore(document.place);
+            document.placeToRestore = false;
+        }
         const std::uint64_t changesBefore = buffer.changes();
         if (generateRequested && !inputBlocked && editor.focused()) insertPassword();
 
         TextEditor::Input input;
-        input.keys = inputBlocked ? nullptr : &keys;
         input.clipboard = &clipboard;
         input.pointer = !inputBlocked && !onMenu;
         input.font = ImGui::GetFont();
         input.pixels = (input.font != nullptr ? input.font->FontSize : 25.f) * zoom;
-        // The find bar reads the keys first: its shortcuts, and everything while it has focus.
+        const float statusHeight = ImGui::GetTextLineHeightWithSpacing();
+        const float bottom = ImGui::GetWindowPos().y + ImGui::GetWindowHeight() - ImGui::GetStyle().WindowPadding.y -
+                             statusHeight;
+        const ImVec2 origin = ImGui::GetCursorScreenPos();
+        const sf::FloatRect textArea(origin.x, origin.y, ImGui::GetContentRegionAvail().x - TextEditor::scrollBarWidth,
+                                     bottom - origin.y);
+        // The bar reads its shortcuts first (while the text has the typing, not another field of
+        // the vault's); while one of its fields has the keys, the text gets none.
         const FindBar::Field barFocus = findBar.focus();
-        const FindBarView found = findBar.update(frame, keys, editor.model(), &clipboard, editor.textArea(),
-                                                 input.pixels, !inputBlocked && !onMenu);
-        if (found.takesKeys) input.keys = nullptr;
+        const bool barActive = !inputBlocked && !onMenu && (editor.focused() || barFocus != FindBar::Field::none);
+        const FindBarView found = findBar.update(frame, keys, editor.model(), &clipboard, textArea, input.pixels,
+                                                 barActive);
+        input.keys = inputBlocked || found.takesKeys ? nullptr : &keys;
         // The bar let go of the keys (Escape, a line gone to, its close button): typing goes into
         // the text again, where the match stays selected.
         if (barFocus != FindBar::Field::none && findBar.focus() == FindBar::Field::none && !inputBlocked) {
             editor.setFocus(true);
         }
-        input.ignoredBox = found.box;
         input.highlights = found.matches;
+        input.ignoredBox = found.box;
         if (found.scroll) editor.reveal(found.scrollTo);
         if (std::string why; findBar.takeRefusal(why)) refusal = std::move(why);
-        const float statusHeight = ImGui::GetTextLineHeightWithSpacing();
-        const float bottom = ImGui::GetWindowPos().y + ImGui::GetWindowHeight() - ImGui::GetStyle().WindowPadding.y -
-                             statusHeight;
         const TextEditor::Outcome outcome = editor.show(input, bottom);
         findBar.follow(editor.model());
         findBar.draw(*ImGui::GetWindowDrawList());
@@ -161,6 +170,11 @@ void EditorPanel::showEditor(const Frame& frame, bool inUse, ContentPanels& pane
             zoom = std::clamp(zoom + outcome.zoomNotches * wheelZoomStep, wheelZoomLeast, wheelZoomMost);
         }
         if (buffer.changes() != changesBefore) document.textEdited();
+        // The place follows the user's moves; what was put there otherwise stays until one.
+        const EditorView where = editor.view();
+        if (where.anchor != shownPlace.anchor || where.caret != shownPlace.caret || where.top != shownPlace.top) {
+            document.place = shownPlace = where;
+        }
         showStatusRow(bottom);
     }
     ImGui::End();

@@ -55,7 +55,7 @@ public:
     // True once after an edit was refused (a paste or typing past the limit); why says so in
     // words for the status line.
     [[nodiscard]] bool takeRefusal(std::string& why);
-    // The lock and the close: the editing history's bytes wiped, and the find bar's fields.
+    // The lock: the editing history's bytes and the find bar's fields wiped, the bar closed.
     void forget() {
         editor.forget();
         findBar.forget();
@@ -88,7 +88,8 @@ public:
     std::string shownTitle;
     Clipboard& clipboard;
     TextEditor editor;
-    // Over the text's top right while finding; it takes the keys while one of its fields has focus.
+    // Over the text's top right while open; it reads the keys before the text does, and takes
+    // them while one of its fields has focus.
     FindBar findBar;
     // The status row as last shown: "Ln 12, Col 5", the selection's length, the words.
     std::string statusRow;
@@ -99,4 +100,6 @@ private:
     void showStatusRow(float y);
 
     std::string refusal;
+    // The editor's place as last handed to the document.
+    EditorView shownPlace;
 };

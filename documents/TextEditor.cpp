@@ -222,10 +222,13 @@ void TextEditor::takeKeys(const Input& input, Outcome& outcome) {
     std::size_t done = 0;
     const auto typeUpTo = [&](std::size_t end) {
         if (end <= done) return;
-        const std::string_view part = typed.substr(done, end - done);
-        done = end;
-        const TextModel::Edit result = editing.type(part);
-        refuse(result, outcome, part.size());
+        // A character at a time, as typed: the history groups typing by word.
+        while (done < end) {
+            const std::size_t length = utf8Step(typed.data() + done, end - done).length;
+            const TextModel::Edit result = editing.type(typed.substr(done, length));
+            refuse(result, outcome, length);
+            done += length;
+        }
         caretMoved = true;
         wantedX = -1.f;
     };

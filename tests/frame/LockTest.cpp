@@ -10,11 +10,13 @@
 #include "auth/LoginRecordStore.h"
 #include "crypto/Seal.h"
 #include "documents/FileMenu.h"
+#include "documents/OpenDocument.h"
 #include "support/TestSupport.h"
 #include "support/UnlockedVaultTest.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using Key = sf::Keyboard::Key;
 const std::string masterKey = "Lock-test-key-16";
 
@@ -80,8 +82,82 @@ protected:
         EXPECT_FALSE(app().content.editorOpen);
     }
 
+    // Ctrl+S pressed and let go.
+    void pressCtrlS() {
+        h.input.keys.insert(Key::LControl);
+        h.input.keys.insert(Key::S);
+        h.frames(2);
+        h.input.keys.clear();
+        h.frames(1);
+    }
+
     LoginRecordStore::TestCostScope cheap;
 };
+
+// What the editor knew of the text comes back with it: a text it must not edit stays read-only, a
+// table is still saved beside itself, and the place in the text is handed back to the editor.
+TEST_F(LockTest, ReadOnlyKindAndPlaceComeBackAfterTheUnlock) {
+    const fs::path folder = h.sandbox.path() / "tables";
+    fs::create_directories(folder);
+    const struct {
+        const char* label;
+        std::string content;  // of the .csv file
+        bool readOnly;
+        const char* status;   // after Ctrl+S once unlocked
+        bool savedBeside;     // list.txt written
+    } cases[] = {
+        {"a Latin-1 table", "caf\xE9,cr\xE8me\n", true, "Not saved: list.csv is read-only, ", false},
+        {"a UTF-8 table", "caf\xC3\xA9,cr\xC3\xA8me\n", false, "Saved list.txt", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const fs::path table = folder / "list.csv";
+        writeFile(table, c.content);
+        std::string whyNot;
+        {
+            StreamCapture quiet(std::cerr), out(std::cout);
+            ASSERT_TRUE(openDocumentOfKind(EntryKind::Table, app().document.openDocument, table.string(),
+                                           app().session.MasterKey, app().session.DocumentIv,
+                                           app().document.editorBuffer, whyNot))
+                << whyNot;
+        }
+        ASSERT_EQ(app().document.openDocument.readOnly, c.readOnly);
+        app().document.docTitle = "list.csv";
+        app().content.editorOpen = true;
+        h.frames(1);
+        app().document.place = EditorView{3, 7, 1};
+        const std::string shown = app().document.editorBuffer.text();
+
+        holdCtrlL();
+        expectWiped();
+        EXPECT_FALSE(app().document.openDocument.readOnly);
+        unlockWith(masterKey);
+        ASSERT_EQ(app().session.stage, VaultStage::unlocked);
+        EXPECT_EQ(app().document.openDocument.readOnly, c.readOnly);
+        EXPECT_EQ(app().document.openDocument.kind, EntryKind::Table);
+        // The editor took the place back in the unlock's frame.
+        EXPECT_FALSE(app().document.placeToRestore);
+        EXPECT_EQ(app().editorPanel.editor.model().anchor(), 3u);
+        EXPECT_EQ(app().editorPanel.editor.model().caret(), 7u);
+        EXPECT_EQ(app().document.place.caret, 7u);
+
+        StreamCapture quiet(std::cerr), out(std::cout);
+        pressCtrlS();
+        EXPECT_EQ(app().status.message().rfind(c.status, 0), 0u) << app().status.message();
+        EXPECT_EQ(readFile(table), c.content) << "the table itself is never written";
+        EXPECT_EQ(fs::exists(folder / "list.txt"), c.savedBeside);
+        if (c.savedBeside) {
+            std::string plain;
+            ASSERT_TRUE(decryptedText(app().session.DocumentIv, readFile(folder / "list.txt"), plain,
+                                      app().session.MasterKey));
+            EXPECT_EQ(plain, shown);
+        }
+        app().document.close();
+        app().content.editorOpen = false;
+    }
+}
 
 TEST_F(LockTest, ALockSealsTheWorkAndTheNextUnlockPutsItBackAsItWas) {
     std::string large(1000 * 1000 - 2, 'x');
@@ -181,6 +257,51 @@ TEST_F(LockTest, TheIconAndCtrlLLockOncePerPress) {
     h.input.focused = false;
     holdCtrlL();
     EXPECT_EQ(app().session.stage, VaultStage::unlocked);
+}
+
+// After the unlock the caret, the selection and the scroll are where they were, and typing goes
+// into the text without a click.
+TEST_F(LockTest, TheEditorComesBackWhereItWasAndTakesTyping) {
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + "\n";
+    showDocument(text, (h.sandbox.path() / "long.txt").string(), "long.txt", true);
+    TextEditor& editor = app().editorPanel.editor;
+    editor.layout().setTop({120, 0});
+    const std::size_t line130 = app().document.editorBuffer.lineBegin(130);
+    editor.model().select(line130, line130 + 4);
+    h.frames(1);
+
+    holdCtrlL();
+    expectWiped();
+    unlockWith(masterKey);
+    ASSERT_EQ(app().session.stage, VaultStage::unlocked);
+    h.frames(1);
+    EXPECT_EQ(editor.layout().top(), (TextLayout::Place{120, 0}));
+    EXPECT_EQ(editor.model().anchor(), line130);
+    EXPECT_EQ(editor.model().caret(), line130 + 4);
+    EXPECT_TRUE(editor.focused());
+    EXPECT_EQ(app().document.editorBuffer.size(), text.size());
+    h.type("X");
+    EXPECT_EQ(app().document.editorBuffer.text().substr(line130, 6), "X 130\n");
+}
+
+// The Enter that unlocks, held until the vault is open, repeats into nothing.
+TEST_F(LockTest, RepeatsOfTheUnlockingEnterTypeNothingIntoTheText) {
+    showDocument("kept", (h.sandbox.path() / "kept.txt").string(), "kept.txt", true);
+    holdCtrlL();
+    app().unlockScreen.typedPassword.assign(masterKey);
+    StreamCapture quiet(std::cerr);
+    h.input.keys.insert(Key::Enter);
+    h.frame({FrameHarness::keyEvent(Key::Enter)});
+    for (int i = 0; i < 20 && app().session.stage != VaultStage::unlocked; ++i) h.frames(1);
+    ASSERT_EQ(app().session.stage, VaultStage::unlocked);
+    ASSERT_TRUE(app().editorPanel.editor.focused());
+    h.frame({FrameHarness::keyEvent(Key::Enter), FrameHarness::keyEvent(Key::Enter)});
+    EXPECT_EQ(app().document.editorBuffer.text(), "kept");
+    h.input.keys.erase(Key::Enter);
+    h.frame({FrameHarness::keyEvent(Key::Enter, false)});
+    h.tapKey(Key::Enter);
+    EXPECT_EQ(app().document.editorBuffer.text(), "\nkept") << "a new press is the text's";
 }
 
 TEST_F(LockTest, AfterALockImGuiHoldsNoTextOfTheEditor) {
