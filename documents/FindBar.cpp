@@ -244,6 +244,8 @@ void FindBar::fieldKey(Input& field, const Keystroke& press, Clipboard* clipboar
     TextModel& model = field.model;
     using Key = sf::Keyboard::Key;
     using Step = TextModel::Step;
+    // Ctrl with Alt is AltGr on Windows: a character being typed, not a command.
+    const bool command = press.control && !press.alt;
     switch (press.key) {
         case Key::Backspace: (void)model.eraseBack(press.control); break;
         case Key::Delete: (void)model.eraseForward(press.control); break;
@@ -252,27 +254,27 @@ void FindBar::fieldKey(Input& field, const Keystroke& press, Clipboard* clipboar
         case Key::Home: model.move(Step::textStart, press.shift); break;
         case Key::End: model.move(Step::textEnd, press.shift); break;
         case Key::A:
-            if (press.control) model.selectAll();
+            if (command) model.selectAll();
             break;
         case Key::Z:
-            if (press.control && press.shift) {
+            if (command && press.shift) {
                 (void)model.redo();
-            } else if (press.control) {
+            } else if (command) {
                 (void)model.undo();
             }
             break;
         case Key::Y:
-            if (press.control) (void)model.redo();
+            if (command) (void)model.redo();
             break;
         case Key::C:
         case Key::X:
-            if (press.control && clipboard != nullptr && !model.selection().empty()) {
+            if (command && clipboard != nullptr && !model.selection().empty()) {
                 const SecretBytes copy(model.selectedText());
                 if (clipboard->setText(copy) && press.key == Key::X) (void)model.eraseSelection();
             }
             break;
         case Key::V:
-            if (press.control && clipboard != nullptr) {
+            if (command && clipboard != nullptr) {
                 const std::size_t kept = field.buffer.size() - model.selection().length();
                 const std::size_t room = field.buffer.limit() - kept;
                 SecretBytes pasted;

@@ -270,6 +270,7 @@ TEST(FindBar, FieldEditingKeys) {
         {"Shift selects", {shift(Key::Left), shift(Key::Left), type("k")}, "hello work"},
         {"Home, Shift+End, type", {press(Key::Home), shift(Key::End), type("x")}, "x"},
         {"Ctrl+A, type", {ctrl(Key::A), type("y")}, "y"},
+        {"AltGr (Ctrl+Alt) types, no command", {{Key::A, true, false, true, "@"}}, "hello world@"},
         {"Ctrl+Z undoes", {ctrl(Key::Backspace), ctrl(Key::Z)}, "hello world"},
         {"Ctrl+Y and Ctrl+Shift+Z redo", {ctrl(Key::Backspace), ctrl(Key::Z), ctrl(Key::Y), ctrl(Key::Z), ctrlShift(Key::Z)}, "hello "},
     };
