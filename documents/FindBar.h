@@ -57,7 +57,8 @@ public:
     // for its own shortcuts (Ctrl+F, Ctrl+H, Ctrl+G, F3) and reads the rest while a field has
     // focus. clipboard: pastes into the fields (may be null: no paste). fontSize: the editor's
     // text size in pixels, which the bar's rows follow. active: the editor takes input (no form
-    // or dialog lies over it); otherwise the bar reads nothing and only reports its matches.
+    // or dialog lies over it, and the text or the bar has the typing); otherwise the bar reads
+    // no key and no press and only reports its matches.
     FindBarView update(const Frame& frame, const Keystrokes& keys, TextModel& text, Clipboard* clipboard,
                        sf::FloatRect textArea, float fontSize, bool active);
     // After the text widget's own edits of the frame: the matches and the count follow them.
@@ -144,7 +145,8 @@ private:
     std::uint64_t textRevision = 0;
     std::uint64_t needleChanges = 0;
     TextModel::FindOptions foundFor;
-    // Where the search as the user types starts: the selection's start when the bar opened.
+    // Where the search as the user types starts: the selection's start when the bar opened, then
+    // the match last stepped to.
     std::size_t origin = 0;
     std::string said;
     std::string refused;
