@@ -155,6 +155,21 @@ TEST_F(FindBarAppTest, ButtonsTakeThePointerAndTheTextUnderTheBarDoesNot) {
 
 }
 
+TEST_F(FindBarAppTest, AClickInAFieldPutsItsCaretWhereItWas) {
+    open("some text");
+    chord(Key::F, true);
+    h.type("middle");
+    const sf::FloatRect field = bar().boxOf(Part::findField);
+    // At the field's left edge: before the first character.
+    h.clickAt({field.left + 2.f, field.top + field.height / 2.f});
+    h.type("<");
+    // Past the text, in the field's empty part: after the last.
+    h.clickAt({field.left + field.width * 0.6f, field.top + field.height / 2.f});
+    h.type(">");
+    EXPECT_EQ(bar().findText().text(), "<middle>");
+    EXPECT_EQ(text(), "some text");
+}
+
 TEST_F(FindBarAppTest, AltShortcutsToggleWithoutTypingTheirLetter) {
     open("Case case");
     chord(Key::F, true);
