@@ -32,8 +32,9 @@ std::string counted(std::size_t n, const char* one, const char* many) {
 
 }  // namespace
 
-EditorPanel::EditorPanel(const TimeSource& time, SecureRandom* random_, Clipboard& clipboard_, EditorBuffer& text)
-    : zoomClock(time), random(random_), clipboard(clipboard_), editor(text) {
+EditorPanel::EditorPanel(const TimeSource& time, SecureRandom* random_, Clipboard& clipboard_, EditorBuffer& text,
+                         GlyphWants& wants)
+    : zoomClock(time), random(random_), clipboard(clipboard_), editor(text), glyphWants(wants) {
     if (exitTexture.loadFromFile("src/Textures/exitButton.png")) exitTexture.setSmooth(true);
     exitButton.setTexture(exitTexture, true);
     exitButton.setScale(0.1f, 0.1f);
@@ -103,7 +104,8 @@ void EditorPanel::showEditor(const Frame& frame, bool inUse, ContentPanels& pane
         }
     }
 
-    io.FontGlobalScale = zoom;
+    // The App builds the font at the zoom's size: a scaled atlas would blur.
+    io.FontGlobalScale = 1.f;
     // A click on the right-click menu opened over the text is the menu's: the text under it must
     // not move its caret away from where the right click put it, which is where the password goes.
     const sf::Vector2f menuAt = contextBox.getPosition();
@@ -139,7 +141,9 @@ void EditorPanel::showEditor(const Frame& frame, bool inUse, ContentPanels& pane
         input.clipboard = &clipboard;
         input.pointer = !inputBlocked && !onMenu;
         input.font = ImGui::GetFont();
-        input.pixels = (input.font != nullptr ? input.font->FontSize : 25.f) * zoom;
+        // Built at the zoom's size.
+        input.pixels = input.font != nullptr ? input.font->FontSize : 25.f * zoom;
+        input.wants = &glyphWants;
         const float statusHeight = ImGui::GetTextLineHeightWithSpacing();
         const float bottom = ImGui::GetWindowPos().y + ImGui::GetWindowHeight() - ImGui::GetStyle().WindowPadding.y -
                              statusHeight;

@@ -19,6 +19,7 @@ struct DocumentState;
 struct Frame;
 class Clipboard;
 class EditorBuffer;
+class GlyphWants;
 class Keystrokes;
 class SecureRandom;
 class UnsavedChanges;
@@ -30,8 +31,9 @@ class UnsavedChanges;
 class EditorPanel {
 public:
     // random supplies the generated passwords, clipboard takes copies and gives pastes, text is
-    // the document's buffer; all must outlive the panel.
-    EditorPanel(const TimeSource& time, SecureRandom* random, Clipboard& clipboard, EditorBuffer& text);
+    // the document's buffer, wants hears of characters the font lacks; all must outlive the panel.
+    EditorPanel(const TimeSource& time, SecureRandom* random, Clipboard& clipboard, EditorBuffer& text,
+                GlyphWants& wants);
     // The exit button's sprite points at the panel's own texture.
     EditorPanel(const EditorPanel&) = delete;
     EditorPanel& operator=(const EditorPanel&) = delete;
@@ -100,6 +102,7 @@ private:
     void showStatusRow(float y);
 
     std::string refusal;
+    GlyphWants& glyphWants;
     // The editor's place as last handed to the document.
     EditorView shownPlace;
 };

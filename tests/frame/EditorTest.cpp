@@ -19,6 +19,7 @@
 #include "support/TestSupport.h"
 #include "crypto/PasswordGenerator.h"
 #include "support/UnlockedVaultTest.h"
+#include "ui/GlyphWants.h"
 
 namespace {
 
@@ -174,7 +175,9 @@ TEST_F(EditorTest, ControlArrowsZoomOncePerThirdOfASecond) {
     h.frames(1, sf::seconds(1.f));
     EXPECT_FLOAT_EQ(panel().zoom, 1.f + step) << "no zoom without Control";
 
-    EXPECT_FLOAT_EQ(ImGui::GetIO().FontGlobalScale, panel().zoom);
+    // The font is built at the zoom's size, not the atlas stretched.
+    EXPECT_FLOAT_EQ(ImGui::GetIO().FontGlobalScale, 1.f);
+    EXPECT_FLOAT_EQ(ImGui::GetIO().Fonts->Fonts[0]->FontSize, 25.f * panel().zoom);
     ImGuiWindow* window = shownEditor();
     ASSERT_NE(window, nullptr);
     // ImGui keeps windows on whole pixels.
@@ -190,7 +193,8 @@ TEST_F(EditorTest, ZoomAtZeroAndBelowKeepsTheEditorWorking) {
         panel().zoom = zoom;
         h.frames(2);
         ASSERT_NE(shownEditor(), nullptr);
-        EXPECT_FLOAT_EQ(ImGui::GetIO().FontGlobalScale, zoom);
+        EXPECT_FLOAT_EQ(ImGui::GetIO().FontGlobalScale, 1.f);
+        EXPECT_FLOAT_EQ(ImGui::GetIO().Fonts->Fonts[0]->FontSize, EditorFonts::smallestPixels);
     }
     h.type("x");
     h.frames(1);
@@ -327,9 +331,13 @@ TEST_F(EditorTest, UnreadableRandomSourceInsertsNothing) {
     public:
         std::uint32_t below(std::uint32_t) override { throw std::system_error(EIO, std::generic_category()); }
     } failing;
+    class NoWants final : public GlyphWants {
+    public:
+        void want(char32_t) override {}
+    } wants;
     EditorBuffer buffer;
     ASSERT_TRUE(buffer.assign("ab "));
-    EditorPanel editor(h.time, &failing, h.clipboard, buffer);
+    EditorPanel editor(h.time, &failing, h.clipboard, buffer, wants);
     editor.generateRequested = true;
     StreamCapture err(std::cerr);
     editor.insertPassword();
@@ -571,6 +579,12 @@ TEST_F(EditorKeysTest, ALongParagraphWrapsAtWordEndsAndTheCaretMovesByRows) {
         const std::size_t rows = layout().rowsOf(0);
         if (!c.wrap) {
             EXPECT_EQ(rows, 1u);
+            // The row runs on past the view's edge, which follows the caret.
+            press(Key::End);
+            const sf::FloatRect area = panel().editor.textArea();
+            const float x = panel().editor.pointOf(model().caret()).x;
+            EXPECT_GT(x, area.left);
+            EXPECT_LT(x, area.left + area.width - TextEditor::scrollBarWidth);
             continue;
         }
         // At 25 pixels a character is about 14 wide; the text is about 1,180 wide.
@@ -637,6 +651,25 @@ TEST_F(EditorKeysTest, ClicksDragsAndTheWheel) {
     h.frame({FrameHarness::wheelEvent(1.f, over.x, over.y)});
     EXPECT_EQ(layout().top().line, 3u);
     EXPECT_EQ(model().caret(), caret);
+}
+
+TEST_F(EditorKeysTest, ControlWheelZoomsByATenthANotch) {
+    const sf::Vector2i over(h.editorTextPoint());
+    h.moveTo(h.editorTextPoint());
+    sf::Event control = FrameHarness::keyEvent(Key::LControl);
+    control.key.control = true;
+    h.input.keys.insert(Key::LControl);
+    h.frame({control});
+    h.frame({FrameHarness::wheelEvent(1.f, over.x, over.y)});
+    EXPECT_FLOAT_EQ(panel().zoom, 1.1f);
+    h.frame({FrameHarness::wheelEvent(-3.f, over.x, over.y)});
+    EXPECT_FLOAT_EQ(panel().zoom, 0.8f);
+    h.input.keys.erase(Key::LControl);
+    h.frame({FrameHarness::keyEvent(Key::LControl, false)});
+    h.frames(2);
+    EXPECT_FLOAT_EQ(ImGui::GetIO().Fonts->Fonts[0]->FontSize, 25.f * 0.8f) << "the font is built at the new size";
+    h.frame({FrameHarness::wheelEvent(-1.f, over.x, over.y)});
+    EXPECT_FLOAT_EQ(panel().zoom, 0.8f) << "without Control the wheel scrolls";
 }
 
 TEST_F(EditorKeysTest, TheScrollBarsThumbDragsTheView) {
