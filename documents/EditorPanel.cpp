@@ -150,14 +150,24 @@ void EditorPanel::showEditor(const Frame& frame, bool inUse, ContentPanels& pane
         const ImVec2 origin = ImGui::GetCursorScreenPos();
         const sf::FloatRect textArea(origin.x, origin.y, ImGui::GetContentRegionAvail().x - TextEditor::scrollBarWidth,
                                      bottom - origin.y);
-        // The bar reads its shortcuts first; while one of its fields has the keys, the text gets none.
+        // The bar reads its shortcuts first (while the text has the typing, not another field of
+        // the vault's); while one of its fields has the keys, the text gets none.
+        const FindBar::Field barFocus = findBar.focus();
+        const bool barActive = !inputBlocked && !onMenu && (editor.focused() || barFocus != FindBar::Field::none);
         const FindBarView found = findBar.update(frame, keys, editor.model(), &clipboard, textArea, input.pixels,
-                                                 !inputBlocked && editor.focused());
+                                                 barActive);
         input.keys = inputBlocked || found.takesKeys ? nullptr : &keys;
+        // The bar let go of the keys (Escape, a line gone to, its close button): typing goes into
+        // the text again, where the match stays selected.
+        if (barFocus != FindBar::Field::none && findBar.focus() == FindBar::Field::none && !inputBlocked) {
+            editor.setFocus(true);
+        }
         input.highlights = found.matches;
         input.ignoredBox = found.box;
         if (found.scroll) editor.reveal(found.scrollTo);
+        if (std::string why; findBar.takeRefusal(why)) refusal = std::move(why);
         const TextEditor::Outcome outcome = editor.show(input, bottom);
+        findBar.follow(editor.model());
         findBar.draw(*ImGui::GetWindowDrawList());
         if (!outcome.refusal.empty()) refusal = outcome.refusal;
         if (outcome.zoomNotches != 0.f) {

@@ -25,8 +25,9 @@ class SecureRandom;
 class UnsavedChanges;
 
 // The document editor: an ImGui window with the vault's own text widget over the editor buffer,
-// a status row at its foot (line and column, selection, words), its exit button and zoom keys,
-// and the right-click menu that inserts a generated password at the caret.
+// a status row at its foot (line and column, selection, words), the find bar over the text, its
+// exit button and zoom keys, and the right-click menu that inserts a generated password at the
+// caret.
 class EditorPanel {
 public:
     // random supplies the generated passwords, clipboard takes copies and gives pastes, text is
@@ -89,7 +90,8 @@ public:
     std::string shownTitle;
     Clipboard& clipboard;
     TextEditor editor;
-    // Over the text's top right while open; it reads the keys before the text does.
+    // Over the text's top right while open; it reads the keys before the text does, and takes
+    // them while one of its fields has focus.
     FindBar findBar;
     // The status row as last shown: "Ln 12, Col 5", the selection's length, the words.
     std::string statusRow;

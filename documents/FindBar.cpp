@@ -11,6 +11,7 @@
 #include "platform/SecretBytes.h"
 #include "ui/Frame.h"
 #include "ui/Keystrokes.h"
+#include "ui/PasteRefusal.h"
 
 namespace {
 
@@ -120,6 +121,31 @@ void FindBar::forget() {
     origin = 0;
 }
 
+sf::FloatRect FindBar::boxOf(Part part) const {
+    if (!isOpen()) return {};
+    switch (part) {
+        case Part::bar: return bar;
+        case Part::findField: return findBox;
+        case Part::replaceField: return replaceBox;
+        case Part::lineField: return lineBox;
+        case Part::matchCase: return caseButton;
+        case Part::wholeWord: return wordButton;
+        case Part::previous: return previousButton;
+        case Part::next: return nextButton;
+        case Part::close: return closeButton;
+        case Part::replace: return replaceButton;
+        case Part::replaceAll: return replaceAllButton;
+    }
+    return {};
+}
+
+bool FindBar::takeRefusal(std::string& why) {
+    if (refused.empty()) return false;
+    why = std::move(refused);
+    refused.clear();
+    return true;
+}
+
 void FindBar::setOptions(TextModel::FindOptions options) { findOptions = options; }
 
 void FindBar::selectMatch(TextModel& text, TextModel::Range match) {
@@ -218,6 +244,8 @@ void FindBar::fieldKey(Input& field, const Keystroke& press, Clipboard* clipboar
     TextModel& model = field.model;
     using Key = sf::Keyboard::Key;
     using Step = TextModel::Step;
+    // Ctrl with Alt is AltGr on Windows: a character being typed, not a command.
+    const bool command = press.control && !press.alt;
     switch (press.key) {
         case Key::Backspace: (void)model.eraseBack(press.control); break;
         case Key::Delete: (void)model.eraseForward(press.control); break;
@@ -226,27 +254,38 @@ void FindBar::fieldKey(Input& field, const Keystroke& press, Clipboard* clipboar
         case Key::Home: model.move(Step::textStart, press.shift); break;
         case Key::End: model.move(Step::textEnd, press.shift); break;
         case Key::A:
-            if (press.control) model.selectAll();
+            if (command) model.selectAll();
             break;
         case Key::Z:
-            if (press.control && press.shift) {
+            if (command && press.shift) {
                 (void)model.redo();
-            } else if (press.control) {
+            } else if (command) {
                 (void)model.undo();
             }
             break;
         case Key::Y:
-            if (press.control) (void)model.redo();
+            if (command) (void)model.redo();
             break;
         case Key::C:
         case Key::X:
-            if (press.control && clipboard != nullptr && !model.selection().empty()) {
+            if (command && clipboard != nullptr && !model.selection().empty()) {
                 const SecretBytes copy(model.selectedText());
                 if (clipboard->setText(copy) && press.key == Key::X) (void)model.eraseSelection();
             }
             break;
         case Key::V:
-            // Paste comes with the clipboard read.
+            if (command && clipboard != nullptr) {
+                const std::size_t kept = field.buffer.size() - model.selection().length();
+                const std::size_t room = field.buffer.limit() - kept;
+                SecretBytes pasted;
+                std::size_t found = 0;
+                switch (clipboard->getText(pasted, room, found)) {
+                    case Clipboard::Read::text: (void)model.insert(firstLine(pasted.view())); break;
+                    case Clipboard::Read::tooLarge: refused = refusedPasteMessage(found, room); break;
+                    case Clipboard::Read::failed: refused = "Not pasted: the clipboard did not answer"; break;
+                    case Clipboard::Read::empty: break;
+                }
+            }
             break;
         default: break;
     }
@@ -278,6 +317,11 @@ bool FindBar::key(const Keystroke& press, TextModel& text, Clipboard* clipboard,
         return true;
     }
     Input* field = isOpen() ? input(focused) : nullptr;
+    // Escape in the text closes the bar too; the key is still the text's (it ignores it).
+    if (field == nullptr && isOpen() && press.key == Key::Escape) {
+        close();
+        return false;
+    }
     if (field == nullptr) return false;
 
     const bool findFields = shown == Mode::find || shown == Mode::replace;
@@ -544,12 +588,16 @@ void FindBar::draw(ImDrawList& list) const {
     const float pad = textSize * 0.4f;
     auto at = [](float x, float y) { return ImVec2(x, y); };
     auto corner = [](const sf::FloatRect& r) { return ImVec2(r.left + r.width, r.top + r.height); };
-    const ImU32 background = ImGui::GetColorU32(ImGuiCol_PopupBg);
+    // Opaque: the text under the bar must not show through its fields.
+    ImVec4 backdrop = ImGui::GetStyleColorVec4(ImGuiCol_WindowBg);
+    backdrop.w = 1.f;
+    const ImU32 background = ImGui::GetColorU32(backdrop);
     const ImU32 border = ImGui::GetColorU32(ImGuiCol_Border);
     const ImU32 frameColour = ImGui::GetColorU32(ImGuiCol_FrameBg);
     const ImU32 activeColour = ImGui::GetColorU32(ImGuiCol_FrameBgActive);
     const ImU32 onColour = ImGui::GetColorU32(ImGuiCol_ButtonActive);
     const ImU32 buttonColour = ImGui::GetColorU32(ImGuiCol_Button);
+    const ImU32 hoverColour = ImGui::GetColorU32(ImGuiCol_ButtonHovered);
     const ImU32 textColour = ImGui::GetColorU32(ImGuiCol_Text);
     const ImU32 dimColour = ImGui::GetColorU32(ImGuiCol_TextDisabled);
     const ImU32 selectionColour = ImGui::GetColorU32(ImGuiCol_TextSelectedBg);
@@ -562,8 +610,11 @@ void FindBar::draw(ImDrawList& list) const {
         list.AddText(font, textSize, at(box.left + (box.width - w) * 0.5f, box.top + (box.height - textSize) * 0.5f),
                      colour, text);
     };
+    const ImVec2 mouse = ImGui::GetIO().MousePos;
     auto buttonBox = [&](const sf::FloatRect& box, const char* text, bool on) {
-        list.AddRectFilled(at(box.left, box.top), corner(box), on ? onColour : buttonColour, pad * 0.3f);
+        const bool hovered = contains(box, sf::Vector2f(mouse.x, mouse.y));
+        list.AddRectFilled(at(box.left, box.top), corner(box), on ? onColour : hovered ? hoverColour : buttonColour,
+                           pad * 0.3f);
         label(box, text, textColour);
     };
     auto field = [&](const Input& input, const sf::FloatRect& box, bool focus, const std::string& note) {

@@ -5,7 +5,7 @@
 // what replaces it live in secret memory; forget() wipes them at the lock.
 //
 // Each frame the editor calls update() before its text widget reads the keys, hands the widget
-// what update() returned (FindBarView), and calls draw() after the text is drawn. The bar
+// what update() returned (FindBarView), and calls follow() and draw() after the text is drawn. The bar
 // changes the document only through the editor's TextModel: selections, replace and replace
 // all (one undo step each).
 #include <cstddef>
@@ -57,9 +57,13 @@ public:
     // for its own shortcuts (Ctrl+F, Ctrl+H, Ctrl+G, F3) and reads the rest while a field has
     // focus. clipboard: pastes into the fields (may be null: no paste). fontSize: the editor's
     // text size in pixels, which the bar's rows follow. active: the editor takes input (no form
-    // or dialog lies over it); otherwise the bar reads nothing and only reports its matches.
+    // or dialog lies over it, and the text or the bar has the typing); otherwise the bar reads
+    // no key and no press and only reports its matches.
     FindBarView update(const Frame& frame, const Keystrokes& keys, TextModel& text, Clipboard* clipboard,
                        sf::FloatRect textArea, float fontSize, bool active);
+    // After the text widget's own edits of the frame: the matches and the count follow them.
+    // (The highlights the widget drew this frame were found before its edits.)
+    void follow(const TextModel& text) { refreshMatches(text); }
     // update()'s keyboard part alone (no pointer, no layout, no ImGui): for tests. True when
     // the bar had the keyboard.
     bool read(const Keystrokes& keys, TextModel& text, Clipboard* clipboard);
@@ -86,6 +90,13 @@ public:
     // What the bar says: "3 of 12", "No matches", "5 replaced", a go-to-line hint.
     [[nodiscard]] const std::string& message() const { return said; }
     [[nodiscard]] const std::vector<TextModel::Range>& matches() const { return found; }
+    // True once after a paste into a field was refused; why says so in the words every paste
+    // refusal uses, for the status line.
+    [[nodiscard]] bool takeRefusal(std::string& why);
+    // Where a part of the bar is on the screen as the last update() laid it out; empty when
+    // the bar's mode has no such part.
+    enum class Part { bar, findField, replaceField, lineField, matchCase, wholeWord, previous, next, close, replace, replaceAll };
+    [[nodiscard]] sf::FloatRect boxOf(Part part) const;
 
     // The steps the keys and buttons take, for the editor and tests.
     void findNext(TextModel& text);
@@ -134,9 +145,11 @@ private:
     std::uint64_t textRevision = 0;
     std::uint64_t needleChanges = 0;
     TextModel::FindOptions foundFor;
-    // Where the search as the user types starts: the selection's start when the bar opened.
+    // Where the search as the user types starts: the selection's start when the bar opened, then
+    // the match last stepped to.
     std::size_t origin = 0;
     std::string said;
+    std::string refused;
     // said is the count of matches, kept up to date as the text changes; else a note of the
     // last step (a replace all, a line number that is none) that stays until the next.
     bool sayingCount = true;

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "documents/FindBar.h"
+#include "platform/Clipboard.h"
+#include "ui/PasteRefusal.h"
 #include "ui/Keystrokes.h"
 
 namespace {
@@ -45,13 +47,13 @@ struct Document {
 
 // Each stroke is a frame of its own, as a user types them; returns whether the last one was
 // the bar's.
-bool run(FindBar& bar, Document& doc, const std::vector<Stroke>& strokes) {
+bool run(FindBar& bar, Document& doc, const std::vector<Stroke>& strokes, Clipboard* clipboard = nullptr) {
     bool taken = false;
     for (const Stroke& stroke : strokes) {
         Keystrokes keys;
         if (stroke.key != Key::Unknown) keys.press(stroke.key, stroke.control, stroke.shift, stroke.alt);
         feed(keys, stroke.typed);
-        taken = bar.read(keys, doc.model, nullptr);
+        taken = bar.read(keys, doc.model, clipboard);
     }
     return taken;
 }
@@ -268,6 +270,7 @@ TEST(FindBar, FieldEditingKeys) {
         {"Shift selects", {shift(Key::Left), shift(Key::Left), type("k")}, "hello work"},
         {"Home, Shift+End, type", {press(Key::Home), shift(Key::End), type("x")}, "x"},
         {"Ctrl+A, type", {ctrl(Key::A), type("y")}, "y"},
+        {"AltGr (Ctrl+Alt) types, no command", {{Key::A, true, false, true, "@"}}, "hello world@"},
         {"Ctrl+Z undoes", {ctrl(Key::Backspace), ctrl(Key::Z)}, "hello world"},
         {"Ctrl+Y and Ctrl+Shift+Z redo", {ctrl(Key::Backspace), ctrl(Key::Z), ctrl(Key::Y), ctrl(Key::Z), ctrlShift(Key::Z)}, "hello "},
     };
@@ -307,6 +310,70 @@ TEST(FindBar, KeysAreTheEditorsWhileTheBarHasNoFocus) {
     feed(keys, "bc");
     EXPECT_TRUE(bar.read(keys, doc.model, nullptr));
     EXPECT_EQ(bar.findText().text(), "abc");
+}
+
+// Holds what the fields copy and gives what a paste reads, as the platform's clipboard does.
+class HeldClipboard final : public Clipboard {
+public:
+    bool setText(const SecretBytes& bytes) override {
+        held.assign(bytes);
+        return true;
+    }
+    bool clear() override {
+        held.clear();
+        return true;
+    }
+    bool clearIfOwn() override { return clear(); }
+    Read getText(SecretBytes& into, std::size_t limit, std::size_t& found) override {
+        into.clear();
+        found = held.size();
+        if (held.empty()) return Read::empty;
+        if (held.size() > limit) return Read::tooLarge;
+        into.assign(held);
+        return Read::text;
+    }
+    SecretBytes held;
+};
+
+TEST(FindBar, PasteCopyAndCutInAField) {
+    const std::size_t limit = FindBar::fieldLimit;
+    struct Case {
+        const char* name;
+        std::string clipboard;
+        std::vector<Stroke> keys;
+        const char* field;
+        std::string refusal;
+    } cases[] = {
+        {"a paste at the caret", "xyz", {ctrl(Key::V)}, "abcxyz", ""},
+        {"over the selection", "xyz", {shift(Key::Left), ctrl(Key::V)}, "abxyz", ""},
+        {"up to its first line break", "two\r\nlines", {ctrl(Key::A), ctrl(Key::V)}, "two", ""},
+        {"nothing there", "", {ctrl(Key::V)}, "abc", ""},
+        {"as much as the room left", std::string(limit - 3, 'q'), {ctrl(Key::V)}, nullptr, ""},
+        {"past the room left", std::string(limit - 2, 'q'), {ctrl(Key::V)}, "abc",
+         refusedPasteMessage(limit - 2, limit - 3)},
+        {"the selection's room counts", std::string(limit - 2, 'q'), {shift(Key::Left), ctrl(Key::V)}, nullptr, ""},
+        {"a copy of the selection pasted back twice", "", {shift(Key::Left), ctrl(Key::C), ctrl(Key::V), ctrl(Key::V)},
+         "abcc", ""},
+        {"a cut", "", {shift(Key::Left), ctrl(Key::X), press(Key::Home), ctrl(Key::V)}, "cab", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document doc("abc");
+        FindBar bar;
+        HeldClipboard clipboard;
+        clipboard.held.assign(c.clipboard);
+        run(bar, doc, {ctrl(Key::F), type("abc")}, &clipboard);
+        run(bar, doc, c.keys, &clipboard);
+        if (c.field != nullptr) {
+            EXPECT_EQ(bar.findText().text(), c.field);
+        } else {
+            EXPECT_EQ(bar.findText().size(), limit);
+        }
+        std::string why;
+        EXPECT_EQ(bar.takeRefusal(why), !c.refusal.empty());
+        EXPECT_EQ(why, c.refusal);
+        EXPECT_FALSE(bar.takeRefusal(why));
+    }
 }
 
 TEST(FindBar, ForgetWipesTheFieldsAndTheirHistory) {
