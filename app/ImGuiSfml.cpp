@@ -12,17 +12,17 @@
 
 #include <SFML/Graphics/RenderWindow.hpp>
 #include <SFML/OpenGL.hpp>
-#include <SFML/System/String.hpp>
-#include <SFML/Window/Clipboard.hpp>
 #include <SFML/Window/Context.hpp>
 #include <SFML/Window/Event.hpp>
 #include <backends/imgui_impl_opengl2.h>
 #include <imgui_internal.h>
 #include <stb_truetype.h>
 
+#include "platform/Clipboard.h"
 #include "platform/DurableFile.h"
 #include "platform/Input.h"
 #include "platform/SecureMemory.h"
+#include "ui/PasteRefusal.h"
 
 namespace {
 
@@ -124,6 +124,9 @@ void freeBlock(void* memory, void*) {
     std::free(block);
 }
 
+// No field takes more than this; a larger clipboard is refused by its size alone, unread.
+constexpr std::size_t pasteLimit = 4u << 20;
+
 // The bytes a paste of text adds to a multiline field: the field drops control characters but
 // line breaks and tabs.
 std::size_t pastedBytes(std::string_view text) {
@@ -161,8 +164,7 @@ ImGuiSfml::~ImGuiSfml() { shutdown(); }
 
 bool ImGuiSfml::takeRefusedPaste(std::string& why) {
     if (backend.refusedPaste.bytes == 0) return false;
-    why = "Not pasted: the clipboard holds " + std::to_string(backend.refusedPaste.bytes) +
-          " bytes of text, the field has room for " + std::to_string(backend.refusedPaste.room);
+    why = refusedPasteMessage(backend.refusedPaste.bytes, backend.refusedPaste.room);
     backend.refusedPaste = {};
     return true;
 }
@@ -209,18 +211,28 @@ void ImGuiSfml::init(sf::RenderWindow& /*window*/, sf::Vector2f displaySize) {
     for (const KeyBinding& binding : keyBindings) io.KeyMap[binding.imguiKey] = binding.sfmlKey;
 
     io.ClipboardUserData = &backend;
-    io.SetClipboardTextFn = [](void*, const char* text) {
-        sf::Clipboard::setString(sf::String::fromUtf8(text, text + std::strlen(text)));
+    io.SetClipboardTextFn = [](void* data, const char* text) {
+        auto* state = static_cast<BackendData*>(data);
+        if (state->clipboard == nullptr) return;
+        SecretBytes copied(text, std::strlen(text));
+        (void)state->clipboard->setText(copied);
     };
     io.GetClipboardTextFn = [](void* data) -> const char* {
         auto* state = static_cast<BackendData*>(data);
-        const auto utf8 = sf::Clipboard::getString().toUtf8();
-        state->clipboardText.assign(reinterpret_cast<const char*>(utf8.data()), utf8.size());
+        state->clipboardText.clear();
+        if (state->clipboard == nullptr) return "";
+        std::size_t found = 0;
+        const Clipboard::Read read = state->clipboard->getText(state->clipboardText, pasteLimit, found);
         // A paste that does not fit is dropped whole by the field, selection deleted, without a
         // word; refused here instead, where its size is known, and reported.
         std::size_t room = 0;
+        const bool field = activeFieldRoom(room);
+        if (read == Clipboard::Read::tooLarge) {
+            if (field) state->refusedPaste = {found, room};
+            return "";
+        }
         const std::size_t bytes = pastedBytes(state->clipboardText.view());
-        if (activeFieldRoom(room) && bytes > room) {
+        if (field && bytes > room) {
             state->clipboardText.clear();
             state->refusedPaste = {bytes, room};
             return "";

@@ -1,7 +1,7 @@
 #pragma once
 // Drives Dear ImGui from an SFML window: input from SFML events and the Input seam,
 // rendering through ImGui's OpenGL2 renderer between pushGLStates/popGLStates,
-// clipboard through SFML's clipboard.
+// clipboard through the platform's clipboard seam.
 //
 // Implemented:
 //  [x] Keys mapped for ImGui: Tab, the four arrows, Page Up/Down, Home, End, Insert, Delete,
@@ -13,8 +13,9 @@
 //  [x] Mouse: position from the Input seam while focused; left, right and middle buttons (a
 //      press between two frames counts for one frame); vertical and horizontal wheel.
 //  [x] Focus: focus events; losing focus releases every key and button.
-//  [x] Clipboard: get and set through SFML's clipboard, as UTF-8. A paste larger than the
-//      active text field's room is refused (ImGui would drop it silently) and reported once.
+//  [x] Clipboard: get and set through the Clipboard given to useClipboard, as UTF-8 (none
+//      given: copies go nowhere, pastes find nothing). A paste larger than the active text
+//      field's room is refused (ImGui would drop it silently) and reported once.
 //  [x] Fonts: TTF files checked before ImGui's rasteriser reads them; the atlas is built and
 //      uploaded as the font texture in a shared context, again after a font is added; fonts
 //      merged into one and the atlas cleared and built again between frames (EditorFonts).
@@ -43,6 +44,7 @@ namespace sf {
 class Event;
 class RenderWindow;
 }
+class Clipboard;
 class Input;
 
 class ImGuiSfml {
@@ -54,6 +56,8 @@ public:
 
     // Creates the context for the window with the given display size; adds no default font.
     void init(sf::RenderWindow& window, sf::Vector2f displaySize);
+    // ImGui's copies and pastes go to clipboard (which outlives the adapter); null: nowhere.
+    void useClipboard(Clipboard* clipboard) { backend.clipboard = clipboard; }
     // Adds a TTF font named "<file name>, <size>px"; nullptr when the file can't be read.
     ImFont* addFont(const std::string& path, float pixels, const ImWchar* ranges);
     // Adds a font from bytes the caller keeps alive (and unchanged) for as long as the atlas holds
@@ -92,6 +96,7 @@ private:
         bool keyPressedSinceFrame[sf::Keyboard::KeyCount] = {};
         bool keyReleasePending[sf::Keyboard::KeyCount] = {};
         bool keyReleaseDue[sf::Keyboard::KeyCount] = {};  // applied before the next frame begins
+        Clipboard* clipboard = nullptr;
         SecretBytes clipboardText;  // keeps the text ImGui reads alive until the next read
         struct RefusedPaste {
             std::size_t bytes = 0, room = 0;

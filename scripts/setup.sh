@@ -8,6 +8,8 @@ packages=(cmake g++ make pkg-config libsfml-dev libstb-dev libcrypto++-dev libgl
           libx11-dev libgl-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra fonts-inconsolata
           fonts-droid-fallback fonts-nanum fonts-symbola xdg-utils
           dpkg-dev xz-utils ca-certificates debian-archive-keyring)
+# The clipboard reads other programs' text through XCB on Xlib's connection, so it can wipe the replies.
+packages+=(libx11-xcb-dev)
 if [[ " $* " == *" --tests "* ]]; then
     packages+=(libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-xkb-utils libgl1-mesa-dri
                imagemagick openssl xxd xclip python3 python3-pil python3-dbusmock dbus

@@ -1,15 +1,21 @@
-// The Windows clipboard, written as CF_UNICODETEXT. The clipboard is opened for a hidden
-// message-only window of this layer, so emptying it makes that window the owner and the data
-// stays after the call. Text placed here is also marked to stay out of the clipboard history
-// and cloud sync: what this program copies is a password.
+// The Windows clipboard, written and read as CF_UNICODETEXT. The clipboard is opened for a
+// hidden message-only window of this layer, so emptying it makes that window the owner and the
+// data stays after the call. Text placed here is also marked to stay out of the clipboard
+// history and cloud sync: what this program copies is a secret.
 // Erasing only the program's own copy compares the clipboard's sequence number with the one
 // right after that copy.
-// Leaves out: reading the clipboard (the program never reads it) and delayed rendering.
+// Conversions between UTF-8 and the clipboard's UTF-16 are made in the clipboard's memory or in
+// SecretBytes, so no wide copy of the text is left anywhere else.
+// Leaves out: delayed rendering, and other text formats than CF_UNICODETEXT (Windows makes
+// CF_TEXT and CF_OEMTEXT from it for those who ask).
 #include <windows.h>
 
 #include <cstring>
+#include <cwchar>
+#include <string_view>
 
 #include "platform/Clipboard.h"
+#include "platform/ClipboardText.h"
 
 namespace {
 
@@ -50,9 +56,16 @@ public:
     }
 
     bool setText(const SecretBytes& bytes) override {
-        // One character per byte: each byte is the code point of the same value. The wide form
-        // is made in place in the clipboard's memory, so no other copy is left to wipe.
-        const std::size_t size = (bytes.size() + 1) * sizeof(wchar_t);
+        // UTF-8 as its characters; other 8-bit text as Latin-1, each byte the character of the
+        // same value. The wide form is made in place in the clipboard's memory.
+        const std::string_view source = bytes.view();
+        const bool utf8 = ClipboardText::isUtf8(source);
+        std::size_t units = source.size();
+        if (utf8) {
+            units = 0;
+            for (std::size_t at = 0; at < source.size();) units += ClipboardText::nextPoint(source, at) >= 0x10000 ? 2 : 1;
+        }
+        const std::size_t size = (units + 1) * sizeof(wchar_t);
         // Made before the clipboard is emptied, so a failure here leaves it as it was.
         HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, size);
         if (memory == nullptr) return false;
@@ -61,9 +74,22 @@ public:
             ::GlobalFree(memory);
             return false;
         }
-        std::size_t at = 0;
-        for (char c : bytes.view()) text[at++] = static_cast<wchar_t>(static_cast<unsigned char>(c));
-        text[at] = L'\0';
+        std::size_t unit = 0;
+        for (std::size_t at = 0; at < source.size();) {
+            if (!utf8) {
+                text[unit++] = static_cast<wchar_t>(static_cast<unsigned char>(source[at++]));
+                continue;
+            }
+            char32_t point = ClipboardText::nextPoint(source, at);
+            if (point >= 0x10000) {
+                point -= 0x10000;
+                text[unit++] = static_cast<wchar_t>(0xD800 + (point >> 10));
+                text[unit++] = static_cast<wchar_t>(0xDC00 + (point & 0x3FF));
+            } else {
+                text[unit++] = static_cast<wchar_t>(point);
+            }
+        }
+        text[unit] = L'\0';
         ::GlobalUnlock(memory);
         if (!open()) {
             freeWiped(memory, size);
@@ -76,6 +102,48 @@ public:
         ::CloseClipboard();
         placedSequence = placed ? ::GetClipboardSequenceNumber() : 0;
         return placed;
+    }
+
+    // The text is converted straight from the clipboard's memory into into; a surrogate without
+    // its partner becomes U+FFFD.
+    Read getText(SecretBytes& into, std::size_t limit, std::size_t& found) override {
+        into.clear();
+        found = 0;
+        if (!open()) return Read::failed;
+        Read result = Read::empty;
+        if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+            if (const auto* chars = static_cast<const wchar_t*>(::GlobalLock(data))) {
+                const std::size_t units = ::wcsnlen(chars, ::GlobalSize(data) / sizeof(wchar_t));
+                const auto each = [&](auto&& take) {
+                    for (std::size_t i = 0; i < units; ++i) {
+                        char32_t point = static_cast<unsigned short>(chars[i]);
+                        if (point >= 0xD800 && point < 0xE000) {
+                            const char32_t low = i + 1 < units ? static_cast<unsigned short>(chars[i + 1]) : 0;
+                            if (point < 0xDC00 && low >= 0xDC00 && low < 0xE000) {
+                                point = 0x10000 + ((point - 0xD800) << 10) + (low - 0xDC00);
+                                ++i;
+                            } else {
+                                point = 0xFFFD;
+                            }
+                        }
+                        take(point);
+                    }
+                };
+                each([&](char32_t point) { found += ClipboardText::utf8Length(point); });
+                if (found > limit) {
+                    result = Read::tooLarge;
+                } else if (found > 0) {
+                    into.reserve(found);
+                    each([&](char32_t point) { ClipboardText::appendUtf8(into, point); });
+                    result = Read::text;
+                }
+                ::GlobalUnlock(data);
+            } else {
+                result = Read::failed;
+            }
+        }
+        ::CloseClipboard();
+        return result;
     }
 
     bool clear() override {

@@ -13,11 +13,11 @@
 #include <SFML/Graphics/RenderWindow.hpp>
 #include <SFML/Graphics/Texture.hpp>
 #include <SFML/OpenGL.hpp>
-#include <SFML/Window/Clipboard.hpp>
 #include <SFML/Window/Event.hpp>
 #include <gtest/gtest.h>
 
 #include "platform/Input.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -469,15 +469,36 @@ TEST_F(ImGuiSfmlTest, UnbalancedUpdateAndRenderCallsAreHarmless) {
 
 // ---- Clipboard and settings ----
 
-TEST_F(ImGuiSfmlTest, ClipboardRoundTripsThroughSfml) {
+TEST_F(ImGuiSfmlTest, CopiesAndPastesGoThroughTheClipboardSeam) {
+    // Without a clipboard, copies go nowhere and pastes find nothing.
+    ImGui::SetClipboardText("lost");
+    EXPECT_STREQ(ImGui::GetClipboardText(), "");
+
+    RecordingClipboard clipboard;
+    gui.useClipboard(&clipboard);
     const std::string written = "Pa\xC3\x9F w\xC3\xB6rd \xE2\x9C\x93";  // "Paß wörd ✓"
     ImGui::SetClipboardText(written.c_str());
-    const auto utf8 = sf::Clipboard::getString().toUtf8();
-    EXPECT_EQ(std::string(utf8.begin(), utf8.end()), written);
+    ASSERT_EQ(clipboard.count("setText"), 1u);
+    EXPECT_EQ(clipboard.calls.back().text, written);
 
-    const std::string set = "\xD0\x9A\xD0\xBB\xD1\x8E\xD1\x87 42";  // "Ключ 42"
-    sf::Clipboard::setString(sf::String::fromUtf8(set.begin(), set.end()));
-    EXPECT_STREQ(ImGui::GetClipboardText(), set.c_str());
+    const struct {
+        const char* name;
+        std::string contents;
+        bool available;
+        std::string pasted;
+    } cases[] = {
+        {"multibyte text", "\xD0\x9A\xD0\xBB\xD1\x8E\xD1\x87 42", true, "\xD0\x9A\xD0\xBB\xD1\x8E\xD1\x87 42"},
+        {"empty clipboard", "", true, ""},
+        {"clipboard not readable", "kept elsewhere", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clipboard.contents = c.contents;
+        clipboard.available = c.available;
+        EXPECT_EQ(std::string(ImGui::GetClipboardText()), c.pasted);
+    }
+    EXPECT_EQ(clipboard.count("getText"), 3u);
+    gui.useClipboard(nullptr);
 }
 
 TEST(ImGuiSfmlSettingsTest, NoIniFileIsWritten) {

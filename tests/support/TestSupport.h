@@ -113,7 +113,7 @@ private:
 class RecordingClipboard final : public Clipboard {
 public:
     struct Call {
-        std::string operation, text;  // "setText" with its bytes, "clear" or "clearIfOwn"
+        std::string operation, text;  // "setText" with its bytes, "clear", "clearIfOwn" or "getText"
     };
     bool setText(const SecretBytes& bytes) override {
         calls.push_back({"setText", std::string(bytes.view())});
@@ -134,6 +134,17 @@ public:
         contents.clear();
         placed.clear();
         return true;
+    }
+    // Reads contents as the system layers do: failed while unavailable, empty with no text.
+    Read getText(SecretBytes& into, std::size_t limit, std::size_t& found) override {
+        calls.push_back({"getText", ""});
+        into.clear();
+        found = contents.size();
+        if (!available) return Read::failed;
+        if (contents.empty()) return Read::empty;
+        if (contents.size() > limit) return Read::tooLarge;
+        into.assign(contents);
+        return Read::text;
     }
     [[nodiscard]] std::size_t count(const std::string& operation) const {
         std::size_t n = 0;
