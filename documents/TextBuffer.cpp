@@ -31,9 +31,13 @@ std::size_t TextBuffer::lineOf(std::size_t offset) const {
 
 void TextBuffer::indexAll() {
     starts.assign(1, 0);
-    const char* text = bytes.data();
-    for (std::size_t i = 0; i < length; ++i) {
-        if (text[i] == '\n') starts.push_back(i + 1);
+    const char* const text = bytes.data();
+    const char* const end = text + length;
+    for (const char* at = text; at < end;) {
+        const auto* lineBreak = static_cast<const char*>(std::memchr(at, '\n', static_cast<std::size_t>(end - at)));
+        if (lineBreak == nullptr) break;
+        starts.push_back(static_cast<std::size_t>(lineBreak - text) + 1);
+        at = lineBreak + 1;
     }
 }
 
