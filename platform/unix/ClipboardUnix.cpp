@@ -15,6 +15,7 @@
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -48,6 +49,8 @@ constexpr auto transferLimit = std::chrono::seconds(5);
 // The size of each piece of a text sent or read in pieces.
 constexpr std::size_t pieceBytes = 64 * 1024;
 constexpr std::size_t none = static_cast<std::size_t>(-1);
+// More than XCB's input buffer holds (4 KB in libxcb 1.15).
+constexpr int scrubbedInput = 32 * 1024;
 
 enum class Form { utf8, latin1 };
 
@@ -604,17 +607,24 @@ private:
         return true;
     }
 
-    // XCB reads the server's replies through a buffer of its own that keeps what it held. A
-    // reply of zeros, larger than that buffer, goes through it after the text did.
+    // XCB reads the server's replies through a buffer of its own (a few KB) that keeps what it
+    // held. A reply of zeros, far larger, is let reach the socket whole before XCB reads it, so
+    // XCB's first read fills all of that buffer with the reply's start.
     void scrubInput() {
         const std::vector<unsigned char> zeros(2 * pieceBytes);
         XChangeProperty(display, window, scrubAtom, XA_STRING, 8, PropModeReplace, zeros.data(),
                         static_cast<int>(zeros.size()));
-        XFlush(display);
         xcb_connection_t* connection = XGetXCBConnection(display);
         const auto cookie = xcb_get_property(connection, 1, static_cast<xcb_window_t>(window),
                                              static_cast<xcb_atom_t>(scrubAtom), XCB_GET_PROPERTY_TYPE_ANY, 0,
                                              static_cast<std::uint32_t>(zeros.size() / 4));
+        xcb_flush(connection);
+        const auto deadline = Clock::now() + std::chrono::milliseconds(500);
+        int waiting = 0;
+        while (::ioctl(ConnectionNumber(display), FIONREAD, &waiting) == 0 &&
+               waiting < scrubbedInput && Clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         std::free(xcb_get_property_reply(connection, cookie, nullptr));
     }
 
