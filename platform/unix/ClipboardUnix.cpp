@@ -213,8 +213,11 @@ private:
                     answer = result;
                     readResult = readAs;
                     readFound = found;
-                    readBytes = std::move(read);
+                    // A frame that gave up on this read has posted something since: nobody
+                    // takes the text.
+                    if (posted == serial) readBytes = std::move(read);
                 }
+                read.wipe();
                 changed.notify_all();
                 continue;
             }
