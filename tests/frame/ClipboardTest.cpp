@@ -94,17 +94,36 @@ std::string readByOtherClient(const std::string& target = "UTF8_STRING") {
     return run.output;
 }
 
-// Another program copies text: xclip -i stays in the background serving it until someone else
-// takes the selection.
+// Another program copies: xclip -i with these arguments stays in the background serving the
+// input until someone else takes the selection. Its background copy takes the selection after
+// the first xclip ended, so the copy is there once the selection's owner changed.
+void copyWithXclip(const std::vector<std::string>& arguments, const std::string& input) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    const Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
+    const Window before = XGetSelectionOwner(display, clipboard);
+    std::vector<std::string> args = {"xclip", "-i"};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    const bool finished = runClient(args, input).finished;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (finished && XGetSelectionOwner(display, clipboard) == before &&
+           std::chrono::steady_clock::now() < deadline) {
+        usleep(1000);
+    }
+    const bool taken = XGetSelectionOwner(display, clipboard) != before;
+    XCloseDisplay(display);
+    ASSERT_TRUE(finished);
+    ASSERT_TRUE(taken) << "xclip did not take the clipboard";
+}
+
 void copyByOtherClient(const std::string& text) {
-    const ClientRun placed = runClient({"xclip", "-i", "-selection", "clipboard"}, text);
-    ASSERT_TRUE(placed.finished);
+    copyWithXclip({"-selection", "clipboard"}, text);
     ASSERT_EQ(readByOtherClient(), text);
 }
 
 // A text of exactly size bytes of words in several scripts, one to four bytes a character.
 std::string manyScripts(std::size_t size) {
-    static const char* const words[] = {"plain ", "caf\xC3\xA9 ", "\xD0\x96\xD1\x83\xD0\xBA ", "\xE2\x82\xAC" "5 ",
+    static const char* const words[] = {"plain ", "caf\xC3\xA9 ", "\xD0\x96\xD1\x83\xD0\xBA ", "\xE2\x82\xAC\x35 ",
                                         "\xE6\xBC\xA2\xE5\xAD\x97\n", "\xF0\x9F\x98\x80 ", "tab\t"};
     std::string text;
     for (std::size_t i = 0; text.size() < size; ++i) text += words[i % 7];
@@ -276,7 +295,9 @@ TEST_F(ClipboardTest, APasteReadsWhatAnotherProgramCopied) {
         {"ASCII", {"-selection", "clipboard"}, "Abc123!", Clipboard::Read::text, "Abc123!"},
         {"multibyte", {"-selection", "clipboard"}, "\xCE\xB1\xCE\xB2 \xD7\x90 \xF0\x9F\x98\x80", Clipboard::Read::text,
          "\xCE\xB1\xCE\xB2 \xD7\x90 \xF0\x9F\x98\x80"},
-        {"1 MB, in pieces", {"-selection", "clipboard"}, large, Clipboard::Read::text, large},
+        {"1 MB", {"-selection", "clipboard"}, large, Clipboard::Read::text, large},
+        // xclip gives more than 1 MiB in pieces (INCR).
+        {"2 MB, in pieces", {"-selection", "clipboard"}, large + large, Clipboard::Read::text, large + large},
         {"only Latin-1 offered", {"-selection", "clipboard", "-t", "STRING"}, "caf\xE9", Clipboard::Read::text,
          "caf\xC3\xA9"},
         {"UTF-8 that is not well formed", {"-selection", "clipboard"}, "a\xFF" "b", Clipboard::Read::text,
@@ -291,9 +312,7 @@ TEST_F(ClipboardTest, APasteReadsWhatAnotherProgramCopied) {
             ASSERT_TRUE(clipboard->clear());
             clipboard = makeSystemClipboard();
         } else {
-            std::vector<std::string> args = {"xclip", "-i"};
-            args.insert(args.end(), c.copier.begin(), c.copier.end());
-            ASSERT_TRUE(runClient(args, c.input).finished);
+            copyWithXclip(c.copier, c.input);
         }
         const Pasted pasted = paste(*clipboard);
         EXPECT_EQ(pasted.read, c.read);
@@ -313,7 +332,7 @@ TEST_F(ClipboardTest, APasteLargerThanItsLimitIsRefusedWithItsSize) {
         if (own) {
             ASSERT_TRUE(clipboard->setText(large));
         } else {
-            ASSERT_TRUE(runClient({"xclip", "-i", "-selection", "clipboard"}, large).finished);
+            copyWithXclip({"-selection", "clipboard"}, large);
         }
         const Pasted refused = paste(*clipboard, 999999);
         EXPECT_EQ(refused.read, Clipboard::Read::tooLarge);
