@@ -80,6 +80,7 @@ App::App(const Services& services_, AppOptions options_)
     session.stage = LoginRecordStore::readStage();
     loadAutoLockMinutes(session.autoLockMinutes);
     loadClipboardEraseSeconds(clipboardEraseSeconds);
+    loadSoftWrap(softWrap);
     drivePanel = std::make_unique<DrivePanel>(frame().time());
     driveSizeProbes.threads = services.threads;
     drivePanel->scan(services.drives, driveTiles, driveSizeProbes);
@@ -377,6 +378,7 @@ void App::update() {
         const ShownFolder folder{browser.pathText, !drivePanel->drives.empty()};
         if (active) fileMenu.updateNewFile(now, folder, requests, status, *services.durableIo);
         fileMenu.updateSave(now, active, requests);
+        fileMenu.updateSaveAs(now, active, document, status);
         if (active) {
             const std::string shownPath = document.openDocument.path;
             if (fileMenu.updateDelete(now, document, requests, status, *services.durableIo)) {
@@ -391,8 +393,8 @@ void App::update() {
                            requests, status, ExportIo{*services.durableIo, *services.threads});
         optionsPopup.takeWrites(status);
         if (active) {
-            optionsPopup.update(now, content, session.autoLockMinutes, clipboardEraseSeconds, *services.durableIo,
-                                *services.threads);
+            optionsPopup.update(now, content, session.autoLockMinutes, clipboardEraseSeconds, softWrap,
+                                *services.durableIo, *services.threads);
         }
         // An open pop-up covers the menu's form and dialog, and keeps them closed.
         if (active && (content.optionsOpen || content.exportOpen)) fileMenu.closeForms();
@@ -410,6 +412,7 @@ void App::applyRequests() {
     // The question's Save asks through the document itself.
     if (asked.save) document.openDocument.saveRequested = true;
     saveDocument();
+    if (asked.saveAs) saveDocumentAs(*asked.saveAs);
     if (!unsaved.asking() && unsavedDialog.isOpen()) unsavedDialog.close();
     if (asked.openDocument) openRequested(*asked.openDocument);
     const ListingReload reload{browser, fileListPanel};
@@ -464,6 +467,22 @@ void App::saveDocument() {
     }
     status.report(saved.saved ? StatusLine::Tone::done : StatusLine::Tone::failed, saved.message);
     unsaved.saveFinished(saved);
+}
+
+void App::saveDocumentAs(const std::string& path) {
+    OpenDocument& doc = document.openDocument;
+    const std::string pathBefore = doc.path;
+    const SaveOutcome saved =
+        doc.saveAs(session.MasterKey, session.DocumentIv, document.editorBuffer, path, *services.durableIo);
+    // The editor holds the new document once its text is there, flushed or not.
+    if (doc.path != pathBefore) document.docTitle = Paths::fileName(doc.path);
+    if (saved.saved) {
+        document.markSaved();
+        // The edits are in the new document; the old one's draft of them goes.
+        drafts.drop(session, pathBefore);
+    }
+    status.report(saved.saved ? StatusLine::Tone::done : StatusLine::Tone::failed, saved.message);
+    fileMenu.saveAsFinished(saved);
 }
 
 void App::updateUnsavedDialog(const Frame& now, bool active) {

@@ -133,6 +133,8 @@ private:
     // Since the generator's last copy; the clipboard is emptied clipboardEraseSeconds after it.
     Clock clipboardClock{*services.time};
     std::int32_t clipboardEraseSeconds = 10;
+    // Long lines wrap at the editor's edge; the options pop-up turns it off and on.
+    bool softWrap = true;
 
     SetupScreen setupScreen{services.keyboardLayout, *services.random};
     UnlockScreen unlockScreen{*services.random};
@@ -179,6 +181,8 @@ private:
     // Runs a requested save; a saved text is no longer unsaved, and a save the question asked
     // for lets its action go on.
     void saveDocument();
+    // Runs a requested Save As: the editor then holds the new document, saved.
+    void saveDocumentAs(const std::string& path);
     // A document asked for by the file list opens, once the question about unsaved edits (if
     // any) is answered.
     void openRequested(const Requests::OpenDocument& asked);

@@ -6,6 +6,8 @@
 #include "auth/UnlockScreen.h"
 #include "crypto/Seal.h"
 #include "documents/DocumentState.h"
+#include "documents/DraftStore.h"
+#include "documents/TextCheck.h"
 #include "tools/WifiGuard.h"
 
 bool autoLockDue(Session& session) {
@@ -22,6 +24,10 @@ void sealWork(Session& session, DocumentState& document, bool& editorOpen, Secur
     work.title.assign(document.docTitle);
     work.editorOpen = editorOpen;
     work.unsaved = document.unsaved();
+    work.stateRecorded = true;
+    work.readOnly = document.openDocument.readOnly;
+    work.kind = document.openDocument.kind;
+    work.place = sealablePlace(document.place);
     std::string error;
     session.sealedWork.clear();
     if (!Seal::close(session.sealKey, work, random, session.sealedWork, error)) {
@@ -46,6 +52,12 @@ bool reopenWork(Session& session, DocumentState& document, bool& editorOpen, std
     }
     document.openDocument.path.assign(work.path.view());
     document.docTitle.assign(work.title.view());
+    // A text that would not survive an edit stays shown only, whatever the seal says; an older
+    // seal's kind is its path's.
+    document.openDocument.readOnly = work.readOnly || !isEditableText(work.text.view());
+    document.openDocument.kind = work.stateRecorded ? work.kind : documentKindOf(document.openDocument.path);
+    document.place = placeOf(work);
+    document.placeToRestore = true;
     if (work.unsaved) document.markUnsaved();
     editorOpen = work.editorOpen;
     return true;

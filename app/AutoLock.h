@@ -14,14 +14,15 @@ class UnlockScreen;
 // Runs every frame, in every stage.
 [[nodiscard]] bool autoLockDue(Session& session);
 
-// Seals the open document's text (unsaved edits included), path, title and whether the editor
-// was open into session.sealedWork, then wipes them from the document state. A seal that fails
+// Seals the open document's text (unsaved edits included), path, title, whether the editor
+// was open, whether the text is read-only, the kind it was opened as and the place in it into
+// session.sealedWork, then wipes them from the document state. A seal that fails
 // (no key, no random nonce) is reported on standard error; the work is wiped all the same, as a
 // locked vault must hold no plaintext.
 void sealWork(Session& session, DocumentState& document, bool& editorOpen, SecureRandom& random);
 
-// At unlock: opens session.sealedWork under session.sealKey and puts the work back as it was,
-// then drops the seal. False, leaving the editor closed and saying why in whyNot, when it does not
+// At unlock: opens session.sealedWork under session.sealKey and puts the work back as it was
+// (the place for the editor to take back: document.placeToRestore), then drops the seal. False, leaving the editor closed and saying why in whyNot, when it does not
 // open. True with nothing done when there is no seal.
 [[nodiscard]] bool reopenWork(Session& session, DocumentState& document, bool& editorOpen, std::string& whyNot);
 

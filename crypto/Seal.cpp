@@ -19,6 +19,22 @@ constexpr std::size_t headerBytes = sizeof magic + 1;
 constexpr char keyLabel[] = "larkvane work seal";
 constexpr unsigned char editorOpenFlag = 0x01;
 constexpr unsigned char unsavedFlag = 0x02;
+constexpr unsigned char readOnlyFlag = 0x04;
+constexpr unsigned char originFlag = 0x08;
+constexpr unsigned char tableFlag = 0x10;
+constexpr std::size_t placeBytes = 3 * 8;
+
+void putNumber(SecretBytes& out, std::uint64_t value) {
+    char bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<char>(value >> (8 * i) & 0xFF);
+    out.append(bytes, sizeof bytes);
+}
+
+std::uint64_t numberAt(std::string_view payload, std::size_t offset) {
+    std::uint64_t value = 0;
+    for (int i = 7; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(payload[offset + i]);
+    return value;
+}
 
 void putLength(SecretBytes& out, std::size_t length) {
     const auto value = static_cast<std::uint32_t>(length);
@@ -62,8 +78,14 @@ bool close(const SecretBytes& key, const Work& work, SecureRandom& random, std::
         return false;
     }
     SecretBytes payload;
-    payload.reserve(1 + 12 + work.path.size() + work.title.size() + work.origin.size() + work.text.size());
-    payload.push_back(static_cast<char>((work.editorOpen ? editorOpenFlag : 0) | (work.unsaved ? unsavedFlag : 0)));
+    payload.reserve(1 + 12 + work.path.size() + work.title.size() + work.origin.size() + placeBytes +
+                    work.text.size());
+    unsigned char flags = (work.editorOpen ? editorOpenFlag : 0) | (work.unsaved ? unsavedFlag : 0);
+    if (work.stateRecorded) {
+        flags |= (work.readOnly ? readOnlyFlag : 0) | (work.originRecorded ? originFlag : 0) |
+                 (work.kind == EntryKind::Table ? tableFlag : 0);
+    }
+    payload.push_back(static_cast<char>(flags));
     putLength(payload, work.path.size());
     payload.append(work.path.view());
     putLength(payload, work.title.size());
@@ -71,6 +93,11 @@ bool close(const SecretBytes& key, const Work& work, SecureRandom& random, std::
     if (work.originRecorded) {
         putLength(payload, work.origin.size());
         payload.append(work.origin);
+    }
+    if (work.stateRecorded) {
+        putNumber(payload, work.place.anchor);
+        putNumber(payload, work.place.caret);
+        putNumber(payload, work.place.top);
     }
     payload.append(work.text.view());
 
@@ -83,7 +110,10 @@ bool close(const SecretBytes& key, const Work& work, SecureRandom& random, std::
     }
 
     sealed.assign(magic, sizeof magic);
-    sealed.push_back(static_cast<char>(work.originRecorded ? versionWithOrigin : version));
+    // The oldest version that holds the work, so earlier builds open what they can.
+    sealed.push_back(static_cast<char>(work.stateRecorded    ? versionWithState
+                                       : work.originRecorded ? versionWithOrigin
+                                                             : version));
     sealed.append(reinterpret_cast<const char*>(nonce), sizeof nonce);
     const std::size_t bodyAt = sealed.size();
     sealed.resize(bodyAt + payload.size() + tagBytes);
@@ -113,7 +143,7 @@ bool open(const SecretBytes& key, std::string_view sealed, Work& work, std::stri
         return false;
     }
     const auto sealedVersion = static_cast<unsigned char>(sealed[sizeof magic]);
-    if (sealedVersion != version && sealedVersion != versionWithOrigin) {
+    if (sealedVersion != version && sealedVersion != versionWithOrigin && sealedVersion != versionWithState) {
         error = "sealed by another version";
         return false;
     }
@@ -141,24 +171,33 @@ bool open(const SecretBytes& key, std::string_view sealed, Work& work, std::stri
         return false;
     }
     const std::string_view plain = payload.view();
-    std::size_t offset = 1;
-    if (!takeField(plain, offset, work.path) || !takeField(plain, offset, work.title)) {
+    const auto damaged = [&] {
         work = Work{};
         error = "its content is damaged";
         return false;
-    }
-    if (sealedVersion == versionWithOrigin) {
+    };
+    const auto flags = static_cast<unsigned char>(plain[0]);
+    std::size_t offset = 1;
+    if (!takeField(plain, offset, work.path) || !takeField(plain, offset, work.title)) return damaged();
+    const bool withState = sealedVersion == versionWithState;
+    if (sealedVersion == versionWithOrigin || (withState && (flags & originFlag) != 0)) {
         SecretBytes origin;
-        if (!takeField(plain, offset, origin)) {
-            work = Work{};
-            error = "its content is damaged";
-            return false;
-        }
+        if (!takeField(plain, offset, origin)) return damaged();
         work.originRecorded = true;
         work.origin.assign(origin.view());
     }
-    work.editorOpen = (static_cast<unsigned char>(plain[0]) & editorOpenFlag) != 0;
-    work.unsaved = (static_cast<unsigned char>(plain[0]) & unsavedFlag) != 0;
+    if (withState) {
+        if (plain.size() - offset < placeBytes) return damaged();
+        work.stateRecorded = true;
+        work.readOnly = (flags & readOnlyFlag) != 0;
+        work.kind = (flags & tableFlag) != 0 ? EntryKind::Table : EntryKind::Text;
+        work.place.anchor = numberAt(plain, offset);
+        work.place.caret = numberAt(plain, offset + 8);
+        work.place.top = numberAt(plain, offset + 16);
+        offset += placeBytes;
+    }
+    work.editorOpen = (flags & editorOpenFlag) != 0;
+    work.unsaved = (flags & unsavedFlag) != 0;
     work.text.assign(plain.substr(offset));
     return true;
 }

@@ -9,18 +9,25 @@
 // holds unsaved edits), the path and the
 // title each as a 4-byte little-endian length and its bytes, then the text to the end. Version 2
 // adds, after the title and in the same form, the origin: which file the work was made from.
+// Version 3 keeps what the editor knew of the text: flag bit 2 read-only, bit 3 an origin follows
+// the title, bit 4 opened as a table; after the title (and the origin) the place in the text,
+// anchor, caret and top as 8-byte little-endian numbers, then the text.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "platform/EntryKind.h"
 #include "platform/SecretBytes.h"
 
 class SecureRandom;
 
 namespace Seal {
 
-// Work without an origin is sealed as version 1, which every earlier build opens; with one, as 2.
+// Work without an origin is sealed as version 1, which every earlier build opens; with one, as 2;
+// with the editor's state, as 3.
 inline constexpr unsigned char version = 1;
 inline constexpr unsigned char versionWithOrigin = 2;
+inline constexpr unsigned char versionWithState = 3;
 inline constexpr std::size_t keyBytes = 32;
 inline constexpr std::size_t nonceBytes = 12;
 inline constexpr std::size_t tagBytes = 16;
@@ -35,6 +42,19 @@ struct Work {
     // no file). A version 1 seal has none recorded.
     bool originRecorded = false;
     std::string origin;
+    // The editor's state of the text, kept from version 3 on. Without it (an older seal) the
+    // opener decides from the text and its path.
+    bool stateRecorded = false;
+    // A text that would not survive an edit: shown, never saved.
+    bool readOnly = false;
+    // Text or Table, as it was opened (a table's save writes a new document beside it).
+    EntryKind kind = EntryKind::Text;
+    // Where the user was: the selection's ends and the first byte in view (documents/EditorView.h).
+    struct Place {
+        std::uint64_t anchor = 0;
+        std::uint64_t caret = 0;
+        std::uint64_t top = 0;
+    } place;
 };
 
 // The seal key from the 32 bytes the login record's key derivation gives (HKDF-SHA256 with a

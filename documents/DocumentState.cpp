@@ -66,5 +66,7 @@ void DocumentState::close() {
     openDocument.exportRequested = false;
     openDocument.readOnly = false;
     openDocument.kind = EntryKind::Text;
+    place = EditorView{};
+    placeToRestore = false;
     rebase();
 }

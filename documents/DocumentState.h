@@ -5,12 +5,19 @@
 #include <cstdint>
 #include <string>
 
+#include "documents/EditorView.h"
 #include "documents/OpenDocument.h"
 
 struct DocumentState {
     OpenDocument openDocument;
     std::string docTitle;
     EditorBuffer editorBuffer;
+    // Where the user is in the text: the editor keeps it current while it shows the text, a lock
+    // seals it with the work (and a draft keeps it), and the unlock hands it back.
+    EditorView place;
+    // Work came back with its place: the editor's next frame puts caret, selection and scroll
+    // there, takes the keys without a click, and clears this.
+    bool placeToRestore = false;
 
     // A text put into the buffer as a whole (an open, a restore, a wipe) is what the file holds
     // until the text field edits it. Runs every frame before the editor.

@@ -471,6 +471,10 @@ bool queueWrite(DraftStore::Shared& shared, const SecretBytes& key, const DraftS
     operation.work.path.assign(work.path);
     operation.work.title.assign(work.title);
     operation.work.editorOpen = work.editorOpen;
+    operation.work.stateRecorded = true;
+    operation.work.readOnly = work.readOnly;
+    operation.work.kind = work.kind;
+    operation.work.place = sealablePlace(work.view);
     operation.result = std::move(result);
     shared.wake.notify_one();
     return true;
@@ -589,6 +593,19 @@ std::string DraftStore::fileNameOf(std::string_view documentPath) {
         name.push_back(digits[b & 0x0F]);
     }
     return name + suffix;
+}
+
+Seal::Work::Place sealablePlace(const EditorView& view) { return {view.anchor, view.caret, view.top}; }
+
+EditorView placeOf(const Seal::Work& work) {
+    const std::string_view text = work.text.view();
+    const auto within = [text](std::uint64_t offset) {
+        std::size_t at = static_cast<std::size_t>(std::min<std::uint64_t>(offset, text.size()));
+        while (at > 0 && at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) --at;
+        return at;
+    };
+    if (!work.stateRecorded) return EditorView{};
+    return EditorView{within(work.place.anchor), within(work.place.caret), within(work.place.top)};
 }
 
 void DraftSchedule::edited(sf::Time at) {

@@ -27,6 +27,7 @@
 
 #include "crypto/Seal.h"
 #include "platform/SecretBytes.h"
+#include "documents/EditorView.h"
 #include "documents/OpenDocument.h"
 #include "platform/DurableIo.h"
 
@@ -38,7 +39,16 @@ struct DraftSource {
     std::string_view path;
     std::string_view title;
     bool editorOpen = true;
+    // Kept with the text, so it comes back as it was: shown only, opened as a table, the place.
+    bool readOnly = false;
+    EntryKind kind = EntryKind::Text;
+    EditorView view{};
 };
+
+// The editor's place as a seal keeps it, and back: inside the sealed text, at a character's first
+// byte. A seal that recorded no place gives the text's start.
+[[nodiscard]] Seal::Work::Place sealablePlace(const EditorView& view);
+[[nodiscard]] EditorView placeOf(const Seal::Work& work);
 
 class DraftStore {
 public:
@@ -49,8 +59,9 @@ public:
     // The largest draft file: the sealed form of the longest text the editor holds, with the
     // longest names. A larger file is no draft of this vault and is not read.
     static constexpr std::size_t originBytes = 16;
-    static constexpr std::size_t fileLimit =
-        4 + Seal::nonceBytes + Seal::tagBytes + 1 + 12 + nameRoom + originBytes + EditorBuffer::capacity;
+    static constexpr std::size_t placeBytes = 3 * 8;
+    static constexpr std::size_t fileLimit = 4 + Seal::nonceBytes + Seal::tagBytes + 1 + 12 + nameRoom + originBytes +
+                                             placeBytes + EditorBuffer::capacity;
     // How long a read, or a lock's write, waits for the helper.
     static constexpr std::chrono::milliseconds waitLimit{5000};
 

@@ -129,7 +129,9 @@ void FileMenu::layOutForm(int width, int height) {
     const sf::Vector2f at = formBackground.getPosition();
     nameField.setPosition(at - sf::Vector2f(110.f, 10.f));
     prompt.setPosition(at - sf::Vector2f(80.f, 60.f));
-    const std::string shown = "Name your file:\n\n" + typedName + "<";
+    const bool saveAs = formPurpose == FormPurpose::saveAs;
+    createLabel.setString(saveAs ? "Save As" : "Create File");
+    const std::string shown = (saveAs ? "Save as:\n\n" : "Name your file:\n\n") + typedName + "<";
     prompt.setString(sf::String::fromUtf8(shown.begin(), shown.end()));
     formProblem.setPosition(at + sf::Vector2f(-110.f, 120.f));
     createButton.setPosition(at + sf::Vector2f(20.f, 170.f));
@@ -139,13 +141,13 @@ void FileMenu::layOutForm(int width, int height) {
 void FileMenu::updateNewFile(const Frame& frame, const ShownFolder& folder, Requests& requests, StatusLine& status,
                              DurableIo& files) {
     if (folder.drivesListed && frame.pressedOn(icons[newFileIcon]) && !newFileFormOpen) {
-        newFileFormOpen = true;
-        typedName.clear();
-        formProblem.setString("");
+        openForm(FormPurpose::newFile);
     }
     if (createRequested) {
         createRequested = false;
-        if (createDocument(files, folder, requests, status)) {
+        if (formPurpose == FormPurpose::saveAs) {
+            askSaveAs(folder, requests, status);
+        } else if (createDocument(files, folder, requests, status)) {
             newFileFormOpen = false;
             typedName.clear();
         }
@@ -154,8 +156,15 @@ void FileMenu::updateNewFile(const Frame& frame, const ShownFolder& folder, Requ
     layOutForm(size.x, size.y);
 }
 
-void FileMenu::refuseName(const std::string& problem, StatusLine& status) {
-    status.failed("Not created: " + problem);
+void FileMenu::openForm(FormPurpose purpose) {
+    newFileFormOpen = true;
+    formPurpose = purpose;
+    typedName.clear();
+    formProblem.setString("");
+}
+
+void FileMenu::refuseName(const std::string& problem, StatusLine& status, const char* before) {
+    status.failed(before + problem);
     formProblem.setString(sf::String::fromUtf8(problem.begin(), problem.end()));
 }
 
@@ -194,8 +203,54 @@ bool FileMenu::createDocument(DurableIo& io, const ShownFolder& folder, Requests
     return false;
 }
 
+void FileMenu::askSaveAs(const ShownFolder& folder, Requests& requests, StatusLine& status) {
+    if (folder.path.empty()) {
+        reportError("Error saving as: no folder is shown");
+        refuseName("no folder is shown", status, "Not saved: ");
+        return;
+    }
+    std::string problem;
+    const std::string name = newDocumentName(typedName, Paths::nameRules(), problem);
+    if (name.empty()) {
+        reportError("Error saving as: " + problem);
+        refuseName(problem, status, "Not saved: ");
+        return;
+    }
+    requests.saveAs = Paths::join(folder.path, name);
+    requests.reloadListing(Requests::Listing::reloadInPlace);
+}
+
+void FileMenu::saveAsFinished(const SaveOutcome& outcome) {
+    if (!newFileFormOpen || formPurpose != FormPurpose::saveAs) return;
+    if (outcome.saved || outcome.reason.empty()) {
+        newFileFormOpen = false;
+        typedName.clear();
+        formProblem.setString("");
+        return;
+    }
+    formProblem.setString(sf::String::fromUtf8(outcome.reason.begin(), outcome.reason.end()));
+}
+
+void FileMenu::updateSaveAs(const Frame& frame, bool inUse, const DocumentState& document, StatusLine& status) {
+    const bool control = frame.keyPressed(sf::Keyboard::LControl) || frame.keyPressed(sf::Keyboard::RControl);
+    const bool shift = frame.keyPressed(sf::Keyboard::LShift) || frame.keyPressed(sf::Keyboard::RShift);
+    // Followed in every frame, so a chord held from before is no new press.
+    const bool keyStarted = saveAsPress.started(control && shift && frame.keyPressed(sf::Keyboard::S));
+    if (!inUse || !keyStarted || newFileFormOpen || deleteDialogOpen) return;
+    const OpenDocument& doc = document.openDocument;
+    if (!document.isOpen()) {
+        status.failed("Not saved: no document is open");
+    } else if (doc.readOnly) {
+        status.failed("Not saved: " + Paths::fileName(doc.path) + " is read-only, " + notEditableReason);
+    } else {
+        openForm(FormPurpose::saveAs);
+    }
+}
+
 void FileMenu::updateSave(const Frame& frame, bool inUse, Requests& requests) {
-    const bool keys = frame.keyPressed(sf::Keyboard::LControl) && frame.keyPressed(sf::Keyboard::S);
+    // Ctrl+Shift+S is Save As.
+    const bool shift = frame.keyPressed(sf::Keyboard::LShift) || frame.keyPressed(sf::Keyboard::RShift);
+    const bool keys = frame.keyPressed(sf::Keyboard::LControl) && frame.keyPressed(sf::Keyboard::S) && !shift;
     // A press of the chord or a click on the icon is one save, however long it is held: each save
     // rewrites the file and reads the folder again.
     const bool keyStarted = savePress.started(keys);

@@ -17,10 +17,11 @@ struct ShownFolder;
 struct DocumentState;
 struct OpenDocument;
 struct Requests;
+struct SaveOutcome;
 class StatusLine;
 
-// The tool bar along the top of the unlocked vault with its tool tips, the New-File form, the
-// delete dialog, the save command and the report-issue icon. Its icons ask for the export and
+// The tool bar along the top of the unlocked vault with its tool tips, the name form (for New File
+// and for Save As), the delete dialog, the save commands and the report-issue icon. Its icons ask for the export and
 // options pop-ups; the App opens them.
 class FileMenu {
 public:
@@ -41,6 +42,14 @@ public:
     // Ctrl+S or the save icon asks for a save, and for the folder to be read again where it stands
     // once it has run (a table's save adds a document).
     void updateSave(const Frame& frame, bool inUse, Requests& requests);
+    // Ctrl+Shift+S opens the name form for Save As, once per press, while the vault is in use and
+    // a document that can be saved is open (else the status line says why); its button asks for
+    // the text to be saved as the typed name in the folder shown. The form stays open until
+    // saveAsFinished hears how it went.
+    void updateSaveAs(const Frame& frame, bool inUse, const DocumentState& document, StatusLine& status);
+    // The App's answer to a Save As request: saved, the form closes; refused, it stays with the
+    // reason in it.
+    void saveAsFinished(const SaveOutcome& outcome);
     // The dialog names the open document's file, and a confirmed delete removes exactly that
     // file, then wipes the text and asks for the editor to close. True in the frame the file was
     // removed.
@@ -94,7 +103,10 @@ public:
     sf::Text deleteTitle;
     sf::Text deleteFileName;
 
+    // The name form is open, for New File or for Save As (formPurpose).
     bool newFileFormOpen = false;
+    enum class FormPurpose { newFile, saveAs };
+    FormPurpose formPurpose = FormPurpose::newFile;
     bool createRequested = false;
     bool deleteDialogOpen = false;
     bool deleteConfirmed = false;
@@ -108,12 +120,16 @@ private:
     // Creates the typed document; true when it was, false (with the reason in the form and on the
     // status line) when the name was refused or the file not made.
     bool createDocument(DurableIo& io, const ShownFolder& folder, Requests& requests, StatusLine& status);
-    void refuseName(const std::string& problem, StatusLine& status);
+    // Asks for the open text to be saved as the typed name; a refused name keeps the form, saying why.
+    void askSaveAs(const ShownFolder& folder, Requests& requests, StatusLine& status);
+    void openForm(FormPurpose purpose);
+    void refuseName(const std::string& problem, StatusLine& status, const char* before = "Not created: ");
     void layOutForm(int width, int height);
     void layOutDeleteDialog(int width, int height);
 
     // A key chord acts once, not on every frame it is held.
     PressEdge savePress;
+    PressEdge saveAsPress;
     PressEdge lockKeyPress;
     // The last tool-tip update found the pointer on an icon.
     bool iconHovered = false;

@@ -225,27 +225,41 @@ bool place(OpenDocument& doc, const std::string& path, EntryKind kind, const Sec
 
 SaveOutcome OpenDocument::save(const SecretBytes& key, const unsigned char* iv, const EditorBuffer& buffer,
                                DurableIo& io) {
-    SaveOutcome outcome;
-    if (!saveRequested) return outcome;
+    if (!saveRequested) return SaveOutcome{};
     // Cleared whatever happens: a failed save is reported once, not retried in every frame.
     saveRequested = false;
+    return write(key, iv, buffer, nullptr, io);
+}
+
+SaveOutcome OpenDocument::saveAs(const SecretBytes& key, const unsigned char* iv, const EditorBuffer& buffer,
+                                 const std::string& newPath, DurableIo& io) {
+    return write(key, iv, buffer, &newPath, io);
+}
+
+SaveOutcome OpenDocument::write(const SecretBytes& key, const unsigned char* iv, const EditorBuffer& buffer,
+                                const std::string* newPath, DurableIo& io) {
+    SaveOutcome outcome;
     outcome.attempted = true;
     const auto refuse = [&](const std::string& reason) {
-        reportError("Error saving " + path + ": " + reason);
+        reportError("Error saving " + (newPath != nullptr ? *newPath : path) + ": " + reason);
         outcome.message = "Not saved: " + reason;
+        outcome.reason = reason;
         return outcome;
     };
 
     if (path.empty()) {
         reportError("Error saving: no document is open");
         outcome.message = "Not saved: no document is open";
+        outcome.reason = "no document is open";
         return outcome;
     }
     if (readOnly) return refuse(Paths::fileName(path) + " is read-only, " + notEditableReason);
-    // A table is saved as a document beside it, under a name no other file has yet.
-    const bool fromTable = kind == EntryKind::Table;
-    const std::string target = fromTable ? csvSaveName(path, 1) : resolvedTarget(path);
-    SaveSideWork side(target, !fromTable, key, iv, saveBuffers, io);
+    // A table is saved as a document beside it, under a name no other file has yet; Save As
+    // makes a new document under the name given.
+    const bool fromTable = newPath == nullptr && kind == EntryKind::Table;
+    const bool makesNew = fromTable || newPath != nullptr;
+    const std::string target = newPath != nullptr ? *newPath : fromTable ? csvSaveName(path, 1) : resolvedTarget(path);
+    SaveSideWork side(target, !makesNew, key, iv, saveBuffers, io);
 
     // The text is encrypted where the editor holds it; the buffers are this document's own.
     const char* const text = buffer.data();
@@ -280,7 +294,14 @@ SaveOutcome OpenDocument::save(const SecretBytes& key, const unsigned char* iv, 
 
     std::string savedAt = path;
     DurableFile::Placement placement = DurableFile::Placement::failed;
-    if (fromTable) {
+    if (newPath != nullptr) {
+        placement = DurableFile::placeNew(tempPath, *newPath, error, io);
+        savedAt = *newPath;
+        if (placement == DurableFile::Placement::targetExists) {
+            DurableFile::discard(tempPath, io);
+            return refuse(Paths::fileName(*newPath) + " already exists");
+        }
+    } else if (fromTable) {
         for (int attempt = 1; attempt <= tableNameAttempts; ++attempt) {
             const std::string candidate = csvSaveName(path, attempt);
             placement = DurableFile::placeNew(tempPath, candidate, error, io);
@@ -299,8 +320,9 @@ SaveOutcome OpenDocument::save(const SecretBytes& key, const unsigned char* iv, 
         DurableFile::discard(tempPath, io);
         return refuse(error);
     }
-    // Later saves go to the new document; the table itself is never written.
-    if (fromTable) {
+    // Later saves go to the new document; the table, or the document saved as another, is never
+    // written.
+    if (makesNew) {
         path = savedAt;
         kind = EntryKind::Text;
     }
@@ -312,8 +334,8 @@ SaveOutcome OpenDocument::save(const SecretBytes& key, const unsigned char* iv, 
     }
     std::cout << "Saved at: " << savedAt << '\n' << std::flush;
     outcome.saved = true;
-    outcome.message = restored.empty() ? "Saved " + Paths::fileName(savedAt)
-                                       : restored + ", then saved " + Paths::fileName(savedAt);
+    const std::string what = (newPath != nullptr ? "as " : "") + Paths::fileName(savedAt);
+    outcome.message = restored.empty() ? "Saved " + what : restored + ", then saved " + what;
     return outcome;
 }
 

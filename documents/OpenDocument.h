@@ -15,6 +15,8 @@ struct SaveOutcome {
     bool attempted = false;  // a request was made in this frame
     bool saved = false;
     std::string message;
+    // Why not, without the "Not saved: " before it: for a form that shows it beside the name.
+    std::string reason{};
 };
 
 // The buffers a save reuses from one save to the next, so a megabyte document costs no fresh
@@ -50,6 +52,12 @@ struct OpenDocument {
     // the one exception is a folder that can't be flushed after the new file is in place.
     SaveOutcome save(const SecretBytes& key, const unsigned char* iv, const EditorBuffer& buffer,
                      DurableIo& io = systemDurableIo());
+    // Save As: writes the buffer's text encrypted as a new document at newPath, the same durable
+    // way, and only where no file is yet (one there is refused and left as it is). Once the text
+    // is there, this is that document, of kind Text; the file at path is not touched. A text that
+    // can't be saved (read-only) can't be saved as either.
+    SaveOutcome saveAs(const SecretBytes& key, const unsigned char* iv, const EditorBuffer& buffer,
+                       const std::string& newPath, DurableIo& io = systemDurableIo());
 
     // The export writers (Export.cpp) act only while exportRequested is set, and clear it. They
     // write folder/<fileName with "_Export" before its extension>, replacing that file whole;
@@ -60,6 +68,11 @@ struct OpenDocument {
     SaveOutcome exportEncrypted(const std::string& folder, const SecretBytes& key, const unsigned char* iv,
                                 const std::string& fileName, const EditorBuffer& buffer,
                                 DurableIo& io = systemDurableIo());
+
+private:
+    // A save to the document's own file (newPath null) or a Save As.
+    SaveOutcome write(const SecretBytes& key, const unsigned char* iv, const EditorBuffer& buffer,
+                      const std::string* newPath, DurableIo& io);
 };
 
 // The largest vault document file: the hex text of the longest text the editor holds, with its

@@ -13,6 +13,8 @@ constexpr char lockFile[] = "src/Saves/AFKTimerPreferences.txt";
 constexpr char lockKey[] = "App lock (min): ";
 constexpr char clipboardFile[] = "src/Saves/ClipboardTimePreferences.txt";
 constexpr char clipboardKey[] = "Clipboard erase time (sec): ";
+constexpr char wrapFile[] = "src/Saves/SoftWrapPreferences.txt";
+constexpr char wrapKey[] = "Soft wrap (1 on, 0 off): ";
 
 // The new value holds for the run even when it can't be written; the user is told why.
 bool savePreference(const char* file, const char* key, std::int32_t value, std::string& whyNot, DurableIo& io) {
@@ -21,9 +23,11 @@ bool savePreference(const char* file, const char* key, std::int32_t value, std::
     return false;
 }
 
-void loadPreference(const char* file, const std::string& key, std::int32_t& value) {
-    // A later line wins; each one found is reported.
+// A later line wins; each one found is reported. accepted says which numbers are values.
+void loadPreference(const char* file, const std::string& key, std::int32_t& value,
+                    bool (*accepted)(std::int32_t) = nullptr) {
     KeyNumberFile::read(file, key, [&](std::int32_t found) {
+        if (accepted != nullptr && !accepted(found)) return;
         value = found;
         std::cout << key << value << '\n' << std::flush;
     });
@@ -37,6 +41,9 @@ bool saveAutoLockMinutes(std::int32_t minutes, std::string& whyNot, DurableIo& i
 bool saveClipboardEraseSeconds(std::int32_t seconds, std::string& whyNot, DurableIo& io) {
     return savePreference(clipboardFile, clipboardKey, seconds, whyNot, io);
 }
+bool saveSoftWrap(bool on, std::string& whyNot, DurableIo& io) {
+    return savePreference(wrapFile, wrapKey, on ? 1 : 0, whyNot, io);
+}
 bool saveAutoLockMinutes(std::int32_t minutes) {
     std::string whyNot;
     return saveAutoLockMinutes(minutes, whyNot);
@@ -47,3 +54,8 @@ bool saveClipboardEraseSeconds(std::int32_t seconds) {
 }
 void loadAutoLockMinutes(std::int32_t& minutes) { loadPreference(lockFile, lockKey, minutes); }
 void loadClipboardEraseSeconds(std::int32_t& seconds) { loadPreference(clipboardFile, clipboardKey, seconds); }
+void loadSoftWrap(bool& on) {
+    std::int32_t value = on ? 1 : 0;
+    loadPreference(wrapFile, wrapKey, value, [](std::int32_t found) { return found == 0 || found == 1; });
+    on = value == 1;
+}

@@ -34,6 +34,12 @@ OptionsPopup::OptionsPopup(const TimeSource& time, const Style& style) : arrowCl
     setUpText(clipboardHeading, font, "Clipboard erase", 30, sf::Color::White);
     setUpText(clipboardCaption, font, "The clipboard will clear after : ", 20, captionWhite);
     setUpText(clipboardValue, font, "", 20, valueGreen);
+    setUpText(wrapHeading, font, "Soft wrap", 30, sf::Color::White);
+    setUpText(wrapCaption, font, "Long lines wrap in the editor : ", 20, captionWhite);
+    setUpText(wrapValue, font, "", 20, valueGreen);
+    wrapBox.setTexture(style.checkBox);
+    wrapBox.setScale(0.15f, 0.15f);
+    wrapBox.setTextureRect(Style::boxTickedFrame);
     for (sf::Sprite* arrow : {&lockMinus, &lockPlus, &clipboardMinus, &clipboardPlus}) {
         arrow->setTexture(style.arrows);
         arrow->setScale(0.2f, 0.2f);
@@ -47,9 +53,10 @@ OptionsPopup::OptionsPopup(const TimeSource& time, const Style& style) : arrowCl
 
 void OptionsPopup::park() {
     sf::Transformable* const pieces[] = {
-        &optionsCloseButton, &optionsTitle,     &optionsPanels[0], &optionsPanels[1], &lockHeading,
-        &lockCaption,        &lockValue,        &lockMinus,        &lockPlus,         &clipboardHeading,
-        &clipboardCaption,   &clipboardValue,   &clipboardMinus,   &clipboardPlus,
+        &optionsCloseButton, &optionsTitle,     &optionsPanels[0], &optionsPanels[1], &optionsPanels[2],
+        &lockHeading,        &lockCaption,      &lockValue,        &lockMinus,        &lockPlus,
+        &clipboardHeading,   &clipboardCaption, &clipboardValue,   &clipboardMinus,   &clipboardPlus,
+        &wrapHeading,        &wrapCaption,      &wrapValue,        &wrapBox,
     };
     for (sf::Transformable* piece : pieces) piece->setPosition(Parked::far, Parked::far);
 }
@@ -69,6 +76,11 @@ void OptionsPopup::place(int width) {
     clipboardValue.setPosition(330.f, 370.f);
     clipboardMinus.setPosition(660.f, 345.f);
     clipboardPlus.setPosition(710.f, 345.f);
+    optionsPanels[2].setPosition(300.f, 460.f);
+    wrapHeading.setPosition(330.f, 480.f);
+    wrapCaption.setPosition(330.f, 520.f);
+    wrapValue.setPosition(330.f, 545.f);
+    wrapBox.setPosition(715.f, 522.f);
 }
 
 void OptionsPopup::open(ContentPanels& panels, int width) {
@@ -79,7 +91,7 @@ void OptionsPopup::open(ContentPanels& panels, int width) {
 }
 
 void OptionsPopup::update(const Frame& frame, ContentPanels& panels, std::int32_t& autoLockMinutes,
-                          std::int32_t& clipboardEraseSeconds, DurableIo& files,
+                          std::int32_t& clipboardEraseSeconds, bool& softWrap, DurableIo& files,
                           ThreadStarter& threads) {
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     if (frame.pressedOn(optionsCloseButton)) panels.optionsOpen = false;
@@ -114,8 +126,15 @@ void OptionsPopup::update(const Frame& frame, ContentPanels& panels, std::int32_
     if (clicked(clipboardPlus) && clipboardEraseSeconds < INT_MAX) {
         save(threads, files, Preference::clipboardErase, ++clipboardEraseSeconds);
     }
+    // One change per press, however long it is held.
+    if (frame.pressedOn(wrapBox)) {
+        softWrap = !softWrap;
+        save(threads, files, Preference::softWrap, softWrap ? 1 : 0);
+    }
     lockValue.setString(std::to_string(autoLockMinutes) + " min");
     clipboardValue.setString(std::to_string(clipboardEraseSeconds) + " sec");
+    wrapValue.setString(softWrap ? "on" : "off");
+    wrapBox.setTextureRect(softWrap ? Style::boxTickedFrame : Style::boxEmptyFrame);
 }
 
 bool OptionsPopup::writing() const {
@@ -147,8 +166,13 @@ void OptionsPopup::beginWrite(ThreadStarter& threads, DurableIo& files, Preferen
     DurableIo* io = &files;
     const auto job = [which, value, io] {
         Written written;
-        written.stored = which == Preference::autoLock ? saveAutoLockMinutes(value, written.whyNot, *io)
-                                                       : saveClipboardEraseSeconds(value, written.whyNot, *io);
+        switch (which) {
+            case Preference::autoLock: written.stored = saveAutoLockMinutes(value, written.whyNot, *io); break;
+            case Preference::clipboardErase:
+                written.stored = saveClipboardEraseSeconds(value, written.whyNot, *io);
+                break;
+            case Preference::softWrap: written.stored = saveSoftWrap(value != 0, written.whyNot, *io); break;
+        }
         return written;
     };
     Write& w = writes[static_cast<std::size_t>(which)];
@@ -167,7 +191,8 @@ void OptionsPopup::takeWrites(StatusLine& status) {
         Write& w = writes[i];
         if (!w.reply.valid() || w.reply.wait_for(std::chrono::seconds(0)) != std::future_status::ready) continue;
         const Written written = w.reply.get();
-        const char* what = i == static_cast<std::size_t>(Preference::autoLock) ? "auto-lock time" : "clipboard erase time";
+        const char* const names[] = {"auto-lock time", "clipboard erase time", "soft wrap setting"};
+        const char* what = names[i];
         if (written.stored) {
             status.done(std::string("Saved the ") + what);
         } else {
@@ -185,7 +210,8 @@ void OptionsPopup::draw(sf::RenderTarget& target) const {
     const sf::Drawable* const items[] = {
         &optionsTitle,     &lockHeading,    &lockCaption,    &lockValue, &clipboardHeading,
         &clipboardCaption, &clipboardValue, &lockMinus,      &lockPlus,  &clipboardMinus,
-        &clipboardPlus,    &optionsCloseButton,
+        &clipboardPlus,    &wrapHeading,    &wrapCaption,    &wrapValue, &wrapBox,
+        &optionsCloseButton,
     };
     for (const sf::Drawable* item : items) target.draw(*item);
 }

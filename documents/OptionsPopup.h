@@ -1,6 +1,7 @@
 #pragma once
 // The "Options" pop-up, opened from the tool bar: arrows that change the auto-lock minutes and
-// the clipboard erase seconds, each change written to its preference file. Owns its drawables.
+// the clipboard erase seconds, and a check box that turns the editor's soft wrap on and off, each
+// change written to its preference file. Owns its drawables.
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -30,13 +31,13 @@ public:
     // Opens the pop-up over the content area, closing what it covers, laid out at once.
     void open(ContentPanels& panels, int width);
     // While open, the editor stays hidden (it follows panels.optionsOpen) and the App keeps the
-    // menu's form and dialog closed. Changes autoLockMinutes and clipboardEraseSeconds at once;
+    // menu's form and dialog closed. Changes autoLockMinutes, clipboardEraseSeconds and softWrap at once;
     // each change's flushed write runs on a helper thread (the value and the io, which must
     // outlive it, are all it uses). Runs only while the vault is in use (unlocked, its window
     // focused); the App checks that.
     void update(const Frame& frame, ContentPanels& panels, std::int32_t& autoLockMinutes,
-                std::int32_t& clipboardEraseSeconds, DurableIo& files, ThreadStarter& threads);
-    // The two panels go below the tool bar's form and dialog, the rest above them.
+                std::int32_t& clipboardEraseSeconds, bool& softWrap, DurableIo& files, ThreadStarter& threads);
+    // The panels go below the tool bar's form and dialog, the rest above them.
     void drawPanels(sf::RenderTarget& target) const;
     // Reports the writes that are done and starts the ones queued behind them. The App calls it in
     // every frame, so an outcome that comes after a lock is still shown.
@@ -54,7 +55,7 @@ public:
 
     sf::Sprite optionsCloseButton;
     sf::Text optionsTitle;
-    std::array<sf::Sprite, 2> optionsPanels;
+    std::array<sf::Sprite, 3> optionsPanels;
     sf::Text lockHeading;
     sf::Text lockCaption;
     sf::Text lockValue;
@@ -65,11 +66,15 @@ public:
     sf::Text clipboardValue;
     sf::Sprite clipboardMinus;
     sf::Sprite clipboardPlus;
+    sf::Text wrapHeading;
+    sf::Text wrapCaption;
+    sf::Text wrapValue;
+    sf::Sprite wrapBox;
 
 private:
     void place(int width);
 
-    enum class Preference { autoLock, clipboardErase };
+    enum class Preference { autoLock, clipboardErase, softWrap };
     struct Written {
         bool stored = false;
         std::string whyNot;
@@ -85,7 +90,7 @@ private:
     void save(ThreadStarter& threads, DurableIo& files, Preference which, std::int32_t value);
     // Starts the write of value on a helper.
     void beginWrite(ThreadStarter& threads, DurableIo& files, Preference which, std::int32_t value);
-    std::array<Write, 2> writes;
+    std::array<Write, 3> writes;
 
     // An arrow held down changes its value again every 0.3 s, for as long as the press that
     // began on it lasts and the pointer stays on it.

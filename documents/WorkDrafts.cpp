@@ -12,7 +12,9 @@
 namespace {
 
 DraftSource sourceOf(const DocumentState& document, bool editorOpen) {
-    return DraftSource{document.editorBuffer.view(), document.openDocument.path, document.docTitle, editorOpen};
+    const OpenDocument& open = document.openDocument;
+    return DraftSource{document.editorBuffer.view(), open.path, document.docTitle, editorOpen, open.readOnly,
+                       open.kind, document.place};
 }
 
 }  // namespace
@@ -62,7 +64,10 @@ void WorkDrafts::atLock(const Session& session, const DocumentState& document, b
 void WorkDrafts::takeIn(const Seal::Work& work, DocumentState& document, StatusLine& status) {
     if (!document.editorBuffer.assign(work.text.view())) return;
     // The draft's text is what the editor now holds, whatever the file held.
-    document.openDocument.readOnly = !isEditableText(work.text.view());
+    document.openDocument.readOnly = work.readOnly || !isEditableText(work.text.view());
+    // Back where the edits were made.
+    document.place = placeOf(work);
+    document.placeToRestore = true;
     document.adoptAsEdit();
     seenEdits = document.edits();
     drafted = true;
@@ -83,7 +88,7 @@ void WorkDrafts::restoreNewest(const Session& session, DocumentState& document, 
     std::string openError;
     std::string title(work.title.view());
     document.close();
-    const EntryKind kind = documentKindOf(path);
+    const EntryKind kind = work.stateRecorded ? work.kind : documentKindOf(path);
     const bool opened = openDocumentOfKind(kind, document.openDocument, path, session.MasterKey, session.DocumentIv,
                                            document.editorBuffer, openError);
     if (!opened) {

@@ -16,6 +16,9 @@ struct Requests {
 
     // The open document is written.
     bool save = false;
+    // Save As: the open document is written as a new document at this path, and is that one from
+    // then on (the App tells the tool bar's form how it went).
+    std::optional<std::string> saveAs;
     // The vault locks.
     bool lock = false;
     // The drive list is scanned again.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The tool bar by mouse and keyboard: create a document with the New-File form, open it, type,
 # save with Ctrl+S; export it plain, then encrypted over it, which asks first (Escape keeps the old
-# export, Enter replaces it); change both options and see them read back after a restart; the
-# report-issue icon asks for its page once per click, and only where it is drawn.
+# export, Enter replaces it); save it as another document with Ctrl+Shift+S; change the options
+# and see them read back after a restart; the report-issue icon asks for its page once per click,
+# and only where it is drawn.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$1" file_menu
 
@@ -78,13 +79,31 @@ if [[ "$EXPORT_KEY" != "$PASSWORD" ]] && e2e_read_document "$DOCS/plan_Export.tx
     e2e_fail "the encrypted export opens with the master password"
 fi
 
-# Options: one more lock minute, one clipboard second less.
+# Save As: Ctrl+Shift+S, a new name; the editor then holds the new document, and Ctrl+S writes it.
+e2e_click_row "$DOCS" plan.txt
+e2e_wait_for "$E2E_WORK/stdout.log" "Opening file: $DOCS/plan.txt" 2
+e2e_hold ctrl+shift+s
+e2e_type minutes
+e2e_screenshot save_as_form
+e2e_click 838 530
+e2e_wait_for "$E2E_WORK/stdout.log" "Saved at: $DOCS/minutes.txt"
+e2e_expect_eq "$(e2e_read_document "$DOCS/minutes.txt" "$PASSWORD")" "Meeting at noon" "saved as"
+e2e_click 900 400
+e2e_type ' sharp'
+e2e_hold ctrl+s
+e2e_wait_for "$E2E_WORK/stdout.log" "Saved at: $DOCS/minutes.txt" 2
+e2e_expect_eq "$(e2e_read_document "$DOCS/minutes.txt" "$PASSWORD")" "Meeting at noon sharp" "saved after Save As"
+e2e_expect_eq "$(e2e_read_document "$DOCS/plan.txt" "$PASSWORD")" "Meeting at noon" "the document saved as another"
+
+# Options: one more lock minute, one clipboard second less, soft wrap off.
 e2e_click 176 16
 e2e_click 727 187
 e2e_click 677 362
+e2e_click 728 535
 e2e_screenshot options
 e2e_wait_content "$E2E_WORK/src/Saves/AFKTimerPreferences.txt" "App lock (min): 6"
 e2e_wait_content "$E2E_WORK/src/Saves/ClipboardTimePreferences.txt" "Clipboard erase time (sec): 9"
+e2e_wait_content "$E2E_WORK/src/Saves/SoftWrapPreferences.txt" "Soft wrap (1 on, 0 off): 0"
 
 # Report issue: one page per click.
 e2e_click 210 16
@@ -101,6 +120,7 @@ e2e_expect_eq "$E2E_STATUS" 0 "exit status"
 e2e_start PATH="$E2E_PATH"
 e2e_wait_for "$E2E_WORK/stdout.log" "App lock (min): 6"
 e2e_wait_for "$E2E_WORK/stdout.log" "Clipboard erase time (sec): 9"
+e2e_wait_for "$E2E_WORK/stdout.log" "Soft wrap (1 on, 0 off): 0"
 e2e_click 210 16
 e2e_quiet
 e2e_expect_eq "$(wc -l <"$E2E_WORK/opened.log")" 1 "report pages after a click on the unlock screen"

@@ -155,6 +155,24 @@ std::vector<WriteKind> writeKinds() {
                      },
                      ""});
 
+    // Save As writes a new document and never the one it was opened from.
+    kinds.push_back({"save as", {"document"}, "Error saving", true,
+                     [](const fs::path& dir) { writeFile(dir / "notes.txt", encrypted(oldText)); },
+                     [](const fs::path& dir, DurableIo& io) {
+                         OpenDocument doc;
+                         EditorBuffer buffer;
+                         doc.path = (dir / "notes.txt").string();
+                         static_cast<void>(buffer.assign(newText));
+                         const SaveOutcome outcome = doc.saveAs(masterKey, zeroIv, buffer, (dir / "copy.txt").string(), io);
+                         return Attempt{outcome.saved, outcome.message};
+                     },
+                     [](const fs::path& dir) {
+                         if (documentText(dir / "notes.txt") != oldText) return std::string("original changed");
+                         const std::string saved = documentText(dir / "copy.txt");
+                         return saved == "missing" ? "old" : named(saved, "", newText);
+                     },
+                     ""});
+
     kinds.push_back({"export", {"export file"}, "Error exporting", true,
                      [](const fs::path& dir) { writeFile(dir / "notes_Export.txt", "older export\n"); },
                      [](const fs::path& dir, DurableIo& io) {

@@ -473,6 +473,126 @@ TEST_F(FileMenuTest, SaveIconSavesOnceAndTheListIsReadAgainWhereItStands) {
     EXPECT_EQ(app().fileListPanel.entries.size(), 3u);
 }
 
+// Ctrl+Shift+S held for a few frames, then let go.
+void pressSaveAs(FrameHarness& h) {
+    h.input.keys.insert({Key::LControl, Key::LShift, Key::S});
+    h.frames(3, frameStep);
+    h.input.keys.clear();
+    h.frames(1, frameStep);
+}
+
+// Save As writes the open text as a new document in the folder shown (here not the document's
+// own, as for a user whose document sits on a disk that can't be written), and the editor then
+// holds that document; the old file is never written.
+TEST_F(FileMenuTest, SaveAsWritesANewDocumentInTheFolderShownAndTheEditorHoldsIt) {
+    const fs::path elsewhere = h.sandbox.path() / "elsewhere";
+    fs::create_directories(elsewhere);
+    const fs::path old = openDocument("plan.txt", "first");
+    fs::rename(old, elsewhere / "plan.txt");
+    app().document.openDocument.path = (elsewhere / "plan.txt").string();
+    const std::string oldFile = readFile(elsewhere / "plan.txt");
+    h.frames(1, frameStep);
+    h.clickAt(h.editorTextPoint());
+    h.type(" draft");
+    ASSERT_TRUE(app().document.unsaved());
+
+    StreamCapture out(std::cout);
+    pressSaveAs(h);
+    ASSERT_TRUE(menu().newFileFormOpen);
+    EXPECT_EQ(menu().formPurpose, FileMenu::FormPurpose::saveAs);
+    EXPECT_EQ(menu().prompt.getString().toAnsiString(), "Save as:\n\n<");
+    EXPECT_EQ(menu().createLabel.getString().toAnsiString(), "Save As");
+    EXPECT_EQ(countOf(out.text(), "Saved at: "), 0u) << "the chord is not Ctrl+S";
+    h.type("copy");
+    EXPECT_EQ(app().document.editorBuffer.text(), "first draft") << "the name goes to the form only";
+    h.directories.requests.clear();
+    click(FrameHarness::centreOf(menu().createButton));
+
+    const fs::path copy = folder / "copy.txt";
+    EXPECT_FALSE(menu().newFileFormOpen);
+    std::string plaintext;
+    ASSERT_TRUE(decryptedText(app().session.DocumentIv, readFile(copy), plaintext, masterKey));
+    EXPECT_EQ(plaintext, "first draft");
+    EXPECT_EQ(readFile(elsewhere / "plan.txt"), oldFile) << "the old file is untouched";
+    EXPECT_EQ(app().document.openDocument.path, copy.string());
+    EXPECT_EQ(app().document.docTitle, "copy.txt");
+    EXPECT_EQ(app().document.openDocument.kind, EntryKind::Text);
+    EXPECT_FALSE(app().document.unsaved());
+    EXPECT_EQ(app().status.message(), "Saved as copy.txt");
+    EXPECT_FALSE(h.directories.requests.empty()) << "the folder is read again";
+
+    // Ctrl+S now writes the new document.
+    h.clickAt(h.editorTextPoint());
+    h.type("!");
+    h.input.keys.insert({Key::LControl, Key::S});
+    h.frames(2, frameStep);
+    h.input.keys.clear();
+    h.frames(1, frameStep);
+    std::string again;
+    ASSERT_TRUE(decryptedText(app().session.DocumentIv, readFile(copy), again, masterKey));
+    EXPECT_EQ(again, "first draft!");
+    EXPECT_EQ(readFile(elsewhere / "plan.txt"), oldFile);
+}
+
+TEST_F(FileMenuTest, SaveAsRefusesWhatCanNotBeSavedAndTakenNamesSayingWhy) {
+    writeFile(folder / "kept.txt", "KEEP");
+    fs::create_directories(folder / "box.txt");
+    const struct {
+        const char* label;
+        const char* text;      // of the open document; null: none open
+        bool readOnly;
+        std::string shown;     // the folder shown
+        const char* name;      // typed into the form
+        const char* status;    // on the status line
+        bool formStays;        // the form stays open, saying why in it
+    } cases[] = {
+        {"a taken name", "words", false, Paths::asFolder(folder.string()), "kept", "Not saved: kept.txt already exists",
+         true},
+        {"taken by a folder", "words", false, Paths::asFolder(folder.string()), "box",
+         "Not saved: box.txt already exists", true},
+        {"a name with a slash", "words", false, Paths::asFolder(folder.string()), "a/b",
+         "Not saved: a file name can't contain \"/\"", true},
+        {"no folder shown", "words", false, "", "plan", "Not saved: no folder is shown", true},
+        {"a read-only text", "caf\xE9", true, Paths::asFolder(folder.string()), nullptr,
+         "Not saved: plan.txt is read-only, ", false},
+        {"no document", nullptr, false, Paths::asFolder(folder.string()), nullptr,
+         "Not saved: no document is open", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        showFolder(c.shown);
+        app().document.close();
+        if (c.text != nullptr) {
+            openDocument("plan.txt", c.text);
+            app().document.openDocument.readOnly = c.readOnly;
+        }
+        h.frames(1, frameStep);
+        StreamCapture quiet(std::cerr);
+        pressSaveAs(h);
+        ASSERT_EQ(menu().newFileFormOpen, c.name != nullptr);
+        if (c.name != nullptr) {
+            h.type(c.name);
+            click(FrameHarness::centreOf(menu().createButton));
+            EXPECT_TRUE(menu().newFileFormOpen);
+            EXPECT_EQ(menu().typedName, c.name);
+            EXPECT_FALSE(menu().formProblem.getString().isEmpty());
+            typeWithKeyHeld(Key::Escape, 0x1B);
+        }
+        if (c.status != nullptr) {
+            EXPECT_EQ(app().status.message().rfind(c.status, 0), 0u) << app().status.message();
+        }
+        EXPECT_EQ(readFile(folder / "kept.txt"), "KEEP");
+        if (c.text != nullptr) {
+            EXPECT_EQ(app().document.openDocument.path, (folder / "plan.txt").string());
+        }
+    }
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"box.txt", "kept.txt", "plan.txt"}));
+    EXPECT_TRUE(fs::is_empty(folder / "box.txt"));
+}
+
 using FileMenuStart = UnlockedVaultTest;
 
 TEST_F(FileMenuStart, NoReloadWindowBeforeTheFirstSave) {

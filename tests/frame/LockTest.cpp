@@ -10,11 +10,13 @@
 #include "auth/LoginRecordStore.h"
 #include "crypto/Seal.h"
 #include "documents/FileMenu.h"
+#include "documents/OpenDocument.h"
 #include "support/TestSupport.h"
 #include "support/UnlockedVaultTest.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using Key = sf::Keyboard::Key;
 const std::string masterKey = "Lock-test-key-16";
 
@@ -80,8 +82,81 @@ protected:
         EXPECT_FALSE(app().content.editorOpen);
     }
 
+    // Ctrl+S pressed and let go.
+    void pressCtrlS() {
+        h.input.keys.insert(Key::LControl);
+        h.input.keys.insert(Key::S);
+        h.frames(2);
+        h.input.keys.clear();
+        h.frames(1);
+    }
+
     LoginRecordStore::TestCostScope cheap;
 };
+
+// What the editor knew of the text comes back with it: a text it must not edit stays read-only, a
+// table is still saved beside itself, and the place in the text is handed back to the editor.
+TEST_F(LockTest, ReadOnlyKindAndPlaceComeBackAfterTheUnlock) {
+    const fs::path folder = h.sandbox.path() / "tables";
+    fs::create_directories(folder);
+    const struct {
+        const char* label;
+        std::string content;  // of the .csv file
+        bool readOnly;
+        const char* status;   // after Ctrl+S once unlocked
+        bool savedBeside;     // list.txt written
+    } cases[] = {
+        {"a Latin-1 table", "caf\xE9,cr\xE8me\n", true, "Not saved: list.csv is read-only, ", false},
+        {"a UTF-8 table", "caf\xC3\xA9,cr\xC3\xA8me\n", false, "Saved list.txt", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const fs::path table = folder / "list.csv";
+        writeFile(table, c.content);
+        std::string whyNot;
+        {
+            StreamCapture quiet(std::cerr), out(std::cout);
+            ASSERT_TRUE(openDocumentOfKind(EntryKind::Table, app().document.openDocument, table.string(),
+                                           app().session.MasterKey, app().session.DocumentIv,
+                                           app().document.editorBuffer, whyNot))
+                << whyNot;
+        }
+        ASSERT_EQ(app().document.openDocument.readOnly, c.readOnly);
+        app().document.docTitle = "list.csv";
+        app().content.editorOpen = true;
+        h.frames(1);
+        app().document.place = EditorView{3, 7, 1};
+        const std::string shown = app().document.editorBuffer.text();
+
+        holdCtrlL();
+        expectWiped();
+        EXPECT_FALSE(app().document.openDocument.readOnly);
+        unlockWith(masterKey);
+        ASSERT_EQ(app().session.stage, VaultStage::unlocked);
+        EXPECT_EQ(app().document.openDocument.readOnly, c.readOnly);
+        EXPECT_EQ(app().document.openDocument.kind, EntryKind::Table);
+        EXPECT_EQ(app().document.place.anchor, 3u);
+        EXPECT_EQ(app().document.place.caret, 7u);
+        EXPECT_EQ(app().document.place.top, 1u);
+        EXPECT_TRUE(app().document.placeToRestore);
+
+        StreamCapture quiet(std::cerr), out(std::cout);
+        pressCtrlS();
+        EXPECT_EQ(app().status.message().rfind(c.status, 0), 0u) << app().status.message();
+        EXPECT_EQ(readFile(table), c.content) << "the table itself is never written";
+        EXPECT_EQ(fs::exists(folder / "list.txt"), c.savedBeside);
+        if (c.savedBeside) {
+            std::string plain;
+            ASSERT_TRUE(decryptedText(app().session.DocumentIv, readFile(folder / "list.txt"), plain,
+                                      app().session.MasterKey));
+            EXPECT_EQ(plain, shown);
+        }
+        app().document.close();
+        app().content.editorOpen = false;
+    }
+}
 
 TEST_F(LockTest, ALockSealsTheWorkAndTheNextUnlockPutsItBackAsItWas) {
     std::string large(1000 * 1000 - 2, 'x');

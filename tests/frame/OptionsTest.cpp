@@ -6,6 +6,7 @@
 #include <string>
 
 #include "documents/FileMenu.h"
+#include "ui/Style.h"
 #include "platform/Paths.h"
 #include "support/TestSupport.h"
 #include "support/UnlockedVaultTest.h"
@@ -56,10 +57,17 @@ TEST_F(OptionsTest, OpenPopupLaysOutBothGroupsAndShowsTheValues) {
         {"clipboard value", app().optionsPopup.clipboardValue, {330.f, 370.f}},
         {"clipboard minus", app().optionsPopup.clipboardMinus, {660.f, 345.f}},
         {"clipboard plus", app().optionsPopup.clipboardPlus, {710.f, 345.f}},
+        {"soft wrap panel", app().optionsPopup.optionsPanels[2], {300.f, 460.f}},
+        {"soft wrap heading", app().optionsPopup.wrapHeading, {330.f, 480.f}},
+        {"soft wrap caption", app().optionsPopup.wrapCaption, {330.f, 520.f}},
+        {"soft wrap value", app().optionsPopup.wrapValue, {330.f, 545.f}},
+        {"soft wrap box", app().optionsPopup.wrapBox, {715.f, 522.f}},
     };
     for (const auto& p : pieces) EXPECT_EQ(p.piece.getPosition(), p.at) << p.label;
     EXPECT_EQ(app().optionsPopup.lockValue.getString().toAnsiString(), "5 min");
     EXPECT_EQ(app().optionsPopup.clipboardValue.getString().toAnsiString(), "10 sec");
+    EXPECT_EQ(app().optionsPopup.wrapValue.getString().toAnsiString(), "on");
+    EXPECT_EQ(app().optionsPopup.wrapBox.getTextureRect(), Style::boxTickedFrame);
     EXPECT_EQ(app().optionsPopup.lockMinus.getTextureRect(), sf::IntRect(0, 0, 174, 174));
     EXPECT_EQ(app().optionsPopup.lockPlus.getTextureRect(), sf::IntRect(175, 0, 174, 174));
 
@@ -118,6 +126,36 @@ TEST_F(OptionsTest, ArrowsChangeTheValuesAndWriteTheirFiles) {
         }
     }
     EXPECT_EQ(app().optionsPopup.clipboardValue.getString().toAnsiString(), "121 sec");
+}
+
+// The check box turns soft wrap off and on, once per press, and each change is in its file: a
+// vault started again in the same folder wraps as it was left.
+TEST_F(OptionsTest, SoftWrapTogglesOncePerPressAndIsKeptForTheNextStart) {
+    const fs::path wrapFile = saves() / "SoftWrapPreferences.txt";
+    openPopup();
+    ASSERT_TRUE(app().softWrap) << "on by default";
+    const sf::Vector2f box = FrameHarness::centreOf(app().optionsPopup.wrapBox);
+    h.moveTo(box);
+    h.input.buttons.insert(sf::Mouse::Left);
+    h.frames(20);  // held: one change
+    h.input.buttons.clear();
+    h.frames(1);
+    EXPECT_FALSE(app().softWrap);
+    EXPECT_EQ(app().optionsPopup.wrapValue.getString().toAnsiString(), "off");
+    EXPECT_EQ(app().optionsPopup.wrapBox.getTextureRect(), Style::boxEmptyFrame);
+    EXPECT_EQ(readFile(wrapFile), Paths::asTextFile("Soft wrap (1 on, 0 off): 0\n"));
+    EXPECT_EQ(app().status.message(), "Saved the soft wrap setting");
+
+    h.app->shutdown();
+    h.app.reset();
+    h.app = std::make_unique<AppHarness>(h.services);
+    EXPECT_FALSE(app().softWrap) << "read at start";
+    app().session.stage = VaultStage::unlocked;
+    h.frames(2);
+    openPopup();
+    h.clickAt(box);
+    EXPECT_TRUE(app().softWrap);
+    EXPECT_EQ(readFile(wrapFile), Paths::asTextFile("Soft wrap (1 on, 0 off): 1\n"));
 }
 
 // The write runs on a helper the test holds: the value changes at once, changes made meanwhile are

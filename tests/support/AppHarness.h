@@ -52,6 +52,7 @@ private:
           status(app->status),
           clipboardClock(app->clipboardClock),
           clipboardEraseSeconds(app->clipboardEraseSeconds),
+          softWrap(app->softWrap),
           setupScreen(app->setupScreen),
           unlockScreen(app->unlockScreen),
           drivePanel(app->drivePanel),
@@ -91,6 +92,7 @@ public:
     StatusLine& status;
     Clock& clipboardClock;
     std::int32_t& clipboardEraseSeconds;
+    bool& softWrap;
     SetupScreen& setupScreen;
     UnlockScreen& unlockScreen;
     std::unique_ptr<DrivePanel>& drivePanel;

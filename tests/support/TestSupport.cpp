@@ -253,7 +253,7 @@ sf::Vector2f FrameHarness::pointOverNothing() {
     add(g.preferencesBackdrop);
     for (const auto* s : {&a.donatePanel.entry.toolHighlight, &a.donatePanel.closeButton, &a.donatePanel.donateButton}) add(*s);
     const OptionsPopup& o = a.optionsPopup;
-    for (const auto* s : {&o.optionsCloseButton, &o.lockMinus, &o.lockPlus, &o.clipboardMinus, &o.clipboardPlus}) add(*s);
+    for (const auto* s : {&o.optionsCloseButton, &o.lockMinus, &o.lockPlus, &o.clipboardMinus, &o.clipboardPlus, &o.wrapBox}) add(*s);
     for (const auto& s : o.optionsPanels) add(s);
     const ExportPopup& e = a.exportPopup;
     for (const auto* s : {&e.exportCloseButton, &e.plainBox, &e.encryptedBox, &e.exportButton}) add(*s);

@@ -172,6 +172,27 @@ TEST_F(DraftStoreTest, DraftsRoundTripSealedUnderANameThatSaysNothing) {
     EXPECT_EQ(info.st_mode & 0077, 0u);
 }
 
+TEST_F(DraftStoreTest, ADraftKeepsWhatTheEditorKnewOfItsText) {
+    const std::string text = "name,caf\xE9\n";
+    DraftSource work = source(text);
+    work.readOnly = true;
+    work.kind = EntryKind::Table;
+    work.view = EditorView{2, 5, 1};
+    DraftStore store(system());
+    std::string error;
+    ASSERT_TRUE(store.writeNow(sealKey, work, error)) << error;
+    Seal::Work back;
+    std::string whyNot;
+    ASSERT_EQ(store.load(diaryPath, sealKey, back, whyNot), DraftStore::Found::draft) << whyNot;
+    EXPECT_TRUE(back.stateRecorded);
+    EXPECT_TRUE(back.readOnly);
+    EXPECT_EQ(back.kind, EntryKind::Table);
+    const EditorView place = placeOf(back);
+    EXPECT_EQ(place.anchor, 2u);
+    EXPECT_EQ(place.caret, 5u);
+    EXPECT_EQ(place.top, 1u);
+}
+
 TEST_F(DraftStoreTest, OnlyTheLatestRequestIsWrittenAndRemovalComesAfterIt) {
     GatedDurableIo gate;
     DraftStore store(servicesWith(gate));

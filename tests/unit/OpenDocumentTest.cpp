@@ -167,6 +167,54 @@ TEST_F(OpenDocumentTest, DocumentOpensEditsAndSavesBack) {
     EXPECT_EQ(info.st_mode & 07777, 0640u) << "the document keeps its permissions";
 }
 
+// Save As makes a new document, of a table's text too, and the document is that one from then
+// on; the file it was opened from is never written, and a taken name is never written over.
+TEST_F(OpenDocumentTest, SaveAsWritesOnlyANewDocumentAndThenIsThatDocument) {
+    const struct {
+        const char* label;
+        const char* file;  // opened from
+        bool table;
+    } cases[] = {
+        {"a document", "notes.txt", false},
+        {"a table", "list.csv", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        const std::string from = pathOf(c.file);
+        writeFile(from, c.table ? "a,b\n" : encrypted("first"));
+        const std::string fileBefore = readFile(from);
+        ASSERT_TRUE(c.table ? openTable(from) : openDocument(from));
+        setText("edited text");
+        const std::string copy = pathOf("copy.txt");
+        {
+            StreamCapture out(std::cout);
+            outcome = doc.saveAs(masterKey, zeroIv, buffer, copy);
+            EXPECT_NE(out.text().find("Saved at: " + copy + "\n"), std::string::npos) << out.text();
+        }
+        EXPECT_TRUE(outcome.saved) << outcome.message;
+        EXPECT_EQ(outcome.message, "Saved as copy.txt");
+        EXPECT_EQ(decryptedFile(copy), "edited text");
+        EXPECT_EQ(readFile(from), fileBefore);
+        EXPECT_EQ(doc.path, copy);
+        EXPECT_EQ(doc.kind, EntryKind::Text);
+
+        // The name is taken now: refused, and the file there keeps its text.
+        setText("other text");
+        {
+            StreamCapture err(std::cerr);
+            outcome = doc.saveAs(masterKey, zeroIv, buffer, copy);
+            EXPECT_NE(err.text().find("Error saving " + copy + ": copy.txt already exists"), std::string::npos);
+        }
+        EXPECT_FALSE(outcome.saved);
+        EXPECT_EQ(outcome.message, "Not saved: copy.txt already exists");
+        EXPECT_EQ(outcome.reason, "copy.txt already exists");
+        EXPECT_EQ(decryptedFile(copy), "edited text");
+        EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"copy.txt", c.file})) << "no temporary file is left";
+    }
+}
+
 TEST_F(OpenDocumentTest, TextThatIsNotUtf8OpensReadOnlyOverAWipedBufferAndNeverSaves) {
     // A long document first: nothing of it may stay behind a shorter text.
     const std::string longPath = pathOf("diary.txt");

@@ -12,6 +12,7 @@ namespace fs = std::filesystem;
 
 const fs::path lockFile = "src/Saves/AFKTimerPreferences.txt";
 const fs::path clipboardFile = "src/Saves/ClipboardTimePreferences.txt";
+const fs::path wrapFile = "src/Saves/SoftWrapPreferences.txt";
 
 // Each test runs in its own working directory with an empty src/Saves.
 class PreferenceFiles : public ::testing::Test {
@@ -98,6 +99,44 @@ TEST_F(PreferenceFiles, SavesReplaceTheFileWholeAndLeaveNothingBehind) {
     StreamCapture out(std::cout);
     loadAutoLockMinutes(minutes);
     EXPECT_EQ(minutes, 3);
+}
+
+// Only 1 and 0 are values of the soft wrap; anything else leaves it as it was, on by default.
+TEST_F(PreferenceFiles, SoftWrapIsOneOrZeroAfterItsKey) {
+    const struct {
+        const char* label;
+        const char* content;  // null: no file
+        bool before, expected;
+    } cases[] = {
+        {"off", "Soft wrap (1 on, 0 off): 0\n", true, false},
+        {"on", "Soft wrap (1 on, 0 off): 1\n", false, true},
+        {"later line wins", "Soft wrap (1 on, 0 off): 0\nSoft wrap (1 on, 0 off): 1\n", false, true},
+        {"another number is no value", "Soft wrap (1 on, 0 off): 2\n", true, true},
+        {"a bad later line keeps the earlier value", "Soft wrap (1 on, 0 off): 0\nSoft wrap (1 on, 0 off): -1\n",
+         true, false},
+        {"no number", "Soft wrap (1 on, 0 off): off\n", true, true},
+        {"key of another file", "App lock (min): 0\n", true, true},
+        {"missing file", nullptr, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove(wrapFile);
+        if (c.content != nullptr) writeFile(wrapFile, c.content);
+        bool on = c.before;
+        StreamCapture out(std::cout);
+        loadSoftWrap(on);
+        EXPECT_EQ(on, c.expected);
+    }
+
+    for (const bool on : {false, true}) {
+        std::string whyNot;
+        ASSERT_TRUE(saveSoftWrap(on, whyNot)) << whyNot;
+        EXPECT_EQ(readFile(wrapFile), Paths::asTextFile(on ? "Soft wrap (1 on, 0 off): 1\n" : "Soft wrap (1 on, 0 off): 0\n"));
+        bool back = !on;
+        StreamCapture out(std::cout);
+        loadSoftWrap(back);
+        EXPECT_EQ(back, on);
+    }
 }
 
 // The value holds for the run; the failure is one error line per file, and the reason.
