@@ -22,17 +22,6 @@ const sf::Color clearColour(49, 64, 70, 200);
 // The status line sits on the tool bar, clear of its last icon.
 constexpr float statusLineX = 300.f;
 
-// Glyph ranges of the editor font; ImGui keeps the pointer, so the table has static lifetime.
-const ImWchar editorGlyphRanges[] = {
-    0x0020, 0x007F, 0x00A0, 0x00FF, 0x0100, 0x017F, 0x0180, 0x024F, 0x0250, 0x02AF,
-    0x0400, 0x04FF, 0x0370, 0x03FF, 0x0590, 0x05FF, 0x0600, 0x06FF, 0x0900, 0x097F,
-    0x3040, 0x309F, 0x30A0, 0x30FF, 0x1100, 0x11FF, 0x0E00, 0x0E7F, 0x10A0, 0x10FF,
-    0x0530, 0x058F, 0x0980, 0x09FF, 0x0B80, 0x0BFF, 0x0C00, 0x0C7F, 0x4E00, 0x9FFF,
-    // The bullet that marks unsaved edits on the editor's title.
-    0x2022, 0x2022,
-    0,
-};
-
 // The editor and export windows in the vault's own colours instead of ImGui's default blue.
 void applyVaultStyle() {
     ImGui::StyleColorsDark();
@@ -74,14 +63,13 @@ App::App(const Services& services_, AppOptions options_)
     imgui.init(window, sf::Vector2f(static_cast<float>(window.getSize().x), static_cast<float>(window.getSize().y)));
     imgui.useClipboard(services.clipboard);
     applyVaultStyle();
-    imgui.addFont("src/Fonts/consolas.TTF", 25.f, editorGlyphRanges);
-    imgui.updateFontTexture();
+    editorFonts.prepare(imgui, editorPixels());
 
     session.stage = LoginRecordStore::readStage();
     loadAutoLockMinutes(session.autoLockMinutes);
     loadClipboardEraseSeconds(clipboardEraseSeconds);
     loadSoftWrap(softWrap);
-    drivePanel = std::make_unique<DrivePanel>(frame().time());
+    drivePanel = std::make_unique<DrivePanel>(frame().time(), style.fallbacks);
     driveSizeProbes.threads = services.threads;
     drivePanel->scan(services.drives, driveTiles, driveSizeProbes);
     reportScanProblem();
@@ -114,6 +102,8 @@ void App::lockVault() {
     drafts.atLock(session, document, content.editorOpen);
     // The text field lets go first, so it can't write its copy back over the wiped buffer.
     imgui.forgetText();
+    // Which characters the text held: the next frame's atlas has none of them.
+    editorFonts.forget();
     sealWork(session, document, content.editorOpen, *services.random);
     generatorPanel.forgetPassword();
     // A generated password or copied text leaves the clipboard too, unless another program
@@ -324,6 +314,8 @@ void App::updatePointerRects() {
 }
 
 void App::update() {
+    // The atlas changes only here, before the frame begins: glyphs wanted in the last frame, a new zoom.
+    editorFonts.prepare(imgui, editorPixels());
     imgui.update(window, *services.input, sf::seconds(1.f / 144.f));
     // The desktop decides whether the window comes to the front or asks for attention.
     if (options.instance != nullptr && options.instance->takeRaiseRequest()) frame().window.requestFocus();
@@ -368,6 +360,7 @@ void App::update() {
     session.keyActivity = editorPanel.keyHeld;
     editorPanel.update(now, active, content, document, unsaved,
                        fileMenu.newFileFormOpen || fileMenu.deleteDialogOpen || unsaved.asking());
+    wantEditorGlyphs();
     if (std::string refused; imgui.takeRefusedPaste(refused)) status.failed(refused);
     if (active) editorPanel.updateContextMenu(now);
     drafts.follow(session, document, content.editorOpen, now.time().now());
@@ -405,6 +398,26 @@ void App::update() {
     if (active) donatePanel.update(now, content);
     applyRequests();
     pointerButtons.frameDone();
+}
+
+void App::wantEditorGlyphs() {
+    // The editor and the export preview show the text in the editor's font; the editor's title
+    // bar names the document in it.
+    if (editorPanel.shownTitle.empty() && !content.exportOpen) return;
+    editorFonts.wantMissing(editorPanel.shownTitle);
+    // The text field draws the text without saying which characters it lacked, so the lines
+    // changed since the last look are read (the whole text once per opened document).
+    const EditorBuffer& buffer = document.editorBuffer;
+    if (glyphsSeenChanges == buffer.changes() && glyphsSeenRevision == buffer.revision()) return;
+    TextBuffer::LineChange change;
+    std::size_t from = 0, to = buffer.size();
+    if (glyphsSeenRevision == buffer.revision() && buffer.changedSince(glyphsSeenChanges, change)) {
+        from = buffer.lineBegin(change.first);
+        to = buffer.lineBegin(change.first + change.now);
+    }
+    editorFonts.wantMissing(buffer.view().substr(from, to - from));
+    glyphsSeenChanges = buffer.changes();
+    glyphsSeenRevision = buffer.revision();
 }
 
 void App::applyRequests() {

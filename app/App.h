@@ -9,7 +9,9 @@
 #include "ui/ContentPanels.h"
 #include "app/FramePacing.h"
 #include "ui/Frame.h"
+#include "app/EditorFonts.h"
 #include "app/ImGuiSfml.h"
+#include "ui/FallbackFonts.h"
 #include "ui/Pointer.h"
 #include "ui/StatusLine.h"
 #include "ui/Style.h"
@@ -98,6 +100,11 @@ private:
     Services services;
     AppOptions options;
     ImGuiSfml imgui;
+    // The editor's font at the zoom's size, with the fallbacks and glyphs added as they are shown.
+    EditorFonts editorFonts{"src/Fonts/consolas.TTF", fallbackFontPaths()};
+    // The buffer's changes() and revision() when the editor's text was last looked through for glyphs.
+    std::uint64_t glyphsSeenChanges = 0;
+    std::uint64_t glyphsSeenRevision = ~std::uint64_t{0};
 
     sf::RenderWindow window;
     sf::Event event{};
@@ -129,24 +136,24 @@ private:
     // Encrypted drafts of unsaved edits.
     WorkDrafts drafts{services};
     // What became of the user's last action on a document, shown on the tool bar.
-    StatusLine status;
+    StatusLine status{style.fallbacks};
     // Since the generator's last copy; the clipboard is emptied clipboardEraseSeconds after it.
     Clock clipboardClock{*services.time};
     std::int32_t clipboardEraseSeconds = 10;
     // Long lines wrap at the editor's edge; the options pop-up turns it off and on.
     bool softWrap = true;
 
-    SetupScreen setupScreen{services.keyboardLayout, *services.random};
-    UnlockScreen unlockScreen{*services.random};
+    SetupScreen setupScreen{services.keyboardLayout, *services.random, style.fallbacks};
+    UnlockScreen unlockScreen{*services.random, style.fallbacks};
     // The only panel on the heap: a rescan replaces it whole.
     std::unique_ptr<DrivePanel> drivePanel;
     std::vector<DriveTile> driveTiles;
     // Size queries of volumes that stopped answering, kept across rescans.
     DriveSizeProbes driveSizeProbes;
-    FileListPanel fileListPanel{*services.time, *services.shell};
+    FileListPanel fileListPanel{*services.time, *services.shell, style.fallbacks};
     IconSet iconSet;
     EditorPanel editorPanel{*services.time, services.random};
-    SearchBar searchBar;
+    SearchBar searchBar{style.fallbacks};
     FileMenu fileMenu{*services.time, *services.shell, style};
     ExportPopup exportPopup{*services.time, style};
     OptionsPopup optionsPopup{*services.time, style};
@@ -194,6 +201,10 @@ private:
     };
     // Shows the question while one is asked and carries out the answer.
     void updateUnsavedDialog(const Frame& now, bool active);
+    // The editor's font size: its zoom times the size at zoom 1.
+    [[nodiscard]] float editorPixels() const { return editorPanel.zoom * EditorFonts::basePixels; }
+    // Reports the characters the editor shows that its font lacks (the title, the text's changed lines).
+    void wantEditorGlyphs();
     // A drive scan that could not read a volume at all says so on the status line.
     void reportScanProblem();
     // What the frame that began at start saw, for the pacing decision after it.

@@ -73,9 +73,8 @@ std::uint32_t bigEndian(const unsigned char* p, int bytes) {
 
 // ImGui aborts on font data its rasteriser can't open, and the rasteriser reads without bounds checks,
 // so the table directory is checked to lie inside the file before the rasteriser sees it.
-bool isLoadableFont(const std::vector<char>& bytes) {
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t size = bytes.size();
+bool isLoadableFont(const char* bytes, std::size_t size) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes);
     std::size_t start = 0;
     if (size >= 16 && std::memcmp(data, "ttcf", 4) == 0) start = bigEndian(data + 12, 4);
     if (start > size || size - start < 12) return false;
@@ -252,7 +251,7 @@ ImFont* ImGuiSfml::addFont(const std::string& path, float pixels, const ImWchar*
     ImGui::SetCurrentContext(backend.context);
 
     const std::vector<char> bytes = readFile(path);
-    if (bytes.empty() || !isLoadableFont(bytes)) return nullptr;
+    if (bytes.empty() || !isLoadableFont(bytes.data(), bytes.size())) return nullptr;
 
     // The atlas frees the font data itself, so it must come from ImGui's allocator.
     void* data = ImGui::MemAlloc(bytes.size());
@@ -263,6 +262,34 @@ ImFont* ImGuiSfml::addFont(const std::string& path, float pixels, const ImWchar*
     backend.fontTextureReady = false;
     return ImGui::GetIO().Fonts->AddFontFromMemoryTTF(data, static_cast<int>(bytes.size()), pixels, &config,
                                                       ranges);
+}
+
+ImFont* ImGuiSfml::addFontData(const std::string& bytes, const std::string& name, float pixels,
+                               const ImWchar* ranges, bool merge) {
+    if (!backend.context) return nullptr;
+    ImGui::SetCurrentContext(backend.context);
+    if (bytes.empty() || !isLoadableFont(bytes.data(), bytes.size())) return nullptr;
+    ImFontConfig config;
+    std::snprintf(config.Name, sizeof(config.Name), "%s, %gpx", name.c_str(), static_cast<double>(pixels));
+    config.MergeMode = merge;
+    // The caller keeps the bytes; the atlas reads them in place at each build.
+    config.FontDataOwnedByAtlas = false;
+    backend.fontTextureReady = false;
+    // ImGui takes the data as writable but only reads it.
+    return ImGui::GetIO().Fonts->AddFontFromMemoryTTF(const_cast<char*>(bytes.data()), static_cast<int>(bytes.size()),
+                                                      pixels, &config, ranges);
+}
+
+void ImGuiSfml::clearFonts() {
+    if (!backend.context) return;
+    ImGui::SetCurrentContext(backend.context);
+    // The atlas is locked from NewFrame to the frame's end; a frame begun and never rendered ends here.
+    if (backend.frameBegun) {
+        ImGui::EndFrame();
+        backend.frameBegun = false;
+    }
+    ImGui::GetIO().Fonts->Clear();
+    backend.fontTextureReady = false;
 }
 
 void ImGuiSfml::updateFontTexture() {

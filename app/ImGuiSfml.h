@@ -17,7 +17,8 @@
 //      given: copies go nowhere, pastes find nothing). A paste larger than the active text
 //      field's room is refused (ImGui would drop it silently) and reported once.
 //  [x] Fonts: TTF files checked before ImGui's rasteriser reads them; the atlas is built and
-//      uploaded as the font texture in a shared context, again after a font is added.
+//      uploaded as the font texture in a shared context, again after a font is added; fonts
+//      merged into one and the atlas cleared and built again between frames (EditorFonts).
 //  [x] Display size: the window's size every frame and at a resize event.
 //  [x] Secrets: every block ImGui frees is overwritten first, and forgetText wipes what its text
 //      fields hold (the active field's copies and undo records, queued characters, the last paste).
@@ -59,6 +60,14 @@ public:
     void useClipboard(Clipboard* clipboard) { backend.clipboard = clipboard; }
     // Adds a TTF font named "<file name>, <size>px"; nullptr when the file can't be read.
     ImFont* addFont(const std::string& path, float pixels, const ImWchar* ranges);
+    // Adds a font from bytes the caller keeps alive (and unchanged) for as long as the atlas holds
+    // it, named "<name>, <size>px"; merge: its glyphs join the font added before it, for the
+    // characters that font lacks. nullptr when the bytes are not a font ImGui can read.
+    ImFont* addFontData(const std::string& bytes, const std::string& name, float pixels, const ImWchar* ranges,
+                        bool merge);
+    // Removes every font and the atlas's pixels; between frames only (a frame begun and not
+    // rendered is ended first). Fonts added next are built at the next update.
+    void clearFonts();
     // Rebuilds the atlas and uploads it as the font texture.
     void updateFontTexture();
     void processEvent(const sf::Event& event);

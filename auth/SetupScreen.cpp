@@ -1,6 +1,7 @@
 #include "auth/SetupScreen.h"
 
 #include "ui/Frame.h"
+#include "ui/DisplayText.h"
 #include "ui/Pointer.h"
 #include "auth/Session.h"
 #include "auth/LoginRecordStore.h"
@@ -60,7 +61,8 @@ bool isPunct(unsigned char c) { return c > ' ' && c < 127 && !isLower(c) && !isU
 
 }  // namespace
 
-SetupScreen::SetupScreen(KeyboardLayout* layout, SecureRandom& random) : layout(layout), random(random) {
+SetupScreen::SetupScreen(KeyboardLayout* layout, SecureRandom& random, const FallbackFonts& fallbacks)
+    : layout(layout), random(random) {
     font.loadFromFile("src/Fonts/consolas.ttf");
     titleFont.loadFromFile("src/Fonts/thick3.ttf");
 
@@ -75,7 +77,7 @@ SetupScreen::SetupScreen(KeyboardLayout* layout, SecureRandom& random) : layout(
     }
     texts[strengthText].setPosition(15.f, 15.f);
     setUpText(refusedHint, font, "", hintSize, hintColour);
-    setUpText(recordProblem, font, "", hintSize, hintColour);
+    setUpText(recordProblem, font, fallbacks, "", hintSize, hintColour);
 
     textures[menuTexture].loadFromFile("src/Textures/passMenu.png");
     textures[activeFieldTexture].loadFromFile("src/Textures/form.png");
@@ -179,7 +181,7 @@ void SetupScreen::update(const Frame& frame, Session& session, DurableIo& files)
             } else {
                 // Moving on would lock the user out for good: no record, no unlock. The fields
                 // stay, so the user can try again once the cause is gone.
-                recordProblem.setString("The password was not saved: " + problem);
+                recordProblem.setString(displayString("The password was not saved: " + problem));
             }
         }
     }

@@ -6,6 +6,7 @@
 
 #include <SFML/Graphics.hpp>
 
+#include "ui/FallbackText.h"
 #include "ui/Pointer.h"
 #include "platform/SecretBytes.h"
 
@@ -21,7 +22,9 @@ class SetupScreen {
 public:
     // layout names the keyboard's language under the strength line (none: the query fails);
     // random fills the login record. Both must outlive the screen.
-    SetupScreen(KeyboardLayout* layout, SecureRandom& random);
+    // The record problem (it may name a file) draws what its font lacks from fallbacks, which must
+    // outlive the screen.
+    SetupScreen(KeyboardLayout* layout, SecureRandom& random, const FallbackFonts& fallbacks);
 
     void handleEvent(const Frame& frame, const sf::Event& event, VaultStage stage);
     // Creating the password writes the login record and moves the session to the locked stage;
@@ -61,7 +64,7 @@ public:
     sf::Text refusedHint;
     SpriteIndex hintField = passwordBox;
     // Why the login record was not written; empty once it was.
-    sf::Text recordProblem;
+    FallbackText recordProblem;
     // Set when the record was written but may not survive a power failure, for the locked
     // screen that follows to show; the App hands it on.
     std::string recordWarning;

@@ -36,7 +36,7 @@ UnlockScreen::CheckResult checkTyped(SecretBytes typed, const std::array<unsigne
 
 }  // namespace
 
-UnlockScreen::UnlockScreen(SecureRandom& random) : random(random) {
+UnlockScreen::UnlockScreen(SecureRandom& random, const FallbackFonts& fallbacks) : random(random) {
     activeFieldTexture.loadFromFile("src/Textures/form.png");
     idleFieldTexture.loadFromFile("src/Textures/form2.png");
     menuTexture.loadFromFile("src/Textures/passMenu2.png");
@@ -58,7 +58,7 @@ UnlockScreen::UnlockScreen(SecureRandom& random) : random(random) {
     typedText.setFont(font);
     typedText.setCharacterSize(20);
     setUpText(refusedHint, font, "", 15, hintColour);
-    setUpText(notice, font, "", 15, hintColour);
+    setUpText(notice, font, fallbacks, "", 15, hintColour);
 }
 
 void UnlockScreen::handleEvent(const Frame& frame, const sf::Event& event, VaultStage stage) {

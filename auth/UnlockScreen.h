@@ -6,6 +6,8 @@
 
 #include <SFML/Graphics.hpp>
 
+#include "ui/DisplayText.h"
+#include "ui/FallbackText.h"
 #include "ui/Pointer.h"
 #include "platform/SecretBytes.h"
 #include "platform/TimeSource.h"
@@ -29,7 +31,8 @@ struct Requests;
 class UnlockScreen {
 public:
     // random refills an old-form record once the password is proven; it must outlive the screen.
-    explicit UnlockScreen(SecureRandom& random);
+    // The notice (it may name a file) draws what its font lacks from fallbacks, which must outlive the screen.
+    UnlockScreen(SecureRandom& random, const FallbackFonts& fallbacks);
 
     void handleEvent(const Frame& frame, const sf::Event& event, VaultStage stage);
     // The right password unlocks the session and asks for a drive rescan.
@@ -38,7 +41,7 @@ public:
     // and the notice.
     void draw(sf::RenderTarget& target) const;
     // A line under the form until the next unlock, such as a warning from the set-up.
-    void showNotice(const std::string& line) { notice.setString(line); }
+    void showNotice(const std::string& line) { notice.setString(displayString(line)); }
 
     sf::Texture activeFieldTexture;
     sf::Texture idleFieldTexture;
@@ -55,7 +58,7 @@ public:
     SecretBytes typedPassword;
     // Under the field after it refused a typed character, until the next edit.
     sf::Text refusedHint;
-    sf::Text notice;
+    FallbackText notice;
     // The vault was locked when this frame began; the App sets it before the set-up screen's
     // update. An Enter counts only if its press began while this screen showed: the one that
     // completes the set-up is the set-up's, not a submit of the empty field here.

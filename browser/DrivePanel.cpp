@@ -36,7 +36,8 @@ std::string sizeField(float gib) {
     return std::string(text).substr(0, 7);
 }
 
-DrivePanel::DrivePanel(const TimeSource& time) : animationClock(time) {
+DrivePanel::DrivePanel(const TimeSource& time, const FallbackFonts& fallbacks_)
+    : fallbacks(&fallbacks_), animationClock(time) {
     driveIconTexture.loadFromFile("src/Textures/drive.png");
     highlightTexture.loadFromFile("src/Textures/sel.png");
     driveIcon.setTexture(driveIconTexture);
@@ -44,7 +45,7 @@ DrivePanel::DrivePanel(const TimeSource& time) : animationClock(time) {
     highlight.setTexture(highlightTexture);
     highlight.setScale(1.f, 1.f);
     font.loadFromFile("src/Fonts/thick3.ttf");
-    labelText.setFont(font);
+    labelText.setFont(font, fallbacks_);
     labelText.setCharacterSize(16);
     labelText.setFillColor(sf::Color::White);
     sizesText.setFont(font);
@@ -197,8 +198,9 @@ void DrivePanel::draw(const Frame& frame, const std::vector<DriveTile>& tiles, s
 void rescanDrives(std::unique_ptr<DrivePanel>& panel, std::vector<DriveTile>& tiles, const TimeSource& time,
                   const std::shared_ptr<DriveSource>& source, DriveSizeProbes& probes) {
     std::cout << "Restarting disk scan..." << std::endl;
+    const FallbackFonts& fallbacks = *panel->fallbacks;
     panel.reset();
-    auto fresh = std::make_unique<DrivePanel>(time);
+    auto fresh = std::make_unique<DrivePanel>(time, fallbacks);
     tiles.clear();
     fresh->scan(source, tiles, probes);
     panel = std::move(fresh);

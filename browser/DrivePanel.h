@@ -6,6 +6,7 @@
 
 #include <SFML/Graphics.hpp>
 
+#include "ui/FallbackText.h"
 #include "browser/DriveSizeProbe.h"
 #include "platform/DriveSource.h"
 #include "platform/TimeSource.h"
@@ -35,7 +36,8 @@ struct DriveTile {
 // The upper half of the left-hand column: one tile per volume, and "Drives: " below.
 class DrivePanel {
 public:
-    explicit DrivePanel(const TimeSource& time);
+    // Labels draw what their font lacks from fallbacks, which must outlive the panel.
+    DrivePanel(const TimeSource& time, const FallbackFonts& fallbacks);
 
     // Fills the panel and tiles (one per volume, in step) and writes the scan lines. Labels and
     // sizes are read through probes, so a volume that does not answer is left out instead of
@@ -58,7 +60,7 @@ public:
     sf::Sprite driveIcon;
     sf::Sprite highlight;
     sf::Font font;
-    sf::Text labelText;
+    FallbackText labelText;  // a volume's label
     sf::Text sizesText;
     sf::Text countText;
     float progress = 0.f;
@@ -69,6 +71,8 @@ public:
     std::vector<DriveInfo> drives;
     sf::CircleShape leftCapPrototype;
     sf::CircleShape rightCapPrototype;
+    // Handed on to the panel a rescan builds.
+    const FallbackFonts* fallbacks;
     Clock animationClock;
     sf::RectangleShape viewport;
     // How far one wheel notch moves the tiles.

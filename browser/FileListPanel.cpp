@@ -63,7 +63,8 @@ const sf::Texture& IconSet::texture(IconRole role) const {
 FileEntry::FileEntry(std::string name_, EntryKind kind_, const TimeSource& time)
     : name(std::move(name_)), kind(kind_), appearClock(time) {}
 
-FileListPanel::FileListPanel(const TimeSource& time_, ShellLauncher& shell) : time(&time_), shell(&shell) {
+FileListPanel::FileListPanel(const TimeSource& time_, ShellLauncher& shell, const FallbackFonts& fallbacks_)
+    : time(&time_), shell(&shell), fallbacks(&fallbacks_) {
     font.loadFromFile("src/Fonts/thick3.ttf");
     selectionTexture.loadFromFile("src/Textures/selectBox.png");
     counterText.setFont(font);
@@ -84,7 +85,7 @@ void FileListPanel::appendEntry(ListedRow& row, const IconSet& icons) {
     entries.emplace_back(std::move(row.name), row.kind, *time);
     FileEntry& entry = entries.back();
 
-    entry.displayText.setFont(font);
+    entry.displayText.setFont(font, *fallbacks);
     entry.displayText.setString(row.shown);
     entry.displayText.setCharacterSize(16);
     entry.displayText.setFillColor(sf::Color::White);

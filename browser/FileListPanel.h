@@ -6,6 +6,7 @@
 
 #include <SFML/Graphics.hpp>
 
+#include "ui/FallbackText.h"
 #include "browser/FolderListing.h"
 #include "browser/Listing.h"
 #include "platform/DirectoryLister.h"
@@ -55,7 +56,7 @@ struct FileEntry {
 
     std::string name;  // raw bytes, for opening and launching
     EntryKind kind;
-    sf::Text displayText;
+    FallbackText displayText;
     sf::Sprite selectBox;
     sf::Sprite icon;
     Clock appearClock;
@@ -65,7 +66,8 @@ struct FileEntry {
 class FileListPanel {
 public:
     // Programs, pictures and links start through shell, which must outlive the panel.
-    FileListPanel(const TimeSource& time, ShellLauncher& shell);
+    // Names draw what their font lacks from fallbacks, which must outlive the panel.
+    FileListPanel(const TimeSource& time, ShellLauncher& shell, const FallbackFonts& fallbacks);
 
     // Lists browser.pathText when a listing is requested (a new path or a reload). The folder is
     // read on a helper thread; its rows replace the list when they arrive, in a later frame.
@@ -140,6 +142,7 @@ private:
 
     const TimeSource* time;
     ShellLauncher* shell;
+    const FallbackFonts* fallbacks;
     bool appearAtOnce = false;
     // The folder and reason of the last failed listing reported: a request that keeps failing
     // for the same reason is reported once.

@@ -12,12 +12,12 @@ constexpr std::size_t shownBytes = 28;
 
 }  // namespace
 
-SearchBar::SearchBar() {
+SearchBar::SearchBar(const FallbackFonts& fallbacks) {
     focusedTexture.loadFromFile("src/Textures/searchBar.png");
     unfocusedTexture.loadFromFile("src/Textures/searchBar2.png");
     font.loadFromFile("src/Fonts/thick3.ttf");
     barText.setString("Search");
-    barText.setFont(font);
+    barText.setFont(font, fallbacks);
     barText.setCharacterSize(15);
     barText.setFillColor(sf::Color(255, 255, 255, 200));
     barText.setPosition(25.f, 58.f);

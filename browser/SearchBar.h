@@ -4,6 +4,7 @@
 
 #include <SFML/Graphics.hpp>
 
+#include "ui/FallbackText.h"
 #include "ui/Pointer.h"
 
 struct BrowserState;
@@ -13,7 +14,8 @@ struct Frame;
 // Enter asks the file list to list the typed path, once per press.
 class SearchBar {
 public:
-    SearchBar();
+    // The typed path draws what its font lacks from fallbacks, which must outlive the bar.
+    explicit SearchBar(const FallbackFonts& fallbacks);
 
     // Typing into the bar edits the browser's path text while the vault is in use (unlocked, its
     // window focused); Enter asks for it to be listed.
@@ -25,7 +27,7 @@ public:
     sf::Texture focusedTexture;
     sf::Texture unfocusedTexture;
     sf::Font font;
-    sf::Text barText;
+    FallbackText barText;
     sf::Sprite barSprite;
     bool active = false;
 

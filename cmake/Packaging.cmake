@@ -26,10 +26,13 @@ configure_file(packaging/changelog.in ${staging}/changelog @ONLY)
 configure_file(packaging/${LARKVANE_APP_ID}.metainfo.xml.in ${staging}/${LARKVANE_APP_ID}.metainfo.xml @ONLY)
 
 # The fonts are Debian's, linked under the names the program opens (as scripts/setup.sh does
-# for a checkout).
+# for a checkout): the program's two and the fallbacks for what they lack (ui/FallbackFonts.h).
+# Their packages are dependencies, which install the fonts' copyright files beside them.
 file(MAKE_DIRECTORY ${staging}/Fonts)
 foreach(pair "consolas.ttf=inconsolata/Inconsolata.otf" "consolas.TTF=inconsolata/Inconsolata.otf"
-             "thick3.ttf=dejavu/DejaVuSansCondensed-Bold.ttf")
+             "thick3.ttf=dejavu/DejaVuSansCondensed-Bold.ttf" "DejaVuSans.ttf=dejavu/DejaVuSans.ttf"
+             "DroidSansFallbackFull.ttf=droid/DroidSansFallbackFull.ttf" "NanumGothic.ttf=nanum/NanumGothic.ttf"
+             "Symbola_hint.ttf=ancient-scripts/Symbola_hint.ttf")
   string(REPLACE "=" ";" pair ${pair})
   list(GET pair 0 name)
   list(GET pair 1 font)
@@ -87,7 +90,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${projectPageAddress})
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Added to the libraries dpkg-shlibdeps finds: the packages of the fonts linked above.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-inconsolata, fonts-dejavu-extra")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "fonts-inconsolata, fonts-dejavu-extra, fonts-dejavu-core, fonts-droid-fallback, fonts-nanum, fonts-symbola")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR})

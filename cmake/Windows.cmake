@@ -68,17 +68,35 @@ function(larkvane_windows_package)
   # Symbols stripped: the zip is what people download.
   target_link_options(larkvane PRIVATE -s)
   # Inconsolata and DejaVu Sans Condensed Bold, the free fonts the Linux build links to, under
-  # the names the program loads, with their licences (SIL OFL 1.0 and the Bitstream Vera
-  # licence: both allow redistribution with software).
-  set(fonts /usr/share/fonts/truetype/inconsolata/Inconsolata.otf
-            /usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf
-            /usr/share/doc/fonts-inconsolata/copyright /usr/share/doc/fonts-dejavu-extra/copyright)
-  foreach(f ${fonts})
+  # the names the program loads, and the fallback fonts under their own names
+  # (ui/FallbackFonts.h), each with its Debian package's copyright file (SIL OFL, the Bitstream
+  # Vera licence, Apache 2.0, Symbola's free use: all allow redistribution with software).
+  set(font_files
+    "consolas.ttf=/usr/share/fonts/truetype/inconsolata/Inconsolata.otf"
+    "thick3.ttf=/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf"
+    "DejaVuSans.ttf=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+    "DroidSansFallbackFull.ttf=/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf"
+    "NanumGothic.ttf=/usr/share/fonts/truetype/nanum/NanumGothic.ttf"
+    "Symbola_hint.ttf=/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf"
+    "LICENSE-Inconsolata.txt=/usr/share/doc/fonts-inconsolata/copyright"
+    "LICENSE-DejaVu.txt=/usr/share/doc/fonts-dejavu-extra/copyright"
+    "LICENSE-DroidSansFallback.txt=/usr/share/doc/fonts-droid-fallback/copyright"
+    "LICENSE-Nanum.txt=/usr/share/doc/fonts-nanum/copyright"
+    "LICENSE-Symbola.txt=/usr/share/doc/fonts-symbola/copyright")
+  set(stage ${CMAKE_BINARY_DIR}/package)
+  set(stage_fonts ${stage}/src/Fonts)
+  set(fonts)
+  set(font_copies)
+  foreach(pair ${font_files})
+    string(REPLACE "=" ";" pair ${pair})
+    list(GET pair 0 name)
+    list(GET pair 1 f)
     if(NOT EXISTS ${f})
       message(FATAL_ERROR "${f} is missing: run scripts/setup-windows.sh")
     endif()
+    list(APPEND fonts ${f})
+    list(APPEND font_copies COMMAND ${CMAKE_COMMAND} -E copy ${f} ${stage_fonts}/${name})
   endforeach()
-  set(stage ${CMAKE_BINARY_DIR}/package)
   set(zip ${CMAKE_BINARY_DIR}/larkvane-windows-x64.zip)
   file(GLOB textures CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/Textures/*)
   add_custom_command(OUTPUT ${zip}
@@ -88,10 +106,7 @@ function(larkvane_windows_package)
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/packaging/windows/README.txt ${stage}/README.txt
     COMMAND ${CMAKE_COMMAND} -E copy ${textures} ${stage}/src/Textures/
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/cmake/Fonts.txt ${stage}/src/Fonts/README.txt
-    COMMAND ${CMAKE_COMMAND} -E copy /usr/share/fonts/truetype/inconsolata/Inconsolata.otf ${stage}/src/Fonts/consolas.ttf
-    COMMAND ${CMAKE_COMMAND} -E copy /usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf ${stage}/src/Fonts/thick3.ttf
-    COMMAND ${CMAKE_COMMAND} -E copy /usr/share/doc/fonts-inconsolata/copyright ${stage}/src/Fonts/LICENSE-Inconsolata.txt
-    COMMAND ${CMAKE_COMMAND} -E copy /usr/share/doc/fonts-dejavu-extra/copyright ${stage}/src/Fonts/LICENSE-DejaVu.txt
+    ${font_copies}
     COMMAND ${CMAKE_COMMAND} -E chdir ${stage} ${CMAKE_COMMAND} -E tar cf ${zip} --format=zip larkvane.exe README.txt src
     DEPENDS larkvane ${textures} ${fonts} ${CMAKE_SOURCE_DIR}/cmake/Fonts.txt
             ${CMAKE_SOURCE_DIR}/packaging/windows/README.txt

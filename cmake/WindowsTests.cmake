@@ -14,7 +14,7 @@ set(win_unit_sources unit/ContentPanelsTest.cpp unit/ExportKeyTest.cpp unit/Opti
 file(GLOB win32_sources CONFIGURE_DEPENDS win32/*Test.cpp)
 set(win_frame_sources frame/AppShellTest.cpp frame/BrowserTest.cpp frame/ConfirmDialogTest.cpp
   frame/ContentPanelsTest.cpp frame/DonateTest.cpp frame/DurableWriteReportTest.cpp frame/EditorTest.cpp frame/ExportTest.cpp
-  frame/FileMenuTest.cpp frame/FramePacingTest.cpp frame/GeneratorTest.cpp frame/OptionsTest.cpp
+  frame/FileMenuTest.cpp frame/FontsTest.cpp frame/FramePacingTest.cpp frame/GeneratorTest.cpp frame/OptionsTest.cpp
   frame/PasswordAlphabetTest.cpp frame/SessionLockTest.cpp frame/SetupScreenTest.cpp)
 
 # Wine sees the disk on its Z: drive. The assets are those packed into the zip: the

@@ -33,7 +33,7 @@ ConfirmDialog::ConfirmDialog(const Style& style) {
     background.setSize(sf::Vector2f(500.f, 350.f));
     background.setOrigin(150.f, 100.f);
     background.setTexture(&style.panel);
-    setUpText(question, font, "", questionSize, sf::Color::White);
+    setUpText(question, font, style.fallbacks, "", questionSize, sf::Color::White);
     for (int i = 0; i < maxButtons; ++i) {
         buttons[i].setTexture(style.button);
         buttons[i].setTextureRect(Style::buttonFrame);

@@ -9,6 +9,7 @@
 
 #include <SFML/Graphics.hpp>
 
+#include "ui/FallbackText.h"
 #include "ui/Pointer.h"
 
 struct Frame;
@@ -40,7 +41,7 @@ public:
 
     // The pieces, public for the tests: what they show and where.
     sf::RectangleShape background;
-    sf::Text question;
+    FallbackText question;  // names a document
     std::array<sf::Sprite, maxButtons> buttons;
     std::array<sf::Text, maxButtons> labels;
     int buttonCount = 0;

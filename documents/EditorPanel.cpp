@@ -95,7 +95,8 @@ void EditorPanel::showEditor(const Frame& frame, bool inUse, ContentPanels& pane
         }
     }
 
-    io.FontGlobalScale = zoom;
+    // The App builds the font at the zoom's size: a scaled atlas would blur.
+    io.FontGlobalScale = 1.f;
     io.UserData = this;
     // A click on the right-click menu opened over the text is the menu's: the text field under it
     // must not move its cursor away from where the right click put it, which is where the password

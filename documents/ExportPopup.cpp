@@ -9,6 +9,7 @@
 
 #include "Settings.h"
 #include "ui/ContentPanels.h"
+#include "ui/DisplayText.h"
 #include "ui/Frame.h"
 #include "ui/Pointer.h"
 #include "ui/StatusLine.h"
@@ -52,7 +53,7 @@ ExportPopup::ExportPopup(const TimeSource& time, const Style& style)
     exportNameBar.setSize(sf::Vector2f(700.f, 30.f));
     exportNameBar.setFillColor(sf::Color(49, 64, 70, 255));
     setUpText(exportNameCaption, font, "Export file: ", 20, sf::Color::White);
-    setUpText(exportFileName, font, "", 20, textGreen);
+    setUpText(exportFileName, font, style.fallbacks, "", 20, textGreen);
     setUpText(exportModeCaptions, font, "Export as plain text\nExport as encrypted text", 20, sf::Color::White);
     for (sf::Sprite* box : {&plainBox, &encryptedBox}) {
         box->setTexture(style.checkBox);
@@ -127,7 +128,7 @@ void ExportPopup::update(const Frame& frame, bool inUse, ContentPanels& panels, 
     panels.keepOthersClosed(ContentPanels::exportPreview);
     place(frame.windowSize().x);
     const std::string& docTitle = document.docTitle;
-    exportFileName.setString(docTitle);
+    exportFileName.setString(displayString(docTitle));
     showPreview(docTitle, ImGui::GetIO(), document.editorBuffer);
 
     if (dialogOpen) {

@@ -15,6 +15,7 @@
 
 #include <SFML/Graphics.hpp>
 
+#include "ui/FallbackText.h"
 #include "platform/SecretBytes.h"
 #include "documents/ConfirmDialog.h"
 #include "documents/Export.h"
@@ -76,7 +77,7 @@ public:
     sf::Text exportTitle;
     sf::RectangleShape exportNameBar;
     sf::Text exportNameCaption;
-    sf::Text exportFileName;
+    FallbackText exportFileName;
     sf::Text exportModeCaptions;
     sf::Sprite plainBox;
     sf::Sprite encryptedBox;

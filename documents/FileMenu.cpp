@@ -8,6 +8,7 @@
 #include "Settings.h"
 #include "ui/Frame.h"
 #include "ui/Pointer.h"
+#include "ui/DisplayText.h"
 #include "ui/Requests.h"
 #include "ui/StatusLine.h"
 #include "ui/Style.h"
@@ -81,10 +82,10 @@ FileMenu::FileMenu(const TimeSource& time, ShellLauncher& shell, const Style& st
     formBackground.setPosition(formParked);
     nameField.setTexture(textures[fieldTexture]);
     nameField.setScale(0.18f, 0.2f);
-    setUpText(prompt, font, "", 25, sf::Color::White);
+    setUpText(prompt, font, style.fallbacks, "", 25, sf::Color::White);
     setUpButton(createButton, style.button);
     setUpText(createLabel, font, "Create File", 20, sf::Color::White);
-    setUpText(formProblem, font, "", 16, sf::Color(255, 120, 100, 255));
+    setUpText(formProblem, font, style.fallbacks, "", 16, sf::Color(255, 120, 100, 255));
 
     setUpPanel(deleteBackground, style.panel);
     deleteBackground.setPosition(dialogParked);
@@ -93,7 +94,7 @@ FileMenu::FileMenu(const TimeSource& time, ShellLauncher& shell, const Style& st
     setUpButton(keepButton, style.button);
     setUpText(keepLabel, font, "Keep File", 20, sf::Color::White);
     setUpText(deleteTitle, font, "Delete the file: \n", 25, sf::Color::White);
-    setUpText(deleteFileName, font, "", 25, textGreen);
+    setUpText(deleteFileName, font, style.fallbacks, "", 25, textGreen);
 
     layOutForm(0, 0);
     layOutDeleteDialog(0, 0);
@@ -298,7 +299,7 @@ bool FileMenu::updateDelete(const Frame& frame, DocumentState& document, Request
     layOutDeleteDialog(size.x, size.y);
     // The file the removal takes, by the name it has on disk (a saved table's is no longer the
     // table's).
-    deleteFileName.setString("\"" + Paths::fileName(doc.path) + "\" ?");
+    deleteFileName.setString(displayString("\"" + Paths::fileName(doc.path) + "\" ?"));
 
     if (!deleteConfirmed) return false;
     deleteConfirmed = false;

@@ -5,6 +5,7 @@
 
 #include <SFML/Graphics.hpp>
 
+#include "ui/FallbackText.h"
 #include "ui/Pointer.h"
 #include "platform/TimeSource.h"
 
@@ -88,12 +89,12 @@ public:
 
     sf::RectangleShape formBackground;
     sf::Sprite nameField;
-    sf::Text prompt;
+    FallbackText prompt;  // holds the typed name
     sf::Sprite createButton;
     sf::Text createLabel;
     // Why the typed name was refused, inside the form; empty until a refusal, and again once the
     // name changes.
-    sf::Text formProblem;
+    FallbackText formProblem;
 
     sf::RectangleShape deleteBackground;
     sf::Sprite deleteButton;
@@ -101,7 +102,7 @@ public:
     sf::Sprite keepButton;
     sf::Text keepLabel;
     sf::Text deleteTitle;
-    sf::Text deleteFileName;
+    FallbackText deleteFileName;
 
     // The name form is open, for New File or for Save As (formPurpose).
     bool newFileFormOpen = false;

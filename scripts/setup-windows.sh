@@ -7,7 +7,8 @@
 set -euo pipefail
 
 packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 cmake make ccache dpkg-dev xz-utils
-          ca-certificates debian-archive-keyring zip fonts-inconsolata fonts-dejavu-extra imagemagick nsis)
+          ca-certificates debian-archive-keyring zip fonts-inconsolata fonts-dejavu-extra
+          fonts-dejavu-core fonts-droid-fallback fonts-nanum fonts-symbola imagemagick nsis)
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(wine wine64 xvfb xauth xdotool xclip openssl xxd unzip g++ libx11-dev libxdamage-dev)
 fi

@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake g++ make pkg-config libsfml-dev libstb-dev libcrypto++-dev libglib2.0-dev
-          libx11-dev libgl-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra fonts-inconsolata xdg-utils
+          libx11-dev libgl-dev libfreetype-dev fonts-dejavu-core fonts-dejavu-extra fonts-inconsolata
+          fonts-droid-fallback fonts-nanum fonts-symbola xdg-utils
           dpkg-dev xz-utils ca-certificates debian-archive-keyring)
 # The clipboard reads other programs' text through XCB on Xlib's connection, so it can wipe the replies.
 packages+=(libx11-xcb-dev)
@@ -26,7 +27,9 @@ scripts/install-packages.sh "${packages[@]}"
 # Dear ImGui with 32-bit characters, built once from Debian's source into a cache outside the clone.
 scripts/imgui-deps.sh linux >/dev/null
 
-# The editor and the panels use a monospace font (Inconsolata) and a bold sans (DejaVu Sans Condensed Bold).
+# The editor and the panels use a monospace font (Inconsolata) and a bold sans (DejaVu Sans Condensed Bold);
+# what they lack comes from DejaVu Sans, Droid Sans Fallback (Chinese, Japanese), Nanum Gothic
+# (Korean) and Symbola (emoji, symbols), in that order (ui/FallbackFonts.h).
 mkdir -p src/Fonts src/Saves
 link_font() {
     local target=$1 name=$2
@@ -37,3 +40,7 @@ link_font() {
 link_font /usr/share/fonts/truetype/inconsolata/Inconsolata.otf consolas.ttf
 link_font /usr/share/fonts/truetype/inconsolata/Inconsolata.otf consolas.TTF
 link_font /usr/share/fonts/truetype/dejavu/DejaVuSansCondensed-Bold.ttf thick3.ttf
+link_font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf DejaVuSans.ttf
+link_font /usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf DroidSansFallbackFull.ttf
+link_font /usr/share/fonts/truetype/nanum/NanumGothic.ttf NanumGothic.ttf
+link_font /usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf Symbola_hint.ttf

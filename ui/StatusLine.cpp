@@ -1,6 +1,5 @@
 #include "ui/StatusLine.h"
 
-#include "ui/Pointer.h"
 #include "ui/DisplayText.h"
 
 namespace {
@@ -13,9 +12,11 @@ constexpr float lineY = 6.f;
 
 }  // namespace
 
-StatusLine::StatusLine() {
+StatusLine::StatusLine(const FallbackFonts& fallbacks) {
     static_cast<void>(font.loadFromFile("src/Fonts/thick3.ttf"));
-    setUpText(line, font, "", characterSize, doneColour);
+    line.setFont(font, fallbacks);
+    line.setCharacterSize(characterSize);
+    line.setFillColor(doneColour);
 }
 
 void StatusLine::report(Tone tone, const std::string& message) {

@@ -3,7 +3,10 @@
 
 #include <SFML/Graphics/Font.hpp>
 #include <SFML/Graphics/RenderTarget.hpp>
-#include <SFML/Graphics/Text.hpp>
+
+#include "ui/FallbackText.h"
+
+class FallbackFonts;
 
 // One line on the tool bar of the unlocked vault that tells the user what became of their last
 // action on a document: that it was saved, or why it was not; why a file did not open. The same
@@ -12,7 +15,8 @@ class StatusLine {
 public:
     enum class Tone { done, failed };
 
-    StatusLine();
+    // Characters of a message that the line's font lacks come from fallbacks, which must outlive it.
+    explicit StatusLine(const FallbackFonts& fallbacks);
     StatusLine(const StatusLine&) = delete;
     StatusLine& operator=(const StatusLine&) = delete;
 
@@ -27,7 +31,7 @@ public:
     void draw(sf::RenderTarget& target, float x);
 
     sf::Font font;
-    sf::Text line;
+    FallbackText line;
 
 private:
     std::string text;

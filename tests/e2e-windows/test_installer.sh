@@ -119,6 +119,11 @@ mkdir "$SCRATCH/zip"
 (cd "$SCRATCH/zip" && unzip -q "$ZIP")
 diff -r --exclude=uninstall.exe "$SCRATCH/zip" "$INSTALL" || e2e_fail "the install differs from the zip"
 [[ -d "$INSTALL/src/Saves" && -z "$(ls -A "$INSTALL/src/Saves")" ]] || e2e_fail "src\\Saves is not there empty"
+# The fallback fonts for every script came along, with their licences.
+for font in DejaVuSans.ttf DroidSansFallbackFull.ttf NanumGothic.ttf Symbola_hint.ttf LICENSE-DroidSansFallback.txt \
+            LICENSE-Nanum.txt LICENSE-Symbola.txt LICENSE-DejaVu.txt; do
+    [[ -s "$INSTALL/src/Fonts/$font" ]] || e2e_fail "the installer left out src\\Fonts\\$font"
+done
 [[ -f "$SHORTCUT" ]] || e2e_fail "no Start-menu shortcut"
 strings -el "$SHORTCUT" | grep -qF "$INSTALL_C\\larkvane.exe" || e2e_fail "the shortcut does not start larkvane.exe"
 "$WINE_RUN" reg query "$KEY" >"$SCRATCH/key.txt" || e2e_fail "no Uninstall key"

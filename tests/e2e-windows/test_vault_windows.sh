@@ -25,8 +25,13 @@ trap e2e_cleanup EXIT
 [[ -n "${DISPLAY:-}" ]] || e2e_fail "no X display (run under scripts/with-display.sh)"
 [[ -x "${E2E_CLOSE_WINDOW:-}" && -x "${E2E_WAIT_FRAMES:-}" ]] || e2e_fail "E2E_CLOSE_WINDOW / E2E_WAIT_FRAMES not set"
 (cd "$E2E_WORK" && unzip -q "$ZIP")
-[[ -f "$E2E_WORK/larkvane.exe" && -d "$E2E_WORK/src/Saves" && -f "$E2E_WORK/src/Fonts/consolas.ttf" ]] ||
-    e2e_fail "the zip lacks larkvane.exe, src/Saves or the fonts"
+[[ -f "$E2E_WORK/larkvane.exe" && -d "$E2E_WORK/src/Saves" ]] || e2e_fail "the zip lacks larkvane.exe or src/Saves"
+# The program's fonts and the fallbacks for every script, each with its licence.
+for font in consolas.ttf thick3.ttf DejaVuSans.ttf DroidSansFallbackFull.ttf NanumGothic.ttf Symbola_hint.ttf \
+            LICENSE-Inconsolata.txt LICENSE-DejaVu.txt LICENSE-DroidSansFallback.txt LICENSE-Nanum.txt \
+            LICENSE-Symbola.txt README.txt; do
+    [[ -s "$E2E_WORK/src/Fonts/$font" ]] || e2e_fail "the zip lacks src/Fonts/$font"
+done
 [[ -z "$(ls -A "$E2E_WORK/src/Saves")" ]] || e2e_fail "src/Saves in the zip is not empty"
 
 # The program runs as a Windows process under Wine; its window is found by name (the process id

@@ -173,7 +173,9 @@ TEST_F(EditorTest, ControlArrowsZoomOncePerThirdOfASecond) {
     h.frames(1, sf::seconds(1.f));
     EXPECT_FLOAT_EQ(panel().zoom, 1.f + step) << "no zoom without Control";
 
-    EXPECT_FLOAT_EQ(ImGui::GetIO().FontGlobalScale, panel().zoom);
+    // The font is built at the zoom's size, not the atlas stretched.
+    EXPECT_FLOAT_EQ(ImGui::GetIO().FontGlobalScale, 1.f);
+    EXPECT_FLOAT_EQ(ImGui::GetIO().Fonts->Fonts[0]->FontSize, 25.f * panel().zoom);
     ImGuiWindow* window = shownEditor();
     ASSERT_NE(window, nullptr);
     // ImGui keeps windows on whole pixels.
@@ -189,7 +191,8 @@ TEST_F(EditorTest, ZoomAtZeroAndBelowKeepsTheEditorWorking) {
         panel().zoom = zoom;
         h.frames(2);
         ASSERT_NE(shownEditor(), nullptr);
-        EXPECT_FLOAT_EQ(ImGui::GetIO().FontGlobalScale, zoom);
+        EXPECT_FLOAT_EQ(ImGui::GetIO().FontGlobalScale, 1.f);
+        EXPECT_FLOAT_EQ(ImGui::GetIO().Fonts->Fonts[0]->FontSize, EditorFonts::smallestPixels);
     }
     h.type("x");
     h.frames(1);

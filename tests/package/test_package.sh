@@ -116,6 +116,14 @@ check_vault() {
     e2e_expect_eq "$(readlink "$1/src/Fonts")" /usr/share/larkvane/Fonts "src/Fonts link"
     [[ -f "$1/src/Textures/icon.png" && -f "$1/src/Fonts/consolas.ttf" && -f "$1/src/Fonts/thick3.ttf" ]] ||
         e2e_fail "the pictures or fonts do not resolve in $1"
+    # The fallbacks for every script resolve too, and their packages brought their licences.
+    local font package
+    for font in DejaVuSans.ttf DroidSansFallbackFull.ttf NanumGothic.ttf Symbola_hint.ttf; do
+        [[ -s "$1/src/Fonts/$font" ]] || e2e_fail "the fallback font $font does not resolve in $1"
+    done
+    for package in fonts-dejavu-core fonts-droid-fallback fonts-nanum fonts-symbola; do
+        [[ -s /usr/share/doc/$package/copyright ]] || e2e_fail "$package's licence is not installed"
+    done
 }
 
 saves_digest() {

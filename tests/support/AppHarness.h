@@ -33,6 +33,7 @@ private:
           services(app->services),
           options(app->options),
           imgui(app->imgui),
+          editorFonts(app->editorFonts),
           window(app->window),
           upperSeparator(app->upperSeparator),
           lowerSeparator(app->lowerSeparator),
@@ -73,6 +74,7 @@ public:
     Services& services;
     AppOptions& options;
     ImGuiSfml& imgui;
+    EditorFonts& editorFonts;
     sf::RenderWindow& window;
     sf::RectangleShape& upperSeparator;
     sf::RectangleShape& lowerSeparator;

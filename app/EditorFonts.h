@@ -1,0 +1,77 @@
+#pragma once
+// The editor's font in Dear ImGui's atlas: the monospace font at the pixel size the zoom asks for
+// (built at that size, so zoomed text is as sharp as at 25 px), with the fallback fonts merged in
+// for the characters it lacks. The atlas starts with Latin-1 and a few marks only; a character
+// the editor draws and the font lacks is reported through want(), and its glyph is added before
+// the next frame, so a script is rasterised as it is shown, never a whole CJK atlas at start.
+//
+// The wanted characters tell which characters a text holds: they are kept on the program's
+// wiped heap, wiped at lock (forget), and the atlas is built again without them.
+//
+// Everything here runs on the frame thread, and the atlas changes only between frames (prepare,
+// before ImGuiSfml::update begins the next one).
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <imgui.h>
+
+#include "ui/GlyphWants.h"
+
+class ImGuiSfml;
+
+class EditorFonts : public GlyphWants {
+public:
+    // The editor's size at zoom 1, and the sizes a zoom is held between: the zoom has no bounds
+    // of its own, and ImGui builds no font of zero pixels (nor one whose atlas would not fit).
+    static constexpr float basePixels = 25.f;
+    static constexpr float smallestPixels = 5.f;
+    static constexpr float largestPixels = 150.f;
+    // More wanted characters than this and the set starts again from what is shown next.
+    static constexpr std::size_t mostWanted = 4096;
+
+    // primary: the monospace font; fallbacks: asked in their order for what it lacks. Reads
+    // each file once (a missing or damaged one is left out, as ImGuiSfml::addFont does).
+    EditorFonts(const std::string& primary, const std::vector<std::string>& fallbacks);
+    EditorFonts(const EditorFonts&) = delete;
+    EditorFonts& operator=(const EditorFonts&) = delete;
+    ~EditorFonts() override;
+
+    // A character the editor is about to draw and the font has no glyph for.
+    void want(char32_t codePoint) override;
+    // Wants each character of utf8 the font lacks (a title, a short text).
+    void wantMissing(std::string_view utf8);
+    // Between frames: builds the atlas again when the size (held between the smallest and the
+    // largest) changed or characters were wanted, and uploads it through imgui. True when it did.
+    bool prepare(ImGuiSfml& imgui, float pixels);
+    // At lock: wipes the wanted characters; the next prepare (the next frame) builds the atlas
+    // without their glyphs and wipes the ranges that named them.
+    void forget();
+
+    // The font the editor draws with, at pixels(); null before the first prepare or without a
+    // readable primary font.
+    [[nodiscard]] ImFont* font() const { return built; }
+    [[nodiscard]] float pixels() const { return builtPixels; }
+    // The characters wanted so far beyond the base set.
+    [[nodiscard]] std::size_t wantedCount() const { return wanted.size(); }
+    // Atlas builds so far (for the start-up and zoom measures).
+    [[nodiscard]] int builds() const { return buildCount; }
+
+private:
+    struct FontFile {
+        std::string name;  // the file's name, for the atlas's font name
+        std::string bytes;
+    };
+    void rebuild(ImGuiSfml& imgui, float pixels);
+    void wipeWanted();
+    void wipeRanges();
+
+    std::vector<FontFile> files;  // the primary first; the atlas reads them in place
+    std::vector<char32_t> wanted;  // sorted, no repeats
+    bool wantedChanged = false;
+    ImVector<ImWchar> ranges;  // the atlas keeps a pointer to them until its next build
+    ImFont* built = nullptr;
+    float builtPixels = 0.f;
+    int buildCount = 0;
+};
