@@ -82,7 +82,7 @@ bool TextBuffer::replace(std::size_t at, std::size_t count, std::string_view wit
     char* room = bytes.data();
     const std::size_t tail = length - at - count;
     std::memmove(room + at + with.size(), room + at + count, tail);
-    std::memcpy(room + at, with.data(), with.size());
+    if (!with.empty()) std::memcpy(room + at, with.data(), with.size());  // an empty view may have no bytes at all
     const std::size_t newLength = length - count + with.size();
     // What the text no longer reaches is overwritten: nothing of it stays in the room.
     if (newLength < length) SecureMemory::wipe(room + newLength, length - newLength);
