@@ -100,8 +100,11 @@ void App::lockVault() {
     // written as a draft while the key is still there.
     unsaved.forget();
     drafts.atLock(session, document, content.editorOpen);
-    // The text field lets go first, so it can't write its copy back over the wiped buffer.
+    // ImGui's fields let go first, so none can write a copy back over the wiped buffer; the
+    // editor's history and this frame's typing go too.
     imgui.forgetText();
+    editorPanel.forget();
+    keystrokes.clear();
     // Which characters the text held: the next frame's atlas has none of them.
     editorFonts.forget();
     sealWork(session, document, content.editorOpen, *services.random);
@@ -233,6 +236,25 @@ void App::handleEvent(const sf::Event& incoming) {
     if (event.type == sf::Event::Resized) followResize(sf::Vector2u(event.size.width, event.size.height));
 
     if (event.type == sf::Event::KeyPressed && frame().hasFocus()) {
+        const Input& keys = *services.input;
+        const bool control = event.key.control || keys.keyPressed(sf::Keyboard::LControl) ||
+                             keys.keyPressed(sf::Keyboard::RControl);
+        const bool shift = event.key.shift || keys.keyPressed(sf::Keyboard::LShift) || keys.keyPressed(sf::Keyboard::RShift);
+        const bool alt = event.key.alt || keys.keyPressed(sf::Keyboard::LAlt) || keys.keyPressed(sf::Keyboard::RAlt);
+        const auto held = [&](const std::vector<sf::Keyboard::Key>& keys) {
+            return std::find(keys.begin(), keys.end(), event.key.code) != keys.end();
+        };
+        if (!held(heldFromUnlock)) keystrokes.press(event.key.code, control, shift, alt);
+        if (!held(keysDown)) keysDown.push_back(event.key.code);
+    }
+    if (event.type == sf::Event::KeyReleased) {
+        for (std::vector<sf::Keyboard::Key>* keys : {&keysDown, &heldFromUnlock}) {
+            keys->erase(std::remove(keys->begin(), keys->end(), event.key.code), keys->end());
+        }
+    }
+    if (event.type == sf::Event::LostFocus) keysDown.clear(), heldFromUnlock.clear();
+    if (event.type == sf::Event::TextEntered && frame().hasFocus()) keystrokes.typeCharacter(event.text.unicode);
+    if (event.type == sf::Event::KeyPressed && frame().hasFocus()) {
         editorPanel.keyHeld = true;
     } else if ((event.type == sf::Event::KeyReleased && frame().hasFocus()) || !frame().hasFocus()) {
         editorPanel.keyHeld = false;
@@ -337,6 +359,10 @@ void App::update() {
     const bool wasLocked = session.stage == VaultStage::locked;
     unlockScreen.update(now, session, requests, *services.durableIo, *services.threads);
     if (wasLocked && session.stage == VaultStage::unlocked) {
+        // The keys that unlocked (the password, its Enter) are the unlock screen's, not the text's,
+        // and so are the repeats of a key still held from then.
+        heldFromUnlock = keysDown;
+        keystrokes.clear();
         // No work sealed in memory: the vault was ended since, and a draft may hold what it had.
         const bool sealedInMemory = !session.sealedWork.empty();
         std::string whyNot;
@@ -358,10 +384,12 @@ void App::update() {
                              iconSet, services.directories);
     }
     session.keyActivity = editorPanel.keyHeld;
+    editorPanel.editor.setWrap(softWrap);
     editorPanel.update(now, active, content, document, unsaved,
-                       fileMenu.newFileFormOpen || fileMenu.deleteDialogOpen || unsaved.asking());
+                       fileMenu.newFileFormOpen || fileMenu.deleteDialogOpen || unsaved.asking(), keystrokes);
     wantEditorGlyphs();
     if (std::string refused; imgui.takeRefusedPaste(refused)) status.failed(refused);
+    if (std::string refused; editorPanel.takeRefusal(refused)) status.failed(refused);
     if (active) editorPanel.updateContextMenu(now);
     drafts.follow(session, document, content.editorOpen, now.time().now());
     drafts.report(status);
@@ -398,15 +426,17 @@ void App::update() {
     if (active) donatePanel.update(now, content);
     applyRequests();
     pointerButtons.frameDone();
+    // Typed text is a secret: it goes as soon as the frame is done with it.
+    keystrokes.clear();
 }
 
 void App::wantEditorGlyphs() {
-    // The editor and the export preview show the text in the editor's font; the editor's title
-    // bar names the document in it.
-    if (editorPanel.shownTitle.empty() && !content.exportOpen) return;
+    // The editor's title bar names the document in the editor's font; its text widget reports
+    // the characters it draws as it draws them.
     editorFonts.wantMissing(editorPanel.shownTitle);
-    // The text field draws the text without saying which characters it lacked, so the lines
-    // changed since the last look are read (the whole text once per opened document).
+    if (!content.exportOpen) return;
+    // The export preview's text field draws the text without saying which characters it lacked,
+    // so the lines changed since the last look are read (the whole text once per opened document).
     const EditorBuffer& buffer = document.editorBuffer;
     if (glyphsSeenChanges == buffer.changes() && glyphsSeenRevision == buffer.revision()) return;
     TextBuffer::LineChange change;

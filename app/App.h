@@ -37,6 +37,7 @@
 #include "tools/DonatePanel.h"
 #include "tools/GeneratorPanel.h"
 #include "tools/WifiGuard.h"
+#include "ui/Keystrokes.h"
 #include "ui/Requests.h"
 
 struct AppOptions {
@@ -115,6 +116,12 @@ private:
     sf::RectangleShape ClickMarker;
     // The presses the event pass saw since the last update pass.
     PointerButtons pointerButtons;
+    // The keys pressed and the text typed since the last update pass, for the vault's own text fields.
+    Keystrokes keystrokes;
+    // Keys down as the window's events tell, and those that were down when the vault unlocked
+    // and are not let go since: their repeats type nothing into the text.
+    std::vector<sf::Keyboard::Key> keysDown;
+    std::vector<sf::Keyboard::Key> heldFromUnlock;
     sf::Vector2f pointerSample;
     sf::Vector2f pointerSnapshot;
     Clock samplingClock;
@@ -152,7 +159,7 @@ private:
     DriveSizeProbes driveSizeProbes;
     FileListPanel fileListPanel{*services.time, *services.shell, style.fallbacks};
     IconSet iconSet;
-    EditorPanel editorPanel{*services.time, services.random};
+    EditorPanel editorPanel{*services.time, services.random, *services.clipboard, document.editorBuffer, editorFonts};
     SearchBar searchBar{style.fallbacks};
     FileMenu fileMenu{*services.time, *services.shell, style};
     ExportPopup exportPopup{*services.time, style};

@@ -1,10 +1,10 @@
 #include "documents/EditorPanel.h"
 
+#include <algorithm>
 #include <exception>
 #include <iostream>
 
 #include <imgui.h>
-#include <imgui_internal.h>
 
 #include "ui/ContentPanels.h"
 #include "ui/Frame.h"
@@ -17,16 +17,24 @@
 namespace {
 
 constexpr int passwordLength = 16;
-// The password and the two spaces that follow it.
-constexpr int insertedLength = passwordLength + 2;
 
 const sf::Vector2f parked(Parked::near, Parked::near);
 const sf::Time zoomRepeat = sf::seconds(0.3f);
 constexpr float zoomStep = 0.005f;
+// Ctrl+wheel: a notch zooms by this much, within these bounds.
+constexpr float wheelZoomStep = 0.1f;
+constexpr float wheelZoomLeast = 0.3f;
+constexpr float wheelZoomMost = 4.f;
+
+std::string counted(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
 
 }  // namespace
 
-EditorPanel::EditorPanel(const TimeSource& time, SecureRandom* random_) : zoomClock(time), random(random_) {
+EditorPanel::EditorPanel(const TimeSource& time, SecureRandom* random_, Clipboard& clipboard_, EditorBuffer& text,
+                         GlyphWants& wants)
+    : zoomClock(time), random(random_), clipboard(clipboard_), editor(text), glyphWants(wants) {
     if (exitTexture.loadFromFile("src/Textures/exitButton.png")) exitTexture.setSmooth(true);
     exitButton.setTexture(exitTexture, true);
     exitButton.setScale(0.1f, 0.1f);
@@ -46,30 +54,31 @@ EditorPanel::EditorPanel(const TimeSource& time, SecureRandom* random_) : zoomCl
     contextLabel.setPosition(parked);
 }
 
-void EditorPanel::update(const Frame& frame, bool inUse, ContentPanels& panels, DocumentState& document,
-                         UnsavedChanges& unsaved, bool inputBlocked) {
-    ImGuiIO& io = ImGui::GetIO();
-    shownTitle.clear();
-    const bool spaceDelivered = spacePending;
-    if (spacePending) {
-        io.AddInputCharacter(' ');
-        spacePending = false;
-    }
-    showEditor(frame, inUse, panels, io, document, unsaved, inputBlocked);
-    // The request ends with the frame that delivered its space: a space that reached no text field
-    // (editor hidden, field not active, text full) must not leave a request behind that would
-    // capture a later keystroke of the user.
-    if (spaceDelivered) generateRequested = false;
+bool EditorPanel::takeRefusal(std::string& why) {
+    if (refusal.empty()) return false;
+    why = std::move(refusal);
+    refusal.clear();
+    return true;
 }
 
-void EditorPanel::showEditor(const Frame& frame, bool inUse, ContentPanels& panels, ImGuiIO& io,
-                             DocumentState& document, UnsavedChanges& unsaved, bool inputBlocked) {
+void EditorPanel::update(const Frame& frame, bool inUse, ContentPanels& panels, DocumentState& document,
+                         UnsavedChanges& unsaved, bool inputBlocked, const Keystrokes& keys) {
+    shownTitle.clear();
+    showEditor(frame, inUse, panels, document, unsaved, inputBlocked, keys);
+    // The menu's choice is for the frame after it: a choice that reached no text (editor hidden,
+    // the text not taking typing) must not leave a request behind.
+    generateRequested = false;
+}
+
+void EditorPanel::showEditor(const Frame& frame, bool inUse, ContentPanels& panels, DocumentState& document,
+                             UnsavedChanges& unsaved, bool inputBlocked, const Keystrokes& keys) {
     // The options pop-up covers the editor; the editor reads whether it is open as it stands now.
     if (!inUse || !panels.editorOpen || panels.optionsOpen) return;
     panels.keepOthersClosed(ContentPanels::editor);
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     const std::string& docTitle = document.docTitle;
     EditorBuffer& buffer = document.editorBuffer;
+    ImGuiIO& io = ImGui::GetIO();
 
     const sf::Vector2i size = frame.windowSize();
     const float width = static_cast<float>(size.x);
@@ -97,17 +106,11 @@ void EditorPanel::showEditor(const Frame& frame, bool inUse, ContentPanels& pane
 
     // The App builds the font at the zoom's size: a scaled atlas would blur.
     io.FontGlobalScale = 1.f;
-    io.UserData = this;
-    // A click on the right-click menu opened over the text is the menu's: the text field under it
-    // must not move its cursor away from where the right click put it, which is where the password
-    // goes. (A menu opened elsewhere lets the click leave the field, and its space goes nowhere.)
+    // A click on the right-click menu opened over the text is the menu's: the text under it must
+    // not move its caret away from where the right click put it, which is where the password goes.
     const sf::Vector2f menuAt = contextBox.getPosition();
     const bool menuOverText = menuAt.x >= left && menuAt.x < width && menuAt.y >= barHeight * zoom && menuAt.y < height;
-    if (menuOverText && hits(pointerRect, contextBox)) {
-        io.MouseDown[ImGuiMouseButton_Left] = false;
-        io.MouseClicked[ImGuiMouseButton_Left] = false;
-        io.MouseDoubleClicked[ImGuiMouseButton_Left] = false;
-    }
+    const bool onMenu = menuOverText && hits(pointerRect, contextBox);
 
     const sf::FloatRect window = area(size, zoom);
     ImGui::SetNextWindowPos(ImVec2(window.left, window.top));
@@ -117,30 +120,78 @@ void EditorPanel::showEditor(const Frame& frame, bool inUse, ContentPanels& pane
     // (an empty name included).
     shownTitle = (document.unsaved() ? "\u2022 " : "") + docTitle;
     const std::string title = shownTitle + "###editor";
-    if (ImGui::Begin(title.c_str(), nullptr, ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove)) {
-        // An active text field keeps its own copy of the text and writes it back over the buffer in
-        // every frame; a field of a new ID for every opened text drops that copy, so the old
-        // document can't overwrite the one just opened.
+    constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                                       ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
+    if (ImGui::Begin(title.c_str(), nullptr, flags)) {
         // The form over the editor is drawn by SFML, which ImGui knows nothing of: a click on the
-        // form's field would also activate the text field under it, and the name typed would land
-        // in the document too. While a form is open the field is let go and takes no input.
-        if (inputBlocked && ImGui::GetActiveID() != 0) ImGui::ClearActiveID();
-        ImGui::BeginDisabled(inputBlocked);
-        ImGui::PushID(static_cast<int>(buffer.revision()));
+        // form's field must not reach the text under it, nor the name typed land in the document.
+        // While a form is open the text lets go of the typing and takes no input.
+        if (inputBlocked) editor.setFocus(false);
         // A text that would not survive an edit is shown, never written back.
-        const ImGuiInputTextFlags access = document.openDocument.readOnly
-                                               ? ImGuiInputTextFlags_ReadOnly
-                                               : ImGuiInputTextFlags_AllowTabInput | ImGuiInputTextFlags_CallbackEdit;
-        const bool edited = ImGui::InputTextMultiline("##input", buffer.writableRoom(), EditorBuffer::capacity,
-                                                      ImVec2(-1.f, -1.f), access, &insertGeneratedPassword);
-        if (edited) {
-            buffer.adoptWritten();
-            document.textEdited();
+        editor.model().setReadOnly(document.openDocument.readOnly);
+        // Work brought back after a lock comes back where the user was, taking the keys.
+        if (document.placeToRestore) {
+            editor.restore(document.place);
+            document.placeToRestore = false;
         }
-        ImGui::PopID();
-        ImGui::EndDisabled();
+        const std::uint64_t changesBefore = buffer.changes();
+        if (generateRequested && !inputBlocked && editor.focused()) insertPassword();
+
+        TextEditor::Input input;
+        input.clipboard = &clipboard;
+        input.pointer = !inputBlocked && !onMenu;
+        input.font = ImGui::GetFont();
+        // Built at the zoom's size.
+        input.pixels = input.font != nullptr ? input.font->FontSize : 25.f * zoom;
+        input.wants = &glyphWants;
+        const float statusHeight = ImGui::GetTextLineHeightWithSpacing();
+        const float bottom = ImGui::GetWindowPos().y + ImGui::GetWindowHeight() - ImGui::GetStyle().WindowPadding.y -
+                             statusHeight;
+        const ImVec2 origin = ImGui::GetCursorScreenPos();
+        const sf::FloatRect textArea(origin.x, origin.y, ImGui::GetContentRegionAvail().x - TextEditor::scrollBarWidth,
+                                     bottom - origin.y);
+        // The bar reads its shortcuts first (while the text has the typing, not another field of
+        // the vault's); while one of its fields has the keys, the text gets none.
+        const FindBar::Field barFocus = findBar.focus();
+        const bool barActive = !inputBlocked && !onMenu && (editor.focused() || barFocus != FindBar::Field::none);
+        const FindBarView found = findBar.update(frame, keys, editor.model(), &clipboard, textArea, input.pixels,
+                                                 barActive);
+        input.keys = inputBlocked || found.takesKeys ? nullptr : &keys;
+        // The bar let go of the keys (Escape, a line gone to, its close button): typing goes into
+        // the text again, where the match stays selected.
+        if (barFocus != FindBar::Field::none && findBar.focus() == FindBar::Field::none && !inputBlocked) {
+            editor.setFocus(true);
+        }
+        input.highlights = found.matches;
+        input.ignoredBox = found.box;
+        if (found.scroll) editor.reveal(found.scrollTo);
+        if (std::string why; findBar.takeRefusal(why)) refusal = std::move(why);
+        const TextEditor::Outcome outcome = editor.show(input, bottom);
+        findBar.follow(editor.model());
+        findBar.draw(*ImGui::GetWindowDrawList());
+        if (!outcome.refusal.empty()) refusal = outcome.refusal;
+        if (outcome.zoomNotches != 0.f) {
+            zoom = std::clamp(zoom + outcome.zoomNotches * wheelZoomStep, wheelZoomLeast, wheelZoomMost);
+        }
+        if (buffer.changes() != changesBefore) document.textEdited();
+        // The place follows the user's moves; what was put there otherwise stays until one.
+        const EditorView where = editor.view();
+        if (where.anchor != shownPlace.anchor || where.caret != shownPlace.caret || where.top != shownPlace.top) {
+            document.place = shownPlace = where;
+        }
+        showStatusRow(bottom);
     }
     ImGui::End();
+}
+
+void EditorPanel::showStatusRow(float y) {
+    const TextModel& model = editor.model();
+    statusRow = "Ln " + std::to_string(model.caretLine()) + ", Col " + std::to_string(model.caretColumn());
+    const std::size_t selected = model.selectedCharacters();
+    if (selected > 0) statusRow += "   " + counted(selected, "character", "characters") + " selected";
+    statusRow += "   " + counted(model.words(), "word", "words");
+    ImGui::SetCursorScreenPos(ImVec2(editor.textArea().left + TextEditor::padding, y + 2.f));
+    ImGui::TextUnformatted(statusRow.c_str());
 }
 
 void EditorPanel::updateContextMenu(const Frame& frame) {
@@ -150,8 +201,7 @@ void EditorPanel::updateContextMenu(const Frame& frame) {
     if (!hits(pointerRect, contextBox)) contextBox.setPosition(parked);
     if (frame.pressedOn(contextLabel)) {
         generateRequested = true;
-        // The space makes the focused text field report an edit, whose callback inserts the password.
-        spacePending = true;
+        // The editor inserts it in the next frame, at its caret.
         contextBox.setPosition(parked);
     }
     contextHighlight.setPosition(hits(pointerRect, contextLabel) ? contextBox.getPosition() : parked);
@@ -164,18 +214,12 @@ void EditorPanel::draw(sf::RenderTarget& target, bool editorOpen) const {
     if (editorOpen) target.draw(exitButton);
 }
 
-void EditorPanel::insertPassword(ImGuiInputTextCallbackData& data) {
+void EditorPanel::insertPassword() {
     generateRequested = false;
-    // The menu's space sits just before the cursor, wherever the cursor is; an edit that left
-    // something else there (the space was already deleted again) is the user's and stays as it is.
-    if (data.CursorPos <= 0 || data.Buf[data.CursorPos - 1] != ' ') return;
-    // Too long to fit: nothing is marked, so the text stays as it was, the space included.
-    if (data.BufTextLen + insertedLength + 1 >= data.BufSize) return;
     if (random == nullptr) {
         std::cerr << "Error generating password: no random source\n" << std::flush;
         return;
     }
-
     // The password and its two spaces; the SecretBytes wipes them once they are in the text.
     SecretBytes inserted;
     try {
@@ -185,18 +229,8 @@ void EditorPanel::insertPassword(ImGuiInputTextCallbackData& data) {
         return;
     }
     inserted.append("  ");
-
-    // The password takes the space's place; the text around it stays as it was.
-    const int at = data.CursorPos - 1;
-    data.DeleteChars(at, 1);
-    data.InsertChars(at, inserted.data(), inserted.data() + inserted.size());
-    data.CursorPos = at + insertedLength;
-    data.SelectionStart = data.SelectionEnd = data.CursorPos;
-}
-
-int insertGeneratedPassword(ImGuiInputTextCallbackData* data) {
-    if (data->EventFlag != ImGuiInputTextFlags_CallbackEdit) return 0;
-    auto* panel = static_cast<EditorPanel*>(ImGui::GetIO().UserData);
-    if (panel != nullptr && panel->generateRequested) panel->insertPassword(*data);
-    return 0;
+    if (editor.model().insert(inserted.view()) == TextModel::Edit::tooLong) {
+        refusal = "Not inserted: the password would pass the document's limit of " +
+                  std::to_string(editor.model().text().limit()) + " bytes";
+    }
 }

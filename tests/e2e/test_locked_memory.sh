@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # A locked vault holds no secret: after Ctrl+L, and again after the idle minute, the process's
 # memory holds neither the master password, nor the open document's text, nor a word typed into
-# it and not saved, nor the generated password it copied, in UTF-8, UTF-16 or UTF-32. The next unlock
-# brings the unsaved edit back, and a save writes it.
+# it and not saved, nor a word typed and deleted again (the undo history's), nor a word copied
+# from it and still on the clipboard, nor the text of the find bar, nor the generated password
+# it copied, in UTF-8, UTF-16 or UTF-32. The next unlock brings the unsaved edit back, and a save
+# writes it.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$1" locked_memory
 SCAN="$E2E_SOURCE_DIR/tests/e2e/tools/scan_memory.py"
@@ -12,6 +14,9 @@ token() { head -c 4096 /dev/urandom | tr -dc 'A-Za-z0-9' | head -c "$1"; }
 PASSWORD="Mem-$(token 12)"
 SAVED_WORD="kept$(token 14)"
 TYPED_WORD="typed$(token 14)"
+DELETED_WORD="gone$(token 14)"
+COPIED_WORD="copied$(token 14)"
+FIND_WORD="sought$(token 14)"
 printf 'App lock (min): 1\n' >"$E2E_WORK/src/Saves/AFKTimerPreferences.txt"
 DOCS="$E2E_WORK/docs"
 mkdir -p "$DOCS"
@@ -24,18 +29,26 @@ e2e_create_vault "$PASSWORD"
 e2e_screenshot unlock_screen
 e2e_unlock "$PASSWORD"
 
-e2e_browse_to "$DOCS/"
-e2e_click_row "$DOCS" diary.txt
-e2e_wait_for "$E2E_WORK/stdout.log" "Opening file: $DOCS/diary.txt"
-e2e_click 900 500
-e2e_key ctrl+End
-e2e_type " $TYPED_WORD"
-
 # The generator's password, read back from the clipboard as another program would.
 e2e_click 140 730
 e2e_click 925 300
 generated=$(timeout "$E2E_DEADLINE" xclip -o -selection clipboard)
 [[ ${#generated} -ge 16 ]] || e2e_fail "the clipboard holds no generated password ('$generated')"
+
+e2e_browse_to "$DOCS/"
+e2e_click_row "$DOCS" diary.txt
+e2e_wait_for "$E2E_WORK/stdout.log" "Opening file: $DOCS/diary.txt"
+e2e_click 900 500
+e2e_key ctrl+End
+e2e_type " $TYPED_WORD $DELETED_WORD"
+e2e_key ctrl+BackSpace BackSpace
+# A word copied and taken out of the text again: on the clipboard and in the history only.
+e2e_type " $COPIED_WORD"
+e2e_key ctrl+shift+Left ctrl+c BackSpace BackSpace
+e2e_expect_eq "$(timeout "$E2E_DEADLINE" xclip -o -selection clipboard)" "$COPIED_WORD" "the copy"
+e2e_key ctrl+f
+e2e_type "$FIND_WORD"
+e2e_key Escape
 
 locked() {
     local difference
@@ -49,7 +62,8 @@ locked() {
 scan() {
     local out name utf8 utf16 bad=0
     out=$(python3 "$SCAN" "$E2E_PID" "password=$PASSWORD" "document=$SAVED_WORD" "typed=$TYPED_WORD" \
-        "generated=$generated") || e2e_fail "the memory scan failed: $out"
+        "deleted=$DELETED_WORD" "copied=$COPIED_WORD" "find=$FIND_WORD" "generated=$generated") ||
+        e2e_fail "the memory scan failed: $out"
     echo "memory $2:"
     while read -r name utf8 utf16; do
         echo "  $name: $utf8 in UTF-8, $utf16 in UTF-16 or UTF-32"

@@ -267,7 +267,7 @@ TEST_F(EditorFontsTest, AGlyphIsAddedWhenItIsFirstShownAndGoesAtTheLock) {
     EXPECT_EQ(ImGui::GetIO().Fonts->Fonts.Size, 1);
     EXPECT_GT(font().ConfigDataCount, 1);
 
-    // Typing a new character adds its glyph too (the changed line is looked through).
+    // Typing a new character adds its glyph too (the editor reports it as it draws it).
     h.clickAt(h.editorTextPoint());
     h.frame({FrameHarness::textEvent(other)});
     h.frames(2);

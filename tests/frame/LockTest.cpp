@@ -137,10 +137,11 @@ TEST_F(LockTest, ReadOnlyKindAndPlaceComeBackAfterTheUnlock) {
         ASSERT_EQ(app().session.stage, VaultStage::unlocked);
         EXPECT_EQ(app().document.openDocument.readOnly, c.readOnly);
         EXPECT_EQ(app().document.openDocument.kind, EntryKind::Table);
-        EXPECT_EQ(app().document.place.anchor, 3u);
+        // The editor took the place back in the unlock's frame.
+        EXPECT_FALSE(app().document.placeToRestore);
+        EXPECT_EQ(app().editorPanel.editor.model().anchor(), 3u);
+        EXPECT_EQ(app().editorPanel.editor.model().caret(), 7u);
         EXPECT_EQ(app().document.place.caret, 7u);
-        EXPECT_EQ(app().document.place.top, 1u);
-        EXPECT_TRUE(app().document.placeToRestore);
 
         StreamCapture quiet(std::cerr), out(std::cout);
         pressCtrlS();
@@ -258,12 +259,57 @@ TEST_F(LockTest, TheIconAndCtrlLLockOncePerPress) {
     EXPECT_EQ(app().session.stage, VaultStage::unlocked);
 }
 
+// After the unlock the caret, the selection and the scroll are where they were, and typing goes
+// into the text without a click.
+TEST_F(LockTest, TheEditorComesBackWhereItWasAndTakesTyping) {
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i) + "\n";
+    showDocument(text, (h.sandbox.path() / "long.txt").string(), "long.txt", true);
+    TextEditor& editor = app().editorPanel.editor;
+    editor.layout().setTop({120, 0});
+    const std::size_t line130 = app().document.editorBuffer.lineBegin(130);
+    editor.model().select(line130, line130 + 4);
+    h.frames(1);
+
+    holdCtrlL();
+    expectWiped();
+    unlockWith(masterKey);
+    ASSERT_EQ(app().session.stage, VaultStage::unlocked);
+    h.frames(1);
+    EXPECT_EQ(editor.layout().top(), (TextLayout::Place{120, 0}));
+    EXPECT_EQ(editor.model().anchor(), line130);
+    EXPECT_EQ(editor.model().caret(), line130 + 4);
+    EXPECT_TRUE(editor.focused());
+    EXPECT_EQ(app().document.editorBuffer.size(), text.size());
+    h.type("X");
+    EXPECT_EQ(app().document.editorBuffer.text().substr(line130, 6), "X 130\n");
+}
+
+// The Enter that unlocks, held until the vault is open, repeats into nothing.
+TEST_F(LockTest, RepeatsOfTheUnlockingEnterTypeNothingIntoTheText) {
+    showDocument("kept", (h.sandbox.path() / "kept.txt").string(), "kept.txt", true);
+    holdCtrlL();
+    app().unlockScreen.typedPassword.assign(masterKey);
+    StreamCapture quiet(std::cerr);
+    h.input.keys.insert(Key::Enter);
+    h.frame({FrameHarness::keyEvent(Key::Enter)});
+    for (int i = 0; i < 20 && app().session.stage != VaultStage::unlocked; ++i) h.frames(1);
+    ASSERT_EQ(app().session.stage, VaultStage::unlocked);
+    ASSERT_TRUE(app().editorPanel.editor.focused());
+    h.frame({FrameHarness::keyEvent(Key::Enter), FrameHarness::keyEvent(Key::Enter)});
+    EXPECT_EQ(app().document.editorBuffer.text(), "kept");
+    h.input.keys.erase(Key::Enter);
+    h.frame({FrameHarness::keyEvent(Key::Enter, false)});
+    h.tapKey(Key::Enter);
+    EXPECT_EQ(app().document.editorBuffer.text(), "\nkept") << "a new press is the text's";
+}
+
 TEST_F(LockTest, AfterALockImGuiHoldsNoTextOfTheEditor) {
     const std::string opened = "opened-words-4417";
     const std::string typed = "typed-words-9923";
     showDocument(opened + "\n", "/docs/note.txt", "note.txt", true);
     h.clickAt(h.editorTextPoint());
-    ASSERT_NE(ImGui::GetActiveID(), 0u);
+    ASSERT_TRUE(app().editorPanel.editor.focused());
     h.type(typed);
     h.tapKey(Key::Backspace);  // an undo record of its own
     ASSERT_NE(app().document.editorBuffer.text().find(typed.substr(0, typed.size() - 1)), std::string::npos);
@@ -284,6 +330,7 @@ TEST_F(LockTest, AfterALockImGuiHoldsNoTextOfTheEditor) {
     }
     EXPECT_EQ(field.Stb.undostate.undo_point, 0);
     EXPECT_EQ(g.IO.InputQueueCharacters.Size, 0);
+    EXPECT_FALSE(app().editorPanel.editor.model().canUndo()) << "the editing history goes with the lock";
 
     // Unlocked again, the field shows the sealed text and edits it as before.
     unlockWith(masterKey);

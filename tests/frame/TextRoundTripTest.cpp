@@ -85,10 +85,10 @@ protected:
         h.frame({event(Key::LControl, false)});
     }
 
-    // Activates the text field and puts the cursor after the last character.
+    // Gives the text the typing and puts the caret after the last character.
     void cursorToEnd() {
         h.clickAt(h.editorTextPoint());
-        ASSERT_NE(ImGui::GetActiveID(), 0u);
+        ASSERT_TRUE(app().editorPanel.editor.focused());
         withControl(Key::End);
     }
 
@@ -106,15 +106,8 @@ protected:
         h.frames(1);
     }
 
-    // What the active text field holds, as UTF-8.
-    std::string fieldText() {
-        const ImGuiInputTextState& field = ImGui::GetCurrentContext()->InputTextState;
-        std::string text(static_cast<std::size_t>(field.CurLenW) * 4 + 1, '\0');
-        const int n = ImTextStrToUtf8(text.data(), static_cast<int>(text.size()), field.TextW.Data,
-                                      field.TextW.Data + field.CurLenW);
-        text.resize(static_cast<std::size_t>(n));
-        return text;
-    }
+    // What the editor shows: its one copy of the text.
+    std::string fieldText() { return app().document.editorBuffer.text(); }
 
     fs::path docs;
 };
@@ -168,7 +161,7 @@ TEST_F(TextRoundTripTest, TextsThatAreNotUtf8OpenReadOnlyAndShowNothingOfTheDocu
 
     for (const auto& [name, text] : texts) {
         SCOPED_TRACE(name);
-        // Shown in the active field, which keeps its own copy of it.
+        // Shown and edited first.
         openRow("diary.txt");
         cursorToEnd();
         ASSERT_EQ(fieldText(), diary);
@@ -186,8 +179,6 @@ TEST_F(TextRoundTripTest, TextsThatAreNotUtf8OpenReadOnlyAndShowNothingOfTheDocu
         const std::string shown = app().document.editorBuffer.text();
         EXPECT_EQ(shown, text.substr(0, text.find('\0')));
         EXPECT_EQ(shown.find("Diary"), std::string::npos);
-        const ImGuiInputTextState& field = ImGui::GetCurrentContext()->InputTextState;
-        EXPECT_LE(field.CurLenW, 6) << "the field holds the short text only";
 
         save();
         EXPECT_EQ(app().status.message(), "Not saved: " + name + " is read-only, " + notEditableReason);

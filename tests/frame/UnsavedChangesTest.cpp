@@ -73,7 +73,7 @@ struct Vault {
     }
     void typeInEditor(const std::string& text) {
         h.clickAt(h.editorTextPoint());
-        ASSERT_NE(ImGui::GetActiveID(), 0u);
+        ASSERT_TRUE(app().editorPanel.editor.focused());
         h.tapKey(Key::End);
         h.type(text);
     }
