@@ -12,7 +12,8 @@ class Clipboard {
 public:
     virtual ~Clipboard() = default;
     // Replaces whatever the clipboard holds with bytes (UTF-8 text; other 8-bit text passes as
-    // it is). False when the clipboard could not be taken; it then holds what it held before.
+    // it is, one Latin-1 character per byte). False when the clipboard could not be taken; it
+    // then holds what it held before.
     // Whatever copies of the bytes the layer keeps are wiped when they go.
     [[nodiscard]] virtual bool setText(const SecretBytes& bytes) = 0;
     // Empties the clipboard whatever it holds, also text another program placed there.

@@ -15,6 +15,7 @@
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -48,6 +49,8 @@ constexpr auto transferLimit = std::chrono::seconds(5);
 // The size of each piece of a text sent or read in pieces.
 constexpr std::size_t pieceBytes = 64 * 1024;
 constexpr std::size_t none = static_cast<std::size_t>(-1);
+// More than XCB's input buffer holds (4 KB in libxcb 1.15).
+constexpr int scrubbedInput = 32 * 1024;
 
 enum class Form { utf8, latin1 };
 
@@ -210,8 +213,11 @@ private:
                     answer = result;
                     readResult = readAs;
                     readFound = found;
-                    readBytes = std::move(read);
+                    // A frame that gave up on this read has posted something since: nobody
+                    // takes the text.
+                    if (posted == serial) readBytes = std::move(read);
                 }
+                read.wipe();
                 changed.notify_all();
                 continue;
             }
@@ -505,8 +511,9 @@ private:
             });
             if (!answered) return Read::failed;
             if (given == None) continue;  // refused this form
-            result = receive(target == XA_STRING, limit, deadline, into, found);
-            break;
+            result = receive(limit, deadline, into, found);
+            // Empty: the answer was no text (some owners give their one form whatever is asked).
+            if (result != Read::empty) break;
         }
         XDeleteProperty(display, window, readAtom);
         scrubInput();
@@ -533,13 +540,16 @@ private:
     }
 
     // Takes the owner's answer in readAtom, whole or, announced by INCR, in pieces; found counts
-    // its bytes as UTF-8, and into holds them while there are at most limit.
-    Read receive(bool latin1, std::size_t limit, Clock::time_point deadline, SecretBytes& into,
-                 std::size_t& found) {
+    // its bytes as UTF-8, and into holds them while there are at most limit. Empty when the
+    // answer is not text.
+    Read receive(std::size_t limit, Clock::time_point deadline, SecretBytes& into, std::size_t& found) {
         Atom type = None;
         std::size_t announced = 0;
-        if (!readProperty(latin1, limit, into, found, type, announced)) return Read::failed;
-        if (type != incrAtom) return found > limit ? Read::tooLarge : Read::text;
+        if (!readProperty(limit, into, found, type, announced)) return Read::failed;
+        if (type != incrAtom) {
+            if (type != utf8Atom && type != XA_STRING) return Read::empty;
+            return found > limit ? Read::tooLarge : Read::text;
+        }
         into.wipe();
         found = 0;
         into.reserve(std::min(announced, limit));
@@ -551,36 +561,37 @@ private:
                        event.xproperty.atom == readAtom && event.xproperty.state == PropertyNewValue;
             });
             if (!arrived) return found > limit ? Read::tooLarge : Read::failed;
-            const std::size_t before = found;
-            Atom pieceType = None;
-            if (!readProperty(latin1, limit, into, found, pieceType, announced)) return Read::failed;
-            if (found == before) break;  // the empty piece: the end
+            std::size_t length = 0;
+            if (!readProperty(limit, into, found, type, length)) return Read::failed;
+            if (length == 0) break;  // the empty piece: the end
         }
         return found > limit ? Read::tooLarge : Read::text;
     }
 
-    // Reads readAtom through XCB, in pieces, wiping each reply: the text is appended to into as
-    // UTF-8 while found stays within limit (into is emptied once it would not), found grows by
-    // its UTF-8 size. type is the property's; an INCR property's announced size goes to
-    // announced instead. False when the server gave no answer.
-    bool readProperty(bool latin1, std::size_t limit, SecretBytes& into, std::size_t& found, Atom& type,
-                      std::size_t& announced) {
+    // Reads readAtom through XCB, in pieces, wiping each reply. Text (UTF8_STRING as it is,
+    // STRING as Latin-1) is appended to into as UTF-8 while found stays within limit (into is
+    // emptied once it would not), and found grows by its UTF-8 size; other types add nothing.
+    // type is the property's; length its size in bytes, or an INCR property's announced size.
+    // False when the server gave no answer.
+    bool readProperty(std::size_t limit, SecretBytes& into, std::size_t& found, Atom& type, std::size_t& length) {
         xcb_connection_t* connection = XGetXCBConnection(display);
         constexpr std::uint32_t pieceLongs = pieceBytes / 4;
+        length = 0;
         for (std::uint32_t offset = 0;;) {
             const auto cookie = xcb_get_property(connection, 0, static_cast<xcb_window_t>(window),
                                                  static_cast<xcb_atom_t>(readAtom), XCB_GET_PROPERTY_TYPE_ANY, offset,
                                                  pieceLongs);
             xcb_get_property_reply_t* reply = xcb_get_property_reply(connection, cookie, nullptr);
             if (reply == nullptr) return false;
-            const auto length = static_cast<std::size_t>(xcb_get_property_value_length(reply));
+            const auto size = static_cast<std::size_t>(xcb_get_property_value_length(reply));
             const auto* value = static_cast<const char*>(xcb_get_property_value(reply));
             const std::uint32_t after = reply->bytes_after;
             type = reply->type;
+            const bool latin1 = type == XA_STRING;
             if (type == incrAtom) {
-                if (length >= 4) announced = *reinterpret_cast<const std::uint32_t*>(value);
-            } else if (reply->format == 8) {
-                const std::string_view text(value, length);
+                if (size >= 4) length = *reinterpret_cast<const std::uint32_t*>(value);
+            } else if (reply->format == 8 && (latin1 || type == utf8Atom)) {
+                const std::string_view text(value, size);
                 found += latin1 ? ClipboardText::latin1AsUtf8Length(text) : text.size();
                 if (found > limit) {
                     into.wipe();
@@ -590,25 +601,33 @@ private:
                     into.append(text);
                 }
             }
-            SecureMemory::wipe(reply, sizeof *reply + ((length + 3) & ~std::size_t{3}));
+            if (type != incrAtom) length += size;
+            SecureMemory::wipe(reply, sizeof *reply + ((size + 3) & ~std::size_t{3}));
             std::free(reply);
             if (after == 0 || type == incrAtom) break;
-            offset += static_cast<std::uint32_t>(length / 4);
+            offset += static_cast<std::uint32_t>(size / 4);
         }
         return true;
     }
 
-    // XCB reads the server's replies through a buffer of its own that keeps what it held. A
-    // reply of zeros, larger than that buffer, goes through it after the text did.
+    // XCB reads the server's replies through a buffer of its own (a few KB) that keeps what it
+    // held. A reply of zeros, far larger, is let reach the socket whole before XCB reads it, so
+    // XCB's first read fills all of that buffer with the reply's start.
     void scrubInput() {
         const std::vector<unsigned char> zeros(2 * pieceBytes);
         XChangeProperty(display, window, scrubAtom, XA_STRING, 8, PropModeReplace, zeros.data(),
                         static_cast<int>(zeros.size()));
-        XFlush(display);
         xcb_connection_t* connection = XGetXCBConnection(display);
         const auto cookie = xcb_get_property(connection, 1, static_cast<xcb_window_t>(window),
                                              static_cast<xcb_atom_t>(scrubAtom), XCB_GET_PROPERTY_TYPE_ANY, 0,
                                              static_cast<std::uint32_t>(zeros.size() / 4));
+        xcb_flush(connection);
+        const auto deadline = Clock::now() + std::chrono::milliseconds(500);
+        int waiting = 0;
+        while (::ioctl(ConnectionNumber(display), FIONREAD, &waiting) == 0 &&
+               waiting < scrubbedInput && Clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         std::free(xcb_get_property_reply(connection, cookie, nullptr));
     }
 
