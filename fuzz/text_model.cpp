@@ -539,8 +539,9 @@ std::vector<std::size_t> referenceRows(const FixedMetrics& metrics, const std::u
 }
 
 // The layout's rows of one line against the reference's, and its places for every offset of
-// the line: a row's start is on that row, every offset lies within its row, and hitting a row
-// anywhere gives an offset within it.
+// the line: a row's start is on that row, every offset lies within its row and is drawn where the
+// reference puts it, Home and End stay on the row, and hitting a row anywhere gives an offset
+// within it.
 void compareRows(TextLayout& layout, const FixedMetrics& metrics, const Reference& reference, std::size_t lineIndex,
                  bool wrap, int width) {
     const std::u32string& text = reference.text;
@@ -572,6 +573,16 @@ void compareRows(TextLayout& layout, const FixedMetrics& metrics, const Referenc
         std::size_t want = 0;
         while (want + 1 < starts.size() && begin + starts[want + 1] <= i) ++want;
         fuzz::require(place.row == want, "an offset's row agrees");
+        // Drawn where the row's characters before it end, tabs reaching their stops.
+        int x = 0;
+        for (std::size_t k = begin + starts[want]; k < i; ++k) x += referenceAdvance(metrics, text[k], x);
+        fuzz::require(layout.xOf(offset) == static_cast<float>(x), "an offset is drawn where the reference puts it");
+        // Home goes to the row's start; End to its end on a line's last row, otherwise to before
+        // the row's last character so the caret stays on that row.
+        fuzz::require(layout.rowHome(offset) == rows[want].begin, "Home goes to the row's start");
+        const bool lastRow = want + 1 == starts.size();
+        const std::size_t endAt = lastRow ? end : begin + starts[want + 1] - 1;
+        fuzz::require(layout.rowEnd(offset) == reference.bytes(endAt), "End stays on the row");
     }
 }
 
