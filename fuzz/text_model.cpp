@@ -473,7 +473,6 @@ void compare(const TextModel& model, const Reference& reference, const TextBuffe
     fuzz::require(model.canRedo() == (!reference.readOnly && reference.done < reference.steps.size()), "redo availability agrees");
 }
 
-
 // ---- Visual rows. Fixed advances in whole pixels: narrow Latin, wider Cyrillic, wide ideographs
 // and emoji, U+FFFD drawn as nothing; the space's width can change (to zero too), which moves
 // the tab stops with it.
@@ -504,8 +503,8 @@ int referenceAdvance(const FixedMetrics& metrics, char32_t c, int x) {
 
 // Row starts (character indexes from the line's start) of one line: words are kept whole and
 // put on a new row when they would pass its end, the spaces after a word stay on its row however
-// far they reach, and a word wider than what is left of a row that began with it is cut after
-// the last character that fits (at least one character a row).
+// far they reach, and a word too wide even for a row of its own is cut after the last character
+// that fits (at least one character a row).
 std::vector<std::size_t> referenceRows(const FixedMetrics& metrics, const std::u32string& line, bool wrap, int width) {
     std::vector<std::size_t> starts{0};
     if (!wrap) return starts;
