@@ -550,13 +550,17 @@ void compareRows(TextLayout& layout, const FixedMetrics& metrics, const Referenc
     if (end < text.size() && end > begin && text[end - 1] == U'\r') --end;
     const std::u32string line = text.substr(begin, end - begin);
     const std::vector<std::size_t> starts = referenceRows(metrics, line, wrap, width);
+    // Byte offsets of the line's characters, counted once.
+    std::vector<std::size_t> byteAt{reference.bytes(begin)};
+    for (std::size_t i = begin; i < end; ++i) byteAt.push_back(byteAt.back() + std::string(knownOf(text[i]).utf8).size());
+    const auto bytes = [&](std::size_t i) { return byteAt[i - begin]; };
 
     fuzz::require(layout.rowsOf(lineIndex) == starts.size(), "row counts agree");
     std::vector<TextLayout::Row> rows;
     for (std::size_t r = 0; r < starts.size(); ++r) {
         const TextLayout::Row got = layout.row({lineIndex, r});
         const std::size_t wantEnd = r + 1 < starts.size() ? begin + starts[r + 1] : end;
-        fuzz::require(got.begin == reference.bytes(begin + starts[r]) && got.end == reference.bytes(wantEnd), "rows agree");
+        fuzz::require(got.begin == bytes(begin + starts[r]) && got.end == bytes(wantEnd), "rows agree");
         fuzz::require(layout.placeOf(got.begin) == (TextLayout::Place{lineIndex, r}), "a row's start is on that row");
         for (const float x : {-1.f, 0.f, 9.f, 1e6f}) {
             const std::size_t hit = layout.offsetAt({lineIndex, r}, x);
@@ -565,7 +569,7 @@ void compareRows(TextLayout& layout, const FixedMetrics& metrics, const Referenc
         rows.push_back(got);
     }
     for (std::size_t i = begin; i <= end; ++i) {
-        const std::size_t offset = reference.bytes(i);
+        const std::size_t offset = bytes(i);
         const TextLayout::Place place = layout.placeOf(offset);
         fuzz::require(place.line == lineIndex && place.row < rows.size(), "an offset is on its line");
         fuzz::require(offset >= rows[place.row].begin && offset <= rows[place.row].end, "an offset lies within its row");
@@ -581,7 +585,7 @@ void compareRows(TextLayout& layout, const FixedMetrics& metrics, const Referenc
         fuzz::require(layout.rowHome(offset) == rows[want].begin, "Home goes to the row's start");
         const bool lastRow = want + 1 == starts.size();
         const std::size_t endAt = lastRow ? end : begin + starts[want + 1] - 1;
-        fuzz::require(layout.rowEnd(offset) == reference.bytes(endAt), "End stays on the row");
+        fuzz::require(layout.rowEnd(offset) == bytes(endAt), "End stays on the row");
     }
 }
 
