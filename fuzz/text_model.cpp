@@ -7,7 +7,11 @@
 // The reference is written from the model's header, not from its code: it knows a small alphabet
 // of characters (which are letters, how they fold) rather than Unicode's tables, and the inputs
 // are made from that alphabet (with a stray byte, a cut sequence and a zero byte among them).
-// Wrap widths and visual rows are the layout's, not the model's, and are left out here.
+// A TextLayout follows the buffer through every step (edits reach it as the buffer's changes)
+// under fixed-advance metrics, with steps that change the wrap width (narrower than a character
+// too, or wrap off), the space's width, and ask for a line's rows. After each step the caret's
+// line and one more are wrapped by a plain reference from the layout's stated rules and must
+// give the same rows, and every offset of them must land in its row.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -20,6 +24,7 @@
 #include "FuzzSupport.h"
 #include "documents/TextBuffer.h"
 #include "documents/TextCheck.h"
+#include "documents/TextLayout.h"
 #include "documents/TextModel.h"
 
 namespace {
@@ -468,6 +473,122 @@ void compare(const TextModel& model, const Reference& reference, const TextBuffe
     fuzz::require(model.canRedo() == (!reference.readOnly && reference.done < reference.steps.size()), "redo availability agrees");
 }
 
+// ---- Visual rows. Fixed advances in whole pixels: narrow Latin, wider Cyrillic, wide ideographs
+// and emoji, U+FFFD drawn as nothing; the space's width can change (to zero too), which moves
+// the tab stops with it.
+class FixedMetrics final : public TextMetrics {
+public:
+    int space = 5;
+    float advance(char32_t c) const override { return static_cast<float>(width(c)); }
+    float rowHeight() const override { return 16.f; }
+    int width(char32_t c) const {
+        if (c == U' ') return space;
+        if (c == 0xFFFD) return 0;
+        if (c >= 0x400 && c < 0x500) return 8;
+        if (c >= 0x370 && c < 0x400) return 6;
+        if (c >= 0x2E80) return 14;
+        return 7;
+    }
+};
+
+// Widths as the layout's header states them: a tab reaches the next multiple of four spaces
+// from the row's left edge (nowhere when a space is zero wide), control characters take no room.
+int referenceAdvance(const FixedMetrics& metrics, char32_t c, int x) {
+    if (c == U'\t') {
+        const int stop = 4 * metrics.space;
+        return stop > 0 ? stop - x % stop : 0;
+    }
+    return c < 0x20 ? 0 : metrics.width(c);
+}
+
+// Row starts (character indexes from the line's start) of one line: words are kept whole and
+// put on a new row when they would pass its end, the spaces after a word stay on its row however
+// far they reach, and a word too wide even for a row of its own is cut after the last character
+// that fits (at least one character a row).
+std::vector<std::size_t> referenceRows(const FixedMetrics& metrics, const std::u32string& line, bool wrap, int width) {
+    std::vector<std::size_t> starts{0};
+    if (!wrap) return starts;
+    const int limit = std::max(width, 1);
+    const auto space = [](char32_t c) { return c == U' ' || c == U'\t'; };
+    int x = 0;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        if (space(line[i])) {
+            x += referenceAdvance(metrics, line[i], x);
+            ++i;
+            continue;
+        }
+        std::size_t wordEnd = i;
+        int wordWidth = 0;
+        while (wordEnd < line.size() && !space(line[wordEnd])) wordWidth += referenceAdvance(metrics, line[wordEnd++], 0);
+        if (x + wordWidth > limit && i > starts.back()) {
+            starts.push_back(i);
+            x = 0;
+        }
+        for (; i < wordEnd; ++i) {
+            const int advance = referenceAdvance(metrics, line[i], 0);
+            if (x + advance > limit && i > starts.back()) {
+                starts.push_back(i);
+                x = 0;
+            }
+            x += advance;
+        }
+    }
+    return starts;
+}
+
+// The layout's rows of one line against the reference's, and its places for every offset of
+// the line: a row's start is on that row, every offset lies within its row and is drawn where the
+// reference puts it, Home and End stay on the row, and hitting a row anywhere gives an offset
+// within it.
+void compareRows(TextLayout& layout, const FixedMetrics& metrics, const Reference& reference, std::size_t lineIndex,
+                 bool wrap, int width) {
+    const std::u32string& text = reference.text;
+    std::size_t begin = 0;
+    for (std::size_t n = 0; n < lineIndex; ++n) begin = text.find(U'\n', begin) + 1;
+    std::size_t end = std::min(text.find(U'\n', begin), text.size());
+    if (end < text.size() && end > begin && text[end - 1] == U'\r') --end;
+    const std::u32string line = text.substr(begin, end - begin);
+    const std::vector<std::size_t> starts = referenceRows(metrics, line, wrap, width);
+    // Byte offsets of the line's characters, counted once.
+    std::vector<std::size_t> byteAt{reference.bytes(begin)};
+    for (std::size_t i = begin; i < end; ++i) byteAt.push_back(byteAt.back() + std::string(knownOf(text[i]).utf8).size());
+    const auto bytes = [&](std::size_t i) { return byteAt[i - begin]; };
+
+    fuzz::require(layout.rowsOf(lineIndex) == starts.size(), "row counts agree");
+    std::vector<TextLayout::Row> rows;
+    for (std::size_t r = 0; r < starts.size(); ++r) {
+        const TextLayout::Row got = layout.row({lineIndex, r});
+        const std::size_t wantEnd = r + 1 < starts.size() ? begin + starts[r + 1] : end;
+        fuzz::require(got.begin == bytes(begin + starts[r]) && got.end == bytes(wantEnd), "rows agree");
+        fuzz::require(layout.placeOf(got.begin) == (TextLayout::Place{lineIndex, r}), "a row's start is on that row");
+        for (const float x : {-1.f, 0.f, 9.f, 1e6f}) {
+            const std::size_t hit = layout.offsetAt({lineIndex, r}, x);
+            fuzz::require(hit >= got.begin && hit <= got.end, "a hit on a row stays in it");
+        }
+        rows.push_back(got);
+    }
+    for (std::size_t i = begin; i <= end; ++i) {
+        const std::size_t offset = bytes(i);
+        const TextLayout::Place place = layout.placeOf(offset);
+        fuzz::require(place.line == lineIndex && place.row < rows.size(), "an offset is on its line");
+        fuzz::require(offset >= rows[place.row].begin && offset <= rows[place.row].end, "an offset lies within its row");
+        std::size_t want = 0;
+        while (want + 1 < starts.size() && begin + starts[want + 1] <= i) ++want;
+        fuzz::require(place.row == want, "an offset's row agrees");
+        // Drawn where the row's characters before it end, tabs reaching their stops.
+        int x = 0;
+        for (std::size_t k = begin + starts[want]; k < i; ++k) x += referenceAdvance(metrics, text[k], x);
+        fuzz::require(layout.xOf(offset) == static_cast<float>(x), "an offset is drawn where the reference puts it");
+        // Home goes to the row's start; End to its end on a line's last row, otherwise to before
+        // the row's last character so the caret stays on that row.
+        fuzz::require(layout.rowHome(offset) == rows[want].begin, "Home goes to the row's start");
+        const bool lastRow = want + 1 == starts.size();
+        const std::size_t endAt = lastRow ? end : begin + starts[want + 1] - 1;
+        fuzz::require(layout.rowEnd(offset) == bytes(endAt), "End stays on the row");
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -492,11 +613,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     TextModel model(buffer);
     compare(model, reference, buffer);
+    FixedMetrics metrics;
+    TextLayout layout(buffer, metrics);
+    bool wrap = true;
+    int width = 40;
+    layout.setWrap(wrap, static_cast<float>(width));
+    std::size_t steps = 0;
 
     using Edit = TextModel::Edit;
     using Step = TextModel::Step;
     while (input.remaining_bytes() > 0) {
-        const int op = input.ConsumeIntegralInRange<int>(0, 21);
+        const int op = input.ConsumeIntegralInRange<int>(0, 24);
         Edit got = Edit::nothing;
         Edit want = Edit::nothing;
         bool edit = true;
@@ -716,6 +843,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             edit = false;
             break;
         }
+        case 22:
+            // Wrap off, or a width from narrower than any character to several words.
+            wrap = input.ConsumeBool();
+            width = input.ConsumeIntegralInRange<int>(0, 80);
+            layout.setWrap(wrap, static_cast<float>(width));
+            edit = false;
+            break;
+        case 23:
+            metrics.space = input.ConsumeIntegralInRange<int>(0, 9);
+            layout.metricsChanged();
+            edit = false;
+            break;
+        case 24: {
+            const std::size_t lines = static_cast<std::size_t>(std::count(reference.text.begin(), reference.text.end(), U'\n')) + 1;
+            compareRows(layout, metrics, reference, input.ConsumeIntegralInRange<std::size_t>(0, lines - 1), wrap, width);
+            edit = false;
+            break;
+        }
         }
         if (trace) {
             std::fprintf(stderr, "op %d got %d want %d: \"%s\" caret %zu anchor %zu\n", op, static_cast<int>(got),
@@ -723,6 +868,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         if (edit) fuzz::require(got == want, "edit results agree");
         compare(model, reference, buffer);
+        // The caret's line and one more: the others stay as the layout last left them, estimated
+        // or cached, for later edits and questions to find.
+        const auto lineAt = [&](std::size_t index) {
+            return static_cast<std::size_t>(std::count(reference.text.begin(), reference.text.begin() + static_cast<std::ptrdiff_t>(index), U'\n'));
+        };
+        compareRows(layout, metrics, reference, lineAt(reference.sel.caret), wrap, width);
+        const std::size_t lines = lineAt(reference.size()) + 1;
+        compareRows(layout, metrics, reference, (++steps * 7919) % lines, wrap, width);
     }
     return 0;
 }
