@@ -56,14 +56,6 @@ bool TextBuffer::assign(std::string_view text) {
     return true;
 }
 
-void TextBuffer::adoptWritten() {
-    length = strnlen(bytes.data(), most);
-    indexAll();
-    // No span is known for what the field changed: followers start over.
-    assignedAt = ++changeCount;
-    recent.clear();
-}
-
 void TextBuffer::wipe() {
     SecureMemory::wipe(bytes.data(), most + 1);
     length = 0;

@@ -41,11 +41,6 @@ public:
     // Bytes moved out of use are overwritten. Not a new text: changes() counts it.
     [[nodiscard]] bool replace(std::size_t at, std::size_t count, std::string_view with);
 
-    // For the generic text field the editor is leaving: it writes the room directly, then the
-    // text is measured and indexed again (an edit, not a new text).
-    [[nodiscard]] char* writableRoom() { return bytes.data(); }
-    void adoptWritten();
-
     // Counts the texts assign and wipe have put in, so a follower can tell a new text from edits.
     [[nodiscard]] std::uint64_t revision() const { return assignments; }
     // Counts every change of the text: assignments, wipes and edits.

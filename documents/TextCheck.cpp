@@ -1,5 +1,7 @@
 #include "documents/TextCheck.h"
 
+#include "platform/Utf8.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -31,28 +33,9 @@ bool isEditableText(std::string_view bytes) {
             ++i;
             continue;
         }
-        // The lead byte fixes the length and the range of the second byte; the second-byte
-        // ranges are what excludes overlong forms, surrogates and code points past U+10FFFF.
-        std::size_t length = 0;
-        unsigned char low = 0x80, high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0) low = 0xA0;
-            if (lead == 0xED) high = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0) low = 0x90;
-            if (lead == 0xF4) high = 0x8F;
-        } else {
-            return false;
-        }
-        if (n - i < length) return false;
-        if (s[i + 1] < low || s[i + 1] > high) return false;
-        for (std::size_t k = 2; k < length; ++k) {
-            if (s[i + k] < 0x80 || s[i + k] > 0xBF) return false;
-        }
+        char32_t point = 0;
+        const std::size_t length = Utf8::sequenceAt(bytes, i, point);
+        if (length == 0) return false;
         i += length;
     }
     return true;

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "platform/Utf8.h"
+
 namespace {
 
 constexpr char32_t notACharacter = 0x110000;  // an invalid byte's code point is this plus the byte
@@ -11,41 +13,8 @@ constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";
 
 bool continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
-// The length of the well-formed UTF-8 sequence at s[i] (0 when none starts there) and its code point.
-std::size_t sequenceAt(std::string_view s, std::size_t i, char32_t& codePoint) {
-    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char b0 = at(i);
-    if (b0 < 0x80) {
-        codePoint = b0;
-        return 1;
-    }
-    std::size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        length = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        length = 3;
-        if (b0 == 0xE0) low = 0xA0;
-        if (b0 == 0xED) high = 0x9F;  // no surrogates
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        length = 4;
-        if (b0 == 0xF0) low = 0x90;
-        if (b0 == 0xF4) high = 0x8F;  // nothing past U+10FFFF
-    } else {
-        return 0;
-    }
-    if (i + length > s.size()) return 0;
-    const unsigned char b1 = at(i + 1);
-    if (b1 < low || b1 > high) return 0;
-    char32_t value = b0 & (0x7F >> length);
-    value = (value << 6) | (b1 & 0x3F);
-    for (std::size_t k = 2; k < length; ++k) {
-        if (!continuation(at(i + k))) return 0;
-        value = (value << 6) | (at(i + k) & 0x3F);
-    }
-    codePoint = value;
-    return length;
-}
+// Well-formed sequences are those of the one rule (platform/Utf8.h).
+using Utf8::sequenceAt;
 
 // The code point at s[i] (an invalid byte as notACharacter + byte) and the bytes it takes.
 std::size_t codePointAt(std::string_view s, std::size_t i, char32_t& codePoint) {
