@@ -9,6 +9,7 @@
 #include "documents/DraftStore.h"
 #include "documents/TextCheck.h"
 #include "tools/WifiGuard.h"
+#include "platform/DiagnosticText.h"
 
 bool autoLockDue(Session& session) {
     if (session.keyActivity || session.pointerMoved) session.idleClock.restart();
@@ -32,7 +33,7 @@ void sealWork(Session& session, DocumentState& document, bool& editorOpen, Secur
     session.sealedWork.clear();
     if (!Seal::close(session.sealKey, work, random, session.sealedWork, error)) {
         session.sealedWork.clear();
-        std::cerr << "Error sealing the open document at lock: " << error << std::endl;
+        DiagnosticText::writeLine(std::cerr, "Error sealing the open document at lock: " + error);
     }
     document.close();
     editorOpen = false;
@@ -47,7 +48,7 @@ bool reopenWork(Session& session, DocumentState& document, bool& editorOpen, std
     if (!opened || !document.editorBuffer.assign(work.text.view())) {
         editorOpen = false;
         whyNot = opened ? "the document no longer fits the editor" : error;
-        std::cerr << "Error reopening the document sealed at lock: " << whyNot << std::endl;
+        DiagnosticText::writeLine(std::cerr, "Error reopening the document sealed at lock: " + whyNot);
         return false;
     }
     document.openDocument.path.assign(work.path.view());

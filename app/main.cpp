@@ -5,6 +5,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/ProgramPlace.h"
 #include "platform/Services.h"
+#include "platform/DiagnosticText.h"
 
 int main() {
     // Everything below is relative to the working folder, and its diagnostics go to src/Saves.
@@ -16,10 +17,10 @@ int main() {
     // One vault per folder: a second start hands over to the running one and ends.
     const InstanceClaim claim = claimInstance("src/Saves");
     if (claim.outcome == InstanceClaim::Outcome::running) {
-        std::cout << claim.report << std::endl;
+        DiagnosticText::writeLine(std::cout, claim.report);
         return 0;
     }
-    if (!claim.report.empty()) std::cerr << claim.report << std::endl;
+    if (!claim.report.empty()) DiagnosticText::writeLine(std::cerr, claim.report);
 
     SystemServices system;
     AppOptions options;

@@ -15,6 +15,7 @@
 #include "platform/KeyNumberFile.h"
 #include "platform/Paths.h"
 #include "platform/SecureRandom.h"
+#include "platform/DiagnosticText.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ bool replaceFileAtomically(const std::string& path, const std::string& content, 
             case DurableFile::Placement::failed: DurableFile::discard(tempPath, io); break;
         }
     }
-    std::cerr << "Error writing " << path << ": " << error << std::endl;
+    DiagnosticText::writeLine(std::cerr, "Error writing " + path + ": " + error);
     if (problem != nullptr) *problem = error;
     return written;
 }
@@ -137,7 +138,7 @@ bool formatNewForm(const SecretBytes& password, SecureRandom& random, std::strin
         if (derivedKey != nullptr) *derivedKey = std::move(key);
         return true;
     } catch (const std::exception& e) {
-        std::cerr << "Error writing " << LoginRecordStore::recordPath << ": " << e.what() << std::endl;
+        DiagnosticText::writeLine(std::cerr, std::string("Error writing ") + LoginRecordStore::recordPath + ": " + e.what());
         if (problem != nullptr) *problem = e.what();
         return false;
     }
@@ -153,7 +154,7 @@ bool readRecordText(std::string& text) {
         case DurableFile::ReadResult::missing:
             return true;
         default:
-            std::cerr << "Login record not read: " << error << std::endl;
+            DiagnosticText::writeLine(std::cerr, "Login record not read: " + error);
             return false;
     }
 }
@@ -285,9 +286,9 @@ VaultStage LoginRecordStore::readStage() {
     for (const Row& row : rows) {
         if (row.record != record.state) continue;
         if (!row.quietWhenStageFileIs[static_cast<int>(said.state)]) {
-            std::cerr << "Stage file " << stagePath << " " << said.detail << "; " << row.line;
-            if (!record.detail.empty()) std::cerr << " (" << record.detail << ")";
-            std::cerr << std::endl;
+            std::string line = std::string("Stage file ") + stagePath + " " + said.detail + "; " + row.line;
+            if (!record.detail.empty()) line += " (" + record.detail + ")";
+            DiagnosticText::writeLine(std::cerr, line);
         }
         return row.stage;
     }
@@ -320,7 +321,7 @@ bool LoginRecordStore::checkPassword(const SecretBytes& typed, SecretBytes& foun
 
     NewFormRecord record;
     if (!parseNewForm(text, record)) {
-        std::cerr << "Login record " << recordPath << " is damaged or was written at another cost" << std::endl;
+        DiagnosticText::writeLine(std::cerr, std::string("Login record ") + recordPath + " is damaged or was written at another cost");
         return false;
     }
     SecretBytes key;

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "platform/DurableFileSystem.h"
+#include "platform/DiagnosticText.h"
 
 namespace DurableFile {
 namespace {
@@ -158,7 +159,7 @@ void restoreBeforeRead(const std::string& target, DurableIo& io) {
     std::string note;
     // Read as it is, a file whose replacement was cut short would look missing: the vault would
     // offer set-up over a record that still exists under its backup name.
-    if (restoreInterrupted(target, note, io) != Recovery::none) std::cerr << note << std::endl;
+    if (restoreInterrupted(target, note, io) != Recovery::none) DiagnosticText::writeLine(std::cerr, note);
 }
 
 bool stage(const std::string& target, const std::string& content, std::string& tempPath, std::string& error,
