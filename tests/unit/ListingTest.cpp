@@ -38,6 +38,8 @@ TEST(Listing, AFileIsWhatItsEndingSaysWhateverItsExecuteBitAndAProgramOnlyWithou
         {"report.pdf.sh", ItemKind::File, true, EntryKind::Executable},
         {"photo.jpg ", ItemKind::File, true, EntryKind::Executable},
         {"archive.zip", ItemKind::File, true, EntryKind::Executable},
+        // Windows marks a ".com" executable; its name may pass for a web address.
+        {"www.example.com", ItemKind::File, true, EntryKind::Executable},
         {"tool", ItemKind::File, false, std::nullopt},
         {"archive.zip", ItemKind::File, false, std::nullopt},
         // Folders go by their kind, whatever their name; other items are never listed.
