@@ -82,8 +82,8 @@ public:
     // Empties the list and drops a listing still under way.
     void clear(std::int32_t& entryCount);
     // Carries out the open action of an entry of the shown folder; true when it entered a folder
-    // (the list is then empty). A document is asked for in targets.requests; every other action
-    // closes the document.
+    // (the list is then empty). A document, and the question before an Executable starts, are
+    // asked for in targets.requests; every other action closes the document.
     bool openEntry(BrowserState& browser, const OpenTargets& targets, const std::string& name, EntryKind kind);
     // Starts directory + name as a program and closes the document: a program row's action, and
     // what the App does once the user said Yes to starting an Executable.

@@ -98,12 +98,15 @@ constexpr bool endsWithIgnoringCaseC(const char* text, const char* ending) {
 }
 // A name gets at most one kind only while no ending ends another (".tif" and ".tiff" may both be).
 constexpr bool noEndingEndsAnother() {
-    for (const EntryKindRule& a : entryKindRules) {
-        for (const char* x : a.endings) {
+    constexpr std::size_t slots = sizeof(EntryKindRule::endings) / sizeof(EntryKindRule::endings[0]);
+    for (int a = 0; a < entryKindCount; ++a) {
+        for (std::size_t i = 0; i < slots; ++i) {
+            const char* x = entryKindRules[a].endings[i];
             if (x == nullptr) continue;
-            for (const EntryKindRule& b : entryKindRules) {
-                for (const char* y : b.endings) {
-                    if (y != nullptr && x != y && endsWithIgnoringCaseC(x, y)) return false;
+            for (int b = 0; b < entryKindCount; ++b) {
+                for (std::size_t j = 0; j < slots; ++j) {
+                    const char* y = entryKindRules[b].endings[j];
+                    if (y != nullptr && (a != b || i != j) && endsWithIgnoringCaseC(x, y)) return false;
                 }
             }
         }
