@@ -11,7 +11,7 @@ source "$(dirname "$0")/../e2e/lib.sh"
 ZIP=$(realpath "$1")
 WINE_RUN="$E2E_SOURCE_DIR/cmake/wine-run.sh"
 # Wine's first frames include its own start-up; give waits more room than on Linux.
-E2E_DEADLINE=40
+E2E_DEADLINE=90
 # As for a second start that is answered (test_one_vault_per_folder_windows.sh).
 SECOND_START_LIMIT=5
 
