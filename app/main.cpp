@@ -20,6 +20,10 @@ int main() {
         DiagnosticText::writeLine(std::cout, claim.report);
         return 0;
     }
+    if (claim.outcome == InstanceClaim::Outcome::refused) {
+        DiagnosticText::writeLine(std::cerr, claim.report);
+        return 1;
+    }
     if (!claim.report.empty()) DiagnosticText::writeLine(std::cerr, claim.report);
 
     SystemServices system;
