@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "platform/DurableFileSystem.h"
 
@@ -113,6 +114,19 @@ Placement afterMove(const std::string& target, std::string& error, DurableIo& io
 }
 
 }  // namespace
+
+void HeldFile::take(HeldFile& other) {
+    folder = other.folder;
+    folderPath = std::move(other.folderPath);
+    name = std::move(other.name);
+    known = other.known;
+    identity = other.identity;
+    other.folder = noFolder;
+    other.folderPath.clear();
+    other.name.clear();
+    other.known = false;
+    other.identity = FileIdentity{};
+}
 
 std::string reason(const std::string& what, const std::string& path, int error) {
     return what + " " + path + ": " + std::strerror(error);

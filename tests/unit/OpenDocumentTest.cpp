@@ -512,7 +512,9 @@ TEST_F(OpenDocumentTest, ASaveFirstRestoresTextAnInterruptedReplacementLeftAside
         fs::remove(path);
         if (c.documentThere) writeFile(path, encrypted("current text"));
         writeFile(pathOf(backupName), c.backup);
+        // Set without an open, as a restored draft's path is: the save holds what it finds.
         doc.path = path;
+        doc.file.release();
         setText("new text");
         save();
         EXPECT_EQ(outcome.saved, c.saved) << c.name;
@@ -541,7 +543,9 @@ TEST_F(OpenDocumentTest, NewDocumentsSave) {
         const std::string path = pathOf("fresh.txt");
         fs::remove(path);
         if (c.create) writeFile(path, c.content);
+        // Set without an open, as a restored draft's path is: the save holds what it finds.
         doc.path = path;
+        doc.file.release();
         setText("first words");
         save();
         EXPECT_EQ(decryptedFile(path), "first words") << c.name;
