@@ -35,7 +35,9 @@ void sealWork(Session& session, DocumentState& document, bool& editorOpen, Secur
         session.sealedWork.clear();
         std::cerr << "Error sealing the open document at lock: " << error << std::endl;
     }
+    // Only what tells the file apart stays beside the seal; its names go with the path.
     session.sealedFile = std::move(document.openDocument.file);
+    session.sealedFile.forgetNames();
     document.close();
     editorOpen = false;
 }
@@ -55,6 +57,7 @@ bool reopenWork(Session& session, DocumentState& document, bool& editorOpen, std
     }
     document.openDocument.path.assign(work.path.view());
     document.openDocument.file = std::move(file);
+    DurableFile::rehold(document.openDocument.path, document.openDocument.file);
     document.docTitle.assign(work.title.view());
     // A text that would not survive an edit stays shown only, whatever the seal says; an older
     // seal's kind is its path's.

@@ -25,8 +25,9 @@ struct Session {
     SecretBytes sealKey;
     // The editor's work as the last lock sealed it; opened and dropped at the next unlock.
     std::string sealedWork;
-    // The sealed document's file, still held, so the first save after the unlock replaces the
-    // file that was opened and nothing put in its place meanwhile.
+    // The sealed document's folder, still held, and what tells its file apart (no name: the path
+    // is sealed), so the first save after the unlock replaces the file that was opened and
+    // nothing put in its place meanwhile.
     DurableFile::HeldFile sealedFile;
     unsigned char DocumentIv[16] = {};
     // Since the last key or pointer activity in the focused window.

@@ -296,7 +296,7 @@ SaveOutcome OpenDocument::write(const SecretBytes& key, const unsigned char* iv,
     // makes a new document under the name given.
     const bool fromTable = newPath == nullptr && kind == EntryKind::Table;
     const bool makesNew = fromTable || newPath != nullptr;
-    if (newPath == nullptr && !file.held()) {
+    if (newPath == nullptr && (!file.held() || file.openedAs != path)) {
         // A path set without an open: the name is held as it is now.
         std::string error;
         const DurableFile::Hold held = DurableFile::hold(path, file, error);
@@ -391,6 +391,8 @@ SaveOutcome OpenDocument::write(const SecretBytes& key, const unsigned char* iv,
     // The name holds the new file now: the next save replaces that one.
     if (fromTable) {
         file.name = Paths::fileName(savedAt);
+        file.openedAs = savedAt;
+        file.viaLink = false;
     } else if (newPath != nullptr) {
         std::string holdError;
         static_cast<void>(DurableFile::hold(savedAt, file, holdError));

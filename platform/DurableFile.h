@@ -132,13 +132,22 @@ public:
     [[nodiscard]] std::string pathOf(const std::string& otherName) const;
     // text with path()'s folder part written as the folder's path, for the user.
     [[nodiscard]] std::string shown(const std::string& text) const;
-    // Closes the folder and forgets the file.
+    // Closes the folder and forgets the file, its names wiped.
     void release();
+    // Wipes the names, keeping the folder and what identifies the file: a locked vault keeps no
+    // path in memory. rehold gives them back.
+    void forgetNames();
 
     static constexpr std::intptr_t noFolder = -1;
     std::intptr_t folder = noFolder;  // a descriptor on Linux, a HANDLE on Windows
     std::string folderPath;           // where the folder was when it was held
     std::string name;
+    // The path the document names it by: a save under another path holds that one anew.
+    std::string openedAs;
+    // Held through a link, which may name another folder and file.
+    bool viaLink = false;
+    // Its name could not be found again after forgetNames: a save through it refuses.
+    bool lost = false;
     // Whether the name held a file when it was held, or since the last save: a name that held
     // none may be given one by a save, never replaced.
     bool known = false;
@@ -153,6 +162,11 @@ enum class Hold { held, missing, notRegular, failed };
 // identity. missing: nothing is at path; the folder is held and the name kept, with no identity.
 // notRegular and failed hold nothing; error says why.
 [[nodiscard]] Hold hold(const std::string& path, HeldFile& out, std::string& error);
+
+// Gives a file whose names were forgotten its names back from path, the document's path: those
+// path leads to now, where they are the held folder's; otherwise the file is lost. Whether the
+// name still holds the file is left to nameHolds, at the save.
+void rehold(const std::string& path, HeldFile& file);
 
 enum class NameHolds {
     same,     // the file that was held (or the last save's)

@@ -13,6 +13,7 @@
 
 #include "platform/DurableFile.h"
 #include "platform/DurableFileSystem.h"
+#include "platform/SecureMemory.h"
 
 namespace DurableFile {
 
@@ -126,13 +127,33 @@ std::string HeldFile::shown(const std::string& text) const {
     return out;
 }
 
-void HeldFile::release() {
-    if (held()) ::close(static_cast<int>(folder));
-    folder = noFolder;
-    folderPath.clear();
-    name.clear();
-    known = false;
-    identity = FileIdentity{};
+void System::releaseFolder(std::intptr_t folder) { ::close(static_cast<int>(folder)); }
+
+void rehold(const std::string& path, HeldFile& file) {
+    file.forgetNames();
+    if (!file.held()) return;
+    file.openedAs = path;
+    std::string folderNow(4096, '\0');
+    const ssize_t length = ::readlink(throughFolder(file.folder).c_str(), &folderNow[0], folderNow.size());
+    folderNow.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+    file.folderPath = folderNow;
+    SecureMemory::wipe(folderNow.data(), folderNow.size());
+    file.name = System::nameOf(path);
+    file.lost = false;
+    if (!file.viaLink) return;
+    // Through a link, the name is the file's own, in the held folder, or nothing is known.
+    struct stat heldFolder {}, atPath {};
+    char* const resolved = ::realpath(path.c_str(), nullptr);
+    const std::string real = resolved != nullptr ? resolved : "";
+    std::free(resolved);
+    const bool there = !real.empty() && ::fstat(static_cast<int>(file.folder), &heldFolder) == 0 &&
+                       ::stat(System::folderOf(real).c_str(), &atPath) == 0 && atPath.st_dev == heldFolder.st_dev &&
+                       atPath.st_ino == heldFolder.st_ino;
+    if (there) {
+        file.name = System::nameOf(real);
+    } else {
+        file.lost = true;
+    }
 }
 
 Hold hold(const std::string& path, HeldFile& out, std::string& error) {
@@ -187,6 +208,9 @@ Hold hold(const std::string& path, HeldFile& out, std::string& error) {
     out.folder = fd;
     out.folderPath = folderPath;
     out.name = name;
+    out.openedAs = path;
+    struct stat asGiven {};
+    out.viaLink = ::lstat(path.c_str(), &asGiven) == 0 && S_ISLNK(asGiven.st_mode);
     out.known = exists;
     if (exists) out.identity = identityOf(info);
     return exists ? Hold::held : Hold::missing;
@@ -197,6 +221,7 @@ NameHolds nameHolds(const HeldFile& file, std::string& error) {
         error = "no file is held";
         return NameHolds::failed;
     }
+    if (file.lost) return NameHolds::other;
     struct stat info {};
     if (::fstatat(static_cast<int>(file.folder), file.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT) return NameHolds::missing;
