@@ -134,7 +134,8 @@ TEST(OpenDocumentWin32Test, ASaveWritesOnlyTheFileThatWasOpened) {
     };
     struct Case {
         const char* name;
-        // Changes the files meanwhile; false when the system can't here (no right to make links).
+        // Changes the files meanwhile; false when the system can't here (no right to make links,
+        // or links that lead nowhere).
         std::function<bool()> meanwhile;
         const char* message;
     };
@@ -144,9 +145,11 @@ TEST(OpenDocumentWin32Test, ASaveWritesOnlyTheFileThatWasOpened) {
          "Not saved: notes.txt was replaced by another file since it was opened"},
         {"the name now links to another document",
          [&] {
+             // Only a link that leads to the diary shows anything (Wine's may lead nowhere).
              return move(notes, notes + ".old") &&
                     ::CreateSymbolicLinkW(wide(notes).c_str(), wide(diary).c_str(),
-                                          SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+                                          SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
+                    held(notes) == held(diary);
          },
          "Not saved: notes.txt was replaced by a link since it was opened"},
         {"another folder took the folder's place",
@@ -177,7 +180,7 @@ TEST(OpenDocumentWin32Test, ASaveWritesOnlyTheFileThatWasOpened) {
             ASSERT_TRUE(openEncryptedDocument(doc, notes, masterKey, zeroIv, buffer, whyNot)) << whyNot;
         }
         if (!c.meanwhile()) {
-            std::cout << "[ SKIPPED  ] " << c.name << ": this system refused the change (error " << ::GetLastError()
+            std::cout << "[ SKIPPED  ] " << c.name << ": not possible on this system (error " << ::GetLastError()
                       << ")\n";
             continue;
         }
