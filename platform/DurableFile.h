@@ -107,9 +107,11 @@ void restoreBeforeRead(const std::string& target, DurableIo& io = systemDurableI
 // A document's file as it was opened: its folder, held open, the file's name in it and the
 // file's identity. A link opened on purpose is followed once, when the file is held: the file it
 // led to is what is kept, and its folder. A save through it writes that name in that folder only
-// (path() names it through the held folder, whatever becomes of the folder's own path) and only
-// while the name still holds that file, or the one the last save put there; no step of the write
-// follows the name when it has become a link. Owned by one document; moved, never copied.
+// (path() names it through the held folder itself on Linux, whatever becomes of the folder's
+// path; on Windows by the folder's path, which nameHolds checks still leads to the held folder)
+// and only while the name still holds that file, or the one the last save put there; no step of
+// the write follows the name when it has become a link. Owned by one document; moved, never
+// copied.
 class HeldFile {
 public:
     HeldFile() = default;
