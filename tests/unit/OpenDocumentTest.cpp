@@ -911,6 +911,30 @@ TEST_F(OpenDocumentTest, ASaveWritesTheFileThatWasOpenedAndNothingPutInItsPlace)
     }
 }
 
+// The steps of a save act in the held folder, but a failure names the document as the user knows
+// it, by its path.
+TEST_F(OpenDocumentTest, AFailedStepNamesTheDocumentByItsPath) {
+    using Step = FailingDurableIo::Step;
+    const std::string path = pathOf("notes.txt");
+    writeFile(path, encrypted("kept text"));
+    ASSERT_TRUE(openDocument(path));
+    const struct {
+        Step step;
+        std::string message;
+    } rows[] = {
+        {Step::create, "Not saved: cannot create a temporary file for " + path + ": Permission denied"},
+        {Step::rename, "Not saved: cannot replace " + path + ": Permission denied"},
+    };
+    for (const auto& row : rows) {
+        FailingDurableIo failing({row.step, 1, 0, EACCES});
+        setText("new text");
+        save(masterKey, failing);
+        EXPECT_EQ(outcome.message, row.message);
+        EXPECT_TRUE(contains(stderrText, "Error saving " + path + ": " + row.message.substr(11))) << stderrText;
+        EXPECT_EQ(decryptedFile(path), "kept text");
+    }
+}
+
 TEST_F(OpenDocumentTest, TextLongerThanTheEditorIsRefused) {
     constexpr std::size_t limit = EditorBuffer::capacity - 1;  // 999,998 characters
     struct Case {
