@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <future>
 #include <iostream>
-#include <system_error>
 #include <utility>
 
 #include "crypto/DocumentCipher.h"
