@@ -35,6 +35,8 @@ std::string unreachable(const std::string& fullPath, const std::string& reason) 
     return "Later starts on " + fullPath + " cannot reach this vault (" + reason + ")";
 }
 
+std::string refused(const std::string& reason) { return "Larkvane does not start: " + reason; }
+
 }  // namespace InstanceReport
 
 InstanceClaim InstanceClaim::unguarded(const std::string& folder, const std::string& reason) {
@@ -48,5 +50,12 @@ InstanceClaim InstanceClaim::running(std::string report) {
     InstanceClaim claim;
     claim.outcome = Outcome::running;
     claim.report = std::move(report);
+    return claim;
+}
+
+InstanceClaim InstanceClaim::refused(const std::string& reason) {
+    InstanceClaim claim;
+    claim.outcome = Outcome::refused;
+    claim.report = InstanceReport::refused(reason);
     return claim;
 }
