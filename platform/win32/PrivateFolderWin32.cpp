@@ -94,11 +94,14 @@ bool ensure(const std::string& folder, std::string& error) {
         error = "cannot make " + folder + " private: " + security.error();
         return false;
     }
-    if (::CreateDirectoryW(name.c_str(), security.attributes())) return true;
-    const DWORD failure = ::GetLastError();
-    if (failure != ERROR_ALREADY_EXISTS) {
-        error = "cannot create " + folder + ": " + reasonFor(failure);
-        return false;
+    // Made with the list, then given it again through its handle like one found there: a file
+    // system that keeps only part of what a creation asks for gets the whole list.
+    if (!::CreateDirectoryW(name.c_str(), security.attributes())) {
+        const DWORD failure = ::GetLastError();
+        if (failure != ERROR_ALREADY_EXISTS) {
+            error = "cannot create " + folder + ": " + reasonFor(failure);
+            return false;
+        }
     }
     // A junction or link in its place could lead the files anywhere: opened as itself.
     const HANDLE handle = ::CreateFileW(name.c_str(), READ_CONTROL | WRITE_DAC,
