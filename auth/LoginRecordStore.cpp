@@ -306,8 +306,11 @@ bool LoginRecordStore::writeRecord(const SecretBytes& password, SecureRandom& ra
     SecretBytes key;
     if (!formatNewForm(password, random, line, &key, problem)) return false;
 
+    // Made private, as a start makes it: never with the umask's mode.
     std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::u8path(savesDirectory), ignored);
+    std::filesystem::create_directories(std::filesystem::u8path(savesDirectory).parent_path(), ignored);
+    std::string notPrivate;
+    if (!PrivateFolder::ensure(savesDirectory, notPrivate)) std::cerr << notPrivate << std::endl;
 
     // The record first: it alone decides the next start's screen. The stage file after it only
     // confirms, for readers of the folder; one left behind by a failed write is said at start.

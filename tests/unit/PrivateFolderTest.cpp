@@ -15,6 +15,7 @@
 
 #include "auth/LoginRecordStore.h"
 #include "documents/Options.h"
+#include "platform/DurableIo.h"
 #include "platform/InstanceLock.h"
 #include "platform/PrivateFolder.h"
 #include "support/TestSupport.h"
@@ -220,6 +221,27 @@ TEST_F(PrivateFolderTest, LockFileOthersCouldHoldIsRefusedWithoutWaiting) {
         EXPECT_EQ(modeOf(saves), 0700u);
         ::close(held);
     }
+}
+
+// New File's exclusive creation and an export's staged file, for a name not there yet: only
+// this user can read them, also where the umask would let everyone; an existing document's
+// mode is what a save keeps.
+TEST_F(PrivateFolderTest, NewDocumentsAreTheUsersAloneUnderAnyUmask) {
+    const mode_t previous = ::umask(0);
+    ASSERT_EQ(systemDurableIo().createNew("plan.txt"), 0);
+    EXPECT_EQ(modeOf("plan.txt"), 0600u);
+
+    std::string tempPath, error;
+    ASSERT_TRUE(DurableFile::stage("plan_Export.txt", "Meeting at noon", tempPath, error)) << error;
+    EXPECT_EQ(modeOf(tempPath), 0600u);
+    ASSERT_EQ(DurableFile::placeNew(tempPath, "plan_Export.txt", error), DurableFile::Placement::placed) << error;
+    EXPECT_EQ(modeOf("plan_Export.txt"), 0600u);
+
+    writeFile("shared.txt", "x");
+    ASSERT_EQ(::chmod("shared.txt", 0640), 0);
+    ASSERT_TRUE(DurableFile::write("shared.txt", "y", error)) << error;
+    EXPECT_EQ(modeOf("shared.txt"), 0640u);
+    ::umask(previous);
 }
 
 // What the readers do with a refused file: the default preference holds and is said once; a
