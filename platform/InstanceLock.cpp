@@ -37,6 +37,11 @@ std::string unreachable(const std::string& fullPath, const std::string& reason) 
 
 std::string refused(const std::string& reason) { return "Larkvane does not start: " + reason; }
 
+std::string untrusted(const std::string& fullPath, const std::string& reason) {
+    return "Larkvane is already open on " + fullPath + ", but this start does not trust what answers for it (" + reason +
+           "); it sent nothing and ends.";
+}
+
 }  // namespace InstanceReport
 
 InstanceClaim InstanceClaim::unguarded(const std::string& folder, const std::string& reason) {
@@ -53,9 +58,16 @@ InstanceClaim InstanceClaim::running(std::string report) {
     return claim;
 }
 
-InstanceClaim InstanceClaim::refused(const std::string& reason) {
+InstanceClaim InstanceClaim::notPrivate(const std::string& reason) {
     InstanceClaim claim;
     claim.outcome = Outcome::refused;
     claim.report = InstanceReport::refused(reason);
+    return claim;
+}
+
+InstanceClaim InstanceClaim::refused(const std::string& fullPath, const std::string& reason) {
+    InstanceClaim claim;
+    claim.outcome = Outcome::refused;
+    claim.report = InstanceReport::untrusted(fullPath, reason);
     return claim;
 }

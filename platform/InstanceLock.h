@@ -6,7 +6,8 @@
 // file in it for the whole run (the system drops the lock when the process ends, however it
 // ends) and listens on a channel of the user's own, named from the folder's full path. A later
 // start on the same folder finds the lock taken, asks the running vault through that channel to
-// come to the front, and ends.
+// come to the front, and ends; where channel names are open to every user, it first checks that
+// what answers is the vault holding the folder, and refuses to go on when it is not.
 
 // What the running vault hears from later starts on its folder.
 class InstanceLock {
@@ -21,20 +22,26 @@ struct InstanceClaim {
         owner,      // this process holds the folder; lock hears later starts
         running,    // another vault holds it; report is the line for standard output
         unguarded,  // the folder can't be locked; the vault runs without (report says why)
-        refused,    // the folder or its lock file is not this user's alone; the vault must not start
+        refused,    // the vault must not start (report is the line for standard error, the start
+                    // fails): the folder or its lock file is not this user's alone, or another
+                    // vault holds it but what answers on its channel is not trusted (nothing was
+                    // sent to it)
     };
     Outcome outcome = Outcome::unguarded;
     std::unique_ptr<InstanceLock> lock;
     // running: one line for standard output. refused: one line for standard error, why the vault
-    // does not start. Otherwise, when not empty: one line for standard
-    // error (the folder can't be locked, or later starts can't reach this vault).
+    // does not start. Otherwise, when not empty: one line for standard error (the folder can't
+    // be locked, or later starts can't reach this vault).
     std::string report;
 
     // The claims every system makes alike: the folder can't be locked (why), or another vault
     // holds it (the line for standard output).
     [[nodiscard]] static InstanceClaim unguarded(const std::string& folder, const std::string& reason);
     [[nodiscard]] static InstanceClaim running(std::string report);
-    [[nodiscard]] static InstanceClaim refused(const std::string& reason);
+    // The folder or its lock file is not this user's alone (why).
+    [[nodiscard]] static InstanceClaim notPrivate(const std::string& reason);
+    // What answers for the vault that holds fullPath is not trusted (why).
+    [[nodiscard]] static InstanceClaim refused(const std::string& fullPath, const std::string& reason);
 };
 
 // The lock file's name inside the folder.
@@ -58,4 +65,5 @@ namespace InstanceReport {
 [[nodiscard]] std::string unlocked(const std::string& folder, const std::string& reason);
 [[nodiscard]] std::string unreachable(const std::string& fullPath, const std::string& reason);
 [[nodiscard]] std::string refused(const std::string& reason);
+[[nodiscard]] std::string untrusted(const std::string& fullPath, const std::string& reason);
 }  // namespace InstanceReport

@@ -179,7 +179,7 @@ InstanceClaim claimInstance(const std::string& folder) {
         // One that can't be made at all (a read-only medium) is run without a lock, as before;
         // one that is there but not this user's alone is never trusted.
         if (!PrivateFolder::exists(folder)) return InstanceClaim::unguarded(folder, problem);
-        return InstanceClaim::refused(problem);
+        return InstanceClaim::notPrivate(problem);
     }
     char* resolved = ::realpath(folder.c_str(), nullptr);
     if (resolved == nullptr) return InstanceClaim::unguarded(folder, std::strerror(errno));
@@ -194,7 +194,7 @@ InstanceClaim claimInstance(const std::string& folder) {
         // A link, or a file this user may not open, was put there by someone else.
         if (failure == ELOOP || failure == EACCES || failure == EPERM) {
             if (PrivateFolder::acceptable(lockPath, problem)) problem = lockPath + ": " + std::strerror(failure);
-            return InstanceClaim::refused(problem);
+            return InstanceClaim::notPrivate(problem);
         }
         return InstanceClaim::unguarded(folder, std::strerror(failure));
     }
@@ -207,7 +207,7 @@ InstanceClaim claimInstance(const std::string& folder) {
     // start believe a vault is running.
     if (!PrivateFolder::isOwnFile(status, lockPath, problem)) {
         ::close(lockFile);
-        return InstanceClaim::refused(problem);
+        return InstanceClaim::notPrivate(problem);
     }
 
     const Channel channel = channelFor(fullPath);
