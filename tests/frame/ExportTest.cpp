@@ -4,14 +4,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "Settings.h"
 #include "crypto/DocumentCipher.h"
@@ -20,6 +13,7 @@
 #include "support/FailingDurableIo.h"
 #include "support/TestSupport.h"
 #include "support/UnlockedVaultTest.h"
+#include "support/WritableMemory.h"
 #include "ui/Style.h"
 
 namespace {
@@ -30,32 +24,6 @@ const sf::Time frameStep = sf::seconds(1.f / 144.f);
 const sf::Vector2f parked(99999.f, 99999.f);
 const std::string documentText = "Plan A\nline two";
 const std::string masterKey = "Export-vault-key";
-
-// Copies of needle in this process's writable memory, where the program's own copies live; the
-// program's constants (and the test's) lie in files mapped read-only and are left out.
-int copiesInWritableMemory(std::string_view needle) {
-    std::ifstream maps("/proc/self/maps");
-    const int mem = ::open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
-    EXPECT_GE(mem, 0);
-    int copies = 0;
-    std::vector<char> chunk;
-    for (std::string line; std::getline(maps, line);) {
-        std::istringstream fields(line);
-        std::string range, mode;
-        fields >> range >> mode;
-        if (mode.size() < 2 || mode[0] != 'r' || mode[1] != 'w') continue;
-        const std::size_t dash = range.find('-');
-        const std::uint64_t start = std::stoull(range.substr(0, dash), nullptr, 16);
-        const std::uint64_t end = std::stoull(range.substr(dash + 1), nullptr, 16);
-        chunk.resize(static_cast<std::size_t>(end - start));
-        const ssize_t got = ::pread(mem, chunk.data(), chunk.size(), static_cast<off_t>(start));
-        if (got <= 0) continue;
-        const auto last = chunk.begin() + got;
-        for (auto at = chunk.begin(); (at = std::search(at, last, needle.begin(), needle.end())) != last; ++at) ++copies;
-    }
-    ::close(mem);
-    return copies;
-}
 
 // The unlocked vault showing the sandbox folder out/, with plan.txt's text in the editor buffer.
 class ExportTest : public UnlockedVaultTest {
