@@ -28,7 +28,7 @@ int main() {
     ProgramPlace::routeDiagnostics();
     std::cerr << placement.str() << std::flush;
     if (!trusted) {
-        std::cerr << InstanceReport::refused(refusal) << std::endl;
+        DiagnosticText::writeLine(std::cerr, InstanceReport::refused(refusal));
         return 1;
     }
 

@@ -311,7 +311,7 @@ bool LoginRecordStore::writeRecord(const SecretBytes& password, SecureRandom& ra
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::u8path(savesDirectory).parent_path(), ignored);
     std::string notPrivate;
-    if (!PrivateFolder::ensure(savesDirectory, notPrivate)) std::cerr << notPrivate << std::endl;
+    if (!PrivateFolder::ensure(savesDirectory, notPrivate)) DiagnosticText::writeLine(std::cerr, notPrivate);
 
     // The record first: it alone decides the next start's screen. The stage file after it only
     // confirms, for readers of the folder; one left behind by a failed write is said at start.
