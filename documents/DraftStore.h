@@ -98,8 +98,9 @@ public:
     // At a lock: the same, then waits until it is on disk, at most waitLimit, so the key can be
     // wiped after. False, saying why in error, when it is not; the failure is reported as well.
     [[nodiscard]] bool writeNow(const SecretBytes& key, const DraftSource& work, std::string& error);
-    // After a save or a discard: the document's draft goes, after anything queued for it. A draft
-    // there that does not open under key is moved aside and kept instead.
+    // After a save or a discard, after anything queued for the document: the removal is counted
+    // in the draft record, so no earlier draft of it comes back, and its draft goes. A draft there
+    // that does not open under key is moved aside and kept instead.
     void remove(const SecretBytes& key, std::string_view documentPath);
 
     // Opening a document: its draft, when it has one that opens under key, names that path and was
