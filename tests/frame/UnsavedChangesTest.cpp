@@ -191,7 +191,9 @@ TEST(UnsavedChangesTest, EveryTriggerAsksAndEachAnswerDoesWhatItSays) {
          [](Vault& v) { EXPECT_EQ(v.app().document.docTitle, "list.csv"); }},
         {"a folder", [](Vault& v) { v.openRow("sub"); },
          [](Vault& v) {
-             EXPECT_TRUE(endsWith(v.app().browser.pathText, "sub/"));
+             // Either system's separator after it.
+             EXPECT_TRUE(endsWith(v.app().browser.pathText, "sub/") || endsWith(v.app().browser.pathText, "sub\\"))
+                 << v.app().browser.pathText;
              EXPECT_FALSE(v.app().content.editorOpen);
              EXPECT_EQ(v.text(), "");
          }},
