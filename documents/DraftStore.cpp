@@ -373,7 +373,8 @@ DraftRecord::State DraftStore::Shared::readRecord(const SecretBytes& recordKey, 
                                                  std::string& why) {
     std::string text;
     std::string error;
-    switch (DurableFile::readRegular(recordPath, DraftRecord::fileLimit, text, error)) {
+    // As the login record is read: one another user owns or others may change is not taken.
+    switch (PrivateFolder::readOwn(recordPath, DraftRecord::fileLimit, text, error)) {
         case DurableFile::ReadResult::missing: return DraftRecord::State::missing;
         case DurableFile::ReadResult::read:
             if (DraftRecord::open(recordKey, text, record, error)) return DraftRecord::State::present;

@@ -507,6 +507,11 @@ TEST_F(DraftStoreTest, ADraftTheRecordCannotVouchForIsKeptAndNotRestored) {
          },
          "Drafts kept, none restored: the draft record src/Saves/drafts.record does not open (it does not open "
          "under this password, or it was changed)"},
+        {"the record made writable by others",
+         [this](DraftStore&, const std::string&) {
+             fs::permissions(record(), fs::perms::others_write, fs::perm_options::add);
+         },
+         "Drafts kept, none restored: the draft record src/Saves/drafts.record does not open"},
         {"the record removed",
          [this](DraftStore&, const std::string&) { fs::remove(record()); },
          "the draft record it was counted against is gone"},
