@@ -180,6 +180,13 @@ e2e_click() {
     e2e_frames
 }
 
+# Yes to "Start "<name>" as a program?", which a press on a program without an ending asks and
+# which shows in the frames after that press.
+e2e_answer_start_yes() {
+    e2e_frames 5
+    e2e_click 718 530
+}
+
 e2e_move() {
     xdotool mousemove --window "$E2E_WINDOW" "$1" "$2"
     e2e_frames

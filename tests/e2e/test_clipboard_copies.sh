@@ -31,15 +31,15 @@ clipboard_is() {
 # Counts of the words in the vault's memory: "none" wants all 0, "each" at least one copy of
 # each (the scan's own check that it reads the vault's memory).
 scan() {
-    local out name utf8 wide bad=0
+    local out name utf8 wide windows covered places bad=0
     local want=$1 when=$2
     shift 2
     out=$(python3 "$SCAN" "$E2E_PID" "$@") || e2e_fail "the memory scan failed: $out"
     echo "memory $when:"
-    while read -r name utf8 wide; do
-        echo "  $name: $utf8 in UTF-8, $wide in UTF-16 or UTF-32"
+    while read -r name utf8 wide windows covered places; do
+        echo "  $name: $utf8 in UTF-8, $wide in UTF-16 or UTF-32, $windows pieces covering $covered ($places)"
         if [[ $want == none ]]; then
-            ((utf8 == 0 && wide == 0)) || bad=1
+            ((utf8 == 0 && wide == 0 && windows == 0)) || bad=1
         else
             ((utf8 + wide > 0)) || bad=1
         fi

@@ -30,6 +30,7 @@ e2e_screenshot listed
 e2e_click_row "$DIR" Zeta.txt
 e2e_wait_for "$E2E_WORK/stdout.log" "Opening file: $DIR/Zeta.txt"
 e2e_click_row "$DIR" run-me
+e2e_answer_start_yes
 e2e_wait_content "$E2E_WORK/started.log" "started"
 e2e_click_row "$DIR" memo.txt
 e2e_wait_for "$E2E_WORK/stdout.log" "Opening file: $DIR/memo.txt"
@@ -50,7 +51,7 @@ e2e_hold ctrl+s
 e2e_wait_for "$E2E_WORK/stdout.log" "Saved at: $DIR/memo.txt"
 e2e_expect_eq "$(e2e_read_document "$DIR/memo.txt" "$PASSWORD")" "memo text and more" "saved document"
 [[ -p "$DIR/pipe.txt" && "$(readlink "$DIR/zero.txt")" == /dev/zero ]] || e2e_fail "a special file was changed"
-e2e_expect_eq "$(cat "$E2E_WORK/started.log")" "started" "program starts after one click"
+e2e_expect_eq "$(cat "$E2E_WORK/started.log")" "started" "program starts after one click and a Yes"
 e2e_close
 e2e_expect_eq "$E2E_STATUS" 0 "exit status"
 echo PASS

@@ -80,8 +80,9 @@ e2e_quiet
 e2e_expect_eq "$(e2e_count "$E2E_WORK/stdout.log" "Row acted on: ")" $((executions + 1)) "row actions of one held press"
 [[ ! -e "$MARKER" ]] || e2e_fail "a held press started the program that landed under the pointer"
 
-# The row under the pointer is start-me in deep: a new click starts it.
+# The row under the pointer is start-me in deep: a new click asks, and Yes starts it.
 e2e_click 120 $((377 + 36 + 10))
+e2e_answer_start_yes
 e2e_until "a click on start-me did not start it" test -e "$MARKER"
 
 e2e_close
