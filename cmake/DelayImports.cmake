@@ -11,7 +11,8 @@
 # function taking floating-point arguments (glClearColor, glOrtho) would get whatever the loader
 # left in them.
 function(larkvane_delay_step dll)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/delay-imports
+    RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE out)
   if(failed)
     list(JOIN ARGN " " command)
     message(FATAL_ERROR "Making the delay-import library of ${dll}.dll failed: ${command}\n${out}")
@@ -29,7 +30,8 @@ function(larkvane_delay_import dll)
   find_program(LARKVANE_OBJCOPY ${LARKVANE_MINGW}-objcopy REQUIRED)
   set(dir ${CMAKE_BINARY_DIR}/delay-imports)
   file(MAKE_DIRECTORY ${dir})
-  # dlltool names the library's symbols after the output file: lib<dll>_delay.a -> lib<dll>_delay_a.
+  # dlltool names the library's symbols after the output file as given (lib<dll>_delay.a ->
+  # lib<dll>_delay_a), so it is given without a folder: each step runs in the library's folder.
   set(stem lib${dll}_delay)
   set(archive ${dir}/${stem}.a)
   set(tail_merge __tailMerge_${stem}_a)
@@ -87,12 +89,20 @@ ${tail_merge}:
 ")
 
   file(REMOVE ${archive})
-  larkvane_delay_step(${dll} ${LARKVANE_DLLTOOL} --input-def ${dir}/${dll}.def --dllname ${dll}.dll
-                      --output-delaylib ${archive})
+  larkvane_delay_step(${dll} ${LARKVANE_DLLTOOL} --input-def ${dll}.def --dllname ${dll}.dll
+                      --output-delaylib ${stem}.a)
   # dlltool's own tail merge stays in its member, but local: the thunks reach the one below.
   larkvane_delay_step(${dll} ${LARKVANE_OBJCOPY} --localize-symbol=${tail_merge} ${archive})
   larkvane_delay_step(${dll} ${CMAKE_CXX_COMPILER} -x assembler -c ${dir}/${stem}_tail.s -o ${dir}/${stem}_tail.o)
   larkvane_delay_step(${dll} ${CMAKE_AR} rs ${archive} ${dir}/${stem}_tail.o)
+  # The thunks must reach the tail merge above and no other: one global definition, and it is ours.
+  execute_process(COMMAND ${LARKVANE_NM} -A ${archive} OUTPUT_VARIABLE symbols ERROR_QUIET)
+  string(REGEX MATCHALL "[^\n]*: *[0-9a-f]+ T ${tail_merge}\n" definitions "${symbols}")
+  list(LENGTH definitions count)
+  string(FIND "${symbols}" " U ${tail_merge}\n" called)
+  if(NOT count EQUAL 1 OR NOT definitions MATCHES "${stem}_tail\\.o:" OR called EQUAL -1)
+    message(FATAL_ERROR "${archive}: the tail merge ${tail_merge} is not the one of ${stem}_tail.s: ${definitions}")
+  endif()
 
   add_library(${target} STATIC IMPORTED GLOBAL)
   set_target_properties(${target} PROPERTIES IMPORTED_LOCATION ${archive})
