@@ -19,7 +19,11 @@ namespace {
 
 void wipeAndFree(void* memory) noexcept {
     if (memory == nullptr) return;
-    SecureZeroMemory(memory, _msize(memory));
+    // -1: not a live block of the CRT's heap (freed twice, or the heap overwritten by an overrun):
+    // the program ends here rather than write over memory that isn't the block's.
+    const std::size_t size = _msize(memory);
+    if (size == static_cast<std::size_t>(-1)) std::abort();
+    SecureZeroMemory(memory, size);
     std::free(memory);
 }
 
