@@ -1,6 +1,7 @@
 #include "app/AutoLock.h"
 
 #include <iostream>
+#include <utility>
 
 #include "auth/Session.h"
 #include "auth/UnlockScreen.h"
@@ -34,6 +35,9 @@ void sealWork(Session& session, DocumentState& document, bool& editorOpen, Secur
         session.sealedWork.clear();
         std::cerr << "Error sealing the open document at lock: " << error << std::endl;
     }
+    // Only what tells the file apart stays beside the seal; its names go with the path.
+    session.sealedFile = std::move(document.openDocument.file);
+    session.sealedFile.forgetNames();
     document.close();
     editorOpen = false;
 }
@@ -44,6 +48,7 @@ bool reopenWork(Session& session, DocumentState& document, bool& editorOpen, std
     std::string error;
     const bool opened = Seal::open(session.sealKey, session.sealedWork, work, error);
     session.sealedWork.clear();
+    DurableFile::HeldFile file = std::move(session.sealedFile);
     if (!opened || !document.editorBuffer.assign(work.text.view())) {
         editorOpen = false;
         whyNot = opened ? "the document no longer fits the editor" : error;
@@ -51,6 +56,8 @@ bool reopenWork(Session& session, DocumentState& document, bool& editorOpen, std
         return false;
     }
     document.openDocument.path.assign(work.path.view());
+    document.openDocument.file = std::move(file);
+    DurableFile::rehold(document.openDocument.path, document.openDocument.file);
     document.docTitle.assign(work.title.view());
     // A text that would not survive an edit stays shown only, whatever the seal says; an older
     // seal's kind is its path's.

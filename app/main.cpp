@@ -19,6 +19,10 @@ int main() {
         std::cout << claim.report << std::endl;
         return 0;
     }
+    if (claim.outcome == InstanceClaim::Outcome::refused) {
+        std::cerr << claim.report << std::endl;
+        return 1;
+    }
     if (!claim.report.empty()) std::cerr << claim.report << std::endl;
 
     SystemServices system;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/DurableFile.h"
 #include "platform/SecretBytes.h"
 #include "platform/TimeSource.h"
 
@@ -24,6 +25,10 @@ struct Session {
     SecretBytes sealKey;
     // The editor's work as the last lock sealed it; opened and dropped at the next unlock.
     std::string sealedWork;
+    // The sealed document's folder, still held, and what tells its file apart (no name: the path
+    // is sealed), so the first save after the unlock replaces the file that was opened and
+    // nothing put in its place meanwhile.
+    DurableFile::HeldFile sealedFile;
     unsigned char DocumentIv[16] = {};
     // Since the last key or pointer activity in the focused window.
     Clock idleClock;

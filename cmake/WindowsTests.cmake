@@ -65,6 +65,13 @@ if(TARGET win32_tests)
   larkvane_warnings(hold_file)
   add_dependencies(win32_tests hold_file)
   target_compile_definitions(win32_tests PRIVATE LARKVANE_HOLD_FILE="Z:$<TARGET_FILE:hold_file>")
+  # A process that takes a vault's channel name first and answers as a vault would.
+  add_executable(squat_pipe win32/tools/squat_pipe.cpp)
+  target_include_directories(squat_pipe PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(squat_pipe PRIVATE larkvane_core shell32)
+  larkvane_warnings(squat_pipe)
+  add_dependencies(win32_tests squat_pipe)
+  target_compile_definitions(win32_tests PRIVATE LARKVANE_SQUAT_PIPE="Z:$<TARGET_FILE:squat_pipe>")
 endif()
 
 # Wine answers GetKeyboardLayoutNameW from its locale, not from the X keyboard map (00000409 even
@@ -91,5 +98,5 @@ foreach(script ${e2e_scripts})
   add_test(NAME windows.e2e.${name} COMMAND bash ${script} ${CMAKE_BINARY_DIR}/larkvane-windows-x64.zip
     ${CMAKE_BINARY_DIR}/larkvane-${PROJECT_VERSION}-setup.exe)
   set_tests_properties(windows.e2e.${name} PROPERTIES LABELS e2e RUN_SERIAL TRUE TIMEOUT 600
-    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR} ENVIRONMENT "E2E_SQUAT_PIPE=$<TARGET_FILE:squat_pipe>")
 endforeach()

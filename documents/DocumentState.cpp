@@ -66,6 +66,7 @@ void DocumentState::close() {
     openDocument.exportRequested = false;
     openDocument.readOnly = false;
     openDocument.kind = EntryKind::Text;
+    openDocument.file.release();
     place = EditorView{};
     placeToRestore = false;
     rebase();

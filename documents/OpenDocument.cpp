@@ -2,15 +2,15 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <future>
 #include <iostream>
-#include <system_error>
+#include <utility>
 
 #include "crypto/DocumentCipher.h"
 #include "documents/TextCheck.h"
 #include "platform/Background.h"
 #include "platform/DurableFile.h"
+#include "platform/FileIdentity.h"
 #include "platform/Paths.h"
 #include "platform/SecureMemory.h"
 #include "platform/Strings.h"
@@ -51,24 +51,49 @@ bool readDocumentFile(const std::string& path, std::size_t limit, std::string& c
     return false;
 }
 
-// Writes to the file a link points at, so a linked document stays linked. The path is UTF-8 on
-// every system (u8path: the C library's own locale decides nothing).
-std::string resolvedTarget(const std::string& path) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path name = fs::u8path(path);
-    if (!fs::is_symlink(name, ec)) return path;
-    const fs::path resolved = fs::weakly_canonical(name, ec);
-    return ec ? path : resolved.u8string();
+// Why a save refuses to replace what the held name holds now, or an empty string when it may.
+std::string notTheOpenedFile(DurableFile::NameHolds holds, const DurableFile::HeldFile& file,
+                             const std::string& error) {
+    switch (holds) {
+        case DurableFile::NameHolds::same:
+        case DurableFile::NameHolds::missing: return {};
+        case DurableFile::NameHolds::link: return file.name + " was replaced by a link since it was opened";
+        case DurableFile::NameHolds::other: return file.name + " was replaced by another file since it was opened";
+        case DurableFile::NameHolds::failed: break;
+    }
+    return "cannot tell what " + file.name + " holds now: " + error;
+}
+
+// Holds the file an open has just read, which must still be the one it found before reading.
+bool holdOpened(const std::string& path, IdentityResult seen, const FileIdentity& before,
+                DurableFile::HeldFile& held, std::string& whyNot) {
+    std::string error;
+    const DurableFile::Hold result = DurableFile::hold(path, held, error);
+    if (result == DurableFile::Hold::held && seen == IdentityResult::found && held.identity == before) return true;
+    held.release();
+    if (result == DurableFile::Hold::failed) {
+        reportError("Error opening file: " + error);
+        whyNot = error;
+    } else {
+        reportError("Error opening file: " + path + " changed while it was being opened");
+        whyNot = Paths::fileName(path) + " changed while it was being opened";
+    }
+    return false;
 }
 
 // A save must never destroy text it can't read back: an existing file with content that doesn't
 // decrypt under key to text (a plain text file, a damaged document, one of another key) is kept.
 // Padding alone proves little: about one in 250 files of another key has valid padding, so the
-// text must be UTF-8 too. An empty file is a new document. Anything that is not a regular file is
-// left to the rename, which refuses it.
-bool mayOverwrite(const std::string& target, const SecretBytes& key, const unsigned char* iv, SaveBuffers& work,
-                  std::string& error) {
+// text must be UTF-8 too. An empty file is a new document. First of all the name must still hold
+// the file that was opened, or nothing.
+bool mayOverwrite(const DurableFile::HeldFile& file, const SecretBytes& key, const unsigned char* iv,
+                  SaveBuffers& work, std::string& error) {
+    std::string holdError;
+    const DurableFile::NameHolds holds = DurableFile::nameHolds(file, holdError);
+    error = notTheOpenedFile(holds, file, holdError);
+    if (!error.empty()) return false;
+    if (holds == DurableFile::NameHolds::missing) return true;
+    const std::string target = file.path();
     // Read through the platform layer, which takes any path the system can hold (non-ASCII,
     // long): a file it can't find is one the check can't skip by mistake.
     std::string readError;
@@ -100,14 +125,14 @@ bool mayOverwrite(const std::string& target, const SecretBytes& key, const unsig
 // on, so it never outlives the save. Without a thread it all runs where the staged file is asked for.
 class SaveSideWork {
 public:
-    SaveSideWork(const std::string& target, bool replaces, const SecretBytes& key, const unsigned char* iv,
-                 SaveBuffers& work, DurableIo& io)
-        : target(target), replaces(replaces), key(key), iv(iv), work(work), io(io),
+    SaveSideWork(const std::string& target, DurableFile::HeldFile& file, bool replaces, const SecretBytes& key,
+                 const unsigned char* iv, SaveBuffers& work, DurableIo& io)
+        : target(target), file(file), replaces(replaces), key(key), iv(iv), work(work), io(io),
           side(*io.threads, [this] {
               prepare();
               stagedReady.set_value();
               if (preparedOk && this->replaces) {
-                  allowed = mayOverwrite(this->target, this->key, this->iv, this->work, checkError);
+                  allowed = mayOverwrite(this->file, this->key, this->iv, this->work, checkError);
               }
           }) {}
     ~SaveSideWork() {
@@ -154,11 +179,18 @@ private:
                 restoredNote.clear();
                 return;
             }
+            // A name that held nothing when it was held holds the restored text now; the check
+            // below still decides whether it may be replaced.
+            if (recovery == DurableFile::Recovery::restored && !file.known) {
+                static_cast<void>(DurableFile::rememberCurrent(file));
+            }
         }
         preparedOk = DurableFile::createStaged(target, staged, prepareError, io);
     }
 
     const std::string& target;
+    // Only what the name holds (known, identity) may change here, and only before the check.
+    DurableFile::HeldFile& file;
     const bool replaces;
     const SecretBytes& key;
     const unsigned char* iv;
@@ -210,10 +242,11 @@ std::string csvSaveName(const std::string& csvPath, int attempt) {
 // Puts an opened text into the editor: nothing of the text before it stays in the buffer, where the
 // text field's decoder could reach it past a malformed end.
 bool place(OpenDocument& doc, const std::string& path, EntryKind kind, const SecretBytes& text,
-           EditorBuffer& buffer) {
+           DurableFile::HeldFile& file, EditorBuffer& buffer) {
     buffer.wipe();
     if (!buffer.assign(text.view())) return false;
     doc.path = path;
+    doc.file = std::move(file);
     doc.kind = kind;
     doc.readOnly = !isEditableText(text.view());
     if (doc.readOnly) reportError("Opening file read-only: " + path + " is " + notEditableReason);
@@ -240,7 +273,10 @@ SaveOutcome OpenDocument::write(const SecretBytes& key, const unsigned char* iv,
                                 const std::string* newPath, DurableIo& io) {
     SaveOutcome outcome;
     outcome.attempted = true;
-    const auto refuse = [&](const std::string& reason) {
+    const auto refuse = [&](const std::string& why) {
+        // The steps name the held folder through the process's own handle on it; the user knows
+        // it by its path.
+        const std::string reason = file.shown(why);
         reportError("Error saving " + (newPath != nullptr ? *newPath : path) + ": " + reason);
         outcome.message = "Not saved: " + reason;
         outcome.reason = reason;
@@ -258,8 +294,21 @@ SaveOutcome OpenDocument::write(const SecretBytes& key, const unsigned char* iv,
     // makes a new document under the name given.
     const bool fromTable = newPath == nullptr && kind == EntryKind::Table;
     const bool makesNew = fromTable || newPath != nullptr;
-    const std::string target = newPath != nullptr ? *newPath : fromTable ? csvSaveName(path, 1) : resolvedTarget(path);
-    SaveSideWork side(target, !makesNew, key, iv, saveBuffers, io);
+    if (newPath == nullptr && (!file.held() || file.openedAs != path)) {
+        // A path set without an open: the name is held as it is now.
+        std::string error;
+        const DurableFile::Hold held = DurableFile::hold(path, file, error);
+        if (held == DurableFile::Hold::notRegular) return refuse(Paths::fileName(path) + " is not a regular file");
+        if (held == DurableFile::Hold::failed) return refuse(error);
+    }
+    // A table's documents go beside the file it was opened from, under names of its own.
+    const std::string tableBase =
+        !fromTable ? std::string() : Paths::fileName(path) == file.name ? path : Paths::join(file.folderPath, file.name);
+    const auto tableName = [&](int attempt) { return csvSaveName(tableBase, attempt); };
+    const std::string target = newPath != nullptr ? *newPath
+                               : fromTable        ? file.pathOf(Paths::fileName(tableName(1)))
+                                                  : file.path();
+    SaveSideWork side(target, file, !makesNew, key, iv, saveBuffers, io);
 
     // The text is encrypted where the editor holds it; the buffers are this document's own.
     const char* const text = buffer.data();
@@ -303,8 +352,8 @@ SaveOutcome OpenDocument::write(const SecretBytes& key, const unsigned char* iv,
         }
     } else if (fromTable) {
         for (int attempt = 1; attempt <= tableNameAttempts; ++attempt) {
-            const std::string candidate = csvSaveName(path, attempt);
-            placement = DurableFile::placeNew(tempPath, candidate, error, io);
+            const std::string candidate = tableName(attempt);
+            placement = DurableFile::placeNew(tempPath, file.pathOf(Paths::fileName(candidate)), error, io);
             if (placement == DurableFile::Placement::targetExists) continue;
             savedAt = candidate;
             break;
@@ -314,12 +363,39 @@ SaveOutcome OpenDocument::write(const SecretBytes& key, const unsigned char* iv,
             placement = DurableFile::Placement::failed;
         }
     } else {
-        placement = DurableFile::replace(tempPath, target, error, io);
+        // Looked at again just before the move: the name may have changed hands while the new
+        // text was written. A name that holds nothing is only ever given one.
+        std::string holdError;
+        const DurableFile::NameHolds holds = DurableFile::nameHolds(file, holdError);
+        const std::string notOpened = notTheOpenedFile(holds, file, holdError);
+        if (!notOpened.empty()) {
+            DurableFile::discard(tempPath, io);
+            return refuse(notOpened);
+        }
+        if (holds == DurableFile::NameHolds::missing) {
+            placement = DurableFile::placeNew(tempPath, target, error, io);
+            if (placement == DurableFile::Placement::targetExists) {
+                DurableFile::discard(tempPath, io);
+                return refuse(file.name + " appeared while it was being saved");
+            }
+        } else {
+            placement = DurableFile::replace(tempPath, target, error, io);
+        }
     }
     if (placement == DurableFile::Placement::failed) {
         DurableFile::discard(tempPath, io);
         return refuse(error);
     }
+    // The name holds the new file now: the next save replaces that one.
+    if (fromTable) {
+        file.name = Paths::fileName(savedAt);
+        file.openedAs = savedAt;
+        file.viaLink = false;
+    } else if (newPath != nullptr) {
+        std::string holdError;
+        static_cast<void>(DurableFile::hold(savedAt, file, holdError));
+    }
+    static_cast<void>(DurableFile::rememberCurrent(file));
     // Later saves go to the new document; the table, or the document saved as another, is never
     // written.
     if (makesNew) {
@@ -328,6 +404,7 @@ SaveOutcome OpenDocument::write(const SecretBytes& key, const unsigned char* iv,
     }
     if (placement == DurableFile::Placement::placedUnflushed) {
         // The new text shows, but a power failure may still bring the old one back.
+        error = file.shown(error);
         reportError("Error saving " + savedAt + ": " + error);
         outcome.message = "Not saved safely: " + error;
         return outcome;
@@ -359,8 +436,15 @@ EntryKind documentKindOf(const std::string& path) {
 
 bool openEncryptedDocument(OpenDocument& doc, const std::string& path, const SecretBytes& key,
                            const unsigned char* iv, EditorBuffer& buffer, std::string& whyNot) {
+    // The file read must be the one held: a name swapped in between would make a later save
+    // replace another file than the one shown.
+    FileIdentity before;
+    std::string identityError;
+    const IdentityResult seen = identifyFile(path, before, identityError);
     std::string text;
     if (!readDocumentFile(path, documentFileLimit, text, whyNot)) return false;
+    DurableFile::HeldFile held;
+    if (!holdOpened(path, seen, before, held, whyNot)) return false;
     reportDocument(path, text.size());
 
     // An empty file is a new, empty document. Anything else must decrypt under the key: the
@@ -376,14 +460,22 @@ bool openEncryptedDocument(OpenDocument& doc, const std::string& path, const Sec
         refuseTooLarge(path, length, whyNot);
         return false;
     }
-    return place(doc, path, EntryKind::Text, plaintext, buffer);
+    return place(doc, path, EntryKind::Text, plaintext, held, buffer);
 }
 
 bool openCsvDocument(OpenDocument& doc, const std::string& path, const SecretBytes& /*key*/, EditorBuffer& buffer,
                      std::string& whyNot) {
     // A table larger than the buffer can't fit it, underlined or not.
+    FileIdentity before;
+    std::string identityError;
+    const IdentityResult seen = identifyFile(path, before, identityError);
     std::string raw;
     if (!readDocumentFile(path, EditorBuffer::capacity + 1, raw, whyNot)) return false;
+    DurableFile::HeldFile held;
+    if (!holdOpened(path, seen, before, held, whyNot)) {
+        SecureMemory::wipe(raw.data(), raw.size());
+        return false;
+    }
     SecretBytes text;
     const std::string_view all(raw);
     // A record's marks so far: a line break inside a quoted field continues it on the next line.
@@ -418,5 +510,5 @@ bool openCsvDocument(OpenDocument& doc, const std::string& path, const SecretByt
         refuseTooLarge(path, length, whyNot);
         return false;
     }
-    return place(doc, path, EntryKind::Table, text, buffer);
+    return place(doc, path, EntryKind::Table, text, held, buffer);
 }

@@ -7,6 +7,7 @@
 
 #include "platform/EntryKind.h"
 #include "platform/SecretBytes.h"
+#include "platform/DurableFile.h"
 #include "platform/DurableIo.h"
 #include "documents/TextBuffer.h"
 
@@ -45,10 +46,14 @@ struct OpenDocument {
     // What it was opened as, Text or Table: a table's save writes a new document beside it, and
     // the document is Text from then on.
     EntryKind kind = EntryKind::Text;
+    // The file it was opened from, in its folder: a save replaces that file only, and refuses
+    // when the name holds another file or a link by then. Empty for a path set without an open
+    // (a draft whose file was gone): the first save holds the name as it finds it.
+    DurableFile::HeldFile file;
     SaveBuffers saveBuffers;
 
-    // Runs when a save was requested: encrypts the buffer's text under key and writes path
-    // through io. On any failure the file keeps its old text and no temporary file is left;
+    // Runs when a save was requested: encrypts the buffer's text under key and writes the held
+    // file through io (a table's new document beside it). On any failure the file keeps its old text and no temporary file is left;
     // the one exception is a folder that can't be flushed after the new file is in place.
     SaveOutcome save(const SecretBytes& key, const unsigned char* iv, const EditorBuffer& buffer,
                      DurableIo& io = systemDurableIo());
@@ -88,8 +93,8 @@ inline constexpr std::size_t documentFileLimit = 2 * (EditorBuffer::capacity + 1
 // The kind a document at path opens as, by its ending: a draft holds only its file's path.
 [[nodiscard]] EntryKind documentKindOf(const std::string& path);
 
-// Opens a vault document: decrypts the file's hex text with key into buffer and sets doc.path.
-// Only a regular file (or a link to one) is read, and no more of it than a document can hold.
+// Opens a vault document: decrypts the file's hex text with key into buffer, sets doc.path and
+// holds the file in doc.file. Only a regular file (or a link to one, which is followed now) is read, and no more of it than a document can hold.
 // Returns false, changing nothing and saying why in whyNot, when the file can't be read, is not a
 // document of this key, or its text does not fit the buffer. An empty file is an empty document.
 // The whole buffer is wiped before the text goes in. A text that is not UTF-8 or holds a zero

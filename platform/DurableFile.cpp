@@ -8,8 +8,10 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "platform/DurableFileSystem.h"
+#include "platform/SecureMemory.h"
 
 namespace DurableFile {
 namespace {
@@ -113,6 +115,36 @@ Placement afterMove(const std::string& target, std::string& error, DurableIo& io
 }
 
 }  // namespace
+
+void HeldFile::take(HeldFile& other) {
+    folder = other.folder;
+    folderPath = std::move(other.folderPath);
+    name = std::move(other.name);
+    openedAs = std::move(other.openedAs);
+    viaLink = other.viaLink;
+    lost = other.lost;
+    known = other.known;
+    identity = other.identity;
+    other.folder = noFolder;
+    other.forgetNames();
+    other.viaLink = other.lost = other.known = false;
+    other.identity = FileIdentity{};
+}
+
+void HeldFile::forgetNames() {
+    for (std::string* text : {&folderPath, &name, &openedAs}) {
+        SecureMemory::wipe(text->data(), text->size());
+        text->clear();
+    }
+}
+
+void HeldFile::release() {
+    if (held()) System::releaseFolder(folder);
+    folder = noFolder;
+    forgetNames();
+    viaLink = lost = known = false;
+    identity = FileIdentity{};
+}
 
 std::string reason(const std::string& what, const std::string& path, int error) {
     return what + " " + path + ": " + std::strerror(error);

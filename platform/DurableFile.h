@@ -1,9 +1,11 @@
 #pragma once
 #include <cstddef>
 #include <functional>
+#include <cstdint>
 #include <string>
 
 #include "platform/DurableIo.h"
+#include "platform/FileIdentity.h"
 
 // Replacing a whole file so that it ends up either completely new or untouched: the content goes
 // to a temporary file in the target's folder first and only a finished, flushed file is moved
@@ -101,6 +103,85 @@ enum class Recovery { none, restored, failed };
 // restoreInterrupted for a file about to be read at start-up (the login record, the stage and
 // the preferences): what it restores, or can't, is one line on standard error.
 void restoreBeforeRead(const std::string& target, DurableIo& io = systemDurableIo());
+
+// A document's file as it was opened: its folder, held open, the file's name in it and the
+// file's identity. A link opened on purpose is followed once, when the file is held: the file it
+// led to is what is kept, and its folder. A save through it writes that name in that folder only
+// (path() names it through the held folder itself on Linux, whatever becomes of the folder's
+// path; on Windows by the folder's path, which nameHolds checks still leads to the held folder)
+// and only while the name still holds that file, or the one the last save put there; no step of
+// the write follows the name when it has become a link. Owned by one document; moved, never
+// copied.
+class HeldFile {
+public:
+    HeldFile() = default;
+    ~HeldFile() { release(); }
+    HeldFile(HeldFile&& other) noexcept { take(other); }
+    HeldFile& operator=(HeldFile&& other) noexcept {
+        if (this != &other) {
+            release();
+            take(other);
+        }
+        return *this;
+    }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    [[nodiscard]] bool held() const { return folder != noFolder; }
+    // The name in the held folder, for the durable write's steps: they act in that folder.
+    [[nodiscard]] std::string path() const;
+    // Another name in the same folder (a table's document beside it), the same way.
+    [[nodiscard]] std::string pathOf(const std::string& otherName) const;
+    // text with path()'s folder part written as the folder's path, for the user.
+    [[nodiscard]] std::string shown(const std::string& text) const;
+    // Closes the folder and forgets the file, its names wiped.
+    void release();
+    // Wipes the names, keeping the folder and what identifies the file: a locked vault keeps no
+    // path in memory. rehold gives them back.
+    void forgetNames();
+
+    static constexpr std::intptr_t noFolder = -1;
+    std::intptr_t folder = noFolder;  // a descriptor on Linux, a HANDLE on Windows
+    std::string folderPath;           // where the folder was when it was held
+    std::string name;
+    // The path the document names it by: a save under another path holds that one anew.
+    std::string openedAs;
+    // Held through a link, which may name another folder and file.
+    bool viaLink = false;
+    // Its name could not be found again after forgetNames: a save through it refuses.
+    bool lost = false;
+    // Whether the name held a file when it was held, or since the last save: a name that held
+    // none may be given one by a save, never replaced.
+    bool known = false;
+    FileIdentity identity;
+
+private:
+    void take(HeldFile& other);
+};
+
+enum class Hold { held, missing, notRegular, failed };
+// Holds the folder of the file path leads to (a link is followed, now) and records the file's
+// identity. missing: nothing is at path; the folder is held and the name kept, with no identity.
+// notRegular and failed hold nothing; error says why.
+[[nodiscard]] Hold hold(const std::string& path, HeldFile& out, std::string& error);
+
+// Gives a file whose names were forgotten its names back from path, the document's path: those
+// path leads to now, where they are the held folder's; otherwise the file is lost. Whether the
+// name still holds the file is left to nameHolds, at the save.
+void rehold(const std::string& path, HeldFile& file);
+
+enum class NameHolds {
+    same,     // the file that was held (or the last save's)
+    missing,  // nothing
+    link,     // a link, which the name did not hold when it was held
+    other,    // another file, or the folder itself is no longer where it was
+    failed,   // the system did not say: error says why
+};
+// What the held name holds now. Never follows a link.
+[[nodiscard]] NameHolds nameHolds(const HeldFile& file, std::string& error);
+// Records what the name holds now as the held file (after a save put a new file there). False
+// when it holds no regular file.
+[[nodiscard]] bool rememberCurrent(HeldFile& file);
 
 enum class ReadResult { read, missing, notRegular, tooLarge, failed };
 // Reads a regular file whole (a link is followed to its file), never more than maxBytes + 1

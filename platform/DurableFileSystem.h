@@ -2,6 +2,7 @@
 // The steps of a durable write that differ by operating system, used by platform/DurableFile.cpp
 // and implemented once per system beside the system's readRegular (DurableFile<System>.cpp).
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "platform/DurableFile.h"
@@ -25,6 +26,8 @@ namespace DurableFile::System {
 // temporary names (isTemporaryNameOf) that the system lets this user take away. Nothing else is
 // touched, whatever its name.
 void removeStaleTemporaries(const std::string& target, DurableIo& io);
+// Closes a held folder (HeldFile::folder).
+void releaseFolder(std::intptr_t folder);
 // Gives the new file fd target's read and write permission bits, where the system has them.
 void keepPermissions(const std::string& target, int fd, DurableIo& io);
 

@@ -35,6 +35,11 @@ std::string unreachable(const std::string& fullPath, const std::string& reason) 
     return "Later starts on " + fullPath + " cannot reach this vault (" + reason + ")";
 }
 
+std::string untrusted(const std::string& fullPath, const std::string& reason) {
+    return "Larkvane is already open on " + fullPath + ", but this start does not trust what answers for it (" + reason +
+           "); it sent nothing and ends.";
+}
+
 }  // namespace InstanceReport
 
 InstanceClaim InstanceClaim::unguarded(const std::string& folder, const std::string& reason) {
@@ -48,5 +53,12 @@ InstanceClaim InstanceClaim::running(std::string report) {
     InstanceClaim claim;
     claim.outcome = Outcome::running;
     claim.report = std::move(report);
+    return claim;
+}
+
+InstanceClaim InstanceClaim::refused(const std::string& fullPath, const std::string& reason) {
+    InstanceClaim claim;
+    claim.outcome = Outcome::refused;
+    claim.report = InstanceReport::untrusted(fullPath, reason);
     return claim;
 }

@@ -6,7 +6,8 @@
 // file in it for the whole run (the system drops the lock when the process ends, however it
 // ends) and listens on a channel of the user's own, named from the folder's full path. A later
 // start on the same folder finds the lock taken, asks the running vault through that channel to
-// come to the front, and ends.
+// come to the front, and ends; where channel names are open to every user, it first checks that
+// what answers is the vault holding the folder, and refuses to go on when it is not.
 
 // What the running vault hears from later starts on its folder.
 class InstanceLock {
@@ -21,10 +22,12 @@ struct InstanceClaim {
         owner,      // this process holds the folder; lock hears later starts
         running,    // another vault holds it; report is the line for standard output
         unguarded,  // the folder can't be locked; the vault runs without (report says why)
+        refused,    // another vault holds it, but what answers on its channel is not trusted:
+                    // nothing was sent; report is the line for standard error, the start fails
     };
     Outcome outcome = Outcome::unguarded;
     std::unique_ptr<InstanceLock> lock;
-    // running: one line for standard output. Otherwise, when not empty: one line for standard
+    // running: one line for standard output. refused: one line for standard error. Otherwise, when not empty: one line for standard
     // error (the folder can't be locked, or later starts can't reach this vault).
     std::string report;
 
@@ -32,6 +35,7 @@ struct InstanceClaim {
     // holds it (the line for standard output).
     [[nodiscard]] static InstanceClaim unguarded(const std::string& folder, const std::string& reason);
     [[nodiscard]] static InstanceClaim running(std::string report);
+    [[nodiscard]] static InstanceClaim refused(const std::string& fullPath, const std::string& reason);
 };
 
 // The lock file's name inside the folder.
@@ -52,4 +56,5 @@ namespace InstanceReport {
 [[nodiscard]] std::string unanswered(const std::string& fullPath);
 [[nodiscard]] std::string unlocked(const std::string& folder, const std::string& reason);
 [[nodiscard]] std::string unreachable(const std::string& fullPath, const std::string& reason);
+[[nodiscard]] std::string untrusted(const std::string& fullPath, const std::string& reason);
 }  // namespace InstanceReport

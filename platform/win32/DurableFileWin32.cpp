@@ -156,7 +156,180 @@ bool isDeviceName(const std::string& path) {
            name[3] >= '0' && name[3] <= '9';
 }
 
+// A handle that reads nothing and shares everything, so holding or looking at a file never stands
+// in the way of another program's save, rename or delete. reparse: the link itself, not where it
+// leads.
+HANDLE openToLook(const std::string& path, bool reparse) {
+    std::wstring name;
+    if (!Win32Path::toSystem(path, name)) {
+        ::SetLastError(ERROR_INVALID_NAME);
+        return INVALID_HANDLE_VALUE;
+    }
+    return ::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | (reparse ? FILE_FLAG_OPEN_REPARSE_POINT : 0),
+                         nullptr);
+}
+
+bool identityOf(HANDLE file, FileIdentity& identity, DWORD& attributes) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(file, &info)) return false;
+    identity.volume = info.dwVolumeSerialNumber;
+    identity.file = static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+    attributes = info.dwFileAttributes;
+    return true;
+}
+
+bool isNotFound(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+// What a name holds, looked at without following it: found, with its identity and attributes;
+// missing; or failed, with the system's error.
+enum class Look { found, missing, failed };
+Look look(const std::string& path, FileIdentity& identity, DWORD& attributes, DWORD& error) {
+    const HANDLE file = openToLook(path, true);
+    if (file == INVALID_HANDLE_VALUE) {
+        error = ::GetLastError();
+        return isNotFound(error) ? Look::missing : Look::failed;
+    }
+    const bool told = identityOf(file, identity, attributes);
+    error = told ? ERROR_SUCCESS : ::GetLastError();
+    ::CloseHandle(file);
+    return told ? Look::found : Look::failed;
+}
+
+std::string inFolder(const std::string& folder, const std::string& name) {
+    const bool endsInSeparator = !folder.empty() && (folder.back() == '\\' || folder.back() == '/');
+    return folder + (endsInSeparator ? "" : "\\") + name;
+}
+
 }  // namespace
+
+// Windows can't name a folder through a handle in a path, and Wine has no handle-relative
+// rename: the steps go by the folder's path, and the checks before them (nameHolds) make sure
+// that path still leads to the held folder and the name to the held file, links not followed.
+std::string HeldFile::path() const { return pathOf(name); }
+
+std::string HeldFile::pathOf(const std::string& otherName) const { return inFolder(folderPath, otherName); }
+
+std::string HeldFile::shown(const std::string& text) const { return text; }
+
+void System::releaseFolder(std::intptr_t folder) { ::CloseHandle(reinterpret_cast<HANDLE>(folder)); }
+
+// The folder's identity is checked at every save (nameHolds), so the names are simply those path
+// leads to now.
+void rehold(const std::string& path, HeldFile& file) {
+    file.forgetNames();
+    if (!file.held()) return;
+    file.openedAs = path;
+    file.lost = false;
+    const std::string real = file.viaLink ? System::placeOf(path) : path;
+    file.folderPath = System::folderOf(real);
+    file.name = nameOf(real);
+}
+
+Hold hold(const std::string& path, HeldFile& out, std::string& error) {
+    out.release();
+    std::wstring wide;
+    if (!Win32Path::toSystem(path, wide)) {
+        error = reason("cannot read", path, EINVAL);
+        return Hold::failed;
+    }
+    // A link is followed once, now: the file it leads to is what is held.
+    std::string real = path;
+    const DWORD attributes = ::GetFileAttributesW(wide.c_str());
+    bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+    if (!exists && !isNotFound(::GetLastError())) {
+        error = systemReason("cannot read", path, ::GetLastError());
+        return Hold::failed;
+    }
+    if (exists && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        real = System::placeOf(path);
+        if (real == path) {
+            error = path + " is a link that leads nowhere";
+            return Hold::notRegular;
+        }
+    }
+    const std::string folderPath = System::folderOf(real);
+    const HANDLE folder = openToLook(folderPath, false);
+    if (folder == INVALID_HANDLE_VALUE) {
+        error = systemReason("cannot open the folder of", path, ::GetLastError());
+        return Hold::failed;
+    }
+    FileIdentity identity;
+    DWORD found = 0;
+    DWORD failure = ERROR_SUCCESS;
+    if (exists) {
+        switch (look(real, identity, found, failure)) {
+            case Look::found: break;
+            case Look::missing: exists = false; break;
+            case Look::failed:
+                ::CloseHandle(folder);
+                error = systemReason("cannot read", path, failure);
+                return Hold::failed;
+        }
+    }
+    if (exists && (found & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0) {
+        ::CloseHandle(folder);
+        error = path + " is not a regular file";
+        return Hold::notRegular;
+    }
+    out.folder = reinterpret_cast<std::intptr_t>(folder);
+    out.folderPath = folderPath;
+    out.name = nameOf(real);
+    out.openedAs = path;
+    out.viaLink = real != path;
+    out.known = exists;
+    if (exists) out.identity = identity;
+    return exists ? Hold::held : Hold::missing;
+}
+
+NameHolds nameHolds(const HeldFile& file, std::string& error) {
+    if (!file.held()) {
+        error = "no file is held";
+        return NameHolds::failed;
+    }
+    if (file.lost) return NameHolds::other;
+    // The folder's path must still lead to the held folder: one moved away and another (or a
+    // junction) put in its place is not where the document was opened.
+    FileIdentity heldFolder, atPath;
+    DWORD attributes = 0;
+    const HANDLE folder = openToLook(file.folderPath, false);
+    if (folder == INVALID_HANDLE_VALUE) {
+        const DWORD failure = ::GetLastError();
+        if (isNotFound(failure)) return NameHolds::other;
+        error = systemReason("cannot open the folder of", file.path(), failure);
+        return NameHolds::failed;
+    }
+    const bool toldNow = identityOf(folder, atPath, attributes);
+    const DWORD failure = toldNow ? ERROR_SUCCESS : ::GetLastError();
+    ::CloseHandle(folder);
+    if (!toldNow || !identityOf(reinterpret_cast<HANDLE>(file.folder), heldFolder, attributes)) {
+        error = systemReason("cannot open the folder of", file.path(), toldNow ? ::GetLastError() : failure);
+        return NameHolds::failed;
+    }
+    if (atPath != heldFolder) return NameHolds::other;
+    FileIdentity identity;
+    DWORD lookFailure = ERROR_SUCCESS;
+    switch (look(file.path(), identity, attributes, lookFailure)) {
+        case Look::found: break;
+        case Look::missing: return NameHolds::missing;
+        case Look::failed: error = systemReason("cannot read", file.path(), lookFailure); return NameHolds::failed;
+    }
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return NameHolds::link;
+    if (!file.known || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || identity != file.identity) {
+        return NameHolds::other;
+    }
+    return NameHolds::same;
+}
+
+bool rememberCurrent(HeldFile& file) {
+    FileIdentity identity;
+    DWORD attributes = 0;
+    DWORD failure = ERROR_SUCCESS;
+    file.known = file.held() && look(file.path(), identity, attributes, failure) == Look::found &&
+                 (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+    file.identity = file.known ? identity : FileIdentity{};
+    return file.known;
+}
 
 ReadResult readRegular(const std::string& path, std::size_t maxBytes, std::string& content, std::string& error) {
     content.clear();

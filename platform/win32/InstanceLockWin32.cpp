@@ -1,11 +1,14 @@
-// One vault per folder on Windows: LockFileEx on src\Saves\instance.lock, and a named pipe named
-// from the folder's full path, upper-cased since the file system ignores case. The system drops
-// both with the process. The pipe is the first instance of its name (one made earlier by anyone
-// else makes listening fail), refuses remote callers, and its default security lets only this
-// user (and administrators) write to it.
+// One vault per folder on Windows: LockFileEx on src\Saves\instance.lock, which also records the
+// holder's process id, and a named pipe named from this user's SID and the folder's full path
+// (InstanceChannelWin32.h). The system drops both with the process. The pipe is the first
+// instance of its name (one made earlier by anyone else makes listening fail), refuses remote
+// callers, and only this user may open it. A later start believes what answers only when it is
+// this user's process holding the lock; otherwise it sends nothing and fails.
 // Leaves out: bringing the window to the front itself; the vault's focus request does what
 // Windows allows (a flashing task bar button while another program is in front).
 #include <windows.h>
+
+#include <sddl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +20,7 @@
 
 #include "platform/InstanceLock.h"
 #include "platform/win32/DurableIoWin32.h"
+#include "platform/win32/InstanceChannelWin32.h"
 #include "platform/win32/TextWin32.h"
 
 namespace {
@@ -145,18 +149,27 @@ private:
     std::thread worker;
 };
 
-enum class Contact { answered, nobody, failed };
+enum class Contact { answered, nobody, failed, untrusted };
 
-// One attempt to reach the vault that holds the folder.
-Contact askToRaise(const std::wstring& pipeName, Deadline deadline) {
-    const HANDLE pipe = ::CreateFileW(pipeName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+// One attempt to reach the vault that holds the folder. Nothing is sent before the process
+// behind the pipe is known to be that vault; untrusted leaves why in refusal.
+Contact askToRaise(const std::wstring& pipeName, HANDLE lockFile, const std::wstring& ownUser, Deadline deadline,
+                   std::string& refusal) {
+    const HANDLE pipe = Win32Instance::openChannel(pipeName);
     if (pipe == INVALID_HANDLE_VALUE) {
         const DWORD error = ::GetLastError();
         // Another caller is being heard: wait a little for the pipe to be free.
         if (error == ERROR_PIPE_BUSY) ::WaitNamedPipeW(pipeName.c_str(), std::min<DWORD>(200, millisecondsUntil(deadline) + 1));
         // Not listening yet (it is starting) or any more (it is ending).
         return error == ERROR_PIPE_BUSY || error == ERROR_FILE_NOT_FOUND ? Contact::nobody : Contact::failed;
+    }
+    // The holder records itself before it listens, so a pipe of the holder's finds it there.
+    const Win32Instance::ServerFacts facts = Win32Instance::serverFacts(pipe, Win32Instance::readHolder(lockFile));
+    const Win32Instance::Verdict verdict = Win32Instance::judge(facts, ownUser);
+    if (verdict != Win32Instance::Verdict::trusted) {
+        ::CloseHandle(pipe);
+        refusal = Win32Instance::distrust(verdict, facts);
+        return Contact::untrusted;
     }
     Contact contact = Contact::failed;
     DWORD written = 0;
@@ -187,13 +200,53 @@ Contact askToRaise(const std::wstring& pipeName, Deadline deadline) {
     return contact;
 }
 
-InstanceClaim owner(HANDLE lockFile, const std::wstring& pipeName, const std::string& fullPath) {
+// The pipe for later starts: the first of its name, for ownUser alone. INVALID_HANDLE_VALUE, with
+// why in reason, when it can't be made.
+HANDLE listen(const std::wstring& pipeName, const std::wstring& ownUser, std::string& reason) {
+    if (pipeName.empty()) {
+        reason = "this user's identity can't be read";
+        return INVALID_HANDLE_VALUE;
+    }
+    PSECURITY_DESCRIPTOR access = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(Win32Instance::channelAccess(ownUser).c_str(),
+                                                                SDDL_REVISION_1, &access, nullptr)) {
+        reason = reasonFor(::GetLastError());
+        return INVALID_HANDLE_VALUE;
+    }
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, access, FALSE};
+    HANDLE pipe = ::CreateNamedPipeW(
+        pipeName.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE | FILE_FLAG_OVERLAPPED,
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 64, 64, 0, &attributes);
+    DWORD error = ::GetLastError();
+    ::LocalFree(access);
+    // Windows refuses a first instance of a name someone holds; Wine makes one beside theirs,
+    // which the count of instances shows. No instance can be added after this one.
+    DWORD instances = 0;
+    if (pipe != INVALID_HANDLE_VALUE &&
+        (!::GetNamedPipeHandleStateW(pipe, nullptr, &instances, nullptr, nullptr, nullptr, 0) || instances != 1)) {
+        error = instances > 1 ? ERROR_ACCESS_DENIED : ::GetLastError();
+        ::CloseHandle(pipe);
+        pipe = INVALID_HANDLE_VALUE;
+    }
+    if (pipe != INVALID_HANDLE_VALUE) return pipe;
+    // Windows says access denied for a name made by someone else, Wine also that the pipe is busy.
+    reason = error == ERROR_ACCESS_DENIED || error == ERROR_PIPE_BUSY ? "another process holds the name of its channel"
+                                                                       : reasonFor(error);
+    return INVALID_HANDLE_VALUE;
+}
+
+InstanceClaim owner(HANDLE lockFile, const std::wstring& pipeName, const std::wstring& ownUser, const std::string& fullPath) {
     InstanceClaim claim;
     claim.outcome = InstanceClaim::Outcome::owner;
-    const HANDLE pipe = ::CreateNamedPipeW(
-        pipeName.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE | FILE_FLAG_OVERLAPPED,
-        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, 64, 64, 0, nullptr);
-    if (pipe == INVALID_HANDLE_VALUE) claim.report = InstanceReport::unreachable(fullPath, reasonFor(::GetLastError()));
+    std::string reason;
+    HANDLE pipe = INVALID_HANDLE_VALUE;
+    // Later starts trust only the process the lock file names, so the record comes first.
+    if (!Win32Instance::recordHolder(lockFile)) {
+        reason = "the lock file can't record this vault: " + reasonFor(::GetLastError());
+    } else {
+        pipe = listen(pipeName, ownUser, reason);
+    }
+    if (pipe == INVALID_HANDLE_VALUE) claim.report = InstanceReport::unreachable(fullPath, reason);
     claim.lock = std::make_unique<PipeInstanceLock>(lockFile, pipe);
     return claim;
 }
@@ -206,15 +259,9 @@ InstanceClaim claimInstance(const std::string& folder) {
     if (!::CreateDirectoryW(wideFolder.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
         return InstanceClaim::unguarded(folder, reasonFor(::GetLastError()));
     }
-    std::wstring full(MAX_PATH, L'\0');
-    DWORD length = ::GetFullPathNameW(wideFolder.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
-    if (length >= full.size()) {
-        full.assign(length + 1, L'\0');
-        length = ::GetFullPathNameW(wideFolder.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
-    }
-    if (length == 0 || length >= full.size()) return InstanceClaim::unguarded(folder, reasonFor(::GetLastError()));
-    full.resize(length);
-    while (full.size() > 3 && (full.back() == L'\\' || full.back() == L'/')) full.pop_back();
+    std::wstring full;
+    DWORD fullError = 0;
+    if (!Win32Instance::fullFolderPath(folder, full, fullError)) return InstanceClaim::unguarded(folder, reasonFor(fullError));
     const std::string fullPath = Win32Text::toUtf8(full);
 
     // The file itself, never what a link in its place leads to; not shared for deletion, so it
@@ -230,23 +277,34 @@ InstanceClaim claimInstance(const std::string& folder) {
         return InstanceClaim::unguarded(folder, Win32Text::toUtf8(lockPath) + " is not a regular file");
     }
 
-    std::wstring folded = full;
-    ::CharUpperBuffW(&folded[0], static_cast<DWORD>(folded.size()));
-    std::wstring pipeName = L"\\\\.\\pipe\\larkvane-";
-    for (const char c : instanceChannelKey(Win32Text::toUtf8(folded))) pipeName.push_back(static_cast<wchar_t>(c));
+    const std::wstring ownUser = Win32Instance::currentUserSid();
+    // Without this user's SID the pipe can't be named, nor what answers on it checked.
+    const std::wstring pipeName = ownUser.empty() ? std::wstring() : Win32Instance::pipeName(ownUser, full);
 
     const Deadline deadline = std::chrono::steady_clock::now() + answerWait;
+    // What answers may be a vault that just ended and one that just began: doubted once, asked again.
+    bool doubted = false;
     for (;;) {
         OVERLAPPED region{};
         if (::LockFileEx(lockFile, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &region)) {
-            return owner(lockFile, pipeName, fullPath);
+            return owner(lockFile, pipeName, ownUser, fullPath);
         }
         const DWORD error = ::GetLastError();
         if (error != ERROR_LOCK_VIOLATION) {
             ::CloseHandle(lockFile);
             return InstanceClaim::unguarded(folder, reasonFor(error));
         }
-        const Contact contact = askToRaise(pipeName, deadline);
+        if (pipeName.empty()) {
+            ::CloseHandle(lockFile);
+            return InstanceClaim::refused(fullPath, "this user's identity can't be read, so what answers can't be checked");
+        }
+        std::string refusal;
+        const Contact contact = askToRaise(pipeName, lockFile, ownUser, deadline, refusal);
+        if (contact == Contact::untrusted && (doubted || millisecondsUntil(deadline) == 0)) {
+            ::CloseHandle(lockFile);
+            return InstanceClaim::refused(fullPath, refusal);
+        }
+        doubted = contact == Contact::untrusted;
         if (contact == Contact::answered || contact == Contact::failed || millisecondsUntil(deadline) == 0) {
             ::CloseHandle(lockFile);
             return InstanceClaim::running(contact == Contact::answered ? InstanceReport::raised(fullPath)

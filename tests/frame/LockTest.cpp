@@ -8,6 +8,7 @@
 #include <string>
 
 #include "auth/LoginRecordStore.h"
+#include "crypto/DocumentCipher.h"
 #include "crypto/Seal.h"
 #include "documents/FileMenu.h"
 #include "documents/OpenDocument.h"
@@ -153,6 +154,83 @@ TEST_F(LockTest, ReadOnlyKindAndPlaceComeBackAfterTheUnlock) {
             ASSERT_TRUE(decryptedText(app().session.DocumentIv, readFile(folder / "list.txt"), plain,
                                       app().session.MasterKey));
             EXPECT_EQ(plain, shown);
+        }
+        app().document.close();
+        app().content.editorOpen = false;
+    }
+}
+
+// A locked vault keeps the open document's folder and what tells its file apart, never its name:
+// a name given another file or a link while the vault was locked is not saved over after the
+// unlock, and the edits stay unsaved. A link opened on purpose still leads the save to its file.
+TEST_F(LockTest, WhatTheNameHoldsAfterTheUnlockMustBeTheFileThatWasOpened) {
+    const fs::path shared = h.sandbox.path() / "shared";
+    const fs::path diary = h.sandbox.path() / "private" / "diary.txt";
+    const struct {
+        const char* label;
+        const char* opened;
+        bool plantLink;  // notes.txt moved away and a link to the diary put in its place
+        const char* status;
+        const char* written;  // in shared/, when saved
+    } cases[] = {
+        {"a link planted while locked", "notes.txt", true, "Not saved: notes.txt was replaced by a link since it was opened",
+         nullptr},
+        {"nothing changed", "notes.txt", false, "Saved notes.txt", "notes.txt"},
+        {"a link opened on purpose", "link.txt", false, "Saved link.txt", "notes.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::remove_all(shared);
+        fs::remove_all(diary.parent_path());
+        fs::create_directories(shared);
+        fs::create_directories(diary.parent_path());
+        // Both of the same password: the check that a replaced file decrypts lets the diary through.
+        std::string diaryCipher, notesCipher;
+        ASSERT_TRUE(DocumentCipher::encryptChecked(app().session.DocumentIv, "pay Bob 5", diaryCipher, masterKey));
+        writeFile(diary, diaryCipher + "\n");
+        ASSERT_TRUE(DocumentCipher::encryptChecked(app().session.DocumentIv, "meeting at noon", notesCipher, masterKey));
+        writeFile(shared / "notes.txt", notesCipher + "\n");
+        fs::create_symlink(shared / "notes.txt", shared / "link.txt");
+        const std::string diaryBefore = readFile(diary);
+        std::string whyNot;
+        {
+            StreamCapture quiet(std::cerr), out(std::cout);
+            ASSERT_TRUE(openDocumentOfKind(EntryKind::Text, app().document.openDocument, (shared / c.opened).string(),
+                                           app().session.MasterKey, app().session.DocumentIv,
+                                           app().document.editorBuffer, whyNot))
+                << whyNot;
+        }
+        app().document.docTitle = c.opened;
+        app().document.track();
+        app().content.editorOpen = true;
+        ASSERT_TRUE(app().document.editorBuffer.assign("meeting moved to one"));
+        app().document.adoptAsEdit();
+        h.frames(1);
+        ASSERT_TRUE(app().document.unsaved());
+
+        holdCtrlL();
+        expectWiped();
+        const DurableFile::HeldFile& kept = app().session.sealedFile;
+        EXPECT_TRUE(kept.held());
+        EXPECT_TRUE(kept.name.empty() && kept.folderPath.empty() && kept.openedAs.empty()) << "no path while locked";
+        if (c.plantLink) {
+            fs::rename(shared / "notes.txt", shared / "notes.old");
+            fs::create_symlink(diary, shared / "notes.txt");
+        }
+        unlockWith(masterKey);
+        ASSERT_EQ(app().session.stage, VaultStage::unlocked);
+        ASSERT_EQ(app().document.editorBuffer.text(), "meeting moved to one");
+
+        StreamCapture quiet(std::cerr), out(std::cout);
+        pressCtrlS();
+        EXPECT_EQ(app().status.message(), c.status);
+        EXPECT_EQ(readFile(diary), diaryBefore) << "the diary is never written";
+        EXPECT_EQ(app().document.unsaved(), c.written == nullptr);
+        if (c.written != nullptr) {
+            std::string plain;
+            ASSERT_TRUE(decryptedText(app().session.DocumentIv, readFile(shared / c.written), plain,
+                                      app().session.MasterKey));
+            EXPECT_EQ(plain, "meeting moved to one");
         }
         app().document.close();
         app().content.editorOpen = false;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -512,7 +513,9 @@ TEST_F(OpenDocumentTest, ASaveFirstRestoresTextAnInterruptedReplacementLeftAside
         fs::remove(path);
         if (c.documentThere) writeFile(path, encrypted("current text"));
         writeFile(pathOf(backupName), c.backup);
+        // Set without an open, as a restored draft's path is: the save holds what it finds.
         doc.path = path;
+        doc.file.release();
         setText("new text");
         save();
         EXPECT_EQ(outcome.saved, c.saved) << c.name;
@@ -541,7 +544,9 @@ TEST_F(OpenDocumentTest, NewDocumentsSave) {
         const std::string path = pathOf("fresh.txt");
         fs::remove(path);
         if (c.create) writeFile(path, c.content);
+        // Set without an open, as a restored draft's path is: the save holds what it finds.
         doc.path = path;
+        doc.file.release();
         setText("first words");
         save();
         EXPECT_EQ(decryptedFile(path), "first words") << c.name;
@@ -820,6 +825,114 @@ TEST_F(OpenDocumentTest, LinkedDocumentStaysLinked) {
     save();
     EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
     EXPECT_EQ(decryptedFile(dir / "real" / "doc.txt"), "after");
+}
+
+// Another user with write access to a shared folder changes what the open document's name (or
+// its folder's) leads to between the open and the save. The save writes the file that was
+// opened, in the folder it was opened in, or refuses and says why; it never writes through
+// anything put in place since, and the file put there keeps its text.
+TEST_F(OpenDocumentTest, ASaveWritesTheFileThatWasOpenedAndNothingPutInItsPlace) {
+    struct Case {
+        const char* name;
+        const char* opened;  // relative to the test's folder
+        std::function<void(const fs::path& dir)> meanwhile;
+        bool saved;
+        std::string message;
+        const char* written;  // the file that must hold the new text, when saved
+    };
+    const auto moveAway = [](const fs::path& from, const fs::path& to) { fs::rename(from, to); };
+    const Case cases[] = {
+        {"the name now links to another document", "shared/notes.txt",
+         [&](const fs::path& d) {
+             moveAway(d / "shared/notes.txt", d / "shared/notes.old");
+             fs::create_symlink(d / "private/diary.txt", d / "shared/notes.txt");
+         },
+         false, "Not saved: notes.txt was replaced by a link since it was opened", nullptr},
+        {"another document took the name", "shared/notes.txt",
+         [&](const fs::path& d) {
+             moveAway(d / "shared/notes.txt", d / "shared/notes.old");
+             fs::copy_file(d / "private/diary.txt", d / "shared/notes.txt");
+         },
+         false, "Not saved: notes.txt was replaced by another file since it was opened", nullptr},
+        {"a link opened on purpose, pointed elsewhere since", "shared/link.txt",
+         [&](const fs::path& d) {
+             fs::remove(d / "shared/link.txt");
+             fs::create_symlink(d / "private/diary.txt", d / "shared/link.txt");
+         },
+         true, "Saved link.txt", "shared/notes.txt"},
+        {"the folder now links to another folder", "shared/notes.txt",
+         [&](const fs::path& d) {
+             moveAway(d / "shared", d / "moved");
+             fs::create_symlink(d / "private", d / "shared");
+             fs::copy_file(d / "private/diary.txt", d / "private/notes.txt");
+         },
+         true, "Saved notes.txt", "moved/notes.txt"},
+        {"the file was removed: the name gets the text", "shared/notes.txt",
+         [&](const fs::path& d) { fs::remove(d / "shared/notes.txt"); }, true, "Saved notes.txt",
+         "shared/notes.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir / "shared");
+        fs::create_directories(dir / "private");
+        // The other document is of the same password: the check that a replaced file decrypts
+        // lets it through.
+        writeFile(dir / "private/diary.txt", encrypted("pay Bob 5"));
+        writeFile(dir / "shared/notes.txt", encrypted("meeting at noon"));
+        fs::create_symlink(dir / "shared/notes.txt", dir / "shared/link.txt");
+        ASSERT_TRUE(openDocument(pathOf(c.opened)));
+        const std::string diaryBefore = readFile(dir / "private/diary.txt");
+
+        c.meanwhile(dir);
+        setText("meeting moved to one");
+        save();
+        EXPECT_EQ(outcome.saved, c.saved) << outcome.message;
+        EXPECT_EQ(outcome.message, c.message);
+        EXPECT_EQ(readFile(dir / "private/diary.txt"), diaryBefore) << "the other document is untouched";
+        if (c.saved) {
+            EXPECT_EQ(decryptedFile(dir / c.written), "meeting moved to one");
+            EXPECT_TRUE(contains(stdoutText, "Saved at: " + pathOf(c.opened) + "\n")) << stdoutText;
+        } else {
+            EXPECT_TRUE(contains(stderrText, "Error saving " + pathOf(c.opened) + ": ")) << stderrText;
+            EXPECT_FALSE(contains(stdoutText, "Saved at: "));
+            EXPECT_EQ(doc.path, pathOf(c.opened)) << "the edits stay with the document";
+            EXPECT_EQ(buffer.text(), "meeting moved to one");
+            EXPECT_EQ(decryptedFile(dir / "shared/notes.old"), "meeting at noon");
+            EXPECT_EQ(namesIn(dir / "shared"), (std::vector<std::string>{"link.txt", "notes.old", "notes.txt"}))
+                << "no temporary file is left";
+        }
+        if (!c.saved) continue;
+        // The next save goes to the same file: the one the last save put there.
+        setText("and again");
+        save();
+        EXPECT_TRUE(outcome.saved) << outcome.message;
+        EXPECT_EQ(decryptedFile(dir / c.written), "and again");
+    }
+}
+
+// The steps of a save act in the held folder, but a failure names the document as the user knows
+// it, by its path.
+TEST_F(OpenDocumentTest, AFailedStepNamesTheDocumentByItsPath) {
+    using Step = FailingDurableIo::Step;
+    const std::string path = pathOf("notes.txt");
+    writeFile(path, encrypted("kept text"));
+    ASSERT_TRUE(openDocument(path));
+    const struct {
+        Step step;
+        std::string message;
+    } rows[] = {
+        {Step::create, "Not saved: cannot create a temporary file for " + path + ": Permission denied"},
+        {Step::rename, "Not saved: cannot replace " + path + ": Permission denied"},
+    };
+    for (const auto& row : rows) {
+        FailingDurableIo failing({row.step, 1, 0, EACCES});
+        setText("new text");
+        save(masterKey, failing);
+        EXPECT_EQ(outcome.message, row.message);
+        EXPECT_TRUE(contains(stderrText, "Error saving " + path + ": " + row.message.substr(11))) << stderrText;
+        EXPECT_EQ(decryptedFile(path), "kept text");
+    }
 }
 
 TEST_F(OpenDocumentTest, TextLongerThanTheEditorIsRefused) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -107,6 +108,93 @@ TEST(OpenDocumentWin32Test, NonAsciiAndCjkFoldersKeepTheGuardAndSave) {
         }
         EXPECT_TRUE(::DeleteFileW(wide(plain).c_str()));
         EXPECT_TRUE(::RemoveDirectoryW(wide(folder).c_str())) << "left behind in " << name;
+    }
+}
+
+// Between the open and the save, the document's name is given another document of the same
+// password, or a link to one (where the system lets this user make links), or its folder is
+// moved away and another put in its place: the save refuses and writes nothing there. A
+// name only removed gets the text.
+TEST(OpenDocumentWin32Test, ASaveWritesOnlyTheFileThatWasOpened) {
+    wchar_t base[MAX_PATH + 1] = {};
+    ASSERT_NE(::GetTempPathW(MAX_PATH + 1, base), 0u);
+    const std::string top = Win32Text::toUtf8(std::wstring(base)) + "lv-held-" + std::to_string(::GetCurrentProcessId());
+    removeAll(top);
+    struct Cleanup {
+        const std::string& top;
+        ~Cleanup() { removeAll(top); }
+    } cleanup{top};
+    const std::string shared = Paths::join(top, "shared");
+    const std::string other = Paths::join(top, "private");
+    const std::string notes = Paths::join(shared, "notes.txt");
+    const std::string diary = Paths::join(other, "diary.txt");
+    const std::string elsewhere = Paths::join(top, "moved");
+    const auto move = [](const std::string& from, const std::string& to) {
+        return ::MoveFileExW(wide(from).c_str(), wide(to).c_str(), 0) != 0;
+    };
+    struct Case {
+        const char* name;
+        // Changes the files meanwhile; false when the system can't here (no right to make links,
+        // or links that lead nowhere).
+        std::function<bool()> meanwhile;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"another document took the name",
+         [&] { return move(notes, notes + ".old") && ::CopyFileW(wide(diary).c_str(), wide(notes).c_str(), TRUE); },
+         "Not saved: notes.txt was replaced by another file since it was opened"},
+        {"the name now links to another document",
+         [&] {
+             // Only a link that leads to the diary shows anything (Wine's may lead nowhere).
+             return move(notes, notes + ".old") &&
+                    ::CreateSymbolicLinkW(wide(notes).c_str(), wide(diary).c_str(),
+                                          SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE) &&
+                    held(notes) == held(diary);
+         },
+         "Not saved: notes.txt was replaced by a link since it was opened"},
+        {"another folder took the folder's place",
+         [&] {
+             return move(shared, elsewhere) && ::CreateDirectoryW(wide(shared).c_str(), nullptr) &&
+                    ::CopyFileW(wide(diary).c_str(), wide(notes).c_str(), TRUE);
+         },
+         "Not saved: notes.txt was replaced by another file since it was opened"},
+        {"the file was removed", [&] { return ::DeleteFileW(wide(notes).c_str()) != 0; }, "Saved notes.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        removeAll(top);
+        for (const std::string& folder : {top, shared, other}) ASSERT_TRUE(::CreateDirectoryW(wide(folder).c_str(), nullptr));
+        {
+            OpenDocument writer;
+            writer.path = diary;
+            ASSERT_TRUE(save(writer, "pay Bob 5").saved);
+            writer.path = notes;
+            ASSERT_TRUE(save(writer, "meeting at noon").saved);
+        }
+        const std::string diaryBefore = held(diary);
+        OpenDocument doc;
+        EditorBuffer buffer;
+        std::string whyNot;
+        {
+            Quiet quiet(std::cout);
+            ASSERT_TRUE(openEncryptedDocument(doc, notes, masterKey, zeroIv, buffer, whyNot)) << whyNot;
+        }
+        if (!c.meanwhile()) {
+            std::cout << "[ SKIPPED  ] " << c.name << ": not possible on this system (error " << ::GetLastError()
+                      << ")\n";
+            continue;
+        }
+        const SaveOutcome outcome = save(doc, "meeting moved to one");
+        EXPECT_EQ(outcome.message, c.message);
+        EXPECT_EQ(held(diary), diaryBefore) << "the other document is untouched";
+        if (outcome.saved) {
+            OpenDocument reopened;
+            Quiet quiet(std::cout);
+            ASSERT_TRUE(openEncryptedDocument(reopened, notes, masterKey, zeroIv, buffer, whyNot)) << whyNot;
+            EXPECT_EQ(std::string(buffer.view()), "meeting moved to one");
+        } else {
+            EXPECT_EQ(doc.path, notes);
+        }
     }
 }
 

@@ -84,9 +84,15 @@ protected:
         ASSERT_NE(::GetTempPathW(MAX_PATH + 1, base), 0u);
         // A folder of each test's own: a program an earlier test started may still hold its folder.
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        folder = std::wstring(base) + L"lv-launch " + std::to_wstring(::GetCurrentProcessId()) + L" " +
-                 std::wstring(test.begin(), test.end()) + suffix;
-        ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+        // Wine reuses process ids, and a child an earlier run started may still hold that run's
+        // folder: the first free number after the id is this run's.
+        const std::wstring stem = std::wstring(base) + L"lv-launch " + std::to_wstring(::GetCurrentProcessId());
+        for (unsigned attempt = 0;; ++attempt) {
+            folder = stem + L"." + std::to_wstring(attempt) + L" " + std::wstring(test.begin(), test.end()) + suffix;
+            if (::CreateDirectoryW(folder.c_str(), nullptr)) break;
+            ASSERT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+            ASSERT_LT(attempt, 1000u);
+        }
     }
     void TearDown() override {
         for (const std::wstring& name : made) ::DeleteFileW((folder + L"\\" + name).c_str());
