@@ -14,6 +14,7 @@
 #include "platform/DurableFile.h"
 #include "platform/KeyNumberFile.h"
 #include "platform/Paths.h"
+#include "platform/PrivateFolder.h"
 #include "platform/SecureRandom.h"
 
 namespace {
@@ -148,7 +149,7 @@ bool formatNewForm(const SecretBytes& password, SecureRandom& random, std::strin
 bool readRecordText(std::string& text) {
     std::string error;
     DurableFile::restoreBeforeRead(LoginRecordStore::recordPath);
-    switch (DurableFile::readRegular(LoginRecordStore::recordPath, recordReadLimit, text, error)) {
+    switch (PrivateFolder::readOwn(LoginRecordStore::recordPath, recordReadLimit, text, error)) {
         case DurableFile::ReadResult::read:
         case DurableFile::ReadResult::missing:
             return true;
@@ -204,7 +205,7 @@ constexpr std::size_t stageReadLimit = 64;
 StageReading readStageFile() {
     std::string text, error;
     DurableFile::restoreBeforeRead(LoginRecordStore::stagePath);
-    switch (DurableFile::readRegular(LoginRecordStore::stagePath, stageReadLimit, text, error)) {
+    switch (PrivateFolder::readOwn(LoginRecordStore::stagePath, stageReadLimit, text, error)) {
         case DurableFile::ReadResult::read: break;
         case DurableFile::ReadResult::missing: return {StageState::missing, "is missing"};
         default: return {StageState::damaged, "could not be read: " + error};
@@ -245,7 +246,7 @@ bool isWellFormedLegacy(const std::string& text) {
 RecordReading inspectRecord() {
     std::string text, error;
     DurableFile::restoreBeforeRead(LoginRecordStore::recordPath);
-    switch (DurableFile::readRegular(LoginRecordStore::recordPath, recordReadLimit, text, error)) {
+    switch (PrivateFolder::readOwn(LoginRecordStore::recordPath, recordReadLimit, text, error)) {
         case DurableFile::ReadResult::read: break;
         case DurableFile::ReadResult::missing: return {RecordState::missing, ""};
         case DurableFile::ReadResult::notRegular:
@@ -259,6 +260,10 @@ RecordReading inspectRecord() {
 }
 
 }  // namespace
+
+bool LoginRecordStore::filesTrusted(std::string& why) {
+    return PrivateFolder::acceptable(recordPath, why) && PrivateFolder::acceptable(stagePath, why);
+}
 
 VaultStage LoginRecordStore::readStage() {
     const RecordReading record = inspectRecord();
@@ -301,8 +306,11 @@ bool LoginRecordStore::writeRecord(const SecretBytes& password, SecureRandom& ra
     SecretBytes key;
     if (!formatNewForm(password, random, line, &key, problem)) return false;
 
+    // Made private, as a start makes it: never with the umask's mode.
     std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::u8path(savesDirectory), ignored);
+    std::filesystem::create_directories(std::filesystem::u8path(savesDirectory).parent_path(), ignored);
+    std::string notPrivate;
+    if (!PrivateFolder::ensure(savesDirectory, notPrivate)) std::cerr << notPrivate << std::endl;
 
     // The record first: it alone decides the next start's screen. The stage file after it only
     // confirms, for readers of the folder; one left behind by a failed write is said at start.

@@ -32,6 +32,11 @@ public:
     // What a record stores: a one-way image of the derived key, no secret.
     using Key = std::array<unsigned char, keyBytes>;
 
+    // Whether the login record and the stage file, where they exist, are files the vault may
+    // trust (PrivateFolder::acceptable): this user's, not links, and changeable by nobody else.
+    // False, with the reason, when either is not: the vault then does not start.
+    [[nodiscard]] static bool filesTrusted(std::string& why);
+
     // The screen the vault starts on, decided by the login record alone: a well-formed record
     // (one this build can check a password against, told without the password) means locked;
     // none, or a damaged one, set-up (which writes a new one); one that is there but could not be

@@ -43,14 +43,6 @@ const LayoutName layoutNames[] = {
     {"0000041F", "\nLanguage: Tur"}, {"00000419", "\nLanguage: Rus"},
 };
 
-// Each stored byte is a typed code point below 256, so showing it as Latin-1 gives back the
-// character.
-sf::String latin1(const SecretBytes& bytes) {
-    sf::String out;
-    for (unsigned char c : bytes.view()) out += sf::String(static_cast<sf::Uint32>(c));
-    return out;
-}
-
 bool acceptableLength(std::size_t length) { return length == 16 || length == 24 || length == 32; }
 
 // Byte classes of the "C" locale, spelled out so the global locale can't change them.
@@ -76,6 +68,11 @@ SetupScreen::SetupScreen(KeyboardLayout* layout, SecureRandom& random, const Fal
         texts[i].setString(initialStrings[i]);
     }
     texts[strengthText].setPosition(15.f, 15.f);
+    for (SecretText* field : {&passwordField, &confirmationField}) {
+        field->loadFont("src/Fonts/consolas.ttf");
+        field->setCharacterSize(characterSize);
+        field->setFillColor(sf::Color::White);
+    }
     setUpText(refusedHint, font, "", hintSize, hintColour);
     setUpText(recordProblem, font, fallbacks, "", hintSize, hintColour);
 
@@ -118,10 +115,12 @@ void SetupScreen::handleEvent(const Frame& frame, const sf::Event& event, VaultS
         refusedHint.setString("");
     }
 
-    texts[passwordText].setString(sf::String("Enter Password: \n\n ") +
-                                  latin1(hidePassword ? maskedPassword : typedPassword) + "_");
-    texts[confirmationText].setString(sf::String("Confirm Password: \n\n ") +
-                                      latin1(hideConfirmation ? maskedConfirmation : typedConfirmation) + "_");
+    showFields();
+}
+
+void SetupScreen::showFields() {
+    passwordField.show(hidePassword ? maskedPassword : typedPassword, "_");
+    confirmationField.show(hideConfirmation ? maskedConfirmation : typedConfirmation, "_");
 }
 
 void SetupScreen::update(const Frame& frame, Session& session, DurableIo& files) {
@@ -137,6 +136,11 @@ void SetupScreen::update(const Frame& frame, Session& session, DurableIo& files)
 
     texts[passwordText].setPosition(cx + 40, cy - 130);
     texts[confirmationText].setPosition(cx + 40, cy - 30);
+    // Where the label's third line would begin after a space, as the fields once were.
+    const sf::Vector2f fieldOffset(font.getGlyph(U' ', characterSize, false).advance,
+                                   2.f * font.getLineSpacing(characterSize));
+    passwordField.setPosition(texts[passwordText].getPosition() + fieldOffset);
+    confirmationField.setPosition(texts[confirmationText].getPosition() + fieldOffset);
     texts[welcomeText].setPosition(cx - 470, cy - 145);
     texts[informationText].setPosition(cx - 470, cy - 105);
     sprites[menuSprite].setPosition(cx - 520, cy - 180);
@@ -186,19 +190,24 @@ void SetupScreen::update(const Frame& frame, Session& session, DurableIo& files)
         }
     }
 
-    // One flip per press, however long it is held.
-    const auto toggle = [&](SpriteIndex eye, bool& hidden) {
+    // One flip per press, however long it is held. A field that was shown and is hidden again
+    // forgets the glyphs it drew; the field shows the change at once.
+    const auto toggle = [&](SpriteIndex eye, bool& hidden, SecretText& field) {
         if (!frame.pressedOn(sprites[eye])) return;
         hidden = !hidden;
         sprites[eye].setTextureRect(sf::IntRect(hidden ? 0 : eyeFrameWidth, 0, eyeFrameWidth, eyeFrameHeight));
+        if (hidden) field.forget();
+        showFields();
     };
-    toggle(passwordEye, hidePassword);
-    toggle(confirmationEye, hideConfirmation);
+    toggle(passwordEye, hidePassword, passwordField);
+    toggle(confirmationEye, hideConfirmation, confirmationField);
 }
 
 void SetupScreen::draw(sf::RenderTarget& target) const {
     for (const sf::Sprite& sprite : sprites) target.draw(sprite);
     for (const sf::Text& text : texts) target.draw(text);
+    target.draw(passwordField);
+    target.draw(confirmationField);
     target.draw(refusedHint);
     target.draw(recordProblem);
 }
@@ -219,8 +228,9 @@ void SetupScreen::forgetTyped() {
     maskedPassword.wipe();
     maskedConfirmation.wipe();
     refusedHint.setString("");
-    texts[passwordText].setString(sf::String("Enter Password: \n\n _"));
-    texts[confirmationText].setString(sf::String("Confirm Password: \n\n _"));
+    passwordField.forget();
+    confirmationField.forget();
+    showFields();
 }
 
 int SetupScreen::strengthScore(std::string_view password) {

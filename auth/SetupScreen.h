@@ -8,6 +8,7 @@
 
 #include "ui/FallbackText.h"
 #include "ui/Pointer.h"
+#include "ui/SecretText.h"
 #include "platform/SecretBytes.h"
 
 class DurableIo;
@@ -30,7 +31,8 @@ public:
     // Creating the password writes the login record and moves the session to the locked stage;
     // a record that could not be written keeps the screen, with the reason below "Advance".
     void update(const Frame& frame, Session& session, DurableIo& files);
-    // The five sprites, then the six texts, the refusal hint and the record's problem.
+    // The five sprites, then the six texts, the two fields, the refusal hint and the record's
+    // problem.
     void draw(sf::RenderTarget& target) const;
 
     // Wipes both fields and what they show.
@@ -47,7 +49,11 @@ public:
 
     sf::Font font;
     sf::Font titleFont;
+    // The password and confirmation texts are the fields' labels; what the fields show is drawn
+    // under them by passwordField and confirmationField, which keep no copy they can't wipe.
     std::array<sf::Text, 6> texts;
+    SecretText passwordField;
+    SecretText confirmationField;
     // What was typed into the two fields, and the stars shown for it; wiped once accepted.
     SecretBytes typedPassword;
     SecretBytes typedConfirmation;
@@ -70,6 +76,9 @@ public:
     std::string recordWarning;
 
 private:
+    // Each field shows its stars, or with its eye open what was typed, and the caret.
+    void showFields();
+
     KeyboardLayout* layout;
     SecureRandom& random;
     // A submit writes the record (a quarter second of key derivation): once per press, not in

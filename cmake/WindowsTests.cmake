@@ -17,7 +17,8 @@ set(win_frame_sources frame/AppShellTest.cpp frame/BrowserTest.cpp frame/Confirm
   frame/ContentPanelsTest.cpp frame/DonateTest.cpp frame/DurableWriteReportTest.cpp frame/EditorTest.cpp frame/ExportTest.cpp
   frame/FileMenuTest.cpp frame/FontsTest.cpp frame/FramePacingTest.cpp frame/GeneratorTest.cpp frame/OptionsTest.cpp
   frame/FindBarTest.cpp
-  frame/PasswordAlphabetTest.cpp frame/SessionLockTest.cpp frame/SetupScreenTest.cpp)
+  frame/PasswordAlphabetTest.cpp frame/SecretTextTest.cpp frame/SessionLockTest.cpp frame/SetupScreenTest.cpp
+  support/WritableMemoryWin32.cpp)
 
 # Wine sees the disk on its Z: drive. The assets are those packed into the zip: the
 # repository's fonts are links into /usr/share, which Windows programs can't follow.

@@ -105,8 +105,8 @@ Result writeEncrypted(const std::string& target, const SecretBytes& key, const u
     return writeWhole(target, hex, overwrite, io);
 }
 
-const SecretBytes& keyFor(const SecretBytes& configured, const SecretBytes& masterKey) {
-    return configured.empty() ? masterKey : configured;
+std::string_view keyFor(std::string_view configured, const SecretBytes& masterKey) {
+    return configured.empty() ? masterKey.view() : configured;
 }
 
 }  // namespace Export

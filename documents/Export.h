@@ -42,7 +42,8 @@ struct Result {
                                     DurableIo& io = systemDurableIo());
 
 // The key of an encrypted export: the deployment's configured key, or, when none is configured,
-// the master key, so the export is a vault document that only the master password opens.
-[[nodiscard]] const SecretBytes& keyFor(const SecretBytes& configured, const SecretBytes& masterKey);
+// the master key, so the export is a vault document that only the master password opens. The
+// answer views one of the two; the caller copies it into the SecretBytes it encrypts with.
+[[nodiscard]] std::string_view keyFor(std::string_view configured, const SecretBytes& masterKey);
 
 }  // namespace Export

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <future>
 #include <string>
+#include <string_view>
 
 #include <SFML/Graphics.hpp>
 
@@ -100,6 +101,11 @@ public:
     }
     // Restarted after an export; the list is read again shortly after.
     Clock reloadClock;
+    // The build's exportKey setting (empty when the deployment set none), read where it lies in
+    // the program. An encrypted export copies it into its job's SecretBytes, which go with the
+    // job, so no copy outlives the export, let alone a lock. Tests stand in for a build that
+    // sets one.
+    std::string_view configuredKey;
 
 private:
     void place(int width);
@@ -128,6 +134,4 @@ private:
         std::uint8_t mode = 0;
     };
     std::future<Written> pendingExport;
-    // The build's exportKey setting; empty when the deployment set none.
-    SecretBytes configuredKey;
 };

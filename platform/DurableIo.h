@@ -31,7 +31,9 @@ public:
     // Removes a file; never a folder.
     virtual int remove(const std::string& path) = 0;
     // Creates an empty file at path only while no file of that name exists; the test and the
-    // creation are one step. Fails with EEXIST when the name is taken.
+    // creation are one step. Fails with EEXIST when the name is taken. The file is this user's
+    // alone whatever the umask (mode 0600; on Windows the vault folder's access list where the
+    // folder's own would let others write).
     virtual int createNew(const std::string& path) = 0;
 
     // Holds on to the file at path before it is replaced, so that the replacement does not free

@@ -35,6 +35,8 @@ std::string unreachable(const std::string& fullPath, const std::string& reason) 
     return "Later starts on " + fullPath + " cannot reach this vault (" + reason + ")";
 }
 
+std::string refused(const std::string& reason) { return "Larkvane does not start: " + reason; }
+
 std::string untrusted(const std::string& fullPath, const std::string& reason) {
     return "Larkvane is already open on " + fullPath + ", but this start does not trust what answers for it (" + reason +
            "); it sent nothing and ends.";
@@ -53,6 +55,13 @@ InstanceClaim InstanceClaim::running(std::string report) {
     InstanceClaim claim;
     claim.outcome = Outcome::running;
     claim.report = std::move(report);
+    return claim;
+}
+
+InstanceClaim InstanceClaim::notPrivate(const std::string& reason) {
+    InstanceClaim claim;
+    claim.outcome = Outcome::refused;
+    claim.report = InstanceReport::refused(reason);
     return claim;
 }
 

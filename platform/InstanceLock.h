@@ -22,26 +22,34 @@ struct InstanceClaim {
         owner,      // this process holds the folder; lock hears later starts
         running,    // another vault holds it; report is the line for standard output
         unguarded,  // the folder can't be locked; the vault runs without (report says why)
-        refused,    // another vault holds it, but what answers on its channel is not trusted:
-                    // nothing was sent; report is the line for standard error, the start fails
+        refused,    // the vault must not start (report is the line for standard error, the start
+                    // fails): the folder or its lock file is not this user's alone, or another
+                    // vault holds it but what answers on its channel is not trusted (nothing was
+                    // sent to it)
     };
     Outcome outcome = Outcome::unguarded;
     std::unique_ptr<InstanceLock> lock;
-    // running: one line for standard output. refused: one line for standard error. Otherwise, when not empty: one line for standard
-    // error (the folder can't be locked, or later starts can't reach this vault).
+    // running: one line for standard output. refused: one line for standard error, why the vault
+    // does not start. Otherwise, when not empty: one line for standard error (the folder can't
+    // be locked, or later starts can't reach this vault).
     std::string report;
 
     // The claims every system makes alike: the folder can't be locked (why), or another vault
     // holds it (the line for standard output).
     [[nodiscard]] static InstanceClaim unguarded(const std::string& folder, const std::string& reason);
     [[nodiscard]] static InstanceClaim running(std::string report);
+    // The folder or its lock file is not this user's alone (why).
+    [[nodiscard]] static InstanceClaim notPrivate(const std::string& reason);
+    // What answers for the vault that holds fullPath is not trusted (why).
     [[nodiscard]] static InstanceClaim refused(const std::string& fullPath, const std::string& reason);
 };
 
 // The lock file's name inside the folder.
 inline constexpr const char* instanceLockName = "instance.lock";
 
-// Claims folder (made, for this user alone, when missing). A later start waits a few seconds at
+// Claims folder (made, for this user alone, when missing; refused when it or the lock file in it
+// belongs to another user, is a link, or others may change it: whoever could plant that file
+// and hold its lock would keep every start of the vault out). A later start waits a few seconds at
 // most for the running vault's answer; if that vault ends meanwhile, the folder becomes this
 // one's.
 [[nodiscard]] InstanceClaim claimInstance(const std::string& folder);
@@ -56,5 +64,6 @@ namespace InstanceReport {
 [[nodiscard]] std::string unanswered(const std::string& fullPath);
 [[nodiscard]] std::string unlocked(const std::string& folder, const std::string& reason);
 [[nodiscard]] std::string unreachable(const std::string& fullPath, const std::string& reason);
+[[nodiscard]] std::string refused(const std::string& reason);
 [[nodiscard]] std::string untrusted(const std::string& fullPath, const std::string& reason);
 }  // namespace InstanceReport

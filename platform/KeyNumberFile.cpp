@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include <iostream>
+
 #include "platform/DurableFile.h"
+#include "platform/PrivateFolder.h"
 
 namespace {
 
@@ -23,8 +26,13 @@ void KeyNumberFile::read(const std::string& path, const std::string& key,
                          const std::function<void(std::int32_t)>& found) {
     std::string content, error;
     DurableFile::restoreBeforeRead(path);
-    // Read like a document: a FIFO or a device named like a state file is never opened.
-    if (DurableFile::readRegular(path, sizeLimit, content, error) != DurableFile::ReadResult::read) return;
+    // A FIFO or a device named like a state file is never opened; one another user could have
+    // written is never believed, and said once, as the file is read once a start.
+    bool refused = false;
+    if (PrivateFolder::readOwn(path, sizeLimit, content, error, &refused) != DurableFile::ReadResult::read) {
+        if (refused) std::cerr << "Not used: " << error << "; the default holds" << std::endl;
+        return;
+    }
     std::size_t start = 0;
     while (start < content.size()) {
         std::size_t end = content.find('\n', start);

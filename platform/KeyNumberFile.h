@@ -14,7 +14,8 @@ inline constexpr std::size_t sizeLimit = 1 << 20;
 // (in file order) and has a usable number there: leading white space, an optional sign, then
 // digits up to the first non-digit ("7abc" is 7); no digits, or a number an int32 can't hold,
 // is skipped. A missing file, or one that is not a regular file of at most sizeLimit bytes,
-// has no lines.
+// has no lines; so has one PrivateFolder::readOwn refuses (a link, another user's file, one
+// others may change), which is said on standard error.
 void read(const std::string& path, const std::string& key, const std::function<void(std::int32_t)>& found);
 
 }  // namespace KeyNumberFile

@@ -27,11 +27,9 @@ const sf::IntRect increaseFrame(175, 0, 174, 174);
 const sf::IntRect boxOffFrame(0, 0, 174, 174);
 const sf::IntRect boxOnFrame(174, 0, 174, 174);
 
-void centre(sf::Text& text) { text.setOrigin(text.getLocalBounds().width / 2.f, 0.f); }
-
-// The generated characters are ASCII, so the bytes are their own UTF-8.
-sf::String shown(const SecretBytes& password) {
-    return sf::String::fromUtf8(password.data(), password.data() + password.size());
+template <class Text>
+void centre(Text& text) {
+    text.setOrigin(text.getLocalBounds().width / 2.f, 0.f);
 }
 
 }  // namespace
@@ -67,7 +65,9 @@ GeneratorPanel::GeneratorPanel(SecureRandom& random, Clipboard& clipboard)
     background.setFillColor(backgroundFill);
 
     setUpText(title, font, "Password Generator", 30, sf::Color::White);
-    setUpText(passwordText, font, "", 30, passwordGreen);
+    passwordText.loadFont("src/Fonts/thick3.ttf");
+    passwordText.setCharacterSize(30);
+    passwordText.setFillColor(passwordGreen);
     setUpText(sizeHeading, font, "Password Size", 30, sf::Color::White);
     setUpText(sizePrompt, font, "Set the password size in letters:", 20, dimWhite);
     setUpText(sizeValue, font, "", 20, sizeGreen);
@@ -127,13 +127,7 @@ void GeneratorPanel::generate(SecureRandom& random) {
                               {includeUppercase, includeNumbers, includeSymbols});
 }
 
-void GeneratorPanel::forgetShown() {
-    // The text's own copy is overwritten in place before it is emptied: the same length reuses
-    // its storage.
-    const std::size_t length = passwordText.getString().getSize();
-    if (length > 0) passwordText.setString(sf::String(std::basic_string<sf::Uint32>(length, U' ')));
-    passwordText.setString(sf::String());
-}
+void GeneratorPanel::forgetShown() { passwordText.forget(); }
 
 void GeneratorPanel::forgetPassword() {
     password.wipe();
@@ -167,7 +161,7 @@ void GeneratorPanel::update(const Frame& frame, bool inUse, ContentPanels& panel
         if (generatorOpen) {
             layOut(width);
             generate(*random);
-            passwordText.setString(shown(password));
+            passwordText.show(password);
             centre(passwordText);
 
             // Closing takes effect on the next frame; this one still runs as open.

@@ -7,6 +7,7 @@
 #include "platform/SecretBytes.h"
 #include "platform/TimeSource.h"
 #include "tools/ToolEntry.h"
+#include "ui/SecretText.h"
 
 struct ContentPanels;
 struct Frame;
@@ -61,7 +62,9 @@ public:
     sf::RectangleShape background;
 
     sf::Text title;
-    sf::Text passwordText;
+    // The generated password as drawn: no sf::Text, whose string would keep a longer password's
+    // tail under a shorter one.
+    SecretText passwordText;
     sf::Text sizeHeading;
     sf::Text sizePrompt;
     sf::Text sizeValue;

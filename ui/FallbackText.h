@@ -3,7 +3,8 @@
 // character its font lacks from the fallback fonts. It is laid out as runs, one sf::Text per
 // stretch of characters drawn by the same font, side by side on one baseline; a text its own
 // font draws whole is one plain sf::Text, so it looks exactly as one. It offers the subset of
-// sf::Text the panels use.
+// sf::Text the panels use. It keeps the string and its runs' copies, so it is never for a secret:
+// those draw through SecretText.
 #include <cstddef>
 #include <vector>
 

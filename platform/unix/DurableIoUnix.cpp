@@ -53,7 +53,7 @@ public:
     }
     int remove(const std::string& path) override { return ::unlink(path.c_str()); }
     int createNew(const std::string& path) override {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0) return -1;
         ::close(fd);
         return 0;

@@ -3,6 +3,8 @@
 // vanish with the process that bound them, so neither the lock nor the name outlives a killed
 // vault. Anyone may connect to an abstract name, so both ends check the other's user id.
 #include "platform/InstanceLock.h"
+#include "platform/PrivateFolder.h"
+#include "platform/unix/PrivateFolderUnix.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -172,7 +174,13 @@ InstanceClaim owner(int lockFile, const Channel& channel, const std::string& ful
 }  // namespace
 
 InstanceClaim claimInstance(const std::string& folder) {
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return InstanceClaim::unguarded(folder, std::strerror(errno));
+    std::string problem;
+    if (!PrivateFolder::ensure(folder, problem)) {
+        // One that can't be made at all (a read-only medium) is run without a lock, as before;
+        // one that is there but not this user's alone is never trusted.
+        if (!PrivateFolder::exists(folder)) return InstanceClaim::unguarded(folder, problem);
+        return InstanceClaim::notPrivate(problem);
+    }
     char* resolved = ::realpath(folder.c_str(), nullptr);
     if (resolved == nullptr) return InstanceClaim::unguarded(folder, std::strerror(errno));
     const std::string fullPath = resolved;
@@ -181,11 +189,25 @@ InstanceClaim claimInstance(const std::string& folder) {
     // Not through a link, and never waiting on a pipe put in its place.
     const std::string lockPath = fullPath + "/" + instanceLockName;
     const int lockFile = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (lockFile < 0) return InstanceClaim::unguarded(folder, std::strerror(errno));
+    if (lockFile < 0) {
+        const int failure = errno;
+        // A link, or a file this user may not open, was put there by someone else.
+        if (failure == ELOOP || failure == EACCES || failure == EPERM) {
+            if (PrivateFolder::acceptable(lockPath, problem)) problem = lockPath + ": " + std::strerror(failure);
+            return InstanceClaim::notPrivate(problem);
+        }
+        return InstanceClaim::unguarded(folder, std::strerror(failure));
+    }
     struct stat status {};
     if (::fstat(lockFile, &status) != 0 || !S_ISREG(status.st_mode)) {
         ::close(lockFile);
         return InstanceClaim::unguarded(folder, lockPath + " is not a regular file");
+    }
+    // Checked on the opened file: another user's lock file, held by them, would make every
+    // start believe a vault is running.
+    if (!PrivateFolder::isOwnFile(status, lockPath, problem)) {
+        ::close(lockFile);
+        return InstanceClaim::notPrivate(problem);
     }
 
     const Channel channel = channelFor(fullPath);

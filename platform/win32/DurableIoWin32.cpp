@@ -16,6 +16,7 @@
 #include "platform/DurableIo.h"
 #include "platform/win32/DurableIoWin32.h"
 #include "platform/win32/LongPathWin32.h"
+#include "platform/win32/PrivateAccessWin32.h"
 
 namespace Win32Durable {
 
@@ -179,6 +180,20 @@ bool wide(const std::string& path, std::wstring& out) {
 
 HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); }
 
+// What a file made at path gets: the vault's own list where its folder would pass others a
+// right to write to it, as a new document or export is this user's alone; otherwise what the
+// folder gives (nullptr), as any program's file there gets. security outlives the call.
+SECURITY_ATTRIBUTES* privateWhereShared(const std::wstring& path, Win32Private::Security& security) {
+    if (!security.ok()) return nullptr;
+    const std::size_t separator = path.find_last_of(L"\\/");
+    // A drive's root keeps its separator; any other folder is named without it.
+    const bool root = separator != std::wstring::npos && (separator == 0 || path[separator - 1] == L':');
+    const std::wstring folder = separator == std::wstring::npos ? L"."
+                                : root                          ? path.substr(0, separator + 1)
+                                                                : path.substr(0, separator);
+    return Win32Private::folderLetsOthersWrite(folder, security.user()) ? security.attributes() : nullptr;
+}
+
 class WindowsDurableIo final : public DurableIo {
 public:
     int createTemporary(std::string& pathTemplate) override {
@@ -196,8 +211,10 @@ public:
             std::wstring path;
             if (!wide(candidate, path)) return -1;
             // Not shared for writing or deleting while it is being filled.
-            const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+            Win32Private::Security security;
+            const HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                              privateWhereShared(path, security), CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                              nullptr);
             if (file == INVALID_HANDLE_VALUE) {
                 const DWORD error = ::GetLastError();
                 if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
@@ -312,8 +329,9 @@ public:
     int createNew(const std::string& path) override {
         std::wstring name;
         if (!wide(path, name)) return -1;
-        const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr);
+        Win32Private::Security security;
+        const HANDLE file = ::CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                          privateWhereShared(name, security), CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) return failWith(::GetLastError());
         ::CloseHandle(file);
         return 0;

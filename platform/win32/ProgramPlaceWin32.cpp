@@ -12,6 +12,7 @@
 
 #include "platform/ProgramPlace.h"
 #include "platform/win32/DiagnosticLogWin32.h"
+#include "platform/win32/PrivateAccessWin32.h"
 #include "platform/win32/TextWin32.h"
 
 DiagnosticLog::DiagnosticLog(std::wstring path_, std::uint64_t limit_) : path(std::move(path_)), limit(limit_) {
@@ -25,8 +26,14 @@ DiagnosticLog::~DiagnosticLog() {
 void DiagnosticLog::open() {
     // Shared for writing and deleting: a second start on the folder writes its line here too,
     // and either may move the file aside.
-    file = ::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // This user's alone, like the folder: made with the vault's list, and one there already
+    // (from a build that let it inherit its folder's) given that list.
+    Win32Private::Security security;
+    file = ::CreateFileW(path.c_str(), FILE_APPEND_DATA | READ_CONTROL | WRITE_DAC,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, security.attributes(), OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_ALREADY_EXISTS)
+        static_cast<void>(Win32Private::protect(file, security));
     LARGE_INTEGER length{};
     size = file != INVALID_HANDLE_VALUE && ::GetFileSizeEx(file, &length) ? static_cast<std::uint64_t>(length.QuadPart) : 0;
 }
@@ -41,8 +48,9 @@ void DiagnosticLog::write(const char* text, std::uint64_t count) {
         const std::wstring previous = path + L".1";
         ::MoveFileExW(path.c_str(), previous.c_str(), MOVEFILE_REPLACE_EXISTING);
         // Moved or not, the file starts again empty: it never grows past the limit.
+        Win32Private::Security security;
         file = ::CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                             security.attributes(), CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         size = 0;
         if (file == INVALID_HANDLE_VALUE) return;
     }

@@ -99,7 +99,7 @@ scan_wine() {
     local pid name utf8 utf16 password=0 typed=0
     for pid in $(descendants "$E2E_PID"); do
         grep -qa 'larkvane.exe' "/proc/$pid/cmdline" 2>/dev/null || continue
-        while read -r name utf8 utf16; do
+        while read -r name utf8 utf16 _; do
             [[ $name == password ]] && password=$((password + utf8 + utf16))
             [[ $name == typed ]] && typed=$((typed + utf8 + utf16))
         done < <(python3 "$E2E_SOURCE_DIR/tests/e2e/tools/scan_memory.py" "$pid" "password=$PASSWORD" \

@@ -1,22 +1,25 @@
 #!/usr/bin/env bash
 # A locked vault holds no secret: after Ctrl+L, and again after the idle minute, the process's
-# memory holds neither the master password, nor the open document's text, nor a word typed into
-# it and not saved, nor a word typed and deleted again (the undo history's), nor a word copied
-# from it and still on the clipboard, nor the text of the find bar, nor the generated password
-# it copied, in UTF-8, UTF-16 or UTF-32. The next unlock brings the unsaved edit back, and a save
-# writes it.
+# memory holds neither the master password (typed at set-up with both eyes open, so the fields
+# drew it), nor the open document's text, nor a word typed into it and not saved, nor a word
+# typed and deleted again (the undo history's), nor a word copied from it and still on the
+# clipboard, nor the text of the find bar, nor the two generated passwords (a 32-character one,
+# then a shorter one drawn over it), in UTF-8, UTF-16 or UTF-32, whole or any few characters in
+# a row of them (tools/scan_memory.py's windows): a tail left behind counts. The next unlock
+# brings the unsaved edit back, and a save writes it.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$1" locked_memory
 SCAN="$E2E_SOURCE_DIR/tests/e2e/tools/scan_memory.py"
 
-# Fresh texts each run, so nothing but this run's vault can hold them.
+# Fresh random texts each run, so nothing but this run's vault can hold them, nor any few
+# characters of them (a fixed word in them would be found anywhere: "typed" in "typedef").
 token() { head -c 4096 /dev/urandom | tr -dc 'A-Za-z0-9' | head -c "$1"; }
-PASSWORD="Mem-$(token 12)"
-SAVED_WORD="kept$(token 14)"
-TYPED_WORD="typed$(token 14)"
-DELETED_WORD="gone$(token 14)"
-COPIED_WORD="copied$(token 14)"
-FIND_WORD="sought$(token 14)"
+PASSWORD=$(token 16)
+SAVED_WORD=$(token 18)
+TYPED_WORD=$(token 19)
+DELETED_WORD=$(token 18)
+COPIED_WORD=$(token 20)
+FIND_WORD=$(token 20)
 printf 'App lock (min): 1\n' >"$E2E_WORK/src/Saves/AFKTimerPreferences.txt"
 DOCS="$E2E_WORK/docs"
 mkdir -p "$DOCS"
@@ -25,15 +28,25 @@ e2e_write_document "$DOCS/diary.txt" "$PASSWORD" "Dear diary, $SAVED_WORD is the
 UNLOCK_TEXTS=360x75+500+300
 
 e2e_start
+# Both eyes open: the fields draw the password's characters.
+e2e_click $((E2E_W2 + 451)) $((E2E_H2 - 71))
+e2e_click $((E2E_W2 + 451)) $((E2E_H2 + 29))
 e2e_create_vault "$PASSWORD"
 e2e_screenshot unlock_screen
 e2e_unlock "$PASSWORD"
 
-# The generator's password, read back from the clipboard as another program would.
+# The generator's password, read back from the clipboard as another program would; then the
+# size lowered to 17 and a new one made, drawn where the longer one was, and copied too.
 e2e_click 140 730
 e2e_click 925 300
 generated=$(timeout "$E2E_DEADLINE" xclip -o -selection clipboard)
-[[ ${#generated} -ge 16 ]] || e2e_fail "the clipboard holds no generated password ('$generated')"
+[[ ${#generated} -eq 32 ]] || e2e_fail "the clipboard holds no generated password ('$generated')"
+for _ in $(seq 15); do e2e_click 717 475; done
+e2e_click 835 300
+e2e_click 925 300
+shorter=$(timeout "$E2E_DEADLINE" xclip -o -selection clipboard)
+[[ ${#shorter} -eq 17 && $shorter != "$generated" ]] ||
+    e2e_fail "the clipboard holds no new 17-character password ('$shorter')"
 
 e2e_browse_to "$DOCS/"
 e2e_click_row "$DOCS" diary.txt
@@ -57,20 +70,23 @@ locked() {
     ((difference == 0))
 }
 
-# Every secret counted in the vault's memory: "none" wants all counts 0, "each" at least one
-# copy of each (the scan's own check that it reads the vault's memory).
+# Every secret counted in the vault's memory: "none" wants no window of any, "each" at least one
+# whole copy of each still in use (the scan's own check that it reads the vault's memory): all but
+# the first generated password, which the shorter one replaced.
 scan() {
-    local out name utf8 utf16 bad=0
+    local out name utf8 wide windows covered places bad=0
     out=$(python3 "$SCAN" "$E2E_PID" "password=$PASSWORD" "document=$SAVED_WORD" "typed=$TYPED_WORD" \
-        "deleted=$DELETED_WORD" "copied=$COPIED_WORD" "find=$FIND_WORD" "generated=$generated") ||
+        "deleted=$DELETED_WORD" "copied=$COPIED_WORD" "find=$FIND_WORD" "generated=$generated" \
+        "shorter=$shorter") ||
         e2e_fail "the memory scan failed: $out"
     echo "memory $2:"
-    while read -r name utf8 utf16; do
-        echo "  $name: $utf8 in UTF-8, $utf16 in UTF-16 or UTF-32"
+    while read -r name utf8 wide windows covered places; do
+        echo "  $name: $utf8 whole in UTF-8, $wide in UTF-16 or UTF-32; $windows windows found," \
+            "$covered characters in them ($places)"
         if [[ $1 == none ]]; then
-            ((utf8 == 0 && utf16 == 0)) || bad=1
-        else
-            ((utf8 + utf16 > 0)) || bad=1
+            ((windows == 0)) || bad=1
+        elif [[ $name != generated ]]; then
+            ((utf8 + wide > 0)) || bad=1
         fi
     done <<<"$out"
     ((bad == 0)) || e2e_fail "unexpected counts in the vault's memory $2"

@@ -13,6 +13,7 @@
 #include "support/FailingDurableIo.h"
 #include "support/TestSupport.h"
 #include "support/UnlockedVaultTest.h"
+#include "support/WritableMemory.h"
 #include "ui/Style.h"
 
 namespace {
@@ -231,6 +232,25 @@ TEST_F(ExportTest, AFileThatAppearsWhileTheExportIsWrittenIsNotReplacedButAskedA
     h.tapKey(sf::Keyboard::Enter);
     EXPECT_EQ(readFile(target), Paths::asTextFile(documentText + "\n"));
     app().services.durableIo = &systemDurableIo();
+}
+
+// A build that sets exportKey: its key is in the program, which the README says, but an export
+// copies it only while it writes, and nothing holds a copy after the lock.
+TEST_F(ExportTest, AConfiguredKeyEncryptsTheExportAndNoCopyOfItOutlivesTheLock) {
+    static const char configured[] = "Configured-key-of-24-byt";
+    app().exportPopup.configuredKey = configured;
+    exportAs(1);
+    ASSERT_TRUE(app().exportPopup.settleExport(std::chrono::seconds(10)));
+    h.frames(1);
+    ASSERT_TRUE(fs::exists(folder / "plan_Export.txt"));
+    app().lockVault();
+    h.frames(1);
+    EXPECT_EQ(copiesInWritableMemory(configured), 0);
+
+    std::string plaintext;
+    EXPECT_TRUE(decryptedText(app().session.DocumentIv, readFile(folder / "plan_Export.txt"), plaintext,
+                              SecretBytes(configured)));
+    EXPECT_EQ(plaintext, documentText);
 }
 
 TEST_F(ExportTest, ALockCancelsTheQuestion) {

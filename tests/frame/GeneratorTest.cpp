@@ -22,6 +22,7 @@ const std::string digits = "1234567890";
 const std::string symbols = "!@#$%^&*()_+~";
 
 std::string text(const sf::Text& t) { return t.getString().toAnsiString(); }
+std::string text(const SecretText& t) { return std::string(t.shown().view()); }
 
 class GeneratorTest : public UnlockedVaultTest {
 protected:

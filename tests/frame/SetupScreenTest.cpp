@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <SFML/Graphics/RenderTexture.hpp>
+
 #include "auth/LoginRecordStore.h"
 #include "auth/SetupScreen.h"
 #include "platform/Paths.h"
@@ -24,6 +26,8 @@ protected:
     SetupScreen& screen() { return h.app->setupScreen; }
     sf::Vector2f centre(SetupScreen::SpriteIndex sprite) { return FrameHarness::centreOf(screen().sprites[sprite]); }
     std::string text(SetupScreen::TextIndex index) { return screen().texts[index].getString().toAnsiString(); }
+    // What a field draws: its characters and the caret.
+    static std::string shown(const SecretText& field) { return std::string(field.shown().view()) + field.trail(); }
 
     void SetUp() override {
         h.frame();  // lays the screen out
@@ -169,8 +173,10 @@ TEST_F(SetupScreenTest, TypingNeedsAnActiveFieldAndBoxTexturesFollowAtTheNextEve
     h.type("abc");
     EXPECT_TRUE(screen().typedPassword.empty());
     EXPECT_TRUE(screen().typedConfirmation.empty());
-    EXPECT_EQ(text(SetupScreen::passwordText), "Enter Password: \n\n _");
-    EXPECT_EQ(text(SetupScreen::confirmationText), "Confirm Password: \n\n _");
+    EXPECT_EQ(text(SetupScreen::passwordText), "Enter Password: ");
+    EXPECT_EQ(text(SetupScreen::confirmationText), "Confirm Password: ");
+    EXPECT_EQ(shown(screen().passwordField), "_");
+    EXPECT_EQ(shown(screen().confirmationField), "_");
 
     const sf::Texture* idle = &screen().textures[SetupScreen::idleFieldTexture];
     const sf::Texture* active = &screen().textures[SetupScreen::activeFieldTexture];
@@ -189,7 +195,7 @@ TEST_F(SetupScreenTest, TypingNeedsAnActiveFieldAndBoxTexturesFollowAtTheNextEve
     EXPECT_EQ(screen().sprites[SetupScreen::confirmationBox].getTexture(), active);
     EXPECT_EQ(screen().sprites[SetupScreen::passwordBox].getTexture(), idle);
     EXPECT_EQ(screen().typedConfirmation, "de");
-    EXPECT_EQ(text(SetupScreen::confirmationText), "Confirm Password: \n\n **_");
+    EXPECT_EQ(shown(screen().confirmationField), "**_");
 
     h.clickAt(centre(SetupScreen::passwordBox));
     h.type("f");
@@ -371,7 +377,7 @@ TEST_F(SetupScreenTest, EyeFlipsOncePerPressHoweverLongItIsHeld) {
     h.type("abc");
     h.clickAt(centre(SetupScreen::confirmationBox));
     h.type("de");
-    EXPECT_EQ(text(SetupScreen::passwordText), "Enter Password: \n\n ***_");
+    EXPECT_EQ(shown(screen().passwordField), "***_");
 
     h.moveTo(centre(SetupScreen::passwordEye));
     h.input.buttons.insert(sf::Mouse::Left);
@@ -384,22 +390,54 @@ TEST_F(SetupScreenTest, EyeFlipsOncePerPressHoweverLongItIsHeld) {
     h.input.buttons.erase(sf::Mouse::Left);
     EXPECT_EQ(hiddenPerFrame, std::string(13, '0'));
     EXPECT_EQ(screen().sprites[SetupScreen::passwordEye].getTextureRect(), sf::IntRect(114, 0, 114, 144));
+    EXPECT_EQ(shown(screen().passwordField), "abc_") << "the open eye shows the field at once";
 
-    // Hidden again by the next press; the entry text changes when the next event arrives (the
-    // release, here).
+    // Hidden again by the next press.
     h.clickAt(centre(SetupScreen::passwordEye));
     EXPECT_TRUE(screen().hidePassword);
     EXPECT_EQ(screen().sprites[SetupScreen::passwordEye].getTextureRect(), sf::IntRect(0, 0, 114, 144));
-    EXPECT_EQ(text(SetupScreen::passwordText), "Enter Password: \n\n ***_");
+    EXPECT_EQ(shown(screen().passwordField), "***_");
 
     // Each eye has its own state; a press right after another counts.
     h.clickAt(centre(SetupScreen::confirmationEye));
     EXPECT_FALSE(screen().hideConfirmation);
     h.frame({FrameHarness::mouseMoveEvent(h.input.mouse.x, h.input.mouse.y)});
-    EXPECT_EQ(text(SetupScreen::confirmationText), "Confirm Password: \n\n de_");
+    EXPECT_EQ(shown(screen().confirmationField), "de_");
     h.clickAt(centre(SetupScreen::confirmationEye));
     EXPECT_TRUE(screen().hideConfirmation);
     EXPECT_TRUE(screen().hidePassword);
+}
+
+// The label and the field drawn beside it look exactly as the one text the field once was, its
+// characters on the label's third line after a space.
+TEST_F(SetupScreenTest, AnOpenFieldLooksAsTheTextItReplaced) {
+    h.clickAt(centre(SetupScreen::passwordBox));
+    h.type("Pass w\xE9rd!");
+    h.clickAt(centre(SetupScreen::passwordEye));
+    h.frame({FrameHarness::mouseMoveEvent(h.input.mouse.x, h.input.mouse.y)});
+    ASSERT_EQ(shown(screen().passwordField), "Pass w\xE9rd!_");
+
+    const sf::Vector2f at = screen().texts[SetupScreen::passwordText].getPosition();
+    const auto drawn = [&](const auto& draw) {
+        sf::RenderTexture target;
+        EXPECT_TRUE(target.create(1400, 900));
+        target.clear(sf::Color::Black);
+        draw(target);
+        target.display();
+        return target.getTexture().copyToImage();
+    };
+    const sf::Image now = drawn([&](sf::RenderTexture& target) {
+        target.draw(screen().texts[SetupScreen::passwordText]);
+        target.draw(screen().passwordField);
+    });
+    sf::String before = "Enter Password: \n\n ";
+    for (unsigned char c : std::string("Pass w\xE9rd!_")) before += static_cast<sf::Uint32>(c);
+    sf::Text once(before, screen().font, 18);
+    once.setPosition(at);
+    const sf::Image then = drawn([&](sf::RenderTexture& target) { target.draw(once); });
+    ASSERT_EQ(now.getSize(), then.getSize());
+    EXPECT_TRUE(std::equal(now.getPixelsPtr(), now.getPixelsPtr() + 4u * now.getSize().x * now.getSize().y,
+                           then.getPixelsPtr()));
 }
 
 TEST_F(SetupScreenTest, NothingActsWithoutFocus) {

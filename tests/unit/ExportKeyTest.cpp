@@ -8,10 +8,9 @@ namespace {
 // both kinds of deployment; the frame test exports under the build's own setting.
 TEST(ExportKeyTest, AConfiguredKeyIsUsedAndNoneMeansTheMasterKey) {
     const SecretBytes master("Master-key-16byt");
-    const SecretBytes none;
-    const SecretBytes configured("Configured-key-of-24-byt");
-    EXPECT_EQ(&Export::keyFor(none, master), &master);
-    EXPECT_EQ(&Export::keyFor(configured, master), &configured);
+    const std::string_view configured = "Configured-key-of-24-byt";
+    EXPECT_EQ(Export::keyFor({}, master).data(), master.data());
+    EXPECT_EQ(Export::keyFor(configured, master).data(), configured.data());
 }
 
 }  // namespace

@@ -111,14 +111,21 @@ TEST_F(InstanceLockTest, HolderThatDoesNotAnswerEndsTheSecondStartWithinTheWait)
 TEST_F(InstanceLockTest, LockFileThatIsNoRegularFileIsNeitherFollowedNorWaitedOn) {
     const fs::path target = root / "elsewhere.txt";
     std::ofstream(target) << "kept\n";
+    // A link can only have been planted: the vault does not start on it. A pipe or a folder of
+    // this user's own leaves the vault running without the lock, as it says.
     struct Row {
         const char* name;
         void (*place)(const fs::path& lockFile, const fs::path& target);
+        Outcome outcome;
+        const char* report;
     };
     const Row rows[] = {
-        {"link", [](const fs::path& lock, const fs::path& to) { fs::create_symlink(to, lock); }},
-        {"pipe", [](const fs::path& lock, const fs::path&) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }},
-        {"folder", [](const fs::path& lock, const fs::path&) { fs::create_directory(lock); }},
+        {"link", [](const fs::path& lock, const fs::path& to) { fs::create_symlink(to, lock); }, Outcome::refused,
+         "is a link"},
+        {"pipe", [](const fs::path& lock, const fs::path&) { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); },
+         Outcome::unguarded, "Cannot lock "},
+        {"folder", [](const fs::path& lock, const fs::path&) { fs::create_directory(lock); }, Outcome::unguarded,
+         "Cannot lock "},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -126,9 +133,9 @@ TEST_F(InstanceLockTest, LockFileThatIsNoRegularFileIsNeitherFollowedNorWaitedOn
         fs::create_directories(saves);
         row.place(saves / instanceLockName, target);
         const InstanceClaim claim = claimInstance(saves.string());
-        EXPECT_EQ(claim.outcome, Outcome::unguarded);
+        EXPECT_EQ(claim.outcome, row.outcome);
         EXPECT_EQ(claim.lock, nullptr);
-        EXPECT_NE(claim.report.find("Cannot lock " + saves.string()), std::string::npos) << claim.report;
+        EXPECT_NE(claim.report.find(row.report), std::string::npos) << claim.report;
     }
     std::ifstream in(target);
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
