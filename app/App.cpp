@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/AutoLock.h"
+#include "ui/DisplayText.h"
 #include "ui/Pointer.h"
 #include "auth/LoginRecordStore.h"
 #include "documents/OpenInEditor.h"
@@ -99,6 +100,8 @@ void App::lockVault() {
     // A lock never waits for an answer: the edits are sealed with the rest of the work, and
     // written as a draft while the key is still there.
     unsaved.forget();
+    programToStart.reset();
+    startDialog.close();
     drafts.atLock(session, document, content.editorOpen);
     // ImGui's fields let go first, so none can write a copy back over the wiped buffer; the
     // editor's history and this frame's typing go too.
@@ -286,7 +289,7 @@ void App::handleEvent(const sf::Event& incoming) {
     }
     const bool enterPressed = rescanEnterPress.started(frame().keyPressed(sf::Keyboard::Enter));
     // Enter in an open question is the question's answer, not a rescan.
-    const bool questionOpen = unsavedDialog.isOpen() || exportPopup.replaceDialog.isOpen();
+    const bool questionOpen = unsavedDialog.isOpen() || exportPopup.replaceDialog.isOpen() || startDialog.isOpen();
     if (inUse() && !content.editorOpen && enterPressed && !questionOpen) requests.rescanDrives = true;
 }
 
@@ -375,18 +378,21 @@ void App::update() {
     // From here to the applied requests the stage stays as it is.
     const bool active = inUse();
     if (session.stage == VaultStage::unlocked) {
-        if (active && !unsaved.asking()) drivePanel->update(now, driveTiles, browser);
+        if (active && !unsaved.asking() && !startDialog.isOpen()) drivePanel->update(now, driveTiles, browser);
         drivePanel->animate(now, driveTiles, browser.driveScroll);
     }
     if (active) {
         fileListPanel.listing.threads = services.threads;
-        fileListPanel.update(now, browser, OpenTargets{document, content.editorOpen, status, unsaved, requests},
+        fileListPanel.update(now, browser,
+                             OpenTargets{document, content.editorOpen, status, unsaved, requests, startDialog.isOpen()},
                              iconSet, services.directories);
     }
     session.keyActivity = editorPanel.keyHeld;
     editorPanel.editor.setWrap(softWrap);
     editorPanel.update(now, active, content, document, unsaved,
-                       fileMenu.newFileFormOpen || fileMenu.deleteDialogOpen || unsaved.asking(), keystrokes);
+                       fileMenu.newFileFormOpen || fileMenu.deleteDialogOpen || unsaved.asking() ||
+                           startDialog.isOpen(),
+                       keystrokes);
     wantEditorGlyphs();
     if (std::string refused; imgui.takeRefusedPaste(refused)) status.failed(refused);
     if (std::string refused; editorPanel.takeRefusal(refused)) status.failed(refused);
@@ -395,6 +401,9 @@ void App::update() {
     drafts.report(status);
     if (active) searchBar.updateFocus(ClickMarker);
     updateUnsavedDialog(now, active);
+    // After the question about unsaved edits: a Yes that leads to it shows it in the next frame,
+    // where this frame's press can't answer it.
+    updateStartDialog(now, active);
     {
         const ShownFolder folder{browser.pathText, !drivePanel->drives.empty()};
         if (active) fileMenu.updateNewFile(now, folder, requests, status, *services.durableIo);
@@ -458,6 +467,7 @@ void App::applyRequests() {
     if (asked.saveAs) saveDocumentAs(*asked.saveAs);
     if (!unsaved.asking() && unsavedDialog.isOpen()) unsavedDialog.close();
     if (asked.openDocument) openRequested(*asked.openDocument);
+    if (asked.startProgram) askToStart(*asked.startProgram);
     const ListingReload reload{browser, fileListPanel};
     if (asked.listing == Requests::Listing::reload) reload.request();
     if (asked.listing == Requests::Listing::reloadInPlace) reload.requestInPlace();
@@ -491,9 +501,7 @@ void App::openRequested(const Requests::OpenDocument& asked) {
 void App::askIfPending() {
     if (!unsaved.asking() || unsavedDialog.isOpen()) return;
     const std::string& name = unsaved.documentName();
-    sf::String question = "\"";
-    question += sf::String::fromUtf8(name.begin(), name.end());
-    question += "\" has unsaved changes";
+    const sf::String question = displayLine("\"" + name + "\" has unsaved changes");
     unsavedDialog.open(question, {"Save", "Discard", "Cancel"}, UnsavedButton::save, UnsavedButton::cancel);
 }
 
@@ -547,6 +555,25 @@ void App::updateUnsavedDialog(const Frame& now, bool active) {
     if (!unsaved.asking() && unsavedDialog.isOpen()) unsavedDialog.close();
 }
 
+void App::askToStart(const Requests::StartProgram& asked) {
+    programToStart = asked;
+    // Enter picks nothing: a program starts only by a click on Yes.
+    startDialog.open(displayLine("Start \"" + asked.name + "\" as a program?"), {"Yes", "No"}, ConfirmDialog::noButton,
+                     StartButton::no);
+}
+
+void App::updateStartDialog(const Frame& now, bool active) {
+    const int chosen = startDialog.update(now, active);
+    if (chosen == ConfirmDialog::noButton || !programToStart) return;
+    const Requests::StartProgram start = *std::exchange(programToStart, std::nullopt);
+    startDialog.close();
+    if (chosen != StartButton::yes) return;
+    unsaved.proceed(document, [this, start] {
+        fileListPanel.startProgram(browser, OpenTargets{document, content.editorOpen, status, unsaved, requests},
+                                   start.directory, start.name);
+    });
+}
+
 void App::drawPanels() {
     const Frame now = frame();
     if (!now.hasFocus()) return;
@@ -572,6 +599,7 @@ void App::drawOverlays() {
     optionsPopup.drawPanels(window);
     fileMenu.drawForms(window);
     unsavedDialog.draw(window);
+    startDialog.draw(window);
     optionsPopup.draw(window);
     exportPopup.draw(window);
     status.draw(window, statusLineX);

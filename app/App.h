@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,10 @@ private:
     UnsavedChanges unsaved;
     // Asks it: Save, Discard or Cancel.
     ConfirmDialog unsavedDialog{style};
+    // A file that is a program by its execute bit alone, waiting for the user's Yes, and the
+    // question: Yes or No.
+    std::optional<Requests::StartProgram> programToStart;
+    ConfirmDialog startDialog{style};
     // Encrypted drafts of unsaved edits.
     WorkDrafts drafts{services};
     // What became of the user's last action on a document, shown on the tool bar.
@@ -208,6 +213,13 @@ private:
     };
     // Shows the question while one is asked and carries out the answer.
     void updateUnsavedDialog(const Frame& now, bool active);
+    // Asks whether to start a file that is a program by its execute bit alone; asked at every
+    // start. Yes starts it (after the question about unsaved edits, if any), No does nothing.
+    void askToStart(const Requests::StartProgram& asked);
+    struct StartButton {
+        enum : int { yes, no };
+    };
+    void updateStartDialog(const Frame& now, bool active);
     // The editor's font size: its zoom times the size at zoom 1.
     [[nodiscard]] float editorPixels() const { return editorPanel.zoom * EditorFonts::basePixels; }
     // Reports the characters the editor shows that its font lacks (the title, the text's changed lines).

@@ -10,6 +10,7 @@
 #include "documents/DraftStore.h"
 #include "documents/TextCheck.h"
 #include "tools/WifiGuard.h"
+#include "platform/DiagnosticText.h"
 
 bool autoLockDue(Session& session) {
     if (session.keyActivity || session.pointerMoved) session.idleClock.restart();
@@ -33,7 +34,7 @@ void sealWork(Session& session, DocumentState& document, bool& editorOpen, Secur
     session.sealedWork.clear();
     if (!Seal::close(session.sealKey, work, random, session.sealedWork, error)) {
         session.sealedWork.clear();
-        std::cerr << "Error sealing the open document at lock: " << error << std::endl;
+        DiagnosticText::writeLine(std::cerr, "Error sealing the open document at lock: " + error);
     }
     // Only what tells the file apart stays beside the seal; its names go with the path.
     session.sealedFile = std::move(document.openDocument.file);
@@ -52,7 +53,7 @@ bool reopenWork(Session& session, DocumentState& document, bool& editorOpen, std
     if (!opened || !document.editorBuffer.assign(work.text.view())) {
         editorOpen = false;
         whyNot = opened ? "the document no longer fits the editor" : error;
-        std::cerr << "Error reopening the document sealed at lock: " << whyNot << std::endl;
+        DiagnosticText::writeLine(std::cerr, "Error reopening the document sealed at lock: " + whyNot);
         return false;
     }
     document.openDocument.path.assign(work.path.view());

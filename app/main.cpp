@@ -7,6 +7,7 @@
 #include "platform/PrivateFolder.h"
 #include "platform/ProgramPlace.h"
 #include "platform/Services.h"
+#include "platform/DiagnosticText.h"
 
 namespace {
 
@@ -27,21 +28,21 @@ int main() {
     ProgramPlace::routeDiagnostics();
     std::cerr << placement.str() << std::flush;
     if (!trusted) {
-        std::cerr << InstanceReport::refused(refusal) << std::endl;
+        DiagnosticText::writeLine(std::cerr, InstanceReport::refused(refusal));
         return 1;
     }
 
     // One vault per folder: a second start hands over to the running one and ends.
     const InstanceClaim claim = claimInstance(savesFolder);
     if (claim.outcome == InstanceClaim::Outcome::running) {
-        std::cout << claim.report << std::endl;
+        DiagnosticText::writeLine(std::cout, claim.report);
         return 0;
     }
     if (claim.outcome == InstanceClaim::Outcome::refused) {
-        std::cerr << claim.report << std::endl;
+        DiagnosticText::writeLine(std::cerr, claim.report);
         return 1;
     }
-    if (!claim.report.empty()) std::cerr << claim.report << std::endl;
+    if (!claim.report.empty()) DiagnosticText::writeLine(std::cerr, claim.report);
 
     SystemServices system;
     AppOptions options;

@@ -16,6 +16,7 @@
 #include "platform/Paths.h"
 #include "platform/PrivateFolder.h"
 #include "platform/SecureRandom.h"
+#include "platform/DiagnosticText.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ bool replaceFileAtomically(const std::string& path, const std::string& content, 
             case DurableFile::Placement::failed: DurableFile::discard(tempPath, io); break;
         }
     }
-    std::cerr << "Error writing " << path << ": " << error << std::endl;
+    DiagnosticText::writeLine(std::cerr, "Error writing " + path + ": " + error);
     if (problem != nullptr) *problem = error;
     return written;
 }
@@ -138,7 +139,7 @@ bool formatNewForm(const SecretBytes& password, SecureRandom& random, std::strin
         if (derivedKey != nullptr) *derivedKey = std::move(key);
         return true;
     } catch (const std::exception& e) {
-        std::cerr << "Error writing " << LoginRecordStore::recordPath << ": " << e.what() << std::endl;
+        DiagnosticText::writeLine(std::cerr, std::string("Error writing ") + LoginRecordStore::recordPath + ": " + e.what());
         if (problem != nullptr) *problem = e.what();
         return false;
     }
@@ -154,7 +155,7 @@ bool readRecordText(std::string& text) {
         case DurableFile::ReadResult::missing:
             return true;
         default:
-            std::cerr << "Login record not read: " << error << std::endl;
+            DiagnosticText::writeLine(std::cerr, "Login record not read: " + error);
             return false;
     }
 }
@@ -290,9 +291,9 @@ VaultStage LoginRecordStore::readStage() {
     for (const Row& row : rows) {
         if (row.record != record.state) continue;
         if (!row.quietWhenStageFileIs[static_cast<int>(said.state)]) {
-            std::cerr << "Stage file " << stagePath << " " << said.detail << "; " << row.line;
-            if (!record.detail.empty()) std::cerr << " (" << record.detail << ")";
-            std::cerr << std::endl;
+            std::string line = std::string("Stage file ") + stagePath + " " + said.detail + "; " + row.line;
+            if (!record.detail.empty()) line += " (" + record.detail + ")";
+            DiagnosticText::writeLine(std::cerr, line);
         }
         return row.stage;
     }
@@ -310,7 +311,7 @@ bool LoginRecordStore::writeRecord(const SecretBytes& password, SecureRandom& ra
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::u8path(savesDirectory).parent_path(), ignored);
     std::string notPrivate;
-    if (!PrivateFolder::ensure(savesDirectory, notPrivate)) std::cerr << notPrivate << std::endl;
+    if (!PrivateFolder::ensure(savesDirectory, notPrivate)) DiagnosticText::writeLine(std::cerr, notPrivate);
 
     // The record first: it alone decides the next start's screen. The stage file after it only
     // confirms, for readers of the folder; one left behind by a failed write is said at start.
@@ -328,7 +329,7 @@ bool LoginRecordStore::checkPassword(const SecretBytes& typed, SecretBytes& foun
 
     NewFormRecord record;
     if (!parseNewForm(text, record)) {
-        std::cerr << "Login record " << recordPath << " is damaged or was written at another cost" << std::endl;
+        DiagnosticText::writeLine(std::cerr, std::string("Login record ") + recordPath + " is damaged or was written at another cost");
         return false;
     }
     SecretBytes key;

@@ -8,6 +8,7 @@
 #include "ui/Pointer.h"
 #include "browser/BrowserState.h"
 #include "ui/DisplayText.h"
+#include "platform/DiagnosticText.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ void DrivePanel::scan(const std::shared_ptr<DriveSource>& source, std::vector<Dr
                       DriveSizeProbes& probes) {
     std::vector<std::string> roots;
     if (!source->roots(roots)) roots.clear();
-    for (const std::string& root : roots) std::cout << "Found drive: " << root << std::endl;
+    for (const std::string& root : roots) DiagnosticText::writeLine(std::cout, "Found drive: " + root);
 
     // Bytes of the roots as one list: each with its terminator, and one more to end the list.
     std::size_t listLength = 1;

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "platform/Background.h"
+#include "platform/DiagnosticText.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ std::vector<VolumeSpace> readVolumeSpaces(const std::shared_ptr<DriveSource>& so
         if (probes.unanswered.count(roots[i]) != 0) continue;  // still stuck from an earlier scan
         replies[i] = startQuery(*probes.threads, source, roots[i]);
         if (!replies[i].valid()) {
-            std::cerr << "Drive not read, no thread could be started: " << roots[i] << std::endl;
+            DiagnosticText::writeLine(std::cerr, "Drive not read, no thread could be started: " + roots[i]);
             probes.problem = "Drive not read, no thread could be started: " + roots[i];
         }
     }
@@ -60,7 +61,7 @@ std::vector<VolumeSpace> readVolumeSpaces(const std::shared_ptr<DriveSource>& so
             spaces[i] = replies[i].get();
             continue;
         }
-        std::cerr << "Drive not answering, left out: " << roots[i] << std::endl;
+        DiagnosticText::writeLine(std::cerr, "Drive not answering, left out: " + roots[i]);
         probes.unanswered[roots[i]] = std::move(replies[i]);
     }
     return spaces;

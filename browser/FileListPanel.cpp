@@ -14,6 +14,7 @@
 #include "ui/DisplayText.h"
 #include "documents/UnsavedChanges.h"
 #include "platform/Paths.h"
+#include "platform/DiagnosticText.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ IconSet::IconSet() {
     video.loadFromFile("src/Textures/video.png");
     image.loadFromFile("src/Textures/image.png");
     table.loadFromFile("src/Textures/csv.png");
+    document.loadFromFile("src/Textures/document.png");
 }
 
 const sf::Texture& IconSet::texture(IconRole role) const {
@@ -55,6 +57,7 @@ const sf::Texture& IconSet::texture(IconRole role) const {
         case IconRole::Table: return table;
         case IconRole::Video: return video;
         case IconRole::Image: return image;
+        case IconRole::Document: return document;
         case IconRole::Folder: break;
     }
     return folder;
@@ -117,7 +120,7 @@ void FileListPanel::takeArrived(const Frame& frame, BrowserState& browser, const
         clearRows(browser.entryCount);
         notAnswering = true;
         request.overdue = true;
-        std::cerr << "Folder not answering: " << listing.path() << std::endl;
+        DiagnosticText::writeLine(std::cerr, "Folder not answering: " + listing.path());
         status.failed("Not answering: " + listing.path());
     }
 }
@@ -132,7 +135,7 @@ void FileListPanel::startRequested(const Frame& frame, BrowserState& browser, St
     showNextListingAtOnce = false;
     notAnswering = false;
     if (!listing.readFolder(lister, browser.pathText, frame.time().now())) {
-        std::cerr << "Cannot list " << browser.pathText << ": no helper thread could be started" << std::endl;
+        DiagnosticText::writeLine(std::cerr, "Cannot list " + browser.pathText + ": no helper thread could be started");
         status.failed("Not listed, no thread could be started: " + browser.pathText);
     }
 }
@@ -147,7 +150,7 @@ void FileListPanel::show(ListedFolder& folder, BrowserState& browser, const Icon
         // still being typed.
         const std::string failure = folder.path + '\n' + folder.whyNot;
         if (!folder.whyNot.empty() && failure != reportedFailure) {
-            std::cerr << "Cannot list " << folder.path << ": " << folder.whyNot << std::endl;
+            DiagnosticText::writeLine(std::cerr, "Cannot list " + folder.path + ": " + folder.whyNot);
             // The folder by its name: a deep one's path would fill the line.
             std::string shown = folder.path;
             while (shown.size() > 1 && (shown.back() == '/' || shown.back() == '\\')) shown.pop_back();
@@ -205,12 +208,11 @@ bool FileListPanel::openEntry(BrowserState& browser, const OpenTargets& targets,
             targets.editorOpen = false;
             targets.document.close();
             return false;
-        case OpenAction::StartProgram:
-            shell->startProgram(browser.pathText, name);
+        case OpenAction::StartProgram: startProgram(browser, targets, browser.pathText, name); return false;
+        case OpenAction::AskThenStart:
+            // Nothing starts, and nothing closes, until the user says Yes.
+            targets.requests.startProgram = Requests::StartProgram{browser.pathText, name};
             browser.pathChanged = false;
-            browser.fileScroll = 0;
-            targets.editorOpen = false;
-            targets.document.close();
             return false;
         case OpenAction::EncryptedDocument:
         case OpenAction::PlainTable: break;
@@ -218,6 +220,15 @@ bool FileListPanel::openEntry(BrowserState& browser, const OpenTargets& targets,
     targets.requests.openDocument = Requests::OpenDocument{Paths::join(browser.pathText, name), name, kind};
     browser.pathChanged = false;
     return false;
+}
+
+void FileListPanel::startProgram(BrowserState& browser, const OpenTargets& targets, const std::string& directory,
+                                 const std::string& name) {
+    shell->startProgram(directory, name);
+    browser.pathChanged = false;
+    browser.fileScroll = 0;
+    targets.editorOpen = false;
+    targets.document.close();
 }
 
 FileListPanel::RowRange FileListPanel::candidateRows(std::int32_t scroll) const {
@@ -254,11 +265,11 @@ void FileListPanel::update(const Frame& frame, BrowserState& browser, const Open
     if (std::exchange(browser.dropShownRows, false)) clear(browser.entryCount);
     // A start refused in the background (the user declined elevation, the file went) says so.
     for (const LaunchRefusal& refusal : shell->takeRefusals()) {
-        std::cerr << "Not started: " << refusal.name << ": " << refusal.why << std::endl;
+        DiagnosticText::writeLine(std::cerr, "Not started: " + refusal.name + ": " + refusal.why);
         targets.status.failed("Not started: " + refusal.name + ": " + refusal.why);
     }
     // The rows wait while the vault asks about unsaved edits.
-    const bool asking = targets.unsaved.asking();
+    const bool asking = targets.unsaved.asking() || targets.otherQuestion;
 
     refresh(frame, browser, icons, targets.status, lister);
     if (browser.searchTyped) clear(browser.entryCount);
@@ -273,12 +284,13 @@ void FileListPanel::update(const Frame& frame, BrowserState& browser, const Open
         if (!asking && frame.pressedOn(entry.selectBox) && hits(entry.selectBox, viewport)) {
             for (FileEntry& each : entries) each.appearClock.restart();
             appearAtOnce = false;
-            std::cout << "Row acted on: " << entry.name << " (" << ruleOf(entry.kind).typeLabel << ")" << std::endl;
+            DiagnosticText::writeLine(std::cout, "Row acted on: " + entry.name + " (" + ruleOf(entry.kind).typeLabel + ")");
             // Copies: entering a folder empties the list, and an open that waits for the user's
             // answer about unsaved edits runs in a later frame.
             const std::string name = entry.name;
             const EntryKind kind = entry.kind;
-            if (targets.document.unsaved()) {
+            // The question about starting comes first: a No keeps the edits as they are.
+            if (targets.document.unsaved() && ruleOf(kind).open != OpenAction::AskThenStart) {
                 const OpenAction action = ruleOf(kind).open;
                 if (action == OpenAction::EncryptedDocument || action == OpenAction::PlainTable) {
                     // The App asks about the edits before it opens the document.

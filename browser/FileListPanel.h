@@ -21,15 +21,18 @@ class StatusLine;
 class UnsavedChanges;
 
 // What acting on a row changes besides the browser. A document or table row asks the App to open
-// it (requests.openDocument); the App asks about unsaved edits first. Entering a folder, opening
-// with an association or starting a program closes the document and the editor here; with
-// unsaved edits, that waits for the user's answer in unsaved.
+// it (requests.openDocument); the App asks about unsaved edits first. A file that is a program
+// by its execute bit alone asks the App to ask the user (requests.startProgram) and changes
+// nothing yet. Entering a folder, opening with an association or starting a program closes the
+// document and the editor here; with unsaved edits, that waits for the user's answer in unsaved.
 struct OpenTargets {
     DocumentState& document;
     bool& editorOpen;
     StatusLine& status;
     UnsavedChanges& unsaved;
     Requests& requests;
+    // Another of the App's questions waits for its answer: the rows wait too.
+    bool otherQuestion = false;
 };
 
 // The row icons; every row's sprite refers to one of these textures.
@@ -46,6 +49,7 @@ public:
     sf::Texture video;
     sf::Texture image;
     sf::Texture table;
+    sf::Texture document;  // documents of other programs: PDF, office files, e-books
     sf::Sprite prototype;
 };
 
@@ -78,9 +82,13 @@ public:
     // Empties the list and drops a listing still under way.
     void clear(std::int32_t& entryCount);
     // Carries out the open action of an entry of the shown folder; true when it entered a folder
-    // (the list is then empty). A document is asked for in targets.requests; every other action
-    // closes the document.
+    // (the list is then empty). A document, and the question before an Executable starts, are
+    // asked for in targets.requests; every other action closes the document.
     bool openEntry(BrowserState& browser, const OpenTargets& targets, const std::string& name, EntryKind kind);
+    // Starts directory + name as a program and closes the document: a program row's action, and
+    // what the App does once the user said Yes to starting an Executable.
+    void startProgram(BrowserState& browser, const OpenTargets& targets, const std::string& directory,
+                      const std::string& name);
     // update and draw run only while the vault is in use (unlocked, its window focused); the App
     // checks that.
     void update(const Frame& frame, BrowserState& browser, const OpenTargets& targets, const IconSet& icons,

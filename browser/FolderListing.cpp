@@ -21,7 +21,7 @@ std::vector<ListedRow> rowsOf(std::vector<DirectoryItem>& items) {
         const std::optional<EntryKind> kind = classifyItem(item);
         if (!kind) continue;
         ListedRow row;
-        row.shown = displayString(item.name);
+        row.shown = displayLine(item.name);
         if (row.shown.getSize() > maxShownCharacters) row.shown = row.shown.substring(0, shortenedCharacters) + "...";
         row.name = std::move(item.name);
         row.kind = *kind;

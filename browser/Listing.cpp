@@ -12,7 +12,7 @@ std::optional<EntryKind> classifyItem(const DirectoryItem& item) {
     }
     if (item.kind != ItemKind::File) return std::nullopt;
     if (const std::optional<EntryKind> named = kindByEnding(name)) return named;
-    if (item.executable) return EntryKind::App;
+    if (item.executable) return EntryKind::Executable;
     return std::nullopt;
 }
 

@@ -9,9 +9,9 @@
 
 // The kind the file list shows an item as; none when it is not listed. Folders are listed as
 // Folder whatever their name ("." is left out, ".." is Up). Regular files are listed when their
-// name ends in a known ending (platform/EntryKind.h), whatever its ASCII case, or, without one,
-// as App when they carry an execute bit. Anything else (FIFOs, sockets, devices, broken links)
-// is not listed.
+// name ends in a known ending (platform/EntryKind.h), whatever its ASCII case, as that ending's
+// kind whatever their execute bits, or, without one, as Executable when they carry an execute
+// bit. Anything else (FIFOs, sockets, devices, broken links) is not listed.
 [[nodiscard]] std::optional<EntryKind> classifyItem(const DirectoryItem& item);
 
 // The order a listing is shown in: "." and ".." first, then by name without regard to ASCII

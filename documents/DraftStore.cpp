@@ -24,6 +24,7 @@
 #include "platform/PrivateFolder.h"
 #include "platform/SecureRandom.h"
 #include "platform/Services.h"
+#include "platform/DiagnosticText.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ void DraftStore::Shared::reportLocked(const std::string& message, bool once) {
     }
     // One call on the C stream, which locks itself: the helper's thread never touches the C++
     // stream, whose buffer the frame's thread may be using or have swapped.
-    const std::string line = message + '\n';
+    const std::string line = DiagnosticText::escaped(message) + '\n';
     std::fwrite(line.data(), 1, line.size(), stderr);
     std::fflush(stderr);
     reports.push_back(message);

@@ -9,11 +9,12 @@
 #include "platform/DurableFile.h"
 #include "platform/Paths.h"
 #include "platform/SecureMemory.h"
+#include "platform/DiagnosticText.h"
 
 namespace Export {
 namespace {
 
-void reportError(const std::string& line) { std::cerr << line << '\n' << std::flush; }
+void reportError(const std::string& line) { DiagnosticText::writeLine(std::cerr, line); }
 
 Result notExported(const std::string& reason) {
     Result result;
@@ -47,7 +48,7 @@ Result writeWhole(const std::string& target, std::string& content, Overwrite ove
         reportError("Error exporting " + target + ": " + error);
         return notExported(error);
     }
-    std::cout << "Saved at: " << target << '\n' << std::flush;
+    DiagnosticText::writeLine(std::cout, "Saved at: " + target);
     Result result;
     result.outcome.attempted = true;
     result.outcome.saved = true;

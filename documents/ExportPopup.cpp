@@ -128,7 +128,7 @@ void ExportPopup::update(const Frame& frame, bool inUse, ContentPanels& panels, 
     panels.keepOthersClosed(ContentPanels::exportPreview);
     place(frame.windowSize().x);
     const std::string& docTitle = document.docTitle;
-    exportFileName.setString(displayString(docTitle));
+    exportFileName.setString(displayLine(docTitle));
     showPreview(docTitle, ImGui::GetIO(), document.editorBuffer);
 
     if (dialogOpen) {

@@ -21,6 +21,7 @@
 #include "platform/DurableIo.h"
 #include "platform/Paths.h"
 #include "platform/ShellLauncher.h"
+#include "platform/DiagnosticText.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ void showHover(sf::Sprite& button, const sf::RectangleShape& pointerRect) {
     button.setTextureRect(hits(pointerRect, button) ? Style::buttonHoverFrame : Style::buttonFrame);
 }
 
-void reportError(const std::string& line) { std::cerr << line << '\n' << std::flush; }
+void reportError(const std::string& line) { DiagnosticText::writeLine(std::cerr, line); }
 
 }  // namespace
 
@@ -185,10 +186,10 @@ bool FileMenu::createDocument(DurableIo& io, const ShownFolder& folder, Requests
         return false;
     }
     const std::string path = Paths::join(pathText, name);
-    std::cout << path << '\n' << std::flush;
+    DiagnosticText::writeLine(std::cout, path);
     // Exclusive creation: an existing document of that name is never truncated.
     if (io.createNew(path) == 0) {
-        std::cout << "File created and written successfully at " << path << '\n' << std::flush;
+        DiagnosticText::writeLine(std::cout, "File created and written successfully at " + path);
         status.done("Created " + name);
         requests.reloadListing(Requests::Listing::reload);
         return true;
@@ -299,7 +300,7 @@ bool FileMenu::updateDelete(const Frame& frame, DocumentState& document, Request
     layOutDeleteDialog(size.x, size.y);
     // The file the removal takes, by the name it has on disk (a saved table's is no longer the
     // table's).
-    deleteFileName.setString(displayString("\"" + Paths::fileName(doc.path) + "\" ?"));
+    deleteFileName.setString(displayLine("\"" + Paths::fileName(doc.path) + "\" ?"));
 
     if (!deleteConfirmed) return false;
     deleteConfirmed = false;

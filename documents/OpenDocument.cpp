@@ -14,6 +14,7 @@
 #include "platform/Paths.h"
 #include "platform/SecureMemory.h"
 #include "platform/Strings.h"
+#include "platform/DiagnosticText.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ bool isBlank(std::string_view text) { return text.find_first_not_of(" \t\r\n\v\f
 // The editor shows a text up to its first zero byte.
 std::string_view shownPart(std::string_view text) { return text.substr(0, std::min(text.find('\0'), text.size())); }
 
-void reportError(const std::string& line) { std::cerr << line << '\n' << std::flush; }
+void reportError(const std::string& line) { DiagnosticText::writeLine(std::cerr, line); }
 
 bool fits(std::size_t length) { return length + 1 <= EditorBuffer::capacity; }
 
@@ -227,7 +228,7 @@ bool verifyStaged(const std::string& tempPath, const char* text, std::size_t len
 
 // The file and its size, never its content: the text is secret, and its cipher text a megabyte.
 void reportDocument(const std::string& path, std::size_t bytes) {
-    std::cout << path << ": " << bytes << " bytes\n" << std::flush;
+    DiagnosticText::writeLine(std::cout, path + ": " + std::to_string(bytes) + " bytes");
 }
 
 // A table saved as a document looks for a free name among this many.
@@ -250,7 +251,7 @@ bool place(OpenDocument& doc, const std::string& path, EntryKind kind, const Sec
     doc.kind = kind;
     doc.readOnly = !isEditableText(text.view());
     if (doc.readOnly) reportError("Opening file read-only: " + path + " is " + notEditableReason);
-    std::cout << "Opening file: " << path << '\n' << std::flush;
+    DiagnosticText::writeLine(std::cout, "Opening file: " + path);
     return true;
 }
 
@@ -409,7 +410,7 @@ SaveOutcome OpenDocument::write(const SecretBytes& key, const unsigned char* iv,
         outcome.message = "Not saved safely: " + error;
         return outcome;
     }
-    std::cout << "Saved at: " << savedAt << '\n' << std::flush;
+    DiagnosticText::writeLine(std::cout, "Saved at: " + savedAt);
     outcome.saved = true;
     const std::string what = (newPath != nullptr ? "as " : "") + Paths::fileName(savedAt);
     outcome.message = restored.empty() ? "Saved " + what : restored + ", then saved " + what;
@@ -423,7 +424,8 @@ bool openDocumentOfKind(EntryKind kind, OpenDocument& doc, const std::string& pa
         case OpenAction::PlainTable: return openCsvDocument(doc, path, key, buffer, whyNot);
         case OpenAction::EnterFolder:
         case OpenAction::WithAssociation:
-        case OpenAction::StartProgram: break;
+        case OpenAction::StartProgram:
+        case OpenAction::AskThenStart: break;
     }
     whyNot = Paths::fileName(path) + " is not a document";
     reportError("Error opening file: " + path + " is a " + ruleOf(kind).typeLabel + ", not a document");

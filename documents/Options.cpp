@@ -6,6 +6,7 @@
 #include "platform/DurableFile.h"
 #include "platform/KeyNumberFile.h"
 #include "platform/Paths.h"
+#include "platform/DiagnosticText.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ constexpr char wrapKey[] = "Soft wrap (1 on, 0 off): ";
 // The new value holds for the run even when it can't be written; the user is told why.
 bool savePreference(const char* file, const char* key, std::int32_t value, std::string& whyNot, DurableIo& io) {
     if (DurableFile::write(file, Paths::asTextFile(key + std::to_string(value) + "\n"), whyNot, io)) return true;
-    std::cerr << "Error writing " << file << ": " << whyNot << '\n' << std::flush;
+    DiagnosticText::writeLine(std::cerr, std::string("Error writing ") + file + ": " + whyNot);
     return false;
 }
 

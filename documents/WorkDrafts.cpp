@@ -8,6 +8,7 @@
 #include "documents/TextCheck.h"
 #include "platform/Paths.h"
 #include "platform/Strings.h"
+#include "platform/DiagnosticText.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ void WorkDrafts::atLock(const Session& session, const DocumentState& document, b
     if (store.writeNow(session.sealKey, sourceOf(document, editorOpen), error)) {
         drafted = true;
     } else {
-        std::cerr << "Error keeping a draft of " << document.openDocument.path << " at lock: " << error << std::endl;
+        DiagnosticText::writeLine(std::cerr, "Error keeping a draft of " + document.openDocument.path + " at lock: " + error);
     }
 }
 

@@ -1,4 +1,5 @@
-// File name bytes to displayable UTF-8 (validUtf8, displayString) over arbitrary bytes.
+// File name bytes to displayable UTF-8 (validUtf8, displayString, displayLine) and to a line of
+// the program's output (DiagnosticText::escaped) over arbitrary bytes.
 #include <SFML/System/String.hpp>
 
 #include <cstddef>
@@ -6,6 +7,7 @@
 #include <string>
 
 #include "FuzzSupport.h"
+#include "platform/DiagnosticText.h"
 #include "ui/DisplayText.h"
 
 namespace {
@@ -41,6 +43,21 @@ std::string asciiOnly(const std::string& s) {
     return out;
 }
 
+// An output line read back: "\xNN" is the byte NN, every other byte itself.
+std::string readBack(const std::string& line) {
+    std::string out;
+    const auto hex = [](char c) { return c >= 'a' ? c - 'a' + 10 : c - '0'; };
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\\' && i + 3 < line.size() && line[i + 1] == 'x') {
+            out += static_cast<char>(hex(line[i + 2]) * 16 + hex(line[i + 3]));
+            i += 3;
+        } else {
+            out += line[i];
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -60,5 +77,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(text.getSize() == codePoints, "displayString has one character per code point");
     const auto utf8 = text.toUtf8();
     require(std::string(utf8.begin(), utf8.end()) == shown, "displayString holds the converted text");
+
+    const sf::String line = displayLine(bytes);
+    require(line.getSize() == codePoints, "displayLine has one character per code point");
+    for (std::size_t i = 0; i < line.getSize(); ++i) {
+        require(line[i] >= 0x20 && line[i] != 0x7F, "displayLine holds no control character");
+        if (line[i] != text[i]) require(text[i] < 0x20 || text[i] == 0x7F, "displayLine changes controls only");
+    }
+
+    const std::string escaped = DiagnosticText::escaped(bytes);
+    std::size_t escapedPoints = 0;
+    require(wellFormed(escaped, escapedPoints), "an output line is well-formed UTF-8");
+    for (const char c : escaped) {
+        const auto b = static_cast<unsigned char>(c);
+        require(b >= 0x20 && b != 0x7F, "an output line holds no control byte");
+    }
+    require(escaped.find("\xc2\x9b") == std::string::npos, "nor U+009B");
+    require(readBack(escaped) == bytes, "an output line reads back as the name");
     return 0;
 }

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/DurableFileSystem.h"
+#include "platform/DiagnosticText.h"
 #include "platform/SecureMemory.h"
 
 namespace DurableFile {
@@ -190,7 +191,7 @@ void restoreBeforeRead(const std::string& target, DurableIo& io) {
     std::string note;
     // Read as it is, a file whose replacement was cut short would look missing: the vault would
     // offer set-up over a record that still exists under its backup name.
-    if (restoreInterrupted(target, note, io) != Recovery::none) std::cerr << note << std::endl;
+    if (restoreInterrupted(target, note, io) != Recovery::none) DiagnosticText::writeLine(std::cerr, note);
 }
 
 bool stage(const std::string& target, const std::string& content, std::string& tempPath, std::string& error,

@@ -7,6 +7,7 @@
 
 #include "platform/DurableFile.h"
 #include "platform/PrivateFolder.h"
+#include "platform/DiagnosticText.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ void KeyNumberFile::read(const std::string& path, const std::string& key,
     // written is never believed, and said once, as the file is read once a start.
     bool refused = false;
     if (PrivateFolder::readOwn(path, sizeLimit, content, error, &refused) != DurableFile::ReadResult::read) {
-        if (refused) std::cerr << "Not used: " << error << "; the default holds" << std::endl;
+        if (refused) DiagnosticText::writeLine(std::cerr, "Not used: " + error + "; the default holds");
         return;
     }
     std::size_t start = 0;

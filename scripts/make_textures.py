@@ -580,6 +580,7 @@ PICTURES = {
     "txt.png": (lambda: plain_glyph("file-text", (236, 240, 241)), (200, 200)),
     "video.png": (lambda: plain_glyph("film", (236, 100, 84)), (200, 200)),
     "image.png": (lambda: plain_glyph("picture", (92, 204, 124)), (200, 200)),
+    "document.png": (lambda: plain_glyph("file", (236, 150, 64)), (200, 200)),
     "csv.png": (lambda: plain_glyph("table", TEAL), (200, 200)),
     "selectBox.png": (select_box, (1275, 170)),
     "searchBar.png": (lambda: search_bar(True), (1020, 120)),

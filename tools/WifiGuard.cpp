@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "auth/Session.h"
+#include "platform/DiagnosticText.h"
 
 namespace {
 
@@ -15,13 +16,13 @@ void problem(GuardState& state, const std::string& line, bool isError = true) {
     if (line == state.lastProblem) return;
     state.lastProblem = line;
     if (isError) state.lastListing.clear();
-    std::cerr << line << std::endl;
+    DiagnosticText::writeLine(std::cerr, line);
 }
 
 // A line about something the guard did: always written; a problem after it is news again.
 void progress(GuardState& state, const std::string& line) {
     state.lastProblem.clear();
-    std::cout << line << std::endl;
+    DiagnosticText::writeLine(std::cout, line);
 }
 
 void listing(GuardState& state, const std::vector<WirelessInterface>& interfaces) {
@@ -29,7 +30,8 @@ void listing(GuardState& state, const std::vector<WirelessInterface>& interfaces
     state.lastProblem.clear();
     std::string text = "Available network adapters:\n";
     for (std::size_t i = 0; i < interfaces.size(); ++i) {
-        text += std::to_string(i + 1) + ". " + interfaces[i].description + "\n";
+        // The driver's words: one line each, whatever they hold.
+        text += std::to_string(i + 1) + ". " + DiagnosticText::escaped(interfaces[i].description) + "\n";
     }
     if (text == state.lastListing) return;
     state.lastListing = text;

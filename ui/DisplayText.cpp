@@ -65,3 +65,13 @@ sf::String displayString(const std::string& bytes) {
     const std::string text = validUtf8(bytes);
     return sf::String::fromUtf8(text.begin(), text.end());
 }
+
+sf::String displayLine(const std::string& bytes) {
+    sf::String shown = displayString(bytes);
+    for (std::size_t i = 0; i < shown.getSize(); ++i) {
+        const sf::Uint32 c = shown[i];
+        if (c < 0x20) shown[i] = 0x2400 + c;
+        if (c == 0x7F) shown[i] = 0x2421;
+    }
+    return shown;
+}

@@ -37,6 +37,13 @@ struct Requests {
         EntryKind kind = EntryKind::Text;
     };
     std::optional<OpenDocument> openDocument;
+    // A file that is a program by its execute bit alone starts once the user says so (the App
+    // asks): the folder it was listed in and its name.
+    struct StartProgram {
+        std::string directory;
+        std::string name;
+    };
+    std::optional<StartProgram> startProgram;
 
     void reloadListing(Listing how) {
         if (static_cast<std::uint8_t>(how) > static_cast<std::uint8_t>(listing)) listing = how;

@@ -22,8 +22,8 @@ StatusLine::StatusLine(const FallbackFonts& fallbacks) {
 void StatusLine::report(Tone tone, const std::string& message) {
     text = message;
     currentTone = tone;
-    // File names are bytes; shown the way the file list shows them.
-    line.setString(displayString(message));
+    // File names are bytes; shown the way the file list shows them, on the one line.
+    line.setString(displayLine(message));
     line.setFillColor(tone == Tone::done ? doneColour : failedColour);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/win32/DiagnosticLogWin32.h"
 #include "platform/win32/PrivateAccessWin32.h"
 #include "platform/win32/TextWin32.h"
+#include "platform/DiagnosticText.h"
 
 DiagnosticLog::DiagnosticLog(std::wstring path_, std::uint64_t limit_) : path(std::move(path_)), limit(limit_) {
     open();
@@ -107,8 +108,8 @@ void enterProgramFolder(std::ostream& report) {
     // The separator is kept: the folder of C:\larkvane.exe is C:\, not the current folder of C:.
     const std::wstring folder = program.substr(0, separator + 1);
     if (!::SetCurrentDirectoryW(folder.c_str())) {
-        report << "The working folder is not the program's folder " << Win32Text::toUtf8(folder) << " ("
-               << ::GetLastError() << ")\n";
+        DiagnosticText::writeLine(report, "The working folder is not the program's folder " + Win32Text::toUtf8(folder) +
+                                              " (" + std::to_string(::GetLastError()) + ")");
     }
 }
 

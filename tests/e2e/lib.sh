@@ -317,7 +317,7 @@ e2e_read_document() {
 # The entries of a folder as the file list shows them, one a line, in row order: ".." first
 # (not in the root of a volume), then by name with ASCII letters compared as capitals, byte order
 # between names that differ only in case. Listed are folders and regular files (links followed)
-# whose name ends in a known ending, or that carry an execute bit.
+# whose name ends in a known ending (those of platform/EntryKind.h), or that carry an execute bit.
 e2e_listing() {
     local dir=${1%/} name path
     [[ -n "$dir" ]] || dir=/
@@ -331,7 +331,11 @@ e2e_listing() {
             :
         elif [[ -f "$path" ]]; then
             case "$name" in
-                *.lnk | *.mp3 | *.wav | *.png | *.jpg | *.exe | *.txt | *.html | *.css | *.csv | *.mp4 | *.url) ;;
+                *.lnk | *.mp3 | *.wav | *.ogg | *.oga | *.flac | *.m4a | *.aac | *.opus | *.wma | \
+                *.png | *.jpg | *.jpeg | *.gif | *.bmp | *.webp | *.tif | *.tiff | *.svg | *.heic | \
+                *.ico | *.exe | *.txt | *.html | *.css | *.csv | *.mp4 | *.mkv | *.webm | *.avi | \
+                *.mov | *.m4v | *.wmv | *.mpg | *.mpeg | *.url | *.pdf | *.doc | *.docx | *.odt | \
+                *.rtf | *.xls | *.xlsx | *.ods | *.ppt | *.pptx | *.odp | *.epub) ;;
                 *) (( 0$(stat -L -c %a "$path") & 0111 )) || continue ;;
             esac
         else

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <thread>
 
@@ -315,6 +316,11 @@ TEST_F(BrowserTest, ClassifiesEntriesAndPicksIcons) {
         {file("list.csv"), "Csv", &icons.table},
         {file("movie.mp4"), "Video", &icons.video},
         {file("site.url"), "Url", &icons.program},
+        {file("report.pdf"), "Document", &icons.document},
+        {file("letter.docx"), "Document", &icons.document},
+        {file("photo.jpeg"), "Image", &icons.image},
+        {file("song.flac"), "Audio", &icons.audio},
+        {file("clip.mkv"), "Video", &icons.video},
         // Endings whatever their case, as cameras and Windows machines write them.
         {file("DSC0001.JPG"), "Image", &icons.image},
         {file("Photo.Png"), "Image", &icons.image},
@@ -340,6 +346,11 @@ TEST_F(BrowserTest, ClassifiesEntriesAndPicksIcons) {
         {program("Install.EXE"), "App", &icons.program},
         {program("run.exe"), "App", &icons.program},
         {program("script.txt"), "Txt", &icons.text},  // a listed ending decides first
+        // Files from USB sticks and Windows shares often carry execute bits: a document or a
+        // picture is still what its ending says.
+        {program("report.pdf.txt"), "Txt", &icons.text},
+        {program("REPORT.PDF"), "Document", &icons.document},
+        {program("photo.jpg"), "Image", &icons.image},
         // Neither folders nor regular files (FIFOs, sockets, devices, broken links): never listed.
         {special("pipe.txt"), nullptr, nullptr},
         {special("zero.csv"), nullptr, nullptr},
@@ -402,7 +413,7 @@ TEST_F(BrowserTest, AFolderThatCantBeListedSaysWhyOnce) {
 
 // Rows come "." and ".." first, then by name without regard to case, whatever order the
 // system returns; "_" sorts after the letters, as capitals are compared.
-TEST_F(BrowserTest, RowsAreSortedAndAProgramWithoutEndingStarts) {
+TEST_F(BrowserTest, RowsAreSortedAndAProgramWithoutEndingStartsOnYes) {
     h.directories.folders["/bin/"] = {
         program("zsh"), folder(".."), program("Awk"), folder("."), file("notes.txt"), folder("B-folder"),
         folder("_private"), special("fifo.txt"), file("readme"), program("apt"), file("a.txt"),
@@ -421,13 +432,16 @@ TEST_F(BrowserTest, RowsAreSortedAndAProgramWithoutEndingStarts) {
     // The drawn rows follow the list: row 2's text is apt's.
     EXPECT_EQ(list().entries[2].displayText.getString(), "apt");
     EXPECT_EQ(list().entries[2].displayText.getPosition().y, 377.f + 2 * 36.f);
-    EXPECT_EQ(list().entries[2].kind, EntryKind::App);
+    EXPECT_EQ(list().entries[2].kind, EntryKind::Executable);
     EXPECT_EQ(list().entries[2].icon.getTexture(), &app().iconSet.program);
 
     app().content.editorOpen = true;
     app().browser.fileScroll = -36;
     h.frames(1);  // lays the rows out at the new scroll
     clickAt(h.rowPoint("apt"));
+    ASSERT_TRUE(app().startDialog.isOpen());
+    EXPECT_TRUE(h.shell.calls.empty());
+    clickAt(FrameHarness::centreOf(app().startDialog.buttons[0]));
     ASSERT_EQ(h.shell.calls.size(), 1u);
     EXPECT_EQ(h.shell.calls[0].operation, "startProgram");
     EXPECT_EQ(h.shell.calls[0].directory, "/bin/");
@@ -826,6 +840,82 @@ TEST_F(BrowserTest, EndingsInAnyCaseOpenAndStart) {
     EXPECT_EQ(app().status.message(), "Not started: TOOL.EXE: the user declined elevation or the security warning");
     EXPECT_EQ(app().status.tone(), StatusLine::Tone::failed);
     EXPECT_TRUE(h.shell.refusals.empty());
+}
+
+// A document or picture with an execute bit opens with its program and starts nothing. A file that
+// is a program by its execute bit alone starts only on a click on Yes, asked at every start; No,
+// Escape, Enter and a lock start nothing and leave the editor as it was.
+TEST_F(BrowserTest, AProgramWithoutEndingStartsOnlyAfterYesAndADocumentWithAnExecuteBitOpens) {
+    const std::string root = Paths::asFolder(h.sandbox.path().string());
+    h.drives.drives = {{root, "Sandbox", gib(1), gib(0.5)}};
+    h.directories.folders[root] = {program("report.pdf"), program("photo.jpg"), program("tool")};
+    rescan();
+    h.frames(1);
+    chooseDrive(0);
+    ASSERT_EQ(names(), (std::vector<std::string>{"photo.jpg", "report.pdf", "tool"}));
+
+    clickAt(h.rowPoint("report.pdf"));
+    clickAt(h.rowPoint("photo.jpg"));
+    ASSERT_EQ(h.shell.calls.size(), 2u);
+    for (const auto& call : h.shell.calls) {
+        SCOPED_TRACE(call.name);
+        EXPECT_EQ(call.operation, "openWithAssociation");
+        EXPECT_EQ(call.directory, root);
+    }
+    EXPECT_FALSE(app().startDialog.isOpen());
+    h.shell.calls.clear();
+
+    const auto askAboutTool = [&] {
+        app().content.editorOpen = true;
+        const std::size_t started = h.shell.calls.size();
+        clickAt(h.rowPoint("tool"));
+        ASSERT_TRUE(app().startDialog.isOpen());
+        EXPECT_EQ(app().startDialog.question.getString(), "Start \"tool\" as a program?");
+        EXPECT_EQ(app().startDialog.labels[0].getString(), "Yes");
+        EXPECT_EQ(app().startDialog.labels[1].getString(), "No");
+        h.frames(3);
+        EXPECT_EQ(h.shell.calls.size(), started) << "nothing starts while the question waits";
+        EXPECT_TRUE(app().content.editorOpen);
+    };
+    const struct {
+        const char* answer;
+        std::function<void()> give;
+        bool closes;
+    } declines[] = {
+        {"No", [&] { clickAt(FrameHarness::centreOf(app().startDialog.buttons[1])); }, true},
+        {"Escape", [&] { h.tapKey(Key::Escape); }, true},
+        {"Enter", [&] { h.tapKey(Key::Enter); }, false},
+        {"a click on another row", [&] { clickAt(h.rowPoint("photo.jpg")); }, false},
+    };
+    for (const auto& decline : declines) {
+        SCOPED_TRACE(decline.answer);
+        if (!app().startDialog.isOpen()) askAboutTool();
+        decline.give();
+        h.frames(1);
+        EXPECT_EQ(app().startDialog.isOpen(), !decline.closes);
+        EXPECT_TRUE(h.shell.calls.empty());
+        EXPECT_TRUE(app().content.editorOpen);
+    }
+    if (app().startDialog.isOpen()) clickAt(FrameHarness::centreOf(app().startDialog.buttons[1]));
+
+    askAboutTool();
+    clickAt(FrameHarness::centreOf(app().startDialog.buttons[0]));
+    ASSERT_EQ(h.shell.calls.size(), 1u);
+    EXPECT_EQ(h.shell.calls[0].operation, "startProgram");
+    EXPECT_EQ(h.shell.calls[0].directory, root);
+    EXPECT_EQ(h.shell.calls[0].name, "tool");
+    EXPECT_FALSE(app().startDialog.isOpen());
+    EXPECT_FALSE(app().content.editorOpen);
+    h.frames(3);
+    EXPECT_EQ(h.shell.calls.size(), 1u) << "one start per Yes";
+
+    // A lock drops the question with the rest of the work.
+    askAboutTool();
+    app().lockVault();
+    h.frames(1);
+    EXPECT_FALSE(app().startDialog.isOpen());
+    EXPECT_FALSE(app().programToStart);
+    EXPECT_EQ(h.shell.calls.size(), 1u);
 }
 
 // With no thread to be had, nothing waits on one: the listing and each volume's sizes say so on

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "crypto/DocumentCipher.h"
@@ -136,6 +137,41 @@ TEST_F(StatusLineTest, EverySaveSaysWhetherTheTextIsStored) {
         EXPECT_EQ(app().status.message().rfind("Not saved: cannot create a temporary file for ", 0), 0u)
             << app().status.message();
     }
+}
+
+// A name is its owner's to choose. A line break in it must not make the status line or the
+// program's output say a second thing: the status line keeps the name on its one line, with
+// its control characters drawn as their pictures, and the output line shows them escaped.
+TEST_F(StatusLineTest, ANameWithALineBreakStaysOnOneLineOnScreenAndInTheOutput) {
+    // Names hold no '/': the forged path is drawn with U+2215, which looks like one.
+    const std::string name = "x\nSaved at: \u2215etc\u2215passwd\x1b[2J.txt";
+    writeFile(docs / name, encrypted("alpha"));
+    h.directories.folders[Paths::asFolder(docs.string())].push_back({name, ItemKind::File, false});
+    app().browser.reloadListing = true;
+    h.frames(2);
+    StreamCapture out(std::cout);
+    StreamCapture err(std::cerr);
+    clickRow(name);
+    ASSERT_EQ(app().document.openDocument.path, (docs / name).string());
+    ASSERT_TRUE(app().document.editorBuffer.assign("alpha and more"));
+    app().document.openDocument.saveRequested = true;
+    h.frames(1);
+
+    EXPECT_EQ(app().status.message(), "Saved " + name) << "the name itself is kept";
+    const sf::String drawn = app().status.line.getString();
+    EXPECT_EQ(drawn.find("\n"), sf::String::InvalidPos);
+    EXPECT_EQ(drawn.find(sf::String(sf::Uint32{0x1B})), sf::String::InvalidPos);
+    EXPECT_NE(drawn.find(sf::String(sf::Uint32{0x240A})), sf::String::InvalidPos) << "the break shows as its picture";
+    EXPECT_LT(app().status.line.getLocalBounds().height, 2.f * 15.f) << "one line tall";
+
+    const std::string escaped = Paths::join(Paths::asFolder(docs.string()), "x\\x0aSaved at: \u2215etc\u2215passwd\\x1b[2J.txt");
+    EXPECT_NE(out.text().find("Saved at: " + escaped + "\n"), std::string::npos) << out.text();
+    EXPECT_NE(out.text().find("Opening file: " + escaped + "\n"), std::string::npos) << out.text();
+    std::size_t savedLines = 0;
+    std::istringstream lines(out.text());
+    for (std::string line; std::getline(lines, line);) savedLines += line.rfind("Saved at: ", 0) == 0;
+    EXPECT_EQ(savedLines, 1u) << "no forged line";
+    EXPECT_EQ(out.text().find('\x1b'), std::string::npos);
 }
 
 }  // namespace

@@ -409,4 +409,52 @@ TEST(UnsavedChangesTest, DeletingASavedTableRemovesTheDocumentTheDialogNames) {
     EXPECT_EQ(listing(v.folder) + listing(v.h.sandbox.path()), before);
 }
 
+// Starting a program closes the document: the question about starting comes first, so a No
+// keeps the edits without a word about them; a Yes then asks about the edits, and its Cancel
+// starts nothing.
+TEST(UnsavedChangesTest, AProgramsQuestionComesBeforeTheOneAboutEditsAndEitherCanStopTheStart) {
+    Vault v;
+    const std::string shown = v.app().browser.pathText;
+    v.h.directories.folders[shown].push_back({"tool", ItemKind::File, true});
+    v.app().browser.reloadListing = true;
+    v.h.frames(2);
+    v.openRow("a.txt");
+    v.typeInEditor(" edited");
+    const auto askToStart = [&] {
+        v.openRow("tool");
+        ASSERT_TRUE(v.app().startDialog.isOpen());
+        EXPECT_FALSE(v.app().unsaved.asking()) << "not yet: the start may not happen";
+    };
+    askToStart();
+    v.h.clickAt(FrameHarness::centreOf(v.app().startDialog.buttons[1]));  // No
+    v.h.frames(2);
+    EXPECT_FALSE(v.app().startDialog.isOpen());
+    EXPECT_FALSE(v.app().unsaved.asking());
+    EXPECT_EQ(v.text(), "alpha edited");
+    EXPECT_TRUE(v.app().content.editorOpen);
+
+    askToStart();
+    v.h.clickAt(FrameHarness::centreOf(v.app().startDialog.buttons[0]));  // Yes
+    v.h.frames(1);
+    ASSERT_TRUE(v.asking());
+    EXPECT_TRUE(v.h.shell.calls.empty());
+    v.clickButton(cancel);
+    v.h.frames(2);
+    EXPECT_FALSE(v.asking());
+    EXPECT_TRUE(v.h.shell.calls.empty());
+    EXPECT_EQ(v.text(), "alpha edited");
+
+    askToStart();
+    v.h.clickAt(FrameHarness::centreOf(v.app().startDialog.buttons[0]));  // Yes
+    v.h.frames(1);
+    ASSERT_TRUE(v.asking());
+    v.clickButton(discard);
+    ASSERT_EQ(v.h.shell.calls.size(), 1u);
+    EXPECT_EQ(v.h.shell.calls[0].operation, "startProgram");
+    EXPECT_EQ(v.h.shell.calls[0].name, "tool");
+    EXPECT_EQ(v.h.shell.calls[0].directory, shown);
+    EXPECT_FALSE(v.app().content.editorOpen);
+    EXPECT_EQ(v.onDisk("a.txt"), "alpha");
+}
+
 }  // namespace

@@ -49,6 +49,8 @@ private:
           document(app->document),
           unsaved(app->unsaved),
           unsavedDialog(app->unsavedDialog),
+          programToStart(app->programToStart),
+          startDialog(app->startDialog),
           drafts(app->drafts),
           status(app->status),
           clipboardClock(app->clipboardClock),
@@ -90,6 +92,8 @@ public:
     DocumentState& document;
     UnsavedChanges& unsaved;
     ConfirmDialog& unsavedDialog;
+    std::optional<Requests::StartProgram>& programToStart;
+    ConfirmDialog& startDialog;
     WorkDrafts& drafts;
     StatusLine& status;
     Clock& clipboardClock;
