@@ -73,15 +73,18 @@ bool close(const SecretBytes& key, const Work& work, SecureRandom& random, std::
         return false;
     }
     const std::size_t longest = 0xFFFFFFFFu;
-    if (work.path.size() > longest || work.title.size() > longest || work.origin.size() > longest) {
+    if (work.path.size() > longest || work.title.size() > longest || work.origin.size() > longest ||
+        work.recordId.size() > longest) {
         error = "the document's name is too long to seal";
         return false;
     }
     SecretBytes payload;
     payload.reserve(1 + 12 + work.path.size() + work.title.size() + work.origin.size() + placeBytes +
-                    work.text.size());
+                    work.recordId.size() + 12 + work.text.size());
+    // A count is only ever kept with the editor's state.
+    const bool withState = work.stateRecorded || work.countRecorded;
     unsigned char flags = (work.editorOpen ? editorOpenFlag : 0) | (work.unsaved ? unsavedFlag : 0);
-    if (work.stateRecorded) {
+    if (withState) {
         flags |= (work.readOnly ? readOnlyFlag : 0) | (work.originRecorded ? originFlag : 0) |
                  (work.kind == EntryKind::Table ? tableFlag : 0);
     }
@@ -94,13 +97,33 @@ bool close(const SecretBytes& key, const Work& work, SecureRandom& random, std::
         putLength(payload, work.origin.size());
         payload.append(work.origin);
     }
-    if (work.stateRecorded) {
+    if (withState) {
         putNumber(payload, work.place.anchor);
         putNumber(payload, work.place.caret);
         putNumber(payload, work.place.top);
     }
+    if (work.countRecorded) {
+        putLength(payload, work.recordId.size());
+        payload.append(work.recordId);
+        putNumber(payload, work.count);
+    }
     payload.append(work.text.view());
 
+    // The oldest version that holds the work, so earlier builds open what they can.
+    const unsigned char sealedVersion = work.countRecorded    ? versionWithCount
+                                        : withState           ? versionWithState
+                                        : work.originRecorded ? versionWithOrigin
+                                                              : version;
+    const char header[headerBytes] = {magic[0], magic[1], magic[2], static_cast<char>(sealedVersion)};
+    return closeBytes(key, std::string_view(header, sizeof header), payload.view(), random, sealed, error);
+}
+
+bool closeBytes(const SecretBytes& key, std::string_view header, std::string_view payload, SecureRandom& random,
+                std::string& sealed, std::string& error) {
+    if (key.size() != keyBytes) {
+        error = "no key to seal with";
+        return false;
+    }
     unsigned char nonce[nonceBytes];
     try {
         for (unsigned char& byte : nonce) byte = static_cast<unsigned char>(random.below(256));
@@ -108,12 +131,7 @@ bool close(const SecretBytes& key, const Work& work, SecureRandom& random, std::
         error = std::string("no random nonce: ") + e.what();
         return false;
     }
-
-    sealed.assign(magic, sizeof magic);
-    // The oldest version that holds the work, so earlier builds open what they can.
-    sealed.push_back(static_cast<char>(work.stateRecorded    ? versionWithState
-                                       : work.originRecorded ? versionWithOrigin
-                                                             : version));
+    sealed.assign(header.data(), header.size());
     sealed.append(reinterpret_cast<const char*>(nonce), sizeof nonce);
     const std::size_t bodyAt = sealed.size();
     sealed.resize(bodyAt + payload.size() + tagBytes);
@@ -122,11 +140,48 @@ bool close(const SecretBytes& key, const Work& work, SecureRandom& random, std::
         CryptoPP::GCM<CryptoPP::AES>::Encryption gcm;
         gcm.SetKeyWithIV(key.bytesData(), key.size(), nonce, sizeof nonce);
         gcm.EncryptAndAuthenticate(body, body + payload.size(), tagBytes, nonce, sizeof nonce,
-                                   reinterpret_cast<const CryptoPP::byte*>(sealed.data()), headerBytes,
-                                   payload.bytesData(), payload.size());
+                                   reinterpret_cast<const CryptoPP::byte*>(sealed.data()), header.size(),
+                                   reinterpret_cast<const CryptoPP::byte*>(payload.data()), payload.size());
     } catch (const CryptoPP::Exception& e) {
         sealed.clear();
         error = e.what();
+        return false;
+    }
+    return true;
+}
+
+bool openBytes(const SecretBytes& key, std::size_t headerBytes, std::string_view sealed, SecretBytes& payload,
+               std::string& error) {
+    payload.clear();
+    if (key.size() != keyBytes) {
+        error = "no key to open it with";
+        return false;
+    }
+    if (sealed.size() < headerBytes + nonceBytes + tagBytes) {
+        error = "it is too short to be sealed";
+        return false;
+    }
+    const auto* nonce = reinterpret_cast<const CryptoPP::byte*>(sealed.data() + headerBytes);
+    const std::size_t bodyAt = headerBytes + nonceBytes;
+    const std::size_t payloadLength = sealed.size() - bodyAt - tagBytes;
+    const auto* body = reinterpret_cast<const CryptoPP::byte*>(sealed.data() + bodyAt);
+    payload.resize(payloadLength);
+    bool authentic = false;
+    try {
+        CryptoPP::GCM<CryptoPP::AES>::Decryption gcm;
+        gcm.SetKeyWithIV(key.bytesData(), key.size(), nonce, nonceBytes);
+        authentic = gcm.DecryptAndVerify(reinterpret_cast<CryptoPP::byte*>(payload.data()), body + payloadLength,
+                                         tagBytes, nonce, nonceBytes,
+                                         reinterpret_cast<const CryptoPP::byte*>(sealed.data()), headerBytes, body,
+                                         payloadLength);
+    } catch (const CryptoPP::Exception& e) {
+        payload.wipe();
+        error = e.what();
+        return false;
+    }
+    if (!authentic) {
+        payload.wipe();
+        error = "it does not open under this password, or it was changed";
         return false;
     }
     return true;
@@ -143,33 +198,13 @@ bool open(const SecretBytes& key, std::string_view sealed, Work& work, std::stri
         return false;
     }
     const auto sealedVersion = static_cast<unsigned char>(sealed[sizeof magic]);
-    if (sealedVersion != version && sealedVersion != versionWithOrigin && sealedVersion != versionWithState) {
+    if (sealedVersion != version && sealedVersion != versionWithOrigin && sealedVersion != versionWithState &&
+        sealedVersion != versionWithCount) {
         error = "sealed by another version";
         return false;
     }
-    const auto* nonce = reinterpret_cast<const CryptoPP::byte*>(sealed.data() + headerBytes);
-    const std::size_t bodyAt = headerBytes + nonceBytes;
-    const std::size_t payloadLength = sealed.size() - bodyAt - tagBytes;
-    const auto* body = reinterpret_cast<const CryptoPP::byte*>(sealed.data() + bodyAt);
-
     SecretBytes payload;
-    payload.resize(payloadLength);
-    bool authentic = false;
-    try {
-        CryptoPP::GCM<CryptoPP::AES>::Decryption gcm;
-        gcm.SetKeyWithIV(key.bytesData(), key.size(), nonce, nonceBytes);
-        authentic = gcm.DecryptAndVerify(reinterpret_cast<CryptoPP::byte*>(payload.data()), body + payloadLength,
-                                         tagBytes, nonce, nonceBytes,
-                                         reinterpret_cast<const CryptoPP::byte*>(sealed.data()), headerBytes, body,
-                                         payloadLength);
-    } catch (const CryptoPP::Exception& e) {
-        error = e.what();
-        return false;
-    }
-    if (!authentic) {
-        error = "it does not open under this password, or it was changed";
-        return false;
-    }
+    if (!openBytes(key, headerBytes, sealed, payload, error)) return false;
     const std::string_view plain = payload.view();
     const auto damaged = [&] {
         work = Work{};
@@ -179,7 +214,8 @@ bool open(const SecretBytes& key, std::string_view sealed, Work& work, std::stri
     const auto flags = static_cast<unsigned char>(plain[0]);
     std::size_t offset = 1;
     if (!takeField(plain, offset, work.path) || !takeField(plain, offset, work.title)) return damaged();
-    const bool withState = sealedVersion == versionWithState;
+    const bool withCount = sealedVersion == versionWithCount;
+    const bool withState = sealedVersion == versionWithState || withCount;
     if (sealedVersion == versionWithOrigin || (withState && (flags & originFlag) != 0)) {
         SecretBytes origin;
         if (!takeField(plain, offset, origin)) return damaged();
@@ -195,6 +231,14 @@ bool open(const SecretBytes& key, std::string_view sealed, Work& work, std::stri
         work.place.caret = numberAt(plain, offset + 8);
         work.place.top = numberAt(plain, offset + 16);
         offset += placeBytes;
+    }
+    if (withCount) {
+        SecretBytes recordId;
+        if (!takeField(plain, offset, recordId) || plain.size() - offset < 8) return damaged();
+        work.countRecorded = true;
+        work.recordId.assign(recordId.view());
+        work.count = numberAt(plain, offset);
+        offset += 8;
     }
     work.editorOpen = (flags & editorOpenFlag) != 0;
     work.unsaved = (flags & unsavedFlag) != 0;

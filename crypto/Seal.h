@@ -11,7 +11,9 @@
 // adds, after the title and in the same form, the origin: which file the work was made from.
 // Version 3 keeps what the editor knew of the text: flag bit 2 read-only, bit 3 an origin follows
 // the title, bit 4 opened as a table; after the title (and the origin) the place in the text,
-// anchor, caret and top as 8-byte little-endian numbers, then the text.
+// anchor, caret and top as 8-byte little-endian numbers, then the text. Version 4 adds, after the
+// place and before the text, where the work stood among the document's saves: the draft record's
+// id in the field form (empty: none was on disk) and an 8-byte count (documents/DraftRecord.h).
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,10 +26,11 @@ class SecureRandom;
 namespace Seal {
 
 // Work without an origin is sealed as version 1, which every earlier build opens; with one, as 2;
-// with the editor's state, as 3.
+// with the editor's state, as 3; with its count, as 4.
 inline constexpr unsigned char version = 1;
 inline constexpr unsigned char versionWithOrigin = 2;
 inline constexpr unsigned char versionWithState = 3;
+inline constexpr unsigned char versionWithCount = 4;
 inline constexpr std::size_t keyBytes = 32;
 inline constexpr std::size_t nonceBytes = 12;
 inline constexpr std::size_t tagBytes = 16;
@@ -55,11 +58,26 @@ struct Work {
         std::uint64_t caret = 0;
         std::uint64_t top = 0;
     } place;
+    // Recorded by the draft store from version 4 on (the editor's state with it): the draft
+    // record's id when the draft was made (empty: there was none on disk) and its count then.
+    bool countRecorded = false;
+    std::string recordId;
+    std::uint64_t count = 0;
 };
 
 // The seal key from the 32 bytes the login record's key derivation gives (HKDF-SHA256 with a
 // label of its own, so it is never the record's check key).
 [[nodiscard]] SecretBytes deriveKey(const SecretBytes& recordKey);
+
+// The authenticated encryption every sealed form shares: header (its first bytes, which say what
+// the form is) in the clear but authenticated, a 12-byte nonce from random, payload encrypted,
+// a 16-byte tag. False, saying why in error, when the key is not 32 bytes or no nonce could be had.
+[[nodiscard]] bool closeBytes(const SecretBytes& key, std::string_view header, std::string_view payload,
+                              SecureRandom& random, std::string& sealed, std::string& error);
+// Opens what closeBytes sealed with a header of headerBytes bytes (the caller checked them) into
+// payload. False, leaving payload empty, for another key or a sealed form that was changed.
+[[nodiscard]] bool openBytes(const SecretBytes& key, std::size_t headerBytes, std::string_view sealed,
+                             SecretBytes& payload, std::string& error);
 
 // Seals work under key with a fresh nonce from random. False, saying why in error, when the key
 // is not 32 bytes or no nonce could be had.

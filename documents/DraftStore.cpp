@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "documents/DraftRecord.h"
 #include "platform/Background.h"
 #include "platform/DirectoryLister.h"
 #include "platform/DurableFile.h"
@@ -87,6 +88,10 @@ struct DraftStore::Shared {
         std::string name;  // one draft; empty: the most recent of all
         SecretBytes key;
         SecretBytes expectedPath;
+        // The draft record as the read found it, for each draft it opens.
+        DraftRecord::State recordState = DraftRecord::State::missing;
+        DraftRecord record;
+        std::string recordWhy;
         Seal::Work work;
         Found found = Found::none;
         std::string whyNot;
@@ -94,7 +99,7 @@ struct DraftStore::Shared {
     };
 
     Shared(std::string folder, DurableIo& io, std::shared_ptr<DirectoryLister> lister, SecureRandom* random)
-        : folder(std::move(folder)), io(io), lister(std::move(lister)), random(random) {}
+        : folder(folder), recordPath(folder + recordSuffix), io(io), lister(std::move(lister)), random(random) {}
 
     void run();
     void perform(const std::string& name, Operation& operation);
@@ -102,11 +107,22 @@ struct DraftStore::Shared {
     bool removeDraft(const std::string& name, Operation& operation, std::string& error);
     bool clearWay(const std::string& name, const SecretBytes& key, bool& moved, std::string& error);
     void answer(Read& read);
-    Found openDraft(const std::string& name, const SecretBytes& key, const SecretBytes* expectedPath,
-                    Seal::Work& work, std::string& whyNot);
+    Found openDraft(const std::string& name, Read& read, const SecretBytes* expectedPath, Seal::Work& work,
+                    std::string& whyNot);
     bool madeForFileThere(const std::string& name, const Seal::Work& work, std::string& whyNot);
+    // The draft record as it is on disk; why says what is wrong with one that does not open.
+    DraftRecord::State readRecord(const SecretBytes& recordKey, DraftRecord& record, std::string& why);
+    // For a write or a removal: the record on disk, or a new one begun where there is none or it
+    // does not open (that one is moved aside and kept). False, saying why, when none is on disk.
+    bool recordForChange(const SecretBytes& recordKey, DraftRecord& record, std::string& error);
+    // Reports a failure to keep the record when it starts or changes; nothing when ok.
+    void recordKept(bool ok, const std::string& error);
+    // A draft older than its document's last save: never restored, removed, said once.
+    void dropStale(const std::string& name, const Seal::Work& work);
     // Queues a report unless the same problem is the last one reported (under the lock).
     void reportLocked(const std::string& message, bool once);
+    // Writes message on standard error and queues it for the App (under the lock).
+    void emitLocked(const std::string& message);
     void report(const std::string& message, bool once) {
         const std::lock_guard<std::mutex> lock(mutex);
         reportLocked(message, once);
@@ -114,6 +130,7 @@ struct DraftStore::Shared {
     std::string pathOf(const std::string& name) const { return Paths::join(folder, name); }
 
     const std::string folder;
+    const std::string recordPath;
     DurableIo& io;
     const std::shared_ptr<DirectoryLister> lister;
     // The services' generator; only drawn from under the lock (LockedRandom), and never once the
@@ -135,6 +152,7 @@ struct DraftStore::Shared {
     std::deque<std::string> reports;
     std::string lastProblem;  // the write or removal failure reported last; a success clears it
     std::set<std::string> reportedOnce;  // drafts that do not open, each reported once
+    std::string lastRecordProblem;  // the draft record's failure reported last; a success clears it
 
     // The helper's own; it alone touches them.
     std::string sealed;
@@ -168,6 +186,10 @@ void DraftStore::Shared::reportLocked(const std::string& message, bool once) {
         if (message == lastProblem) return;
         lastProblem = message;
     }
+    emitLocked(message);
+}
+
+void DraftStore::Shared::emitLocked(const std::string& message) {
     // One call on the C stream, which locks itself: the helper's thread never touches the C++
     // stream, whose buffer the frame's thread may be using or have swapped.
     const std::string line = DiagnosticText::escaped(message) + '\n';
@@ -293,6 +315,15 @@ bool DraftStore::Shared::writeDraft(const std::string& name, Operation& operatio
         case IdentityResult::failed: return false;
     }
     operation.work.originRecorded = true;
+    // Where the draft stands among its document's saves. Without a record on disk it is sealed
+    // with no id, as a draft from before the record.
+    DraftRecord record;
+    std::string recordError;
+    const bool counted = recordForChange(DraftRecord::keyFrom(operation.key), record, recordError);
+    recordKept(counted, recordError);
+    operation.work.countRecorded = true;
+    operation.work.recordId = counted ? record.id : std::string();
+    operation.work.count = counted ? record.latest : 0;
     sealed.clear();
     LockedRandom nonces(*this);
     if (!Seal::close(operation.key, operation.work, nonces, sealed, error)) return false;
@@ -311,6 +342,20 @@ bool DraftStore::Shared::removeDraft(const std::string& name, Operation& operati
         error = "no key to tell it from another password's draft";
         return false;
     }
+    // First the document's number goes up, so a copy of any draft before now never comes back;
+    // then the draft goes.
+    const SecretBytes recordKey = DraftRecord::keyFrom(operation.key);
+    DraftRecord record;
+    std::string recordError;
+    bool counted = recordForChange(recordKey, record, recordError);
+    if (counted) {
+        record.settle(operation.work.path.view());
+        sealed.clear();
+        LockedRandom nonces(*this);
+        counted = record.seal(recordKey, nonces, sealed, recordError) &&
+                  DurableFile::write(recordPath, sealed, recordError, io);
+    }
+    recordKept(counted, recordError);
     bool moved = false;
     if (!clearWay(name, operation.key, moved, error)) return false;
     if (moved) return true;
@@ -325,9 +370,94 @@ bool DraftStore::Shared::removeDraft(const std::string& name, Operation& operati
     return true;
 }
 
-DraftStore::Found DraftStore::Shared::openDraft(const std::string& name, const SecretBytes& key,
-                                                const SecretBytes* expectedPath, Seal::Work& work,
-                                                std::string& whyNot) {
+DraftRecord::State DraftStore::Shared::readRecord(const SecretBytes& recordKey, DraftRecord& record,
+                                                 std::string& why) {
+    std::string text;
+    std::string error;
+    // As the login record is read: one another user owns or others may change is not taken.
+    switch (PrivateFolder::readOwn(recordPath, DraftRecord::fileLimit, text, error)) {
+        case DurableFile::ReadResult::missing: return DraftRecord::State::missing;
+        case DurableFile::ReadResult::read:
+            if (DraftRecord::open(recordKey, text, record, error)) return DraftRecord::State::present;
+            break;
+        default: break;
+    }
+    // Unread counts as damaged: nothing is restored on a record no one has seen.
+    why = error;
+    return DraftRecord::State::damaged;
+}
+
+bool DraftStore::Shared::recordForChange(const SecretBytes& recordKey, DraftRecord& record, std::string& error) {
+    std::string why;
+    switch (readRecord(recordKey, record, why)) {
+        case DraftRecord::State::present: return true;
+        case DraftRecord::State::missing: break;
+        case DraftRecord::State::damaged: {
+            bool moved = false;
+            for (int n = 1; n <= keptNamesTried && !moved; ++n) {
+                const std::string aside = recordPath + keptInfix + std::to_string(n);
+                if (io.renameNoReplace(recordPath, aside) == 0) {
+                    moved = true;
+                    report("Draft record kept, it does not open: " + recordPath + " (" + why + "), moved to " + aside +
+                               "; drafts counted against it are kept and not restored",
+                           true);
+                } else if (errno != EEXIST) {
+                    error = DurableFile::reason("cannot move aside", recordPath, errno);
+                    return false;
+                }
+            }
+            if (!moved) {
+                error = "cannot move aside " + recordPath + ": every kept name is taken";
+                return false;
+            }
+            break;
+        }
+    }
+    LockedRandom random(*this);
+    if (!DraftRecord::begin(random, record, error)) return false;
+    std::string sealedRecord;
+    if (!record.seal(recordKey, random, sealedRecord, error)) return false;
+    // Only where no record is: one that appeared meanwhile is never replaced.
+    std::string tempPath;
+    if (!DurableFile::stage(recordPath, sealedRecord, tempPath, error, io)) return false;
+    switch (DurableFile::placeNew(tempPath, recordPath, error, io)) {
+        case DurableFile::Placement::placed: return true;
+        case DurableFile::Placement::targetExists:
+            DurableFile::discard(tempPath, io);
+            error = recordPath + " appeared while a new one was begun";
+            return false;
+        default: return false;
+    }
+}
+
+void DraftStore::Shared::recordKept(bool ok, const std::string& error) {
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (ok) {
+        lastRecordProblem.clear();
+        return;
+    }
+    const std::string message = "Draft record not written: " + error;
+    if (message == lastRecordProblem) return;
+    lastRecordProblem = message;
+    emitLocked(message);
+}
+
+void DraftStore::Shared::dropStale(const std::string& name, const Seal::Work& work) {
+    const std::string path = pathOf(name);
+    std::string message = "An older copy of unsaved edits to " + std::string(work.path.view()) +
+                          ", from before its last save, was not restored";
+    if (io.remove(path) == 0 || errno == ENOENT) {
+        static_cast<void>(io.flushFolder(folder));
+        message += " and was removed";
+    } else {
+        message += "; " + DurableFile::reason("cannot remove", path, errno);
+    }
+    report(message, true);
+}
+
+DraftStore::Found DraftStore::Shared::openDraft(const std::string& name, Read& read, const SecretBytes* expectedPath,
+                                                Seal::Work& work, std::string& whyNot) {
+    const SecretBytes& key = read.key;
     const std::string path = pathOf(name);
     std::string error;
     switch (DurableFile::readRegular(path, fileLimit, fileText, error)) {
@@ -351,12 +481,33 @@ DraftStore::Found DraftStore::Shared::openDraft(const std::string& name, const S
         report(whyNot, true);
         return Found::unusable;
     }
-    if (!madeForFileThere(name, work, whyNot)) {
-        work = Seal::Work{};
-        report(whyNot, true);
-        return Found::unusable;
+    std::string refusal;
+    switch (read.record.standingOf(read.recordState, work)) {
+        case DraftRecord::Standing::current: break;
+        case DraftRecord::Standing::stale:
+            dropStale(name, work);
+            work = Seal::Work{};
+            return Found::none;
+        case DraftRecord::Standing::recordDamaged:
+            // One line for all of them: it is the record that is wrong.
+            refusal = "Drafts kept, none restored: the draft record " + recordPath + " does not open (" +
+                     read.recordWhy + ")";
+            break;
+        case DraftRecord::Standing::recordGone:
+            refusal = "Draft kept, not restored: the draft record it was counted against is gone: " + path;
+            break;
+        case DraftRecord::Standing::recordOlder:
+            refusal = "Draft kept, not restored: it is newer than the draft record, which was put back: " + path;
+            break;
+        case DraftRecord::Standing::forgotten:
+            refusal = "Draft kept, not restored: it is older than what the draft record still counts: " + path;
+            break;
     }
-    return Found::draft;
+    if (refusal.empty() && madeForFileThere(name, work, refusal)) return Found::draft;
+    work = Seal::Work{};
+    whyNot = refusal;
+    report(whyNot, true);
+    return Found::unusable;
 }
 
 // The draft's text goes back only into the file it was made for, or where no file is left (the
@@ -388,8 +539,9 @@ bool DraftStore::Shared::madeForFileThere(const std::string& name, const Seal::W
 }
 
 void DraftStore::Shared::answer(Read& read) {
+    read.recordState = readRecord(DraftRecord::keyFrom(read.key), read.record, read.recordWhy);
     if (!read.name.empty()) {
-        read.found = openDraft(read.name, read.key, &read.expectedPath, read.work, read.whyNot);
+        read.found = openDraft(read.name, read, &read.expectedPath, read.work, read.whyNot);
         read.key.wipe();
         return;
     }
@@ -414,7 +566,7 @@ void DraftStore::Shared::answer(Read& read) {
     read.found = Found::none;
     for (const auto& draft : drafts) {
         std::string whyNot;
-        const Found found = openDraft(draft.second, read.key, nullptr, read.work, whyNot);
+        const Found found = openDraft(draft.second, read, nullptr, read.work, whyNot);
         if (found == Found::draft) {
             read.found = Found::draft;
             read.whyNot.clear();

@@ -17,6 +17,12 @@
 // document deleted and made again, or replaced by another program, never gets an old draft's
 // text. A draft written before identities were recorded comes back only into a file no newer than
 // itself. Drafts that do not come back for this are kept and reported once.
+//
+// Nor does a draft ever come back over a later save: every removal (a save, a discard) counts in
+// the draft record, and each draft seals where the count stood (documents/DraftRecord.h). A copy
+// of a draft from before its document's last save, put back into the folder, is never restored;
+// it is removed and reported once. A draft the record can't vouch for (the record is damaged,
+// gone, another one, or older than the draft) is kept, reported once, and not restored.
 #include <chrono>
 #include <cstddef>
 #include <memory>
@@ -54,6 +60,9 @@ class DraftStore {
 public:
     static constexpr const char* defaultFolder = "src/Saves/drafts";
     static constexpr const char* suffix = ".draft";
+    // The draft record (documents/DraftRecord.h) is the folder's path with this after it:
+    // src/Saves/drafts.record, beside the login record.
+    static constexpr const char* recordSuffix = ".record";
     // Room for the path and the title together; a document with longer names gets no draft.
     static constexpr std::size_t nameRoom = 64 * 1024;
     // The largest draft file: the sealed form of the longest text the editor holds, with the
@@ -89,8 +98,9 @@ public:
     // At a lock: the same, then waits until it is on disk, at most waitLimit, so the key can be
     // wiped after. False, saying why in error, when it is not; the failure is reported as well.
     [[nodiscard]] bool writeNow(const SecretBytes& key, const DraftSource& work, std::string& error);
-    // After a save or a discard: the document's draft goes, after anything queued for it. A draft
-    // there that does not open under key is moved aside and kept instead.
+    // After a save or a discard, after anything queued for the document: the removal is counted
+    // in the draft record, so no earlier draft of it comes back, and its draft goes. A draft there
+    // that does not open under key is moved aside and kept instead.
     void remove(const SecretBytes& key, std::string_view documentPath);
 
     // Opening a document: its draft, when it has one that opens under key, names that path and was
@@ -112,6 +122,7 @@ public:
     // the document's.
     [[nodiscard]] static std::string fileNameOf(std::string_view documentPath);
     [[nodiscard]] const std::string& folder() const { return folderPath; }
+    [[nodiscard]] std::string recordPath() const { return folderPath + recordSuffix; }
 
     struct Shared;
 

@@ -40,9 +40,10 @@ void WorkDrafts::follow(const Session& session, const DocumentState& document, b
 
 void WorkDrafts::drop(const Session& session, const std::string& documentPath) {
     schedule.clear();
-    if (!drafted || documentPath.empty()) return;
-    store.remove(session.sealKey, documentPath);
     drafted = false;
+    // Whether or not this session drafted it: the removal is counted in the draft record, so a
+    // copy of any earlier draft of the document, put back later, never comes back over this.
+    if (!documentPath.empty()) store.remove(session.sealKey, documentPath);
 }
 
 void WorkDrafts::forget(const Session& session, const std::string& documentPath) {

@@ -22,7 +22,8 @@ public:
     // Every unlocked frame, after the editor: an edit starts the draft's delay; a due draft is
     // handed to the store's helper; a text that reads as the saved one again needs none.
     void follow(const Session& session, const DocumentState& document, bool editorOpen, sf::Time now);
-    // The document's edits are in its file now, or were given up: its draft goes.
+    // The document's edits are in its file now, or were given up: its draft goes, and every draft
+    // of it until now stops standing (documents/DraftRecord.h).
     void drop(const Session& session, const std::string& documentPath);
     // The document's file was deleted: its draft goes too, whether this session wrote it or an
     // earlier one, so a new file of that name never opens with the deleted text.

@@ -5,6 +5,8 @@
 #   was; without edits a close request ends the vault at once;
 # - edits left until their draft is written (within two seconds), then a kill -9, are nowhere on disk in plain text, and the
 #   next unlock brings them back for a save;
+# - that draft, put back after a later save (a backup restored), is not restored at the next
+#   unlock: it is removed and said once, and the document keeps its later text;
 # - a table saved as a document and then deleted removes the document, not the table.
 source "$(dirname "$0")/lib.sh"
 e2e_init "$1" unsaved_work
@@ -89,6 +91,8 @@ if grep -rlaF "$WORD" "$E2E_WORK" --exclude='*.log' --exclude-dir=artifacts; the
 fi
 drafts=$(find "$E2E_WORK/src/Saves/drafts" -name '*.draft' | wc -l)
 ((drafts == 1)) || e2e_fail "expected one draft after the kill, found $drafts"
+OLDER_DRAFT=$(find "$E2E_WORK/src/Saves/drafts" -name '*.draft')
+cp -p "$OLDER_DRAFT" "$E2E_WORK/older.draft"
 e2e_start
 e2e_unlock "$PASSWORD"
 e2e_frames
@@ -97,6 +101,11 @@ e2e_wait_for "$E2E_WORK/stdout.log" "Saved at: $DOCS/letter.txt" 2
 e2e_expect_eq "$(e2e_read_document "$DOCS/letter.txt" "$PASSWORD")" "Dear reader, saved words $WORD" \
     "the restored edit, saved"
 e2e_until "the draft stayed after the save" test -z "$(find "$E2E_WORK/src/Saves/drafts" -name '*.draft')"
+e2e_click 900 500
+e2e_key ctrl+End
+e2e_type ' later'
+e2e_hold ctrl+s
+e2e_wait_for "$E2E_WORK/stdout.log" "Saved at: $DOCS/letter.txt" 3
 
 # A table saved as a document, then deleted: the document goes, the table stays.
 e2e_browse_to "$DOCS/"
@@ -110,6 +119,22 @@ e2e_click 718 530
 e2e_wait_for "$E2E_WORK/stdout.log" "File deleted successfully."
 [[ ! -e "$DOCS/table.txt" ]] || e2e_fail "the saved document is still there"
 e2e_expect_eq "$(cat "$DOCS/table.csv")" $'a,b\nnote,c' "the table is untouched"
+e2e_close
+e2e_expect_eq "$E2E_STATUS" 0 "exit status"
+
+# The draft from before the later save, put back: not restored, removed, said once.
+cp -p "$E2E_WORK/older.draft" "$OLDER_DRAFT"
+STALE="An older copy of unsaved edits to $DOCS/letter.txt, from before its last save, was not restored and was removed"
+e2e_start
+e2e_unlock "$PASSWORD"
+e2e_wait_for "$E2E_WORK/stderr.log" "$STALE"
+e2e_quiet
+e2e_expect_eq "$(e2e_count "$E2E_WORK/stderr.log" "$STALE")" 1 "times the older draft was reported"
+[[ ! -e "$OLDER_DRAFT" ]] || e2e_fail "the older draft is still there"
+e2e_hold ctrl+s
+e2e_quiet
+e2e_expect_eq "$(e2e_read_document "$DOCS/letter.txt" "$PASSWORD")" "Dear reader, saved words $WORD later" \
+    "the later save, kept"
 e2e_close
 e2e_expect_eq "$E2E_STATUS" 0 "exit status"
 echo PASS

@@ -191,7 +191,9 @@ TEST(UnsavedChangesTest, EveryTriggerAsksAndEachAnswerDoesWhatItSays) {
          [](Vault& v) { EXPECT_EQ(v.app().document.docTitle, "list.csv"); }},
         {"a folder", [](Vault& v) { v.openRow("sub"); },
          [](Vault& v) {
-             EXPECT_TRUE(endsWith(v.app().browser.pathText, "sub/"));
+             // Either system's separator after it.
+             EXPECT_TRUE(endsWith(v.app().browser.pathText, "sub/") || endsWith(v.app().browser.pathText, "sub\\"))
+                 << v.app().browser.pathText;
              EXPECT_FALSE(v.app().content.editorOpen);
              EXPECT_EQ(v.text(), "");
          }},
@@ -315,6 +317,61 @@ TEST(UnsavedChangesTest, EditsBecomeAnEncryptedDraftThatComesBackAfterTheVaultEn
     EXPECT_EQ(v.onDisk("a.txt"), "alpha never saved words");
     ASSERT_TRUE(v.app().drafts.store.settle());
     EXPECT_EQ(v.draftCount(), 0u) << "a save removes the draft";
+}
+
+// A copy of the draft taken before a save and put back after it (a backup restored, a sync
+// client) is older than the save: the next unlock does not restore it and says so once, so no
+// Ctrl+S can roll the document back.
+TEST(UnsavedChangesTest, ADraftPutBackAfterItsDocumentWasSavedIsNotRestored) {
+    Vault v;
+    v.writeDocument("a.txt", "pay Bob");
+    v.openRow("a.txt");
+    v.typeInEditor(" 100");
+    for (int i = 0; i < 2 * 144; ++i) v.h.frames(1);
+    ASSERT_TRUE(v.app().drafts.store.settle());
+    ASSERT_EQ(v.draftCount(), 1u);
+    const std::string documentPath = (v.folder / "a.txt").string();
+    const fs::path draft = v.h.sandbox.path() / DraftStore::defaultFolder / DraftStore::fileNameOf(documentPath);
+    const std::string older = readFile(draft);
+    for (int i = 0; i < 3; ++i) v.h.tapKey(Key::BackSpace);
+    v.h.type("5");
+    ASSERT_EQ(v.text(), "pay Bob 5");
+    {
+        StreamCapture quiet(std::cout);
+        v.pressChord(Key::S);
+    }
+    ASSERT_EQ(v.onDisk("a.txt"), "pay Bob 5");
+    ASSERT_TRUE(v.app().drafts.store.settle());
+    ASSERT_EQ(v.draftCount(), 0u);
+    writeFile(draft, older);
+
+    // The vault ends as a kill would leave it, and a new one unlocks.
+    v.h.app.reset();
+    v.h.app = std::make_unique<AppHarness>(v.h.services);
+    v.app().session.stage = VaultStage::locked;
+    v.h.frames(2);
+    v.app().unlockScreen.typedPassword.assign(masterKey);
+    ::testing::internal::CaptureStderr();
+    {
+        LoginRecordStore::TestCostScope cheap;
+        StreamCapture quiet(std::cerr);
+        StreamCapture out(std::cout);
+        v.h.tapKey(Key::Enter);
+        v.h.frames(2);
+    }
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(v.app().session.stage, VaultStage::unlocked);
+    const std::string said = "An older copy of unsaved edits to " + documentPath +
+                             ", from before its last save, was not restored and was removed";
+    EXPECT_EQ(v.app().status.message(), said);
+    EXPECT_EQ(errors, said + "\n") << "one diagnostic line";
+    EXPECT_FALSE(v.app().document.unsaved());
+    EXPECT_EQ(v.text().find("100"), std::string::npos);
+    EXPECT_EQ(v.draftCount(), 0u);
+
+    StreamCapture quiet(std::cout);
+    v.pressChord(Key::S);
+    EXPECT_EQ(v.onDisk("a.txt"), "pay Bob 5");
 }
 
 TEST(UnsavedChangesTest, ADeletedDocumentTakesItsDraftAndANewOneOfItsNameOpensEmpty) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
@@ -42,11 +43,13 @@ std::vector<std::string> namesIn(const fs::path& folder) {
     return names;
 }
 
-// The system's calls, except that creating a temporary file waits while the gate is shut: the
-// helper is then held inside a write, and the test can queue behind it.
+// The system's calls, except that creating a draft's temporary file waits while the gate is shut:
+// the helper is then held inside a write, and the test can queue behind it. The draft record's
+// own writes pass.
 class GatedDurableIo final : public DurableIo {
 public:
     int createTemporary(std::string& pathTemplate) override {
+        if (pathTemplate.find(DraftStore::recordSuffix) != std::string::npos) return real.createTemporary(pathTemplate);
         std::unique_lock<std::mutex> lock(mutex);
         ++created;
         changed.notify_all();
@@ -115,6 +118,27 @@ protected:
     }
 
     fs::path folder() const { return sandbox.path() / "src" / "Saves" / "drafts"; }
+    fs::path record() const { return sandbox.path() / "src" / "Saves" / "drafts.record"; }
+    // A draft sealed without this store, as another vault or an earlier build wrote it: version
+    // 1, which names no file and holds no count.
+    std::string sealedDraft(const SecretBytes& key, const std::string& text, const std::string& path) {
+        Seal::Work work;
+        work.text.assign(text);
+        work.path.assign(path);
+        work.title.assign(path.substr(path.rfind('/') + 1));
+        std::string sealed, error;
+        EXPECT_TRUE(Seal::close(key, work, *random, sealed, error)) << error;
+        EXPECT_EQ(static_cast<unsigned char>(sealed[3]), Seal::version);
+        return sealed;
+    }
+    // The draft record as a vault has it after its first draft, so later writes find it there.
+    void beginRecord() {
+        DraftStore store(system());
+        store.remove(sealKey, "/nothing");
+        ASSERT_TRUE(store.settle());
+        ASSERT_TRUE(fs::exists(record()));
+        ASSERT_TRUE(reportsOf(store).empty());
+    }
     fs::path draftOf(const std::string& path) const { return folder() / DraftStore::fileNameOf(path); }
 
     SandboxDirectory sandbox;
@@ -226,10 +250,10 @@ TEST_F(DraftStoreTest, ADraftUnderAnotherKeyIsKeptAndReportedOnce) {
     DraftStore store(system());
     std::string error;
     ASSERT_TRUE(store.writeNow(sealKey, source("my notes", notesPath), error)) << error;
-    ASSERT_TRUE(store.writeNow(otherKey, source("someone else's diary"), error)) << error;
-    // The foreign draft is the newer one.
+    // Another vault's draft, copied in; the newer one.
+    const std::string foreign = sealedDraft(otherKey, "someone else's diary", diaryPath);
+    writeFile(draftOf(diaryPath), foreign);
     fs::last_write_time(draftOf(notesPath), fs::last_write_time(draftOf(diaryPath)) - std::chrono::hours(1));
-    const std::string foreign = readFile(draftOf(diaryPath));
 
     Seal::Work work;
     std::string whyNot;
@@ -253,12 +277,12 @@ TEST_F(DraftStoreTest, ADraftUnderAnotherKeyIsKeptAndReportedOnce) {
     const auto reports = reportsOf(store);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_NE(reports[0].find("moved to"), std::string::npos) << reports[0];
-    ASSERT_EQ(store.writeNow(otherKey, source("the other vault's diary"), error), true) << error;
-    EXPECT_EQ(store.load(diaryPath, otherKey, work, whyNot), DraftStore::Found::draft) << whyNot;
 
     // No key (a locked vault): nothing is written, and no draft is taken for a foreign one.
+    writeFile(draftOf(diaryPath), foreign);
     EXPECT_FALSE(store.writeNow(SecretBytes(), source("while locked"), error));
     EXPECT_EQ(readFile(folder() / kept), foreign);
+    EXPECT_EQ(readFile(draftOf(diaryPath)), foreign);
     EXPECT_EQ(reportsOf(store), std::vector<std::string>{"Draft not written: no key to seal it with"});
 }
 
@@ -303,6 +327,7 @@ TEST_F(DraftStoreTest, HostileEntriesAreSkippedWithoutBlocking) {
 
 TEST_F(DraftStoreTest, WriteFailuresAreReportedOnceAndLeaveNothing) {
     using Step = FailingDurableIo::Step;
+    beginRecord();
     for (const Step step : {Step::create, Step::write, Step::flush, Step::rename}) {
         SCOPED_TRACE(static_cast<int>(step));
         FailingDurableIo io({step, 1, 10, ENOSPC});
@@ -430,6 +455,191 @@ TEST_F(DraftStoreTest, AnOlderDraftOfItsOwnFileComesBackPastANewerOneThatIsNot) 
     const auto reports = reportsOf(store);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_NE(reports[0].find("made for another file"), std::string::npos) << reports[0];
+}
+
+// A save removes the document's draft. A copy of that draft put back afterwards (a backup
+// restored, a sync client, another program) is older than the save: it never comes back, not
+// even into the very file it was made for, and goes, said once. A draft made after the save does.
+TEST_F(DraftStoreTest, ADraftFromBeforeTheLastSaveNeverComesBack) {
+    const fs::path document = sandbox.path() / "pay.txt";
+    writeFile(document, "pay Bob 5");
+    const std::string path = document.string();
+    DraftStore store(system());
+    std::string error;
+    ASSERT_TRUE(store.writeNow(sealKey, source("pay Bob 100", path), error)) << error;
+    const std::string older = readFile(draftOf(path));
+    store.remove(sealKey, path);  // the save
+    ASSERT_TRUE(store.settle());
+    ASSERT_FALSE(fs::exists(draftOf(path)));
+    writeFile(draftOf(path), older);
+
+    Seal::Work work;
+    std::string whyNot;
+    EXPECT_EQ(store.mostRecent(sealKey, work, whyNot), DraftStore::Found::none) << whyNot;
+    EXPECT_TRUE(work.text.empty());
+    EXPECT_FALSE(fs::exists(draftOf(path))) << "the older copy goes";
+    writeFile(draftOf(path), older);
+    EXPECT_EQ(store.load(path, sealKey, work, whyNot), DraftStore::Found::none) << whyNot;
+    EXPECT_FALSE(fs::exists(draftOf(path)));
+    const std::string said = "An older copy of unsaved edits to " + path + ", from before its last save, was not restored and was removed";
+    EXPECT_EQ(reportsOf(store), std::vector<std::string>{said}) << "said once";
+
+    ASSERT_TRUE(store.writeNow(sealKey, source("pay Bob 6", path), error)) << error;
+    ASSERT_EQ(store.mostRecent(sealKey, work, whyNot), DraftStore::Found::draft) << whyNot;
+    EXPECT_EQ(work.text.view(), "pay Bob 6");
+    EXPECT_TRUE(reportsOf(store).empty());
+}
+
+// A draft counted against a record that can't vouch for it any more is never restored blindly,
+// and never deleted either: kept, said once.
+TEST_F(DraftStoreTest, ADraftTheRecordCannotVouchForIsKeptAndNotRestored) {
+    const struct {
+        const char* label;
+        // Done to the record after the diary's draft was written; store is the vault's.
+        std::function<void(DraftStore& store, const std::string& before)> change;
+        const char* said;
+    } cases[] = {
+        {"a byte of the record changed",
+         [this](DraftStore&, const std::string&) {
+             std::string bytes = readFile(record());
+             bytes[bytes.size() / 2] ^= 0x01;
+             writeFile(record(), bytes);
+         },
+         "Drafts kept, none restored: the draft record src/Saves/drafts.record does not open (it does not open "
+         "under this password, or it was changed)"},
+        {"the record made writable by others",
+         [this](DraftStore&, const std::string&) {
+             fs::permissions(record(), fs::perms::others_write, fs::perm_options::add);
+         },
+         "Drafts kept, none restored: the draft record src/Saves/drafts.record does not open"},
+        {"the record removed",
+         [this](DraftStore&, const std::string&) { fs::remove(record()); },
+         "the draft record it was counted against is gone"},
+        {"the record removed and begun anew",
+         [this](DraftStore& store, const std::string&) {
+             fs::remove(record());
+             store.remove(sealKey, notesPath);
+             ASSERT_TRUE(store.settle());
+         },
+         "the draft record it was counted against is gone"},
+        {"an older copy of the record put back",
+         [this](DraftStore&, const std::string& before) { writeFile(record(), before); },
+         "it is newer than the draft record, which was put back"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        DraftStore store(system());
+        store.remove(sealKey, "/elsewhere.txt");
+        ASSERT_TRUE(store.settle());
+        const std::string before = readFile(record());
+        store.remove(sealKey, "/elsewhere.txt");  // counted on: the diary's draft comes after
+        std::string error;
+        ASSERT_TRUE(store.writeNow(sealKey, source("pay Bob 100"), error)) << error;
+        const std::string draft = readFile(draftOf(diaryPath));
+        c.change(store, before);
+
+        Seal::Work work;
+        std::string whyNot;
+        EXPECT_EQ(store.mostRecent(sealKey, work, whyNot), DraftStore::Found::unusable);
+        EXPECT_NE(whyNot.find(c.said), std::string::npos) << whyNot;
+        EXPECT_TRUE(work.text.empty());
+        EXPECT_EQ(store.load(diaryPath, sealKey, work, whyNot), DraftStore::Found::unusable);
+        EXPECT_TRUE(work.text.empty());
+        EXPECT_EQ(readFile(draftOf(diaryPath)), draft) << "kept as it was";
+        const auto reports = reportsOf(store);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0], whyNot);
+        fs::remove_all(folder());
+        fs::remove(record());
+    }
+}
+
+// A record that does not open is moved aside at the next change and a new one begun; the drafts
+// counted against the old one stay kept, and drafts from now on come back.
+TEST_F(DraftStoreTest, ADamagedRecordIsKeptAsideAndANewOneBegun) {
+    DraftStore store(system());
+    std::string error;
+    ASSERT_TRUE(store.writeNow(sealKey, source("pay Bob 100"), error)) << error;
+    writeFile(record(), "LVR\x01 garbage");
+    ASSERT_TRUE(store.writeNow(sealKey, source("my notes", notesPath), error)) << error;
+    const auto reports = reportsOf(store);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("moved to src/Saves/drafts.record.kept-1"), std::string::npos) << reports[0];
+    EXPECT_EQ(readFile(record().string() + ".kept-1"), "LVR\x01 garbage");
+
+    Seal::Work work;
+    std::string whyNot;
+    EXPECT_EQ(store.load(notesPath, sealKey, work, whyNot), DraftStore::Found::draft) << whyNot;
+    EXPECT_EQ(work.text.view(), "my notes");
+    EXPECT_EQ(store.load(diaryPath, sealKey, work, whyNot), DraftStore::Found::unusable);
+    EXPECT_NE(whyNot.find("the draft record it was counted against is gone"), std::string::npos) << whyNot;
+    EXPECT_TRUE(fs::exists(draftOf(diaryPath)));
+    EXPECT_EQ(reportsOf(store).size(), 1u);
+}
+
+// Drafts from an earlier build hold no count: the record's entries alone decide. One put back
+// after its document was saved goes; one of a document not saved since comes back.
+TEST_F(DraftStoreTest, ADraftFromAnEarlierBuildIsJudgedByTheRecordsEntries) {
+    DraftStore store(system());
+    fs::create_directories(folder());
+    const std::string diary = sealedDraft(sealKey, "pay Bob 100", diaryPath);
+    const std::string notes = sealedDraft(sealKey, "my notes", notesPath);
+    store.remove(sealKey, diaryPath);  // the diary saved with this build
+    ASSERT_TRUE(store.settle());
+    writeFile(draftOf(diaryPath), diary);
+    writeFile(draftOf(notesPath), notes);
+
+    Seal::Work work;
+    std::string whyNot;
+    EXPECT_EQ(store.load(diaryPath, sealKey, work, whyNot), DraftStore::Found::none) << whyNot;
+    EXPECT_FALSE(fs::exists(draftOf(diaryPath)));
+    EXPECT_EQ(reportsOf(store), std::vector<std::string>{"An older copy of unsaved edits to " + diaryPath +
+                                                         ", from before its last save, was not restored and was "
+                                                         "removed"});
+    ASSERT_EQ(store.load(notesPath, sealKey, work, whyNot), DraftStore::Found::draft) << whyNot;
+    EXPECT_EQ(work.text.view(), "my notes");
+}
+
+// Without a record on disk a draft is still written, sealed as one from before the record, and
+// the failure is said when it starts, not at every draft.
+TEST_F(DraftStoreTest, ARecordThatCannotBeWrittenLosesNoDraft) {
+    // The system's calls, but the record's temporary file is never made: a full disk for it alone.
+    class NoRoomForTheRecord final : public DurableIo {
+    public:
+        int createTemporary(std::string& pathTemplate) override {
+            if (pathTemplate.find(DraftStore::recordSuffix) == std::string::npos) return real.createTemporary(pathTemplate);
+            errno = ENOSPC;
+            return -1;
+        }
+        int setMode(int fd, unsigned mode) override { return real.setMode(fd, mode); }
+        long write(int fd, const char* data, std::size_t size) override { return real.write(fd, data, size); }
+        int flush(int fd) override { return real.flush(fd); }
+        int close(int fd) override { return real.close(fd); }
+        int rename(const std::string& from, const std::string& to) override { return real.rename(from, to); }
+        int renameNoReplace(const std::string& from, const std::string& to) override {
+            return real.renameNoReplace(from, to);
+        }
+        int flushFolder(const std::string& folder) override { return real.flushFolder(folder); }
+        int remove(const std::string& path) override { return real.remove(path); }
+        int createNew(const std::string& path) override { return real.createNew(path); }
+
+    private:
+        DurableIo& real = systemDurableIo();
+    } io;
+    DraftStore store(servicesWith(io));
+    std::string error;
+    for (const char* text : {"one", "two"}) ASSERT_TRUE(store.writeNow(sealKey, source(text), error)) << error;
+    const auto reports = reportsOf(store);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].rfind("Draft record not written: ", 0), 0u) << reports[0];
+    EXPECT_NE(reports[0].find(std::strerror(ENOSPC)), std::string::npos) << reports[0];
+    EXPECT_FALSE(fs::exists(record()));
+    Seal::Work work;
+    std::string whyNot;
+    ASSERT_EQ(store.load(diaryPath, sealKey, work, whyNot), DraftStore::Found::draft) << whyNot;
+    EXPECT_EQ(work.text.view(), "two");
+    EXPECT_TRUE(work.countRecorded);
+    EXPECT_TRUE(work.recordId.empty());
 }
 
 TEST(FileIdentityTest, AFileKeepsItsIdentityUntilAnotherTakesItsName) {

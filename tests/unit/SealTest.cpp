@@ -126,17 +126,23 @@ TEST(SealTest, EveryVersionOpensWithWhatItRecorded) {
         bool opens;
         bool stateRecorded, readOnly, table, originRecorded;
         const char* origin;
+        bool counted;
     } cases[] = {
-        {"version 1", 1, "\x03" + names + "t\xE9xt", true, false, false, false, false, ""},
-        {"version 2", 2, "\x01" + names + field("ORIGIN") + "t\xE9xt", true, false, false, false, true, "ORIGIN"},
-        {"version 1 ignores the later flags", 1, "\x1F" + names + "t\xE9xt", true, false, false, false, false, ""},
+        {"version 1", 1, "\x03" + names + "t\xE9xt", true, false, false, false, false, "", false},
+        {"version 2", 2, "\x01" + names + field("ORIGIN") + "t\xE9xt", true, false, false, false, true, "ORIGIN", false},
+        {"version 1 ignores the later flags", 1, "\x1F" + names + "t\xE9xt", true, false, false, false, false, "", false},
         {"version 3, read-only table", 3, std::string("\x17") + names + place + "t\xE9xt", true, true, true, true,
-         false, ""},
+         false, "", false},
         {"version 3 with an origin", 3, std::string("\x09") + names + field("ORIGIN") + place + "t\xE9xt", true, true,
-         false, false, true, "ORIGIN"},
-        {"version 3 cut inside the place", 3, std::string("\x01") + names + place.substr(0, 20), false, false, false, false, false, ""},
-        {"version 3 whose origin flag has no origin", 3, std::string("\x08") + names + std::string("\x64\0\0\0ab", 6), false, false, false, false, false, ""},
-        {"version 4", 4, std::string("\x01") + names + place + "t\xE9xt", false, false, false, false, false, ""},
+         false, false, true, "ORIGIN", false},
+        {"version 3 cut inside the place", 3, std::string("\x01") + names + place.substr(0, 20), false, false, false, false, false, "", false},
+        {"version 3 whose origin flag has no origin", 3, std::string("\x08") + names + std::string("\x64\0\0\0ab", 6), false, false, false, false, false, "", false},
+        {"version 4, counted", 4, std::string("\x01") + names + place + field("RECORD") + number(7) + "t\xE9xt", true,
+         true, false, false, false, "", true},
+        {"version 4 cut inside the count", 4, std::string("\x01") + names + place + field("RECORD") + "t\xE9", false,
+         false, false, false, false, "", false},
+        {"version 5", 5, std::string("\x01") + names + place + field("RECORD") + number(7) + "t\xE9xt", false, false,
+         false, false, false, "", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -160,6 +166,9 @@ TEST(SealTest, EveryVersionOpensWithWhatItRecorded) {
         EXPECT_EQ(work.place.anchor, c.stateRecorded ? 5u : 0u);
         EXPECT_EQ(work.place.caret, c.stateRecorded ? 9u : 0u);
         EXPECT_EQ(work.place.top, c.stateRecorded ? 0x0102030405060708ull : 0u);
+        EXPECT_EQ(work.countRecorded, c.counted);
+        EXPECT_EQ(work.recordId, c.counted ? "RECORD" : "");
+        EXPECT_EQ(work.count, c.counted ? 7u : 0u);
     }
 }
 
@@ -173,12 +182,14 @@ TEST(SealTest, TheEditorsStateRoundTripsInTheOldestVersionThatHoldsIt) {
         EntryKind kind;
         bool originRecorded;
         unsigned char version;
+        bool counted;
     } cases[] = {
-        {"nothing more", false, false, EntryKind::Text, false, Seal::version},
-        {"an origin", false, false, EntryKind::Text, true, Seal::versionWithOrigin},
-        {"the state of a text", true, false, EntryKind::Text, false, Seal::versionWithState},
-        {"the state of a read-only table", true, true, EntryKind::Table, false, Seal::versionWithState},
-        {"state and origin", true, true, EntryKind::Text, true, Seal::versionWithState},
+        {"nothing more", false, false, EntryKind::Text, false, Seal::version, false},
+        {"an origin", false, false, EntryKind::Text, true, Seal::versionWithOrigin, false},
+        {"the state of a text", true, false, EntryKind::Text, false, Seal::versionWithState, false},
+        {"the state of a read-only table", true, true, EntryKind::Table, false, Seal::versionWithState, false},
+        {"state and origin", true, true, EntryKind::Text, true, Seal::versionWithState, false},
+        {"state, origin and a count", true, true, EntryKind::Table, true, Seal::versionWithCount, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -189,6 +200,9 @@ TEST(SealTest, TheEditorsStateRoundTripsInTheOldestVersionThatHoldsIt) {
         work.place = {1, 4, 2};
         work.originRecorded = c.originRecorded;
         work.origin = c.originRecorded ? std::string(16, '\x07') : "";
+        work.countRecorded = c.counted;
+        work.recordId = c.counted ? std::string(16, '\x09') : "";
+        work.count = c.counted ? 0x0807060504030201ull : 0;
         std::string sealed, error;
         ASSERT_TRUE(Seal::close(key, work, *random, sealed, error)) << error;
         EXPECT_EQ(static_cast<unsigned char>(sealed[3]), c.version);
@@ -201,6 +215,9 @@ TEST(SealTest, TheEditorsStateRoundTripsInTheOldestVersionThatHoldsIt) {
         EXPECT_EQ(back.originRecorded, c.originRecorded);
         EXPECT_EQ(back.origin, work.origin);
         EXPECT_EQ(back.place.caret, c.stateRecorded ? 4u : 0u);
+        EXPECT_EQ(back.countRecorded, c.counted);
+        EXPECT_EQ(back.recordId, work.recordId);
+        EXPECT_EQ(back.count, work.count);
     }
 }
 
