@@ -11,11 +11,22 @@ endif()
 
 set(SFML_STATIC_LIBRARIES TRUE)
 find_package(SFML 2.5 REQUIRED COMPONENTS graphics window system)
-# SFML's static config names the library OpenGL32; mingw's is libopengl32.a on a case-sensitive disk.
-set_property(TARGET OpenGL PROPERTY INTERFACE_LINK_LIBRARIES opengl32)
 find_package(Freetype REQUIRED)
-find_package(OpenGL REQUIRED)
 find_package(Threads REQUIRED)
+
+# The system DLLs that are not KnownDLLs are delay-loaded, from System32 only (cmake/DelayImports.cmake);
+# scripts/build-windows.sh checks that the program's import table names no other. SFML's static
+# config names OpenGL32 and winmm: both are given the delayed ones, and so is every other user of
+# OpenGL through the OpenGL::GL name.
+include(${CMAKE_CURRENT_LIST_DIR}/DelayImports.cmake)
+set(LARKVANE_DELAYED_DLLS opengl32 winmm wtsapi32 bcrypt)
+foreach(dll ${LARKVANE_DELAYED_DLLS})
+  larkvane_delay_import(${dll})
+endforeach()
+set_property(TARGET OpenGL PROPERTY INTERFACE_LINK_LIBRARIES larkvane_delayed_opengl32)
+larkvane_link_delayed(winmm sfml-system sfml-window sfml-graphics)
+add_library(OpenGL::GL INTERFACE IMPORTED)
+set_target_properties(OpenGL::GL PROPERTIES INTERFACE_LINK_LIBRARIES larkvane_delayed_opengl32)
 
 # Dear ImGui (scripts/imgui-deps.sh windows) against stb from the prefix, as Debian builds it.
 find_path(LARKVANE_STB_INCLUDE stb_truetype.h PATH_SUFFIXES stb REQUIRED)
@@ -30,9 +41,11 @@ set_target_properties(larkvane_cryptopp PROPERTIES
   INTERFACE_LINK_LIBRARIES "${LARKVANE_CRYPTOPP_LIB};ws2_32")
 
 # What the Win32 layers call: Native Wifi, the shell, COM, CNG random, windows and the clipboard,
-# session notifications.
+# session notifications. The delay-load hook is named so that the linker takes the vault's
+# (platform/win32/SystemLibrariesWin32.cpp) before the CRT's empty one.
 set(LARKVANE_SYSTEM_LIBS larkvane_imgui larkvane_cryptopp OpenGL::GL Freetype::Freetype Threads::Threads
-  wlanapi shell32 shlwapi ole32 uuid bcrypt user32 gdi32 winmm advapi32 wtsapi32)
+  wlanapi shell32 shlwapi ole32 uuid larkvane_delayed_bcrypt user32 gdi32 larkvane_delayed_winmm advapi32
+  larkvane_delayed_wtsapi32 -Wl,--undefined=__pfnDliNotifyHook2)
 
 # Plain -static is what keeps libwinpthread-1.dll out; the other two say the same for the runtimes.
 add_link_options(-static -static-libgcc -static-libstdc++)

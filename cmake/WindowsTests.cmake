@@ -10,7 +10,7 @@ find_package(GTest REQUIRED)
 
 set(win_unit_sources unit/ContentPanelsTest.cpp unit/ExportKeyTest.cpp unit/OptionsTest.cpp unit/PasswordGeneratorTest.cpp
   unit/PointerTest.cpp unit/TextBufferTest.cpp unit/TextCheckTest.cpp unit/TextModelTest.cpp
-  unit/FindBarTest.cpp unit/TextLayoutTest.cpp unit/ClipboardTextTest.cpp
+  unit/FindBarTest.cpp unit/TextLayoutTest.cpp unit/ClipboardTextTest.cpp unit/FreedMemoryTest.cpp
   unit/ThreadPriorityTest.cpp unit/WifiGuardTest.cpp unit/DiagnosticTextTest.cpp unit/ListingTest.cpp
   unit/DraftRecordTest.cpp)
 file(GLOB win32_sources CONFIGURE_DEPENDS win32/*Test.cpp)

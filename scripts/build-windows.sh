@@ -28,6 +28,13 @@ if [[ -n $unexpected ]]; then
     echo "build-windows/larkvane.exe needs DLLs that Windows does not ship: $unexpected" >&2
     exit 1
 fi
+# The loader takes a static import that is not a KnownDLL from the program's folder first, before
+# main: every other system DLL is delay-loaded from System32 (cmake/DelayImports.cmake).
+not_known=$(grep -viE '^(kernel32|user32|gdi32|advapi32|msvcrt|shell32|shlwapi|ole32|oleaut32|ws2_32|comdlg32|imm32|setupapi)\.dll$' <<<"$dlls" || true)
+if [[ -n $not_known ]]; then
+    echo "build-windows/larkvane.exe imports DLLs that are not KnownDLLs at load time: $not_known" >&2
+    exit 1
+fi
 echo "Built build-windows/larkvane.exe ($(stat -c %s build-windows/larkvane.exe) bytes; DLLs: $(tr '\n' ' ' <<<"$dlls"))"
 echo "Packed build-windows/larkvane-windows-x64.zip"
 setup=build-windows/larkvane-$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-windows/CMakeCache.txt)-setup.exe

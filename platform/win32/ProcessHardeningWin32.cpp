@@ -1,4 +1,4 @@
-// The process object's access list and the library search order. The access list gives the
+// The process object's access list and the library search order (System32 only). The access list gives the
 // user's other processes only SYNCHRONIZE, PROCESS_QUERY_LIMITED_INFORMATION and
 // PROCESS_TERMINATE: no PROCESS_VM_READ, no handle duplication, no injected thread. It is
 // protected, so nothing is inherited into it.
@@ -59,6 +59,15 @@ DWORD restrictProcessAccess() {
 
 bool hardenProcess(std::ostream& report) {
     bool all = true;
+    // First: every library loaded from now on by name (SFML's, the OpenGL driver's, a COM
+    // server's) comes from System32 only, never from the program's or the working folder, which
+    // a download can land in. The delay-loaded imports go there whatever the order
+    // (SystemLibrariesWin32.cpp).
+    if (!::SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32)) {
+        report << "Libraries may still load from the program's folder (SetDefaultDllDirectories: error "
+               << ::GetLastError() << ")\n";
+        all = false;
+    }
     // For the whole process and every thread it starts: a drive without its medium (a card
     // reader whose card was taken out) fails a listing, read or save with an error instead of the
     // system's "There is no disk in the drive" dialog, which would come again on every retry.
@@ -69,8 +78,9 @@ bool hardenProcess(std::ostream& report) {
                << error << ")\n";
         all = false;
     }
-    // The working folder is the vault's folder, which a download can land in: the loader no
-    // longer looks for libraries there, and SearchPath looks there only after the system's.
+    // A load by the altered search order (LOAD_WITH_ALTERED_SEARCH_PATH, which the default
+    // directories don't govern) still leaves out the working folder, and SearchPath looks there
+    // only after the system's.
     if (!::SetDllDirectoryW(L"")) {
         report << "Libraries may still load from the working folder (SetDllDirectory: error " << ::GetLastError()
                << ")\n";

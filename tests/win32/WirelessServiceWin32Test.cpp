@@ -86,7 +86,8 @@ struct ScriptedWlan {
         };
         a.enumInterfaces = [this](HANDLE, WLAN_INTERFACE_INFO_LIST** list) -> DWORD {
             calls.push_back("enum");
-            *list = block<WLAN_INTERFACE_INFO_LIST>(sizeof(WLAN_INTERFACE_INFO_LIST));
+            // MinGW declares InterfaceInfo without a bound: the one entry is room of its own.
+            *list = block<WLAN_INTERFACE_INFO_LIST>(sizeof(WLAN_INTERFACE_INFO_LIST) + sizeof(WLAN_INTERFACE_INFO));
             (*list)->dwNumberOfItems = 1;
             (*list)->InterfaceInfo[0].InterfaceGuid = adapter;
             std::wcscpy((*list)->InterfaceInfo[0].strInterfaceDescription, L"Wi-Fi \u00e4dapter");
