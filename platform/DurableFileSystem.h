@@ -28,6 +28,12 @@ namespace DurableFile::System {
 void removeStaleTemporaries(const std::string& target, DurableIo& io);
 // Closes a held folder (HeldFile::folder).
 void releaseFolder(std::intptr_t folder);
+// The reading half of readRegular, for a caller that opened file itself and checked it is a
+// regular file of size bytes: reads it whole, never more than maxBytes + 1 bytes, and closes
+// file (a descriptor, or a HANDLE on Windows). content is kept until the file is read into it,
+// and left empty on any result but read; error says why.
+[[nodiscard]] ReadResult readOpened(std::intptr_t file, std::uint64_t size, const std::string& path,
+                                    std::size_t maxBytes, std::string& content, std::string& error);
 // Gives the new file fd target's read and write permission bits, where the system has them.
 void keepPermissions(const std::string& target, int fd, DurableIo& io);
 

@@ -277,7 +277,22 @@ ReadResult readRegular(const std::string& path, std::size_t maxBytes, std::strin
         error = path + " is not a regular file";
         return fail(ReadResult::notRegular);
     }
-    content.resize(static_cast<std::size_t>(info.st_size) + 1);
+    return System::readOpened(fd, static_cast<std::uint64_t>(info.st_size), path, maxBytes, content, error);
+}
+
+ReadResult System::readOpened(std::intptr_t file, std::uint64_t size, const std::string& path, std::size_t maxBytes,
+                              std::string& content, std::string& error) {
+    const int fd = static_cast<int>(file);
+    const auto fail = [&content, fd](ReadResult result) {
+        ::close(fd);
+        content.clear();
+        return result;
+    };
+    if (size > maxBytes) {
+        error = path + " is larger than " + std::to_string(maxBytes) + " bytes";
+        return fail(ReadResult::tooLarge);
+    }
+    content.resize(static_cast<std::size_t>(size) + 1);
     std::size_t got = 0;
     // One byte more than allowed tells a file that grew past the limit from one that fits.
     while (got <= maxBytes) {
@@ -286,7 +301,6 @@ ReadResult readRegular(const std::string& path, std::size_t maxBytes, std::strin
         if (n < 0) {
             if (errno == EINTR) continue;
             error = reason("cannot read", path, errno);
-            ::close(fd);
             return fail(ReadResult::failed);
         }
         if (n == 0) break;
@@ -294,8 +308,9 @@ ReadResult readRegular(const std::string& path, std::size_t maxBytes, std::strin
     }
     ::close(fd);
     if (got > maxBytes) {
+        content.clear();
         error = path + " is larger than " + std::to_string(maxBytes) + " bytes";
-        return fail(ReadResult::tooLarge);
+        return ReadResult::tooLarge;
     }
     content.resize(got);
     return ReadResult::read;

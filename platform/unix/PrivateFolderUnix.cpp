@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/DurableFileSystem.h"
 #include "platform/PrivateFolder.h"
 
 namespace PrivateFolder {
@@ -110,35 +111,8 @@ DurableFile::ReadResult readOwn(const std::string& path, std::size_t maxBytes, s
         if (refused != nullptr) *refused = true;
         return ReadResult::failed;
     }
-    if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
-        ::close(fd);
-        error = path + " is larger than " + std::to_string(maxBytes) + " bytes";
-        return ReadResult::tooLarge;
-    }
-    content.resize(static_cast<std::size_t>(info.st_size) + 1);
-    std::size_t got = 0;
-    // One byte more than allowed tells a file that grew past the limit from one that fits.
-    while (got <= maxBytes) {
-        if (got == content.size()) content.resize(std::min(maxBytes + 1, content.size() * 2 + 4096));
-        const ssize_t n = ::read(fd, &content[got], content.size() - got);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = DurableFile::reason("cannot read", path, errno);
-            ::close(fd);
-            content.clear();
-            return ReadResult::failed;
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    if (got > maxBytes) {
-        content.clear();
-        error = path + " is larger than " + std::to_string(maxBytes) + " bytes";
-        return ReadResult::tooLarge;
-    }
-    content.resize(got);
-    return ReadResult::read;
+    return DurableFile::System::readOpened(fd, static_cast<std::uint64_t>(info.st_size), path, maxBytes, content,
+                                           error);
 }
 
 bool acceptable(const std::string& path, std::string& error) {

@@ -378,10 +378,20 @@ ReadResult readRegular(const std::string& path, std::size_t maxBytes, std::strin
         return ReadResult::notRegular;
     }
     const std::uint64_t size = static_cast<std::uint64_t>(opened.nFileSizeHigh) << 32 | opened.nFileSizeLow;
-    if (size > maxBytes) {
+    return System::readOpened(reinterpret_cast<std::intptr_t>(file), size, path, maxBytes, content, error);
+}
+
+ReadResult System::readOpened(std::intptr_t handle, std::uint64_t size, const std::string& path, std::size_t maxBytes,
+                              std::string& content, std::string& error) {
+    const HANDLE file = reinterpret_cast<HANDLE>(handle);
+    const auto fail = [&content, file](ReadResult result) {
         ::CloseHandle(file);
+        content.clear();
+        return result;
+    };
+    if (size > maxBytes) {
         error = path + " is larger than " + std::to_string(maxBytes) + " bytes";
-        return ReadResult::tooLarge;
+        return fail(ReadResult::tooLarge);
     }
     // Read into content itself, so a caller that reads again keeps its buffer.
     content.resize(static_cast<std::size_t>(size) + 1);
@@ -393,9 +403,7 @@ ReadResult readRegular(const std::string& path, std::size_t maxBytes, std::strin
         DWORD n = 0;
         if (!::ReadFile(file, &content[got], static_cast<DWORD>(want), &n, nullptr)) {
             error = systemReason("cannot read", path, ::GetLastError());
-            ::CloseHandle(file);
-            content.clear();
-            return ReadResult::failed;
+            return fail(ReadResult::failed);
         }
         if (n == 0) break;
         got += n;

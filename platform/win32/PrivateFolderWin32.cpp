@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/DurableFileSystem.h"
 #include "platform/PrivateFolder.h"
 #include "platform/win32/DurableIoWin32.h"
 #include "platform/win32/LongPathWin32.h"
@@ -168,35 +169,7 @@ DurableFile::ReadResult readOwn(const std::string& path, std::size_t maxBytes, s
         return ReadResult::failed;
     }
     const std::uint64_t size = static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
-    if (size > maxBytes) {
-        ::CloseHandle(file);
-        error = path + " is larger than " + std::to_string(maxBytes) + " bytes";
-        return ReadResult::tooLarge;
-    }
-    content.resize(static_cast<std::size_t>(size) + 1);
-    std::size_t got = 0;
-    // One byte more than allowed tells a file that grew past the limit from one that fits.
-    while (got <= maxBytes) {
-        if (got == content.size()) content.resize(std::min(maxBytes + 1, content.size() * 2 + 4096));
-        const std::size_t want = std::min<std::size_t>(content.size() - got, 1u << 30);
-        DWORD n = 0;
-        if (!::ReadFile(file, &content[got], static_cast<DWORD>(want), &n, nullptr)) {
-            error = "cannot read " + path + ": " + reasonFor(::GetLastError());
-            ::CloseHandle(file);
-            content.clear();
-            return ReadResult::failed;
-        }
-        if (n == 0) break;
-        got += n;
-    }
-    ::CloseHandle(file);
-    if (got > maxBytes) {
-        content.clear();
-        error = path + " is larger than " + std::to_string(maxBytes) + " bytes";
-        return ReadResult::tooLarge;
-    }
-    content.resize(got);
-    return ReadResult::read;
+    return DurableFile::System::readOpened(reinterpret_cast<std::intptr_t>(file), size, path, maxBytes, content, error);
 }
 
 bool acceptable(const std::string& path, std::string& error) {
