@@ -25,12 +25,24 @@ int copiesInWritableMemory(std::string_view needle) {
         const std::size_t dash = range.find('-');
         const std::uint64_t start = std::stoull(range.substr(0, dash), nullptr, 16);
         const std::uint64_t end = std::stoull(range.substr(dash + 1), nullptr, 16);
-        chunk.resize(static_cast<std::size_t>(end - start));
-        const ssize_t got = ::pread(mem, chunk.data(), chunk.size(), static_cast<off_t>(start));
-        if (got <= 0) continue;
-        const auto last = chunk.begin() + got;
-        for (auto at = chunk.begin(); (at = std::search(at, last, needle.begin(), needle.end())) != last; ++at) {
-            ++copies;
+        // In pieces, each overlapping the last by the needle's length less one: a mapping may be
+        // far larger than what the process could allocate to read it whole.
+        const std::size_t piece = std::size_t{1} << 22;
+        const std::size_t overlap = needle.empty() ? 0 : needle.size() - 1;
+        chunk.resize(piece + overlap);
+        std::size_t kept = 0;
+        for (std::uint64_t at = start; at < end;) {
+            const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(piece, end - at));
+            const ssize_t got = ::pread(mem, chunk.data() + kept, want, static_cast<off_t>(at));
+            if (got <= 0) break;
+            const auto last = chunk.begin() + static_cast<std::ptrdiff_t>(kept + static_cast<std::size_t>(got));
+            for (auto found = chunk.begin(); (found = std::search(found, last, needle.begin(), needle.end())) != last;
+                 ++found) {
+                ++copies;
+            }
+            at += static_cast<std::uint64_t>(got);
+            kept = std::min<std::size_t>(overlap, kept + static_cast<std::size_t>(got));
+            std::copy(last - static_cast<std::ptrdiff_t>(kept), last, chunk.begin());
         }
     }
     ::close(mem);
