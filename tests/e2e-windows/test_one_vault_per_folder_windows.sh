@@ -4,48 +4,20 @@
 # and still saves; once the first is killed (-9), a new start on its folder runs and unlocks; the
 # other folder's vault runs beside them all along.
 # Usage: test_one_vault_per_folder_windows.sh larkvane-windows-x64.zip   (E2E_CLOSE_WINDOW, E2E_WAIT_FRAMES set)
-source "$(dirname "$0")/../e2e/lib.sh"
+source "$(dirname "$0")/lib.sh"
 ZIP=$(realpath "$1")
-WINE_RUN="$E2E_SOURCE_DIR/cmake/wine-run.sh"
-# Wine's first frames include its own start-up; give waits more room than on Linux.
-E2E_DEADLINE=40
 # As on Linux, though Wine's start of a process is part of it (about a second here).
 SECOND_START_LIMIT=5
-e2e_content_is() {
-    [[ -f "$1" && "$(tr -d '\r' <"$1")" == "$2" ]]
-}
 
-E2E_NAME=windows-one-vault
-E2E_WORK=$(mktemp -d "/tmp/larkvane-e2e-$E2E_NAME-XXXXXX")
-E2E_ARTIFACTS="$E2E_SOURCE_DIR/tests/e2e/artifacts/$E2E_NAME"
-rm -rf "$E2E_ARTIFACTS"
-mkdir -p "$E2E_ARTIFACTS"
-E2E_PID="" E2E_WINDOW="" E2E_HELPER_PIDS=() E2E_LAST_INPUT=0
-trap e2e_cleanup EXIT
-[[ -n "${DISPLAY:-}" ]] || e2e_fail "no X display (run under scripts/with-display.sh)"
-[[ -x "${E2E_CLOSE_WINDOW:-}" && -x "${E2E_WAIT_FRAMES:-}" ]] || e2e_fail "E2E_CLOSE_WINDOW / E2E_WAIT_FRAMES not set"
+e2e_windows_init windows-one-vault
 FIRST=$E2E_WORK
 OTHER=$E2E_WORK/other
 mkdir -p "$OTHER"
 (cd "$FIRST" && unzip -q "$ZIP")
 (cd "$OTHER" && unzip -q "$ZIP")
 
-winpath() { local p=${1//\//\\}; printf 'Z:%s' "$p"; }
-
-# Windows of the Windows program carry Wine's process id, not the one started here: a new
-# vault's window is the one not known yet.
-known_windows=" "
-e2e_find_window() {
-    local window
-    kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "the program ended during start-up"
-    for window in $(xdotool search --onlyvisible --name '^Larkvane' 2>/dev/null || true); do
-        if [[ $known_windows != *" $window "* ]]; then
-            E2E_WINDOW=$window
-            return 0
-        fi
-    done
-    return 1
-}
+# A new vault's window is the one not known yet.
+e2e_find_window() { e2e_find_unknown_window; }
 
 start_in() {
     local folder=$1 scans

@@ -8,21 +8,11 @@
 # does run from that folder; then the vault starts, draws, watches session locks and ends, and no
 # marker may appear.
 # Usage: test_planted_library_windows.sh larkvane-windows-x64.zip   (E2E_CLOSE_WINDOW, E2E_WAIT_FRAMES set)
-source "$(dirname "$0")/../e2e/lib.sh"
+source "$(dirname "$0")/lib.sh"
 ZIP=$(realpath "$1")
-WINE_RUN="$E2E_SOURCE_DIR/cmake/wine-run.sh"
-E2E_DEADLINE=40
 CC=x86_64-w64-mingw32-gcc-posix
 
-E2E_NAME=windows-planted-library
-E2E_WORK=$(mktemp -d "/tmp/larkvane-e2e-$E2E_NAME-XXXXXX")
-E2E_ARTIFACTS="$E2E_SOURCE_DIR/tests/e2e/artifacts/$E2E_NAME"
-rm -rf "$E2E_ARTIFACTS"
-mkdir -p "$E2E_ARTIFACTS"
-E2E_PID="" E2E_WINDOW="" E2E_HELPER_PIDS=() E2E_LAST_INPUT=0
-trap e2e_cleanup EXIT
-[[ -n "${DISPLAY:-}" ]] || e2e_fail "no X display (run under scripts/with-display.sh)"
-[[ -x "${E2E_CLOSE_WINDOW:-}" && -x "${E2E_WAIT_FRAMES:-}" ]] || e2e_fail "E2E_CLOSE_WINDOW / E2E_WAIT_FRAMES not set"
+e2e_windows_init windows-planted-library
 command -v "$CC" >/dev/null || e2e_fail "$CC is missing (scripts/setup-windows.sh installs it)"
 (cd "$E2E_WORK" && unzip -q "$ZIP")
 EXE=$E2E_WORK/larkvane.exe

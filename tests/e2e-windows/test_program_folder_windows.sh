@@ -5,20 +5,10 @@
 # src\Saves\larkvane.log. A second start from yet another folder hands over to it and says so in
 # the same log.
 # Usage: test_program_folder_windows.sh larkvane-windows-x64.zip   (E2E_CLOSE_WINDOW, E2E_WAIT_FRAMES set)
-source "$(dirname "$0")/../e2e/lib.sh"
+source "$(dirname "$0")/lib.sh"
 ZIP=$(realpath "$1")
-WINE_RUN="$E2E_SOURCE_DIR/cmake/wine-run.sh"
-E2E_DEADLINE=40
 
-E2E_NAME=windows-program-folder
-E2E_WORK=$(mktemp -d "/tmp/larkvane-e2e-$E2E_NAME-XXXXXX")
-E2E_ARTIFACTS="$E2E_SOURCE_DIR/tests/e2e/artifacts/$E2E_NAME"
-rm -rf "$E2E_ARTIFACTS"
-mkdir -p "$E2E_ARTIFACTS"
-E2E_PID="" E2E_WINDOW="" E2E_HELPER_PIDS=() E2E_LAST_INPUT=0
-trap e2e_cleanup EXIT
-[[ -n "${DISPLAY:-}" ]] || e2e_fail "no X display (run under scripts/with-display.sh)"
-[[ -x "${E2E_CLOSE_WINDOW:-}" && -x "${E2E_WAIT_FRAMES:-}" ]] || e2e_fail "E2E_CLOSE_WINDOW / E2E_WAIT_FRAMES not set"
+e2e_windows_init windows-program-folder
 VAULT=$E2E_WORK/vault
 ELSEWHERE=$E2E_WORK/elsewhere
 mkdir -p "$VAULT" "$ELSEWHERE/second"

@@ -7,44 +7,23 @@
 # closes normally.
 # Usage: test_squatted_channel_windows.sh larkvane-windows-x64.zip
 #   (E2E_CLOSE_WINDOW, E2E_WAIT_FRAMES, E2E_SQUAT_PIPE set)
-source "$(dirname "$0")/../e2e/lib.sh"
+source "$(dirname "$0")/lib.sh"
 ZIP=$(realpath "$1")
-WINE_RUN="$E2E_SOURCE_DIR/cmake/wine-run.sh"
-# Wine's first frames include its own start-up; give waits more room than on Linux.
+# A squatter's first start under Wine on a busy machine needs more than the usual room.
 E2E_DEADLINE=90
 # As for a second start that is answered (test_one_vault_per_folder_windows.sh).
 SECOND_START_LIMIT=5
 
-E2E_NAME=windows-squatted-channel
-E2E_WORK=$(mktemp -d "/tmp/larkvane-e2e-$E2E_NAME-XXXXXX")
-E2E_ARTIFACTS="$E2E_SOURCE_DIR/tests/e2e/artifacts/$E2E_NAME"
-rm -rf "$E2E_ARTIFACTS"
-mkdir -p "$E2E_ARTIFACTS"
-E2E_PID="" E2E_WINDOW="" E2E_HELPER_PIDS=() E2E_LAST_INPUT=0
-trap e2e_cleanup EXIT
-[[ -n "${DISPLAY:-}" ]] || e2e_fail "no X display (run under scripts/with-display.sh)"
-[[ -x "${E2E_CLOSE_WINDOW:-}" && -x "${E2E_WAIT_FRAMES:-}" ]] || e2e_fail "E2E_CLOSE_WINDOW / E2E_WAIT_FRAMES not set"
+e2e_windows_init windows-squatted-channel
 [[ -f "${E2E_SQUAT_PIPE:-}" ]] || e2e_fail "E2E_SQUAT_PIPE does not name the squatter"
 (cd "$E2E_WORK" && unzip -q "$ZIP")
 
-winpath() { local p=${1//\//\\}; printf 'Z:%s' "$p"; }
 SAVES=$(winpath "$E2E_WORK/src/Saves")
 SQUAT_LOG=$E2E_WORK/squatter.log
 
-# Windows of the Windows program carry Wine's process id, not the one started here: the vault's
-# window is the one that was not there before it started.
+# The vault's window is the one that was not there before it started.
 known_windows=" $(xdotool search --onlyvisible --name '^Larkvane' 2>/dev/null | tr '\n' ' ' || true) "
-e2e_find_window() {
-    local window
-    kill -0 "$E2E_PID" 2>/dev/null || e2e_fail "the program ended during start-up"
-    for window in $(xdotool search --onlyvisible --name '^Larkvane' 2>/dev/null || true); do
-        if [[ $known_windows != *" $window "* ]]; then
-            E2E_WINDOW=$window
-            return 0
-        fi
-    done
-    return 1
-}
+e2e_find_window() { e2e_find_unknown_window; }
 
 "$WINE_RUN" "$E2E_SQUAT_PIPE" "$SAVES" "$(winpath "$SQUAT_LOG")" 300000 \
     >"$E2E_WORK/squatter.out" 2>&1 &

@@ -4,26 +4,11 @@
 # written with openssl, edit, Ctrl+S, read it back with openssl; then the generator's copy seen by
 # xclip through Wine's clipboard bridge, and gone once the erase time has passed.
 # Usage: test_vault_windows.sh larkvane-windows-x64.zip   (E2E_CLOSE_WINDOW, E2E_WAIT_FRAMES set)
-source "$(dirname "$0")/../e2e/lib.sh"
+source "$(dirname "$0")/lib.sh"
 ZIP=$(realpath "$1")
-WINE_RUN="$E2E_SOURCE_DIR/cmake/wine-run.sh"
-# Wine's first frames include its own start-up; give waits more room than on Linux.
-E2E_DEADLINE=40
-# Windows text files end their lines with "\r\n".
-e2e_content_is() {
-    [[ -f "$1" && "$(tr -d '\r' <"$1")" == "$2" ]]
-}
 
 # As e2e_init, but the working folder is the unpacked zip itself.
-E2E_NAME=windows-vault
-E2E_WORK=$(mktemp -d "/tmp/larkvane-e2e-$E2E_NAME-XXXXXX")
-E2E_ARTIFACTS="$E2E_SOURCE_DIR/tests/e2e/artifacts/$E2E_NAME"
-rm -rf "$E2E_ARTIFACTS"
-mkdir -p "$E2E_ARTIFACTS"
-E2E_PID="" E2E_WINDOW="" E2E_HELPER_PIDS=() E2E_LAST_INPUT=0
-trap e2e_cleanup EXIT
-[[ -n "${DISPLAY:-}" ]] || e2e_fail "no X display (run under scripts/with-display.sh)"
-[[ -x "${E2E_CLOSE_WINDOW:-}" && -x "${E2E_WAIT_FRAMES:-}" ]] || e2e_fail "E2E_CLOSE_WINDOW / E2E_WAIT_FRAMES not set"
+e2e_windows_init windows-vault
 (cd "$E2E_WORK" && unzip -q "$ZIP")
 [[ -f "$E2E_WORK/larkvane.exe" && -d "$E2E_WORK/src/Saves" ]] || e2e_fail "the zip lacks larkvane.exe or src/Saves"
 # The program's fonts and the fallbacks for every script, each with its licence.
@@ -47,8 +32,6 @@ printf '#!/bin/sh\nexec "%s" larkvane.exe\n' "$WINE_RUN" >"$E2E_BINARY"
 chmod +x "$E2E_BINARY"
 e2e_start_exe() { e2e_start LARKVANE_WINE_TIMEOUT=300; }
 
-# Windows form of a path on Wine's Z: drive.
-winpath() { local p=${1//\//\\}; printf 'Z:%s' "$p"; }
 
 PASSWORD='Quiet#Harbor2026'
 DOCS="$E2E_WORK/docs"

@@ -19,6 +19,7 @@
 #include "platform/FileIdentity.h"
 #include "platform/Services.h"
 #include "support/FailingDurableIo.h"
+#include "support/ForwardingDurableIo.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -46,7 +47,7 @@ std::vector<std::string> namesIn(const fs::path& folder) {
 // The system's calls, except that creating a draft's temporary file waits while the gate is shut:
 // the helper is then held inside a write, and the test can queue behind it. The draft record's
 // own writes pass.
-class GatedDurableIo final : public DurableIo {
+class GatedDurableIo final : public ForwardingDurableIo {
 public:
     int createTemporary(std::string& pathTemplate) override {
         if (pathTemplate.find(DraftStore::recordSuffix) != std::string::npos) return real.createTemporary(pathTemplate);
@@ -57,17 +58,6 @@ public:
         lock.unlock();
         return real.createTemporary(pathTemplate);
     }
-    int setMode(int fd, unsigned mode) override { return real.setMode(fd, mode); }
-    long write(int fd, const char* data, std::size_t size) override { return real.write(fd, data, size); }
-    int flush(int fd) override { return real.flush(fd); }
-    int close(int fd) override { return real.close(fd); }
-    int rename(const std::string& from, const std::string& to) override { return real.rename(from, to); }
-    int renameNoReplace(const std::string& from, const std::string& to) override {
-        return real.renameNoReplace(from, to);
-    }
-    int flushFolder(const std::string& folder) override { return real.flushFolder(folder); }
-    int remove(const std::string& path) override { return real.remove(path); }
-    int createNew(const std::string& path) override { return real.createNew(path); }
 
     bool heldWithin(std::chrono::seconds deadline) {
         std::unique_lock<std::mutex> lock(mutex);
@@ -84,7 +74,6 @@ public:
     }
 
 private:
-    DurableIo& real = systemDurableIo();
     std::mutex mutex;
     std::condition_variable changed;
     int created = 0;
@@ -604,27 +593,13 @@ TEST_F(DraftStoreTest, ADraftFromAnEarlierBuildIsJudgedByTheRecordsEntries) {
 // the failure is said when it starts, not at every draft.
 TEST_F(DraftStoreTest, ARecordThatCannotBeWrittenLosesNoDraft) {
     // The system's calls, but the record's temporary file is never made: a full disk for it alone.
-    class NoRoomForTheRecord final : public DurableIo {
+    class NoRoomForTheRecord final : public ForwardingDurableIo {
     public:
         int createTemporary(std::string& pathTemplate) override {
             if (pathTemplate.find(DraftStore::recordSuffix) == std::string::npos) return real.createTemporary(pathTemplate);
             errno = ENOSPC;
             return -1;
         }
-        int setMode(int fd, unsigned mode) override { return real.setMode(fd, mode); }
-        long write(int fd, const char* data, std::size_t size) override { return real.write(fd, data, size); }
-        int flush(int fd) override { return real.flush(fd); }
-        int close(int fd) override { return real.close(fd); }
-        int rename(const std::string& from, const std::string& to) override { return real.rename(from, to); }
-        int renameNoReplace(const std::string& from, const std::string& to) override {
-            return real.renameNoReplace(from, to);
-        }
-        int flushFolder(const std::string& folder) override { return real.flushFolder(folder); }
-        int remove(const std::string& path) override { return real.remove(path); }
-        int createNew(const std::string& path) override { return real.createNew(path); }
-
-    private:
-        DurableIo& real = systemDurableIo();
     } io;
     DraftStore store(servicesWith(io));
     std::string error;

@@ -19,6 +19,7 @@
 #include "crypto/DocumentCipher.h"
 #include "platform/DurableFile.h"
 #include "support/FailingDurableIo.h"
+#include "support/ForwardingDurableIo.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -649,13 +650,12 @@ TEST_F(OpenDocumentTest, FailedSaveReportsAndLeavesNothingBehind) {
 
 // The system's calls, except that the first byte of every file comes out one hex digit off, as
 // from a disk that hands back other bytes than it was given.
-class AlteringDurableIo final : public DurableIo {
+class AlteringDurableIo final : public ForwardingDurableIo {
 public:
     int createTemporary(std::string& pathTemplate) override {
         fileStart = true;
         return real.createTemporary(pathTemplate);
     }
-    int setMode(int fd, unsigned mode) override { return real.setMode(fd, mode); }
     long write(int fd, const char* data, std::size_t size) override {
         if (!fileStart || size == 0) return real.write(fd, data, size);
         fileStart = false;
@@ -663,18 +663,8 @@ public:
         if (real.write(fd, &altered, 1) != 1) return -1;
         return 1;
     }
-    int flush(int fd) override { return real.flush(fd); }
-    int close(int fd) override { return real.close(fd); }
-    int rename(const std::string& from, const std::string& to) override { return real.rename(from, to); }
-    int renameNoReplace(const std::string& from, const std::string& to) override {
-        return real.renameNoReplace(from, to);
-    }
-    int flushFolder(const std::string& folder) override { return real.flushFolder(folder); }
-    int remove(const std::string& path) override { return real.remove(path); }
-    int createNew(const std::string& path) override { return real.createNew(path); }
 
 private:
-    DurableIo& real = systemDurableIo();
     bool fileStart = false;
 };
 
