@@ -14,7 +14,8 @@
 # States: set-up screen, locked, unlocked browser, the editor on a short note and on a 1 MB
 # document, each focused and unfocused (another program's window has the focus), and the
 # browser while the pointer sweeps over it. Each state's wake-ups are also listed per thread
-# (threads of one name, numbered, as one: llvmpipe-# is Mesa's renderer).
+# (threads of one name, numbered, as one): "frame" is the program's main thread, lv-* its helpers,
+# llvmpipe-# Mesa's renderer, "unnamed" threads the libraries start without a name.
 # Then it types at 30 characters/s into the editor after 5 s without input, saves, and checks
 # that the saved document grew by exactly what was typed; then the typing benchmark: 40 keys
 # typed into the 1 MB document, the vault's processor time per key beside that of a plain
@@ -54,7 +55,8 @@ lines() { cat "$E2E_WORK/stdout.log" "$E2E_WORK/stderr.log" | wc -l; }
 threads_of() {
     local pid=$1
     join <(awk '/^Name:/ { sub(/^Name:[ \t]*/, ""); gsub(/ /, "_"); name = $0 }
-                /^Pid:/ { tid = $2 }
+                /^Tgid:/ { process = $2 }
+                /^Pid:/ { tid = $2; if (tid == process) name = "frame"; else if (name == "larkvane") name = "unnamed" }
                 /^voluntary_ctxt_switches:/ { v = $2 }
                 /^nonvoluntary_ctxt_switches:/ { print tid, v + $2, name }' /proc/"$pid"/task/*/status 2>/dev/null | sort) \
          <(for f in /proc/"$pid"/task/*/schedstat; do
@@ -107,7 +109,6 @@ unfocus() {
 }
 
 declare -A cpu wakes xreq frames rss
-printf '%-26s %-9s %8s %10s %11s %9s %9s %8s\n' state focus "per mille" wake-ups/s "X req./s" frames/s lines/min "RSS MiB"
 
 # Measures the current state, focused or unfocused. "rest": the pointer rests outside every
 # control and the program is left alone for 2 s first; "move": the pointer sweeps the browser
@@ -242,8 +243,46 @@ open_document() {
     e2e_fail "$name.txt did not open (screenshots in $E2E_ARTIFACTS)"
 }
 
-e2e_start
+# The desktop's services on private buses, as the vault meets them on a desktop: logind with the
+# vault's login session, a screen saver, and NetworkManager with no wireless interface (a wired
+# machine: the wireless guard finds none to keep offline and looks again now and then). Without
+# python3-dbusmock the vault runs with no buses, and says so on standard error.
+vault_environment=()
+start_bus() {
+    dbus-daemon --session --nofork --print-address=1 >"$E2E_WORK/$1.address" 2>"$E2E_WORK/$1.log" &
+    E2E_HELPER_PIDS+=($!)
+    e2e_until "the $1 bus did not start" test -s "$E2E_WORK/$1.address"
+    printf -v "$2" '%s' "$(head -n1 "$E2E_WORK/$1.address")"
+}
+name_owned() {
+    [[ "$(timeout "$E2E_DEADLINE" gdbus call --address "$1" --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+          --method org.freedesktop.DBus.NameHasOwner "$2")" == "(true,)" ]]
+}
+if [[ -r /usr/lib/python3/dist-packages/dbusmock/templates/networkmanager.py ]]; then
+    start_bus system system_bus
+    start_bus session session_bus
+    for template in logind networkmanager; do
+        DBUS_SYSTEM_BUS_ADDRESS=$system_bus /usr/bin/python3 -m dbusmock --template "$template" --system \
+            >/dev/null 2>"$E2E_WORK/$template.log" &
+        E2E_HELPER_PIDS+=($!)
+    done
+    DBUS_SESSION_BUS_ADDRESS=$session_bus /usr/bin/python3 -m dbusmock org.freedesktop.ScreenSaver /ScreenSaver \
+        org.freedesktop.ScreenSaver >/dev/null 2>"$E2E_WORK/screensaver.log" &
+    E2E_HELPER_PIDS+=($!)
+    e2e_until "the logind mock did not start" name_owned "$system_bus" org.freedesktop.login1
+    e2e_until "the NetworkManager mock did not start" name_owned "$system_bus" org.freedesktop.NetworkManager
+    e2e_until "the screen saver mock did not start" name_owned "$session_bus" org.freedesktop.ScreenSaver
+    timeout "$E2E_DEADLINE" gdbus call --address "$system_bus" --dest org.freedesktop.login1 \
+        --object-path /org/freedesktop/login1 --method org.freedesktop.DBus.Mock.AddSession c7 seat0 1000 bench true >/dev/null
+    vault_environment=(DBUS_SYSTEM_BUS_ADDRESS="$system_bus" DBUS_SESSION_BUS_ADDRESS="$session_bus" XDG_SESSION_ID=c7)
+    echo "The vault runs with private system and session buses: logind, a screen saver and NetworkManager (mocks)"
+else
+    echo "The vault runs without buses: python3-dbusmock is not installed"
+fi
+
+e2e_start "${vault_environment[@]}"
 start_request_counter "$E2E_PID"
+printf '%-26s %-9s %8s %10s %11s %9s %9s %8s\n' state focus "per mille" wake-ups/s "X req./s" frames/s lines/min "RSS MiB"
 measure_both "set-up screen"
 e2e_create_vault "$password"
 measure_both "locked"
