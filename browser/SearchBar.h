@@ -11,7 +11,8 @@ struct BrowserState;
 struct Frame;
 
 // The path field above the drive panel: it edits pathText a character at a time, in UTF-8, and
-// Enter asks the file list to list the typed path, once per press.
+// Enter asks the file list to list the typed path, once per press, and gives the keyboard back
+// (the field loses focus). A path wider than the field shows its end, its start cut to "...".
 class SearchBar {
 public:
     // The typed path draws what its font lacks from fallbacks, which must outlive the bar.
@@ -20,8 +21,8 @@ public:
     // Typing into the bar edits the browser's path text while the vault is in use (unlocked, its
     // window focused); Enter asks for it to be listed.
     void handleEvent(const Frame& frame, const sf::Event& event, bool inUse, BrowserState& browser);
-    // The bar has focus exactly while the last left click lies on it.
-    void updateFocus(const sf::RectangleShape& clickMarker);
+    // A left press on the bar gives it focus, one elsewhere takes it away.
+    void updateFocus(const Frame& frame);
     void draw(sf::RenderTarget& target) const;
 
     sf::Texture focusedTexture;
@@ -32,5 +33,8 @@ public:
     bool active = false;
 
 private:
+    // The end of path that fits the field's width, with "..." for the start left out.
+    [[nodiscard]] sf::String shownTail(const std::string& path);
+
     PressEdge enterPress;
 };
