@@ -90,7 +90,6 @@ void UnlockScreen::forgetTyped() {
     typedText.setString("_");
     refusedHint.setString("");
     wrongPassword.setString("");
-    fieldActive = true;
 }
 
 void UnlockScreen::update(const Frame& frame, const Keystrokes& keys, Session& session, Requests& requests,
@@ -115,7 +114,7 @@ void UnlockScreen::update(const Frame& frame, const Keystrokes& keys, Session& s
     wrongPassword.setPosition(cx - 210, cy + 70);
     notice.setPosition(cx - 260, cy + 160);
 
-    if (frame.pressed()) fieldActive = frame.pressedOn(fieldSprite);
+    if (frame.pressedOn(fieldSprite)) fieldActive = true;
     fieldSprite.setTexture(fieldActive ? activeFieldTexture : idleFieldTexture);
 
     showAdvance(hits(pointerRect, advanceText), cx, cy);

@@ -55,8 +55,8 @@ public:
     sf::Text welcomeText;
     sf::Text promptText;
     sf::Text advanceText;
-    // Typing goes to the field from the start, without a click; a press elsewhere ends it, one on
-    // the field starts it again, and so does the next lock.
+    // Typing goes to the field from the start, without a click: it is the screen's only field, and
+    // a press elsewhere leaves it active, as on the set-up screen.
     bool fieldActive = true;
     sf::Text typedText;
     SecretBytes maskedPassword;
