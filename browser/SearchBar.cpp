@@ -5,6 +5,7 @@
 #include "ui/TypedText.h"
 #include "browser/BrowserState.h"
 #include "ui/DisplayText.h"
+#include "ui/KeyboardFocus.h"
 
 namespace {
 
@@ -38,7 +39,9 @@ void SearchBar::handleEvent(const Frame& frame, const sf::Event& event, bool inU
         // removes one more character, except the Backspace's own text event, whose control
         // character is not taken.
         bool refusedText = false;
-        if (event.type == sf::Event::TextEntered && !frame.keyPressed(sf::Keyboard::Enter)) {
+        // Tab's own text moves the keyboard on; it is no typing that would empty the list.
+        const bool tabText = event.type == sf::Event::TextEntered && event.text.unicode == '\t';
+        if (event.type == sf::Event::TextEntered && !tabText && !frame.keyPressed(sf::Keyboard::Enter)) {
             refusedText = !appendTyped(pathText, event.text.unicode);
             searchTyped = true;
         } else {
@@ -56,8 +59,13 @@ void SearchBar::handleEvent(const Frame& frame, const sf::Event& event, bool inU
     barText.setString(pathText.empty() ? sf::String("Search") : displayString(pathText.substr(0, shownBytes)));
 }
 
-void SearchBar::updateFocus(const sf::RectangleShape& clickMarker) {
-    active = hits(clickMarker, barSprite);
+void SearchBar::updateFocus(const Frame& frame, KeyboardFocus& focus) {
+    if (frame.pressedOn(barSprite)) {
+        focus.set(FocusPlace::pathField);
+    } else if (frame.pressed() && focus.is(FocusPlace::pathField)) {
+        focus.set(FocusPlace::fileList);
+    }
+    active = focus.is(FocusPlace::pathField);
     barSprite.setTexture(active ? focusedTexture : unfocusedTexture);
 }
 
