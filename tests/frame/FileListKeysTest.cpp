@@ -138,6 +138,45 @@ TEST_F(FileListKeysTest, KeysMoveTheSelectionAndKeepItInView) {
     EXPECT_EQ(selectedRow(), -1);
 }
 
+TEST_F(FileListKeysTest, TheSelectionIsDrawnApartFromThePointersBox) {
+    h.moveTo(h.pointOverNothing());
+    keys({Key::Down, Key::Down, Key::Down});
+    ASSERT_EQ(selectedRow(), 2);
+    const sf::FloatRect box = list().entries[2].selectBox.getGlobalBounds();
+    // Pixels of row 2's box that are clearly blue, and those that differ from another picture.
+    const auto blue = [&](const sf::Image& image) {
+        int count = 0;
+        for (auto y = static_cast<unsigned>(box.top); y < static_cast<unsigned>(box.top + box.height); ++y)
+            for (auto x = static_cast<unsigned>(box.left); x < static_cast<unsigned>(box.left + box.width); ++x) {
+                const sf::Color c = image.getPixel(x, y);
+                if (c.b > c.r + 60 && c.b > 120) ++count;
+            }
+        return count;
+    };
+    const auto differing = [&](const sf::Image& a, const sf::Image& b) {
+        int count = 0;
+        for (auto y = static_cast<unsigned>(box.top); y < static_cast<unsigned>(box.top + box.height); ++y)
+            for (auto x = static_cast<unsigned>(box.left); x < static_cast<unsigned>(box.left + box.width); ++x) {
+                if (a.getPixel(x, y) != b.getPixel(x, y)) ++count;
+            }
+        return count;
+    };
+    h.advance(sf::seconds(2.f));
+    const sf::Image focused = h.captureFrame({h.pointerEvent()});
+    app().browser.keyboardFocus.set(FocusPlace::pathField);
+    h.frames(1);
+    const sf::Image unfocused = h.captureFrame({h.pointerEvent()});
+    list().selected.reset();
+    const sf::Image none = h.captureFrame({h.pointerEvent()});
+    h.moveTo(FrameHarness::centreOf(list().entries[2].selectBox));
+    const sf::Image hovered = h.captureFrame({h.pointerEvent()});
+    const int area = static_cast<int>(box.width * box.height);
+    EXPECT_GT(blue(focused), blue(none) + area / 10) << "a blue box while the list has the keys";
+    EXPECT_GT(differing(unfocused, none), area / 10) << "still drawn without the keys";
+    EXPECT_LT(blue(unfocused), blue(focused) / 2) << "and no longer blue";
+    EXPECT_GT(differing(focused, hovered), area / 10) << "the pointer's box is another";
+}
+
 TEST_F(FileListKeysTest, EnterActsAsAClickAndWithoutASelectionRescans) {
     int scans = h.drives.scans;
     keys({Key::Enter});
@@ -405,7 +444,9 @@ TEST_F(LongListTest, PressesNearTheBarReachEitherTheRowOrTheBarNeverBoth) {
         release();
         row = !h.shell.calls.empty();
         bar = top() != 0;
-        if (bar) EXPECT_EQ(top(), list().visibleRows()) << "a press in the track below the thumb pages";
+        if (bar) {
+            EXPECT_EQ(top(), list().visibleRows()) << "a press in the track below the thumb pages";
+        }
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.x);
