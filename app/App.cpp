@@ -232,6 +232,7 @@ void App::processEvents() {
 
 void App::handleEvent(const sf::Event& incoming) {
     ++eventsHandled;
+    bool f5Started = false;
     event = incoming;
     imgui.processEvent(event);
     // With unsaved edits the window stays until the user has answered the question.
@@ -248,6 +249,8 @@ void App::handleEvent(const sf::Event& incoming) {
             return std::find(keys.begin(), keys.end(), event.key.code) != keys.end();
         };
         if (!held(heldFromUnlock)) keystrokes.press(event.key.code, control, shift, alt, held(keysDown));
+        // A key's repeats are the same press.
+        f5Started = event.key.code == sf::Keyboard::F5 && !held(keysDown);
         if (!held(keysDown)) keysDown.push_back(event.key.code);
     }
     if (event.type == sf::Event::KeyReleased) {
@@ -288,10 +291,15 @@ void App::handleEvent(const sf::Event& incoming) {
         wheelDirection = 0;
     }
     const bool enterPressed = rescanEnterPress.started(frame().keyPressed(sf::Keyboard::Enter));
-    // Enter in an open question, form or pop-up is its own, not a rescan.
-    const bool questionOpen = unsavedDialog.isOpen() || exportPopup.replaceDialog.isOpen() || startDialog.isOpen() ||
-                              fileMenu.newFileFormOpen || fileMenu.deleteDialogOpen || content.exportOpen;
-    if (inUse() && !content.editorOpen && enterPressed && !questionOpen) requests.rescanDrives = true;
+    // Enter in an open question, form or pop-up is its own, not a rescan; in the file list with a
+    // row selected it opens the row. F5 rescans whatever has the keyboard.
+    const bool questionOpen = unsavedDialog.isOpen() || exportPopup.replaceDialog.isOpen() || startDialog.isOpen();
+    const bool formOpen = fileMenu.newFileFormOpen || fileMenu.deleteDialogOpen || content.exportOpen;
+    const bool listTakesEnter = browser.keyboardFocus.is(FocusPlace::fileList) && fileListPanel.selected.has_value();
+    if (inUse() && !content.editorOpen && enterPressed && !questionOpen && !formOpen && !listTakesEnter) {
+        requests.rescanDrives = true;
+    }
+    if (inUse() && f5Started && !questionOpen) requests.rescanDrives = true;
 }
 
 void App::renderFrame() {
@@ -378,6 +386,18 @@ void App::update() {
     document.track();
     // From here to the applied requests the stage stays as it is.
     const bool active = inUse();
+    // Tab presses first: the frame's other keys go to the place they lead to.
+    KeyboardFocus& focus = browser.keyboardFocus;
+    const FocusPlace focusBefore = focus.place();
+    const bool keysElsewhere = fileMenu.newFileFormOpen || fileMenu.deleteDialogOpen || content.optionsOpen ||
+                               content.exportOpen || exportPopup.replaceDialog.isOpen();
+    if (active && !keysElsewhere && !unsaved.asking() && !startDialog.isOpen()) {
+        focus.follow(keystrokes, content.editorOpen && !content.optionsOpen);
+    }
+    if (focusBefore == FocusPlace::editor && !focus.is(FocusPlace::editor)) {
+        editorPanel.editor.setFocus(false);
+        editorPanel.findBar.letGo();
+    }
     if (session.stage == VaultStage::unlocked) {
         if (active && !unsaved.asking() && !startDialog.isOpen()) drivePanel->update(now, driveTiles, browser);
         drivePanel->animate(now, driveTiles, browser.driveScroll);
@@ -385,8 +405,9 @@ void App::update() {
     if (active) {
         fileListPanel.listing.threads = services.threads;
         fileListPanel.update(now, browser,
-                             OpenTargets{document, content.editorOpen, status, unsaved, requests, startDialog.isOpen()},
-                             iconSet, services.directories);
+                             OpenTargets{document, content.editorOpen, status, unsaved, requests, startDialog.isOpen(),
+                                         keysElsewhere},
+                             iconSet, services.directories, keystrokes);
     }
     session.keyActivity = editorPanel.keyHeld;
     editorPanel.editor.setWrap(softWrap);
@@ -394,13 +415,14 @@ void App::update() {
                        fileMenu.newFileFormOpen || fileMenu.deleteDialogOpen || unsaved.asking() ||
                            startDialog.isOpen(),
                        keystrokes);
+    followEditorFocus(focusBefore);
     wantEditorGlyphs();
     if (std::string refused; imgui.takeRefusedPaste(refused)) status.failed(refused);
     if (std::string refused; editorPanel.takeRefusal(refused)) status.failed(refused);
     if (active) editorPanel.updateContextMenu(now);
     drafts.follow(session, document, content.editorOpen, now.time().now());
     drafts.report(status);
-    if (active) searchBar.updateFocus(now);
+    if (active) searchBar.updateFocus(now, focus);
     updateUnsavedDialog(now, active);
     // After the question about unsaved edits: a Yes that leads to it shows it in the next frame,
     // where this frame's press can't answer it.
@@ -438,6 +460,22 @@ void App::update() {
     pointerButtons.frameDone();
     // Typed text is a secret: it goes as soon as the frame is done with it.
     keystrokes.clear();
+}
+
+void App::followEditorFocus(FocusPlace before) {
+    KeyboardFocus& focus = browser.keyboardFocus;
+    const bool textHasKeys = editorPanel.editor.focused() || editorPanel.findBar.focus() != FindBar::Field::none;
+    if (focus.is(FocusPlace::editor) && before != FocusPlace::editor) {
+        // Tabbed to this frame: the text takes keys from the next frame on, so the Tab that led
+        // here types nothing.
+        if (content.editorOpen) editorPanel.editor.setFocus(true);
+    } else if (content.editorOpen && textHasKeys) {
+        // A click in the text, or a document just opened or brought back, took the keyboard.
+        focus.set(FocusPlace::editor);
+    } else if (focus.is(FocusPlace::editor)) {
+        // The text let go (a click beside it, a form over it, the editor closed).
+        focus.set(FocusPlace::fileList);
+    }
 }
 
 void App::wantEditorGlyphs() {

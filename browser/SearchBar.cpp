@@ -5,6 +5,7 @@
 #include "ui/TypedText.h"
 #include "browser/BrowserState.h"
 #include "ui/DisplayText.h"
+#include "ui/KeyboardFocus.h"
 
 namespace {
 
@@ -40,7 +41,9 @@ void SearchBar::handleEvent(const Frame& frame, const sf::Event& event, bool inU
         // removes one more character, except the Backspace's own text event, whose control
         // character is not taken.
         bool refusedText = false;
-        if (event.type == sf::Event::TextEntered && !frame.keyPressed(sf::Keyboard::Enter)) {
+        // Tab's own text moves the keyboard on; it is no typing that would empty the list.
+        const bool tabText = event.type == sf::Event::TextEntered && event.text.unicode == '\t';
+        if (event.type == sf::Event::TextEntered && !tabText && !frame.keyPressed(sf::Keyboard::Enter)) {
             refusedText = !appendTyped(pathText, event.text.unicode);
             searchTyped = true;
         } else {
@@ -54,6 +57,7 @@ void SearchBar::handleEvent(const Frame& frame, const sf::Event& event, bool inU
             browser.pathChanged = true;
             browser.reloadListing = true;
             // The path is asked for: the keys go to the list and the editor again.
+            browser.keyboardFocus.set(FocusPlace::fileList);
             active = false;
             barSprite.setTexture(unfocusedTexture);
         }
@@ -81,8 +85,13 @@ sf::String SearchBar::shownTail(const std::string& path) {
     return cutMark + whole.substring(whole.getSize() - low);
 }
 
-void SearchBar::updateFocus(const Frame& frame) {
-    if (frame.pressed()) active = frame.pressedOn(barSprite);
+void SearchBar::updateFocus(const Frame& frame, KeyboardFocus& focus) {
+    if (frame.pressedOn(barSprite)) {
+        focus.set(FocusPlace::pathField);
+    } else if (frame.pressed() && focus.is(FocusPlace::pathField)) {
+        focus.set(FocusPlace::fileList);
+    }
+    active = focus.is(FocusPlace::pathField);
     barSprite.setTexture(active ? focusedTexture : unfocusedTexture);
 }
 

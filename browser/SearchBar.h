@@ -9,6 +9,7 @@
 
 struct BrowserState;
 struct Frame;
+class KeyboardFocus;
 
 // The path field above the drive panel: it edits pathText a character at a time, in UTF-8, and
 // Enter asks the file list to list the typed path, once per press, and gives the keyboard back
@@ -21,8 +22,10 @@ public:
     // Typing into the bar edits the browser's path text while the vault is in use (unlocked, its
     // window focused); Enter asks for it to be listed.
     void handleEvent(const Frame& frame, const sf::Event& event, bool inUse, BrowserState& browser);
-    // A left press on the bar gives it focus, one elsewhere takes it away.
-    void updateFocus(const Frame& frame);
+    // A press on the bar gives it the keyboard, a press elsewhere takes the keyboard from it to
+    // the file list (or to what the press chose); the bar takes typing and is drawn focused
+    // while focus says it has the keyboard (Tab may bring it there too).
+    void updateFocus(const Frame& frame, KeyboardFocus& focus);
     void draw(sf::RenderTarget& target) const;
 
     sf::Texture focusedTexture;

@@ -251,27 +251,31 @@ TEST_F(BrowserTest, DriveListScrollsByOneTilePerNotchAndClipsToItsViewport) {
     EXPECT_EQ(app().browser.fileScroll, 0);
 }
 
-TEST_F(BrowserTest, FileListScrollsByOneRowAndLeftControlDefersTheNotch) {
+TEST_F(BrowserTest, FileListScrollsByAThirdOfItsViewAndLeftControlDefersTheNotch) {
+    for (int i = 0; i < 30; ++i) h.directories.folders["/"].push_back(file("song" + std::to_string(100 + i) + ".mp3"));
+    chooseDrive(0);
+    ASSERT_EQ(list().entries.size(), 33u);
+    const auto notch = static_cast<std::int32_t>(FileListPanel::wheelRows(list().visibleRows())) * FileListPanel::scrollPitch;
     const sf::Vector2f overFiles = FrameHarness::centreOf(list().viewport);
     wheel(1.f, overFiles);
     EXPECT_EQ(app().browser.fileScroll, 0);
     wheel(-1.f, overFiles);
     wheel(-1.f, overFiles);
-    EXPECT_EQ(app().browser.fileScroll, -72);
+    EXPECT_EQ(app().browser.fileScroll, -2 * notch);
     wheel(1.f, overFiles);
-    EXPECT_EQ(app().browser.fileScroll, -36);
+    EXPECT_EQ(app().browser.fileScroll, -notch);
     EXPECT_EQ(app().browser.driveScroll, 0);
 
     h.input.keys.insert(Key::LControl);
     wheel(-1.f, overFiles);
-    EXPECT_EQ(app().browser.fileScroll, -36);
+    EXPECT_EQ(app().browser.fileScroll, -notch);
     h.advance(frameStep);
     h.frame({FrameHarness::mouseMoveEvent(static_cast<int>(overFiles.x), static_cast<int>(overFiles.y))});
-    EXPECT_EQ(app().browser.fileScroll, -36);
+    EXPECT_EQ(app().browser.fileScroll, -notch);
     h.input.keys.erase(Key::LControl);
     h.advance(frameStep);
     h.frame({FrameHarness::mouseMoveEvent(static_cast<int>(overFiles.x), static_cast<int>(overFiles.y))});
-    EXPECT_EQ(app().browser.fileScroll, -72);
+    EXPECT_EQ(app().browser.fileScroll, -2 * notch);
 }
 
 TEST_F(BrowserTest, OnlyRowsWhoseBoxMeetsTheListAreaAreClickable) {
