@@ -12,10 +12,13 @@ namespace {
 // The dialog on its own, in the harness's window, with the pointer and keys set by hand.
 class ConfirmDialogTest : public ::testing::Test {
 protected:
-    // One frame of the dialog, open or shut by the caller's gate; the frame's presses are then spent.
+    // One frame of the dialog, open or shut by the caller's gate, after the window told the App
+    // of the keys and focus set since the last; the frame's presses are then spent.
     int step(bool active = true) {
+        for (const sf::Event& e : h.inputChanges()) h.app->handleEvent(e);
         const int chosen = dialog.update(h.app->frame(), active);
         h.app->pointerButtons.frameDone();
+        h.app->tracked.frameDone();
         return chosen;
     }
     void pointAt(const sf::Vector2f& point) { h.app->PointerRect.setPosition(point); }

@@ -40,6 +40,7 @@ private:
           PointerRect(app->PointerRect),
           ClickMarker(app->ClickMarker),
           pointerButtons(app->pointerButtons),
+          tracked(app->tracked),
           style(app->style),
           session(app->session),
           browser(app->browser),
@@ -83,6 +84,7 @@ public:
     sf::RectangleShape& PointerRect;
     sf::RectangleShape& ClickMarker;
     PointerButtons& pointerButtons;
+    TrackedInput& tracked;
     Style& style;
     Session& session;
     BrowserState& browser;

@@ -39,7 +39,6 @@ SandboxDirectory::~SandboxDirectory() {
 
 FrameHarness::FrameHarness(const std::function<void(const fs::path&)>& prepare) {
     if (prepare) prepare(sandbox.path());
-    services.input = &input;
     services.time = &time;
     services.shell = &shell;
     services.keyboardLayout = &keyboardLayout;
@@ -78,6 +77,42 @@ void FrameHarness::settleHelpers() {
     static_cast<void>(app->optionsPopup.settleWrites(std::chrono::seconds(10)));
 }
 
+std::vector<sf::Event> FrameHarness::withInputEvents(const std::vector<sf::Event>& events) {
+    const TrackedInput& tracked = app->tracked;
+    std::set<sf::Keyboard::Key> mentioned;
+    bool focusMentioned = false, moveMentioned = false;
+    for (const sf::Event& e : events) {
+        if (e.type == sf::Event::KeyPressed || e.type == sf::Event::KeyReleased) mentioned.insert(e.key.code);
+        focusMentioned = focusMentioned || e.type == sf::Event::GainedFocus || e.type == sf::Event::LostFocus;
+        moveMentioned = moveMentioned || e.type == sf::Event::MouseMoved;
+    }
+    std::vector<sf::Event> all;
+    const auto focusEvent = [](bool gained) {
+        sf::Event e{};
+        e.type = gained ? sf::Event::GainedFocus : sf::Event::LostFocus;
+        return e;
+    };
+    const bool focusChanges = !focusMentioned && input.focused != tracked.focused();
+    const bool moves = !moveMentioned && input.mouse != tracked.pointer();
+    if (focusChanges && !input.focused) all.push_back(focusEvent(false));
+    sf::Event left{};
+    left.type = sf::Event::MouseLeft;
+    if (moves) all.push_back(input.mouse == pointerOutside ? left : mouseMoveEvent(input.mouse.x, input.mouse.y));
+    if (focusChanges && input.focused) all.push_back(focusEvent(true));
+    // Keys the script pressed or let go of since the last frame; a focus event let go of every
+    // key, so those the script still holds are pressed again after it.
+    for (const sf::Keyboard::Key key : input.keys) {
+        const bool again = focusChanges && input.focused;
+        if (mentioned.count(key) == 0 && (again || keysReported.count(key) == 0)) all.push_back(keyEvent(key, true));
+    }
+    for (const sf::Keyboard::Key key : keysReported) {
+        if (mentioned.count(key) == 0 && input.keys.count(key) == 0) all.push_back(keyEvent(key, false));
+    }
+    keysReported = input.keys;
+    all.insert(all.end(), events.begin(), events.end());
+    return withButtonEvents(all);
+}
+
 std::vector<sf::Event> FrameHarness::withButtonEvents(const std::vector<sf::Event>& events) {
     std::vector<sf::Event> all = events;
     for (const sf::Event& e : events) {
@@ -104,7 +139,7 @@ void FrameHarness::frame(const std::vector<sf::Event>& events) {
     sf::Event ignored{};
     while (app->window.pollEvent(ignored)) {
     }
-    for (const sf::Event& e : withButtonEvents(events)) app->handleEvent(e);
+    for (const sf::Event& e : withInputEvents(events)) app->handleEvent(e);
     app->renderFrame();
     ++framesRun;
     settleListing();
@@ -117,7 +152,7 @@ sf::Image FrameHarness::captureFrame(const std::vector<sf::Event>& events) {
     sf::Event ignored{};
     while (app->window.pollEvent(ignored)) {
     }
-    for (const sf::Event& e : withButtonEvents(events)) app->handleEvent(e);
+    for (const sf::Event& e : withInputEvents(events)) app->handleEvent(e);
     app->window.clear(sf::Color(49, 64, 70, 200));
     ++framesRun;
     app->update();
