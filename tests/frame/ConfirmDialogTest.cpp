@@ -153,6 +153,19 @@ TEST_F(ConfirmDialogTest, EnterAndEscapePickTheirButtonsOncePerPress) {
     EXPECT_EQ(step(), 0);
 }
 
+// Pressed and let go of before a frame ran (two events the loop read at once): the frame after
+// sees the press, once.
+TEST_F(ConfirmDialogTest, AKeyTappedBetweenTwoFramesStillAnswersOnce) {
+    dialog.open("Question?", {"Save", "Discard", "Cancel"}, 0, 2);
+    static_cast<void>(step());
+    for (const auto& [key, expected] : {std::pair{sf::Keyboard::Enter, 0}, std::pair{sf::Keyboard::Escape, 2}}) {
+        h.app->handleEvent(FrameHarness::keyEvent(key, true));
+        h.app->handleEvent(FrameHarness::keyEvent(key, false));
+        EXPECT_EQ(step(), expected) << key;
+        EXPECT_EQ(step(), ConfirmDialog::noButton) << key;
+    }
+}
+
 TEST_F(ConfirmDialogTest, NoLabelsLeavesItClosed) {
     dialog.open("Question?", {}, 0, 0);
     EXPECT_FALSE(dialog.isOpen());
