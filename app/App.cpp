@@ -249,7 +249,7 @@ void App::handleEvent(const sf::Event& incoming) {
     if (event.type == sf::Event::Resized) followResize(sf::Vector2u(event.size.width, event.size.height));
 
     if (event.type == sf::Event::KeyPressed && frame().hasFocus()) {
-        // X11 gives a modifier's own event the state from before it; the tracked levels have it.
+        // The event's flags, or the modifier keys the events left down.
         const auto down = [this](sf::Keyboard::Key left, sf::Keyboard::Key right) {
             return keyDownNow(left) || keyDownNow(right);
         };
