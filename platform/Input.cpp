@@ -41,12 +41,20 @@ void TrackedInput::handle(const sf::Event& event) {
     case sf::Event::MouseButtonPressed:
     case sf::Event::MouseButtonReleased: {
         const int button = slot(event.mouseButton.button, sf::Mouse::ButtonCount);
+        // A press or release says where the pointer is: a window that appeared under a resting
+        // pointer has seen no move yet.
+        position = {event.mouseButton.x, event.mouseButton.y};
+        inside = true;
         if (button < 0) break;
         const bool down = event.type == sf::Event::MouseButtonPressed;
         buttonsDown[static_cast<std::size_t>(button)] = down;
         if (down) buttonsPressedInFrame[static_cast<std::size_t>(button)] = true;
         break;
     }
+    case sf::Event::MouseWheelScrolled:
+        position = {event.mouseWheelScroll.x, event.mouseWheelScroll.y};
+        inside = true;
+        break;
     case sf::Event::MouseMoved:
         // A drag that left the window still reports where the pointer is.
         position = {event.mouseMove.x, event.mouseMove.y};

@@ -29,7 +29,8 @@ inline const sf::Vector2i pointerOutside{-100000, -100000};
 
 // Keys down, buttons down, the pointer and focus, from the window's events alone. The App feeds it
 // every event of its event pass and tells it when a frame's update is done; it asks nothing of the
-// display server.
+// display server. The pointer is where the last move, press, release or wheel notch was (a window
+// shown under a resting pointer learns it from the first of them).
 //
 // A frame sees a press even when its release came in the same event pass (a quick tap, or two
 // events the loop read at once): keyPressed and buttonPressed answer "down now, or pressed since

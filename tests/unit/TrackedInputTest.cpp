@@ -33,6 +33,14 @@ sf::Event move(int x, int y) {
     e.mouseMove.y = y;
     return e;
 }
+sf::Event wheel(int x, int y) {
+    sf::Event e{};
+    e.type = sf::Event::MouseWheelScrolled;
+    e.mouseWheelScroll.delta = 1.f;
+    e.mouseWheelScroll.x = x;
+    e.mouseWheelScroll.y = y;
+    return e;
+}
 sf::Event plain(sf::Event::EventType type) {
     sf::Event e{};
     e.type = type;
@@ -68,7 +76,7 @@ TEST(TrackedInput, EventSequencesLeaveTheStateTheWindowReported) {
         {"released without a press", {key(Key::A, false)}, {{Key::A, false, false}}, {}, pointerOutside, true},
         {"focus lost with keys and buttons held",
          {key(Key::LControl), key(Key::S), button(Button::Left), plain(sf::Event::LostFocus)},
-         {{Key::LControl, false, false}, {Key::S, false, false}}, {{Button::Left, false, false}}, pointerOutside, false},
+         {{Key::LControl, false, false}, {Key::S, false, false}}, {{Button::Left, false, false}}, {5, 6}, false},
         {"focus gained lets go of what was held before",
          {plain(sf::Event::LostFocus), key(Key::A), plain(sf::Event::GainedFocus)}, {{Key::A, false, false}}, {},
          pointerOutside, true},
@@ -76,20 +84,20 @@ TEST(TrackedInput, EventSequencesLeaveTheStateTheWindowReported) {
          {key(Key::Unknown), key(static_cast<Key>(Key::KeyCount)), key(static_cast<Key>(Key::KeyCount + 40)),
           button(static_cast<Button>(Button::ButtonCount))},
          {{Key::Unknown, false, false}, {Key::A, false, false}, {static_cast<Key>(Key::KeyCount), false, false}},
-         {{static_cast<Button>(Button::ButtonCount), false, false}, {Button::Left, false, false}}, pointerOutside,
-         true},
+         {{static_cast<Button>(Button::ButtonCount), false, false}, {Button::Left, false, false}}, {5, 6}, true},
         {"pointer moves", {move(10, 20), move(30, 40)}, {}, {}, {30, 40}, true},
         {"a drag past the window's edge still reports", {move(10, 20), plain(sf::Event::MouseLeft), move(-5, 900)}, {},
          {}, {-5, 900}, true},
-        {"left, then a press", {move(10, 20), plain(sf::Event::MouseLeft), button(Button::Right)}, {},
-         {{Button::Right, true, true}}, pointerOutside, true},
+        {"left, then a press where it came back", {move(10, 20), plain(sf::Event::MouseLeft), button(Button::Right)},
+         {}, {{Button::Right, true, true}}, {5, 6}, true},
+        {"a wheel notch without a move before it", {wheel(70, 80)}, {}, {}, {70, 80}, true},
         {"a click between two frames", {button(Button::Left), button(Button::Left, false)}, {},
-         {{Button::Left, false, true}}, pointerOutside, true},
+         {{Button::Left, false, true}}, {5, 6}, true},
         {"and the frame after", {button(Button::Left), button(Button::Left, false), frameEnd}, {},
-         {{Button::Left, false, false}}, pointerOutside, true},
+         {{Button::Left, false, false}}, {5, 6}, true},
         {"resized under the pointer", {move(10, 20), plain(sf::Event::Resized)}, {}, {}, pointerOutside, true},
-        {"text and wheel change no level", {plain(sf::Event::TextEntered), plain(sf::Event::MouseWheelScrolled)},
-         {{Key::A, false, false}}, {{Button::Left, false, false}}, pointerOutside, true},
+        {"text changes no level", {plain(sf::Event::TextEntered)}, {{Key::A, false, false}},
+         {{Button::Left, false, false}}, pointerOutside, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
