@@ -92,7 +92,7 @@ public:
 
     // What the panels see of this frame: the window, input queries, window size, time, the
     // pointer rectangles and presses. The App reads its own input through it too.
-    [[nodiscard]] Frame frame() { return Frame{window, *services.input, *services.time, PointerRect, ClickMarker, pointerButtons}; }
+    [[nodiscard]] Frame frame() { return Frame{window, levels(), *services.time, PointerRect, ClickMarker, pointerButtons}; }
     // The window is still open: the loop goes on.
     [[nodiscard]] bool windowOpen() const { return window.isOpen(); }
 
@@ -123,9 +123,10 @@ private:
     // and are not let go since: their repeats type nothing into the text.
     std::vector<sf::Keyboard::Key> keysDown;
     std::vector<sf::Keyboard::Key> heldFromUnlock;
-    sf::Vector2f pointerSample;
-    sf::Vector2f pointerSnapshot;
-    Clock samplingClock;
+    // Keys, buttons, pointer and focus as the window's events tell them; the event pass feeds it.
+    TrackedInput tracked;
+    // A move of the pointer over the focused window was handled since the last update pass.
+    bool pointerMovedSinceUpdate = false;
 
     // The font the tool bar, pop-ups and dialogs share, and every picture the window draws.
     Style style;
@@ -190,6 +191,15 @@ private:
     // A new size of the window: the view and the layout follow, the window stays.
     void followResize(sf::Vector2u size);
     void updateSeparators();
+    // What the panels read of keys, buttons, pointer and focus: the tracked events, unless the
+    // services script levels instead.
+    [[nodiscard]] const Input& levels() const {
+        return services.input != nullptr ? *services.input : static_cast<const Input&>(tracked);
+    }
+    // A key's level as the last event left it (no press of the frame kept past its release).
+    [[nodiscard]] bool keyDownNow(sf::Keyboard::Key key) const {
+        return services.input != nullptr ? services.input->keyPressed(key) : tracked.keyDown(key);
+    }
     void updatePointerMoved();
     void updatePointerRects();
     LoopHost& loopHost() { return options.loopHost != nullptr ? *options.loopHost : systemLoopHost; }

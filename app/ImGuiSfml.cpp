@@ -404,7 +404,7 @@ void ImGuiSfml::update(sf::RenderWindow& window, const Input& input, sf::Time dt
     io.DisplaySize = ImVec2(static_cast<float>(size.x), static_cast<float>(size.y));
 
     const bool focused = input.hasFocus(window);
-    if (focused) {
+    if (focused && input.mousePosition(window) != pointerOutside) {
         const sf::Vector2i mouse = input.mousePosition(window);
         io.MousePos = ImVec2(static_cast<float>(mouse.x), static_cast<float>(mouse.y));
     } else {
