@@ -89,10 +89,10 @@ WindowWait::Ended WindowWait::wait(const sf::Window& /*window*/, sf::Time timeou
     // it; the context it made current for drawing the window names it.
     Display* display = glXGetCurrentDisplay();
     if (display != nullptr) {
-        // Requests still buffered would hold back the replies and events they cause.
+        // Requests still buffered would hold back the replies and events they cause. Xlib's
+        // queue is not looked at: SFML takes only its own windows' events from it, and events
+        // left there for others (a window manager's) would end every wait at once.
         XFlush(display);
-        // Events Xlib read meanwhile wait in its queue, not on the connection.
-        if (XEventsQueued(display, QueuedAlready) > 0) return Ended::input;
     }
     const sf::Int64 micros = std::clamp<sf::Int64>(timeout.asMicroseconds(), 0, longestWaitMicros);
     timespec span{};

@@ -2,7 +2,10 @@
 // reads the mouse buttons and keys as levels once per frame and presents every frame it runs, so
 // N repaints after an input change mean its frames have seen that change: this is how the tests
 // know a press was held long enough, however loaded the machine is.
-// Usage: wait_frames <window id> <repaints> <deadline in seconds>
+// The program draws only when something changed; with "ask" the tool asks for each repaint it
+// waits for, by an Expose sent to the window (to the clients that watch its exposures), after the
+// input the test gave before it: each repaint then comes from a frame that saw that input.
+// Usage: wait_frames <window id> <repaints> <deadline in seconds> [ask]
 // Prints the repaints counted and the seconds taken; exit status 0 when all came in time, 1 at
 // the deadline, 2 on bad use, 3 when the window is gone.
 #include <X11/Xlib.h>
@@ -12,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -25,10 +29,11 @@ int noteError(Display*, XErrorEvent* error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s <window id> <repaints> <deadline in seconds>\n", argv[0]);
+    if (argc != 4 && !(argc == 5 && std::strcmp(argv[4], "ask") == 0)) {
+        std::fprintf(stderr, "usage: %s <window id> <repaints> <deadline in seconds> [ask]\n", argv[0]);
         return 2;
     }
+    const bool ask = argc == 5;
     const Window window = static_cast<Window>(std::strtoul(argv[1], nullptr, 0));
     const long wanted = std::strtol(argv[2], nullptr, 10);
     const double deadline = std::strtod(argv[3], nullptr);
@@ -65,6 +70,17 @@ int main(int argc, char** argv) {
         XNextEvent(display, &event);
     }
     XDamageSubtract(display, damage, None, None);
+    const auto askForRepaint = [&] {
+        if (!ask) return;
+        XEvent expose{};
+        expose.xexpose.type = Expose;
+        expose.xexpose.display = display;
+        expose.xexpose.window = window;
+        expose.xexpose.width = 1;
+        expose.xexpose.height = 1;
+        XSendEvent(display, window, False, ExposureMask, &expose);
+    };
+    askForRepaint();
     XFlush(display);
 
     const auto start = std::chrono::steady_clock::now();
@@ -79,6 +95,7 @@ int main(int argc, char** argv) {
             if (event.type == damageEvent + XDamageNotify) {
                 XDamageSubtract(display, damage, None, None);
                 ++counted;
+                if (counted < wanted) askForRepaint();
             }
         }
         XFlush(display);
