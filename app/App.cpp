@@ -350,7 +350,13 @@ void App::updatePointerRects() {
 void App::update() {
     // The atlas changes only here, before the frame begins: glyphs wanted in the last frame, a new zoom.
     editorFonts.prepare(imgui, editorPixels());
-    imgui.update(window, *services.input, sf::seconds(1.f / 144.f));
+    // ImGui's clock (double clicks, its delays) follows the time between frames, which is no
+    // longer a fixed step: frames come only when something changed.
+    const sf::Time imguiNow = services.time->now();
+    const sf::Time sinceLast = imguiUpdated ? imguiNow - imguiUpdatedAt : sf::Time::Zero;
+    imguiUpdatedAt = imguiNow;
+    imguiUpdated = true;
+    imgui.update(window, *services.input, sinceLast);
     // The desktop decides whether the window comes to the front or asks for attention.
     if (options.instance != nullptr && options.instance->takeRaiseRequest()) frame().window.requestFocus();
     updateSeparators();

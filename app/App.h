@@ -108,6 +108,9 @@ private:
     Services services;
     AppOptions options;
     ImGuiSfml imgui;
+    // When ImGui's frame last began.
+    sf::Time imguiUpdatedAt;
+    bool imguiUpdated = false;
     // The editor's font at the zoom's size, with the fallbacks and glyphs added as they are shown.
     EditorFonts editorFonts{"src/Fonts/consolas.TTF", fallbackFontPaths()};
     // The buffer's changes() and revision() when the editor's text was last looked through for glyphs.

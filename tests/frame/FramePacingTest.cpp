@@ -383,3 +383,42 @@ TEST_F(FramePacingTest, ClocksKeepWallClockTimeWithoutIdleFrames) {
 }
 
 }  // namespace
+
+namespace {
+
+// ImGui's clock follows the time between frames: two clicks a second apart, with no frames
+// between them, are two clicks and not a double click (which would select the word).
+TEST_F(FramePacingTest, ClicksFarApartInTimeAreNoDoubleClickWhateverTheFramesBetween) {
+    openEditor(true);
+    ASSERT_TRUE(app().document.editorBuffer.assign("hello world"));
+    host.redrawAt(h.time.now());
+    settle();
+    const sf::Vector2f word = app().editorPanel.editor.pointOf(2) + sf::Vector2f(1.f, 5.f);
+    const sf::Vector2i at(static_cast<int>(word.x), static_cast<int>(word.y));
+    const struct {
+        const char* label;
+        sf::Time apart;
+        bool selected;
+    } pairs[] = {
+        {"a second apart", sf::seconds(1.f), false},
+        {"a tenth of a second apart", sf::milliseconds(100), true},
+    };
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE(pair.label);
+        const sf::Time first = h.time.now() + sf::milliseconds(400);
+        for (const sf::Time click : {first, first + pair.apart}) {
+            host.arriveAt(click, FrameHarness::mouseMoveEvent(at.x, at.y));
+            host.arriveAt(click, FrameHarness::buttonEvent(sf::Mouse::Left, true, at));
+            host.arriveAt(click + sf::milliseconds(30), FrameHarness::buttonEvent(sf::Mouse::Left, false, at));
+        }
+        h.input.mouse = at;
+        run(pair.apart + sf::seconds(1.f));
+        EXPECT_EQ(!app().editorPanel.editor.model().selection().empty(), pair.selected);
+        // Away from the word, and a click elsewhere in time to start afresh.
+        host.arriveAt(h.time.now() + sf::seconds(1.f), FrameHarness::buttonEvent(sf::Mouse::Left, true, at));
+        host.arriveAt(h.time.now() + sf::seconds(1.f), FrameHarness::buttonEvent(sf::Mouse::Left, false, at));
+        run(sf::seconds(3.f));
+    }
+}
+
+}  // namespace
