@@ -156,21 +156,23 @@ TEST_F(FramePacingTest, AnIdleMinuteDrawsNothingButTheCaretsBlink) {
         VaultStage stage;
         bool focused;
         bool editor, steadyCaret;
-        std::size_t frames;
+        bool blinks;
     } states[] = {
-        {"set-up", VaultStage::setUp, true, false, false, 0},
-        {"locked", VaultStage::locked, true, false, false, 0},
-        {"locked, unfocused", VaultStage::locked, false, false, false, 0},
-        {"unlocked", VaultStage::unlocked, true, false, false, 0},
-        {"unlocked, unfocused", VaultStage::unlocked, false, false, false, 0},
-        // The caret shows and hides every half second: two frames a second, no more.
-        {"editing", VaultStage::unlocked, true, true, false, 120},
-        {"editing, steady caret", VaultStage::unlocked, true, true, true, 0},
-        {"editing, unfocused", VaultStage::unlocked, false, true, false, 0},
+        {"set-up", VaultStage::setUp, true, false, false, false},
+        {"locked", VaultStage::locked, true, false, false, false},
+        {"locked, unfocused", VaultStage::locked, false, false, false, false},
+        {"unlocked", VaultStage::unlocked, true, false, false, false},
+        {"unlocked, unfocused", VaultStage::unlocked, false, false, false, false},
+        // The caret shows and hides every half second, two frames a second and no more, until
+        // ten seconds after the click that put it there.
+        {"editing", VaultStage::unlocked, true, true, false, true},
+        {"editing, steady caret", VaultStage::unlocked, true, true, true, false},
+        {"editing, unfocused", VaultStage::unlocked, false, true, false, false},
     };
     for (const auto& state : states) {
         SCOPED_TRACE(state.label);
         if (state.editor) openEditor(state.steadyCaret);
+        const sf::Time clicked = h.time.now();
         if (!state.editor) app().content.editorOpen = false;
         app().session.stage = state.stage;
         h.input.focused = state.focused;
@@ -179,13 +181,18 @@ TEST_F(FramePacingTest, AnIdleMinuteDrawsNothingButTheCaretsBlink) {
         settle();
         const int waitsBefore = host.waits;
         const std::vector<sf::Time> starts = run(sf::seconds(60.f));
-        ASSERT_EQ(starts.size(), state.frames);
-        if (!starts.empty()) {
+        if (state.blinks) {
+            // Settling took 3 of its 10 seconds.
+            ASSERT_GE(starts.size(), 12u);
             EXPECT_EQ(shortestGap(starts), CaretBlink::phase);
             EXPECT_EQ(longestGap(starts), CaretBlink::phase);
+            EXPECT_LE(starts.back() - clicked, CaretBlink::blinksFor);
+            EXPECT_TRUE(app().editorPanel.editor.caretBlink().visible(h.time.now())) << "it ends shown";
+        } else {
+            EXPECT_EQ(starts.size(), 0u);
         }
         // The loop slept between them: one wait per frame, and one that ran into the minute's end.
-        EXPECT_EQ(host.waits - waitsBefore, static_cast<int>(state.frames) + 1);
+        EXPECT_EQ(host.waits - waitsBefore, static_cast<int>(starts.size()) + 1);
         app().session.stage = VaultStage::unlocked;
         h.input.focused = true;
     }

@@ -20,6 +20,7 @@ TEST(CaretBlinkTest, ShowsAndHidesEachHalfSecondFromItsLastRestart) {
         {phase, false, phase * sf::Int64{2}},
         {phase * sf::Int64{2}, true, phase * sf::Int64{3}},
         {phase * sf::Int64{3} + sf::milliseconds(250), false, phase * sf::Int64{4}},
+        {CaretBlink::blinksFor - phase, false, CaretBlink::blinksFor},
     };
     for (const auto& t : times) {
         SCOPED_TRACE(t.at.asMilliseconds());
@@ -27,6 +28,12 @@ TEST(CaretBlinkTest, ShowsAndHidesEachHalfSecondFromItsLastRestart) {
         EXPECT_EQ(blink.nextChange(since + t.at), since + t.next);
         // Never more than two changes a second.
         EXPECT_GE(blink.nextChange(since + t.at) - (since + t.at), sf::Time::Zero);
+    }
+    // Left alone long enough, it stays on with no more changes.
+    for (const sf::Time after : {CaretBlink::blinksFor, CaretBlink::blinksFor + sf::milliseconds(250),
+                                 CaretBlink::blinksFor + phase, sf::seconds(3600.f)}) {
+        EXPECT_TRUE(blink.visible(since + after)) << after.asMilliseconds();
+        EXPECT_EQ(blink.nextChange(since + after), CaretBlink::never) << after.asMilliseconds();
     }
     // A key while hidden shows it again, for a whole half second.
     blink.restart(since + phase + sf::milliseconds(100));
