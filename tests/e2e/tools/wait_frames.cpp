@@ -4,8 +4,10 @@
 // know a press was held long enough, however loaded the machine is.
 // The program draws only when something changed; with "ask" the tool asks for each repaint it
 // waits for, by an Expose sent to the window (to the clients that watch its exposures), after the
-// input the test gave before it: each repaint then comes from a frame that saw that input.
-// Usage: wait_frames <window id> <repaints> <deadline in seconds> [ask]
+// input the test gave before it: each repaint then comes from a frame that saw that input. Wine
+// repaints an exposed window from its own copy without the program; "nudge" asks there by moving
+// the pointer a pixel over the window, right and back by turns (a move the program draws for).
+// Usage: wait_frames <window id> <repaints> <deadline in seconds> [ask|nudge]
 // Prints the repaints counted and the seconds taken; exit status 0 when all came in time, 1 at
 // the deadline, 2 on bad use, 3 when the window is gone.
 #include <X11/Xlib.h>
@@ -29,11 +31,12 @@ int noteError(Display*, XErrorEvent* error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4 && !(argc == 5 && std::strcmp(argv[4], "ask") == 0)) {
-        std::fprintf(stderr, "usage: %s <window id> <repaints> <deadline in seconds> [ask]\n", argv[0]);
+    const bool nudge = argc == 5 && std::strcmp(argv[4], "nudge") == 0;
+    const bool ask = nudge || (argc == 5 && std::strcmp(argv[4], "ask") == 0);
+    if (argc != 4 && !ask) {
+        std::fprintf(stderr, "usage: %s <window id> <repaints> <deadline in seconds> [ask|nudge]\n", argv[0]);
         return 2;
     }
-    const bool ask = argc == 5;
     const Window window = static_cast<Window>(std::strtoul(argv[1], nullptr, 0));
     const long wanted = std::strtol(argv[2], nullptr, 10);
     const double deadline = std::strtod(argv[3], nullptr);
@@ -70,6 +73,8 @@ int main(int argc, char** argv) {
         XNextEvent(display, &event);
     }
     XDamageSubtract(display, damage, None, None);
+    bool nudgeFrom = false, nudgedRight = false;
+    int nudgeX = 0, nudgeY = 0;
     const auto askForRepaint = [&] {
         if (!ask) return;
         XEvent expose{};
@@ -79,6 +84,27 @@ int main(int argc, char** argv) {
         expose.xexpose.width = 1;
         expose.xexpose.height = 1;
         XSendEvent(display, window, False, ExposureMask, &expose);
+        if (!nudge) return;
+        // The pointer goes a pixel right, and back at the next ask: Wine sends no move for a
+        // pointer that ends where it was. It starts where it is over the window; one outside is
+        // first brought to the window's lower right corner, where the tests rest it over nothing.
+        if (!nudgeFrom) {
+            Window root = 0, child = 0;
+            int rootX = 0, rootY = 0, x = 0, y = 0;
+            unsigned int mask = 0;
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(display, window, &attributes)) return;
+            XQueryPointer(display, window, &root, &child, &rootX, &rootY, &x, &y, &mask);
+            if (x < 0 || y < 0 || x >= attributes.width - 1 || y >= attributes.height) {
+                x = attributes.width - 3;
+                y = attributes.height - 3;
+            }
+            nudgeX = x;
+            nudgeY = y;
+            nudgeFrom = true;
+        }
+        nudgedRight = !nudgedRight;
+        XWarpPointer(display, None, window, 0, 0, 0, 0, nudgeX + (nudgedRight ? 1 : 0), nudgeY);
     };
     askForRepaint();
     XFlush(display);
