@@ -78,7 +78,7 @@ App::App(const Services& services_, AppOptions options_)
     loadClipboardEraseSeconds(clipboardEraseSeconds);
     loadSoftWrap(softWrap);
     loadSteadyCaret(steadyCaret);
-    drivePanel = std::make_unique<DrivePanel>(frame().time(), style.fallbacks);
+    drivePanel = std::make_unique<DrivePanel>(frame().time(), style.fallbacks, style.pictures);
     driveSizeProbes.threads = services.threads;
     drivePanel->scan(services.drives, driveTiles, driveSizeProbes);
     reportScanProblem();

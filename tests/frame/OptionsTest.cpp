@@ -70,11 +70,11 @@ TEST_F(OptionsTest, OpenPopupLaysOutBothGroupsAndShowsTheValues) {
     EXPECT_EQ(app().optionsPopup.lockValue.getString().toAnsiString(), "5 min");
     EXPECT_EQ(app().optionsPopup.clipboardValue.getString().toAnsiString(), "10 sec");
     EXPECT_EQ(app().optionsPopup.wrapValue.getString().toAnsiString(), "on");
-    EXPECT_EQ(app().optionsPopup.wrapBox.getTextureRect(), Style::boxTickedFrame);
+    EXPECT_EQ(app().optionsPopup.wrapBox.getTextureRect(), app().style.pictures.frame(Picture::checkBox, SheetFrame::ticked));
+    EXPECT_EQ(app().optionsPopup.lockMinus.getTextureRect(), app().style.pictures.frame(Picture::arrows, SheetFrame::minus));
+    EXPECT_EQ(app().optionsPopup.lockPlus.getTextureRect(), app().style.pictures.frame(Picture::arrows, SheetFrame::plus));
     EXPECT_EQ(app().optionsPopup.caretValue.getString().toAnsiString(), "yes");
-    EXPECT_EQ(app().optionsPopup.caretBox.getTextureRect(), Style::boxTickedFrame);
-    EXPECT_EQ(app().optionsPopup.lockMinus.getTextureRect(), sf::IntRect(0, 0, 174, 174));
-    EXPECT_EQ(app().optionsPopup.lockPlus.getTextureRect(), sf::IntRect(175, 0, 174, 174));
+    EXPECT_EQ(app().optionsPopup.caretBox.getTextureRect(), app().style.pictures.frame(Picture::checkBox, SheetFrame::ticked));
 
     // The arrow under the pointer at full opacity, the others dimmed.
     h.moveTo(FrameHarness::centreOf(app().optionsPopup.clipboardPlus));
@@ -148,18 +148,17 @@ TEST_F(OptionsTest, SwitchesToggleOncePerPressAndAreKeptForTheNextStart) {
         const char* file;
         std::string changedLine, backLine;
         const char* changedValue;
-        sf::IntRect changedFrame;
         const char* saved;
     } switches[] = {
         {"soft wrap", &OptionsPopup::wrapBox, &OptionsPopup::wrapValue,
          [](AppHarness& a) -> bool& { return a.softWrap; }, true, "SoftWrapPreferences.txt",
-         "Soft wrap (1 on, 0 off): 0\n", "Soft wrap (1 on, 0 off): 1\n", "off", Style::boxEmptyFrame,
+         "Soft wrap (1 on, 0 off): 0\n", "Soft wrap (1 on, 0 off): 1\n", "off",
          "Saved the soft wrap setting"},
         // Ticked while the caret blinks; unticked, it stays steady.
         {"steady caret", &OptionsPopup::caretBox, &OptionsPopup::caretValue,
          [](AppHarness& a) -> bool& { return a.steadyCaret; }, false, "CaretPreferences.txt",
          "Steady caret (1 steady, 0 blinking): 1\n", "Steady caret (1 steady, 0 blinking): 0\n", "no, steady",
-         Style::boxEmptyFrame, "Saved the caret setting"},
+         "Saved the caret setting"},
     };
     for (const auto& sw : switches) {
         SCOPED_TRACE(sw.label);
@@ -174,7 +173,8 @@ TEST_F(OptionsTest, SwitchesToggleOncePerPressAndAreKeptForTheNextStart) {
         h.frames(1);
         EXPECT_EQ(sw.flag(app()), !sw.initially);
         EXPECT_EQ((app().optionsPopup.*sw.value).getString().toAnsiString(), sw.changedValue);
-        EXPECT_EQ((app().optionsPopup.*sw.box).getTextureRect(), sw.changedFrame);
+        EXPECT_EQ((app().optionsPopup.*sw.box).getTextureRect(),
+                  app().style.pictures.frame(Picture::checkBox, SheetFrame::empty));
         EXPECT_EQ(readFile(file), Paths::asTextFile(sw.changedLine));
         EXPECT_EQ(app().status.message(), sw.saved);
 
