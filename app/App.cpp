@@ -47,15 +47,22 @@ void applyVaultStyle() {
     c[ImGuiCol_ScrollbarGrabHovered] = rgb(26, 188, 156, 0.8f);
     c[ImGuiCol_ScrollbarGrabActive] = rgb(26, 188, 156);
     c[ImGuiCol_Border] = rgb(72, 96, 105);
+    // ImGui's own text fields draw a steady caret: a blink on its frame count would need frames
+    // the loop no longer runs.
+    ImGui::GetIO().ConfigInputTextCursorBlink = false;
 }
 
 }  // namespace
 
 App::App(const Services& services_, AppOptions options_)
-    : services(services_),
+    : wakingThreads(*services_.threads, windowWait),
+      services(services_),
       options(options_),
       PointerRect(makePointerShape()),
       ClickMarker(makePointerShape()) {
+    services.threads = &wakingThreads;
+    // A later start on the folder asks for the window while the loop may sleep.
+    if (options.instance != nullptr) options.instance->onRaise(windowWait.waker());
     createWindow("Larkvane v. 1.1 open", initialWindowSize);
     if (windowIcon.loadFromFile("src/Textures/icon.png")) {
         window.setIcon(windowIcon.getSize().x, windowIcon.getSize().y, windowIcon.getPixelsPtr());
@@ -69,6 +76,7 @@ App::App(const Services& services_, AppOptions options_)
     loadAutoLockMinutes(session.autoLockMinutes);
     loadClipboardEraseSeconds(clipboardEraseSeconds);
     loadSoftWrap(softWrap);
+    loadSteadyCaret(steadyCaret);
     drivePanel = std::make_unique<DrivePanel>(frame().time(), style.fallbacks, style.pictures);
     driveSizeProbes.threads = services.threads;
     drivePanel->scan(services.drives, driveTiles, driveSizeProbes);
@@ -124,6 +132,7 @@ void App::createWindow(const sf::String& title, sf::Vector2u size) {
     // window's events tell it.
     tracked.start(window.hasFocus());
     services.sessionEvents->wakeWindow(window.getSystemHandle());
+    windowWait.watch(window.getSystemHandle());
     // The loop keeps to the frame rate itself (FramePacer): the window's limiter would sleep
     // inside display, where input can't cut the wait short.
 }
@@ -142,17 +151,16 @@ void App::followResize(sf::Vector2u size) {
     }
 }
 
-void App::loopStep() {
-    waitForFrame();
-    LoopHost& host = loopHost();
+bool App::loopStep() {
+    if (!waitForFrame()) return false;
     const sf::Time start = frame().time().now();
-    const sf::Time processorBefore = host.processorTime();
     runFrame();
     pacer.setLimited(options.limitFrameRate);
-    pacer.afterFrame(pacingFacts(start, host.processorTime() - processorBefore));
+    pacer.afterFrame(pacingFacts(start));
+    return true;
 }
 
-void App::waitForFrame() {
+bool App::waitForFrame() {
     LoopHost& host = loopHost();
     for (;;) {
         bool arrived = false;
@@ -162,37 +170,29 @@ void App::waitForFrame() {
             arrived = true;
         }
         const sf::Time now = frame().time().now();
-        // The user left the machine: the frame that locks runs now, not at the next idle one.
-        if (arrived || services.sessionEvents->lockRequestPending()) pacer.inputArrived(now);
-        if (now >= pacer.due()) return;
-        host.waitForInput(window, pacer.due() - now);
+        // The user left the machine: the frame that locks runs now, not at the next deadline.
+        if (arrived || services.sessionEvents->lockRequestPending()) pacer.arrived(now);
+        if (now >= pacer.due()) return true;
+        switch (host.waitForInput(window, pacer.due() - now)) {
+            case LoopHost::Woken::events: break;
+            case LoopHost::Woken::redraw: pacer.arrived(frame().time().now()); break;
+            case LoopHost::Woken::ended: return false;
+        }
     }
 }
 
-FramePacer::FrameFacts App::pacingFacts(sf::Time start, sf::Time cost) {
+FramePacer::FrameFacts App::pacingFacts(sf::Time start) {
     FramePacer::FrameFacts facts;
     facts.start = start;
-    facts.cost = cost;
     const Frame now = frame();
-    facts.focused = now.hasFocus();
-    // A held button keeps frames coming (a drag in the editor, a held option arrow); nothing acts
-    // on this reading.
-    const auto buttonDown = [this](sf::Mouse::Button button) { return levels().buttonPressed(button); };
-    // Pointer and buttons count only for the focused window: another program's window may have
-    // them meanwhile; events still reach this window's queue when the pointer crosses it.
-    const bool pointerMoved = PointerRect.getPosition() != pacedPointer;
-    pacedPointer = PointerRect.getPosition();
-    facts.input = eventsHandled > 0 ||
-                  (facts.focused && (pointerMoved || editorPanel.keyHeld || buttonDown(sf::Mouse::Left) ||
-                                     buttonDown(sf::Mouse::Right) || buttonDown(sf::Mouse::Middle)));
-    eventsHandled = 0;
+    facts.settling = std::exchange(settlingEvents, 0) > 0;
+    // A held button keeps frames coming (a drag in the editor, a held option arrow), from the
+    // presses the window's events told; only while the window has focus.
+    facts.held = now.hasFocus() && (pointerButtons.isHeld(sf::Mouse::Left) || pointerButtons.isHeld(sf::Mouse::Right) ||
+                                    pointerButtons.isHeld(sf::Mouse::Middle));
     // Only what the vault draws moves: its panels draw while unlocked and focused.
     facts.animating = inUse() && (drivePanel->barsGrowing() || fileListPanel.rowsAppearing(browser.fileScroll) ||
                                   fileMenu.toolTipPending());
-    // Work on a helper whose answer the frame shows: an unlock check, an export, a preference write.
-    facts.animating = facts.animating ||
-                      (facts.focused && session.stage == VaultStage::locked && unlockScreen.checking()) ||
-                      exportPopup.exporting() || optionsPopup.writing();
     facts.nextClockChange = nextClockChange();
     return facts;
 }
@@ -200,22 +200,27 @@ FramePacer::FrameFacts App::pacingFacts(sf::Time start, sf::Time cost) {
 sf::Time App::nextClockChange() {
     const sf::Time now = frame().time().now();
     sf::Time next = FramePacer::never;
+    // A deadline this frame already passed is being acted on (a draft written on its helper,
+    // whose end wakes the loop); it must not hide the ones still to come.
+    const auto consider = [&](sf::Time at) {
+        if (at > now) next = std::min(next, at);
+    };
     const bool unlocked = session.stage == VaultStage::unlocked;
     if (unlocked) {
         const sf::Time lockAfter = sf::microseconds(std::int64_t{session.autoLockMinutes} * 60 * 1000000);
-        next = now + (lockAfter - session.idleClock.getElapsedTime()) + FramePacer::clockMargin;
+        consider(now + (lockAfter - session.idleClock.getElapsedTime()) + FramePacer::clockMargin);
     }
     // A listing under way is shown as not answering once its wait is over.
     if (unlocked && fileListPanel.listing.awaitingDeadline()) {
-        next = std::min(next, fileListPanel.listing.deadline() + FramePacer::clockMargin);
+        consider(fileListPanel.listing.deadline() + FramePacer::clockMargin);
     }
     // A draft of unsaved edits falls due.
-    if (unlocked && drafts.schedule.pending()) {
-        next = std::min(next, drafts.schedule.deadline() + FramePacer::clockMargin);
-    }
+    if (unlocked && drafts.schedule.pending()) consider(drafts.schedule.deadline() + FramePacer::clockMargin);
     const sf::Time untilClipboard = generatorPanel.untilClockChange(clipboardClock, clipboardEraseSeconds,
                                                                     content.generatorOpen, inUse());
-    if (untilClipboard != FramePacer::never) next = std::min(next, now + untilClipboard + FramePacer::clockMargin);
+    if (untilClipboard != FramePacer::never) consider(now + untilClipboard + FramePacer::clockMargin);
+    // The editor's caret blinks while it has the typing; it is drawn only while the vault is in use.
+    if (inUse() && content.editorOpen) consider(editorPanel.editor.nextCaretChange(now));
     return next;
 }
 
@@ -233,7 +238,11 @@ void App::processEvents() {
 }
 
 void App::handleEvent(const sf::Event& incoming) {
-    ++eventsHandled;
+    // Keys and typed text show in the frame that handles them; ImGui lays out what a press, a
+    // move, focus or a new size opened in the frame after.
+    const bool keyboard = incoming.type == sf::Event::KeyPressed || incoming.type == sf::Event::KeyReleased ||
+                          incoming.type == sf::Event::TextEntered;
+    if (!keyboard) ++settlingEvents;
     bool f5Started = false;
     event = incoming;
     // Only movement over this window while it has focus is activity: the pointer crossing other
@@ -349,7 +358,13 @@ void App::updatePointerRects() {
 void App::update() {
     // The atlas changes only here, before the frame begins: glyphs wanted in the last frame, a new zoom.
     editorFonts.prepare(imgui, editorPixels());
-    imgui.update(window, levels(), sf::seconds(1.f / 144.f));
+    // ImGui's clock (double clicks, its delays) follows the time between frames, which is no
+    // longer a fixed step: frames come only when something changed.
+    const sf::Time imguiNow = services.time->now();
+    const sf::Time sinceLast = imguiUpdated ? imguiNow - imguiUpdatedAt : sf::Time::Zero;
+    imguiUpdatedAt = imguiNow;
+    imguiUpdated = true;
+    imgui.update(window, levels(), sinceLast);
     // The desktop decides whether the window comes to the front or asks for attention.
     if (options.instance != nullptr && options.instance->takeRaiseRequest()) frame().window.requestFocus();
     updateSeparators();
@@ -410,6 +425,7 @@ void App::update() {
     }
     session.keyActivity = editorPanel.keyHeld;
     editorPanel.editor.setWrap(softWrap);
+    editorPanel.editor.caretBlink().setSteady(steadyCaret);
     editorPanel.update(now, active, content, document, unsaved,
                        fileMenu.newFileFormOpen || fileMenu.deleteDialogOpen || unsaved.asking() ||
                            startDialog.isOpen(),
@@ -445,7 +461,7 @@ void App::update() {
                            requests, status, ExportIo{*services.durableIo, *services.threads});
         optionsPopup.takeWrites(status);
         if (active) {
-            optionsPopup.update(now, keystrokes, content, session.autoLockMinutes, clipboardEraseSeconds, softWrap,
+            optionsPopup.update(now, keystrokes, content, session.autoLockMinutes, clipboardEraseSeconds, softWrap, steadyCaret,
                                 *services.durableIo, *services.threads);
         }
         // An open pop-up covers the menu's form and dialog, and keeps them closed.

@@ -9,6 +9,7 @@
 
 #include "ui/ContentPanels.h"
 #include "app/FramePacing.h"
+#include "app/WakingThreads.h"
 #include "ui/Frame.h"
 #include "app/EditorFonts.h"
 #include "app/ImGuiSfml.h"
@@ -35,6 +36,7 @@
 #include "platform/InstanceLock.h"
 #include "platform/Services.h"
 #include "platform/TimeSource.h"
+#include "platform/WindowWait.h"
 #include "tools/DonatePanel.h"
 #include "tools/GeneratorPanel.h"
 #include "tools/WifiGuard.h"
@@ -62,8 +64,9 @@ public:
     ~App();
 
     // One turn of the program's loop: waits until the next frame is due, reading the window's
-    // events meanwhile, runs the frame, and decides when the next one is due (FramePacer).
-    void loopStep();
+    // events meanwhile, runs the frame, and decides when the next one is due (FramePacer). False
+    // when the loop host ended the wait without a frame (a test's horizon).
+    bool loopStep();
     // One frame: the event pass, clear, the update pass, both draw passes, display.
     void runFrame();
     // The event pass over the window's pending events.
@@ -99,9 +102,15 @@ public:
 private:
     friend class AppHarness;
 
+    // The loop's sleep, and the helper threads that cut it short when their work is done.
+    WindowWait windowWait;
+    WakingThreads wakingThreads;
     Services services;
     AppOptions options;
     ImGuiSfml imgui;
+    // When ImGui's frame last began.
+    sf::Time imguiUpdatedAt;
+    bool imguiUpdated = false;
     // The editor's font at the zoom's size, with the fallbacks and glyphs added as they are shown.
     EditorFonts editorFonts{"src/Fonts/consolas.TTF", fallbackFontPaths()};
     // The buffer's changes() and revision() when the editor's text was last looked through for glyphs.
@@ -155,6 +164,8 @@ private:
     std::int32_t clipboardEraseSeconds = 10;
     // Long lines wrap at the editor's edge; the options pop-up turns it off and on.
     bool softWrap = true;
+    // The editor's caret drawn steadily instead of blinking; the options pop-up turns it on and off.
+    bool steadyCaret = false;
 
     SetupScreen setupScreen{services.keyboardLayout, *services.random, style.fallbacks, style.pictures};
     UnlockScreen unlockScreen{*services.random, style.fallbacks, style.pictures};
@@ -177,12 +188,12 @@ private:
     sf::Vector2u createdSize;
     // The window was resized since it was created; its title then says so.
     bool resizedOnce = false;
-    SystemLoopHost systemLoopHost;
+    SystemLoopHost systemLoopHost{windowWait};
     FramePacer pacer;
     // Events read while the loop waited; the next event pass handles them first.
     std::vector<sf::Event> waitingEvents;
-    int eventsHandled = 0;  // since the last pacing decision
-    sf::Vector2f pacedPointer;  // the pointer at the last pacing decision
+    // Since the last pacing decision: events whose effect shows a frame later.
+    int settlingEvents = 0;
     // Enter in the browser rescans the drives once per press, not per event while it is held:
     // rescanning reloads every tile's textures and fonts.
     PressEdge rescanEnterPress;
@@ -203,7 +214,8 @@ private:
     void updatePointerMoved();
     void updatePointerRects();
     LoopHost& loopHost() { return options.loopHost != nullptr ? *options.loopHost : systemLoopHost; }
-    void waitForFrame();
+    // Waits until the next frame is due; false when the host ended the wait first.
+    bool waitForFrame();
     // Carries out requests, in this order: the save (while the key is there), the document
     // opened, the listing read again, the editor closed, the pop-up opened, the drive rescan,
     // the lock.
@@ -241,7 +253,7 @@ private:
     // A drive scan that could not read a volume at all says so on the status line.
     void reportScanProblem();
     // What the frame that began at start saw, for the pacing decision after it.
-    FramePacer::FrameFacts pacingFacts(sf::Time start, sf::Time cost);
+    FramePacer::FrameFacts pacingFacts(sf::Time start);
     // The next moment after which a clock changes what the vault does or shows.
     [[nodiscard]] sf::Time nextClockChange();
 };

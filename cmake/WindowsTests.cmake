@@ -19,7 +19,7 @@ set(win_frame_sources frame/AppShellTest.cpp frame/BrowserTest.cpp frame/Confirm
   frame/FileMenuTest.cpp frame/FontsTest.cpp frame/FramePacingTest.cpp frame/GeneratorTest.cpp frame/OptionsTest.cpp
   frame/FindBarTest.cpp
   frame/PasswordAlphabetTest.cpp frame/SecretTextTest.cpp frame/SessionLockTest.cpp frame/SetupScreenTest.cpp
-  frame/UnsavedChangesTest.cpp support/WritableMemoryWin32.cpp)
+  frame/UnsavedChangesTest.cpp frame/WindowWaitTest.cpp support/WritableMemoryWin32.cpp)
 
 # Wine sees the disk on its Z: drive. The assets are those packed into the zip: the
 # repository's fonts are links into /usr/share, which Windows programs can't follow.

@@ -143,6 +143,7 @@ void EditorPanel::showEditor(const Frame& frame, bool inUse, ContentPanels& pane
         // Built at the zoom's size.
         input.pixels = input.font != nullptr ? input.font->FontSize : 25.f * zoom;
         input.wants = &glyphWants;
+        input.now = frame.time().now();
         const float statusHeight = ImGui::GetTextLineHeightWithSpacing();
         const float bottom = ImGui::GetWindowPos().y + ImGui::GetWindowHeight() - ImGui::GetStyle().WindowPadding.y -
                              statusHeight;

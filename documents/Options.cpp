@@ -16,6 +16,8 @@ constexpr char clipboardFile[] = "src/Saves/ClipboardTimePreferences.txt";
 constexpr char clipboardKey[] = "Clipboard erase time (sec): ";
 constexpr char wrapFile[] = "src/Saves/SoftWrapPreferences.txt";
 constexpr char wrapKey[] = "Soft wrap (1 on, 0 off): ";
+constexpr char caretFile[] = "src/Saves/CaretPreferences.txt";
+constexpr char caretKey[] = "Steady caret (1 steady, 0 blinking): ";
 
 // The new value holds for the run even when it can't be written; the user is told why.
 bool savePreference(const char* file, const char* key, std::int32_t value, std::string& whyNot, DurableIo& io) {
@@ -45,6 +47,9 @@ bool saveClipboardEraseSeconds(std::int32_t seconds, std::string& whyNot, Durabl
 bool saveSoftWrap(bool on, std::string& whyNot, DurableIo& io) {
     return savePreference(wrapFile, wrapKey, on ? 1 : 0, whyNot, io);
 }
+bool saveSteadyCaret(bool on, std::string& whyNot, DurableIo& io) {
+    return savePreference(caretFile, caretKey, on ? 1 : 0, whyNot, io);
+}
 bool saveAutoLockMinutes(std::int32_t minutes) {
     std::string whyNot;
     return saveAutoLockMinutes(minutes, whyNot);
@@ -55,8 +60,13 @@ bool saveClipboardEraseSeconds(std::int32_t seconds) {
 }
 void loadAutoLockMinutes(std::int32_t& minutes) { loadPreference(lockFile, lockKey, minutes); }
 void loadClipboardEraseSeconds(std::int32_t& seconds) { loadPreference(clipboardFile, clipboardKey, seconds); }
-void loadSoftWrap(bool& on) {
+namespace {
+void loadSwitch(const char* file, const char* key, bool& on) {
     std::int32_t value = on ? 1 : 0;
-    loadPreference(wrapFile, wrapKey, value, [](std::int32_t found) { return found == 0 || found == 1; });
+    loadPreference(file, key, value, [](std::int32_t found) { return found == 0 || found == 1; });
     on = value == 1;
 }
+}  // namespace
+
+void loadSoftWrap(bool& on) { loadSwitch(wrapFile, wrapKey, on); }
+void loadSteadyCaret(bool& on) { loadSwitch(caretFile, caretKey, on); }

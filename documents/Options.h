@@ -11,6 +11,8 @@ bool saveAutoLockMinutes(std::int32_t minutes, std::string& whyNot, DurableIo& i
 bool saveClipboardEraseSeconds(std::int32_t seconds, std::string& whyNot, DurableIo& io = systemDurableIo());
 // Soft wrap in the editor: "1" on, "0" off.
 bool saveSoftWrap(bool on, std::string& whyNot, DurableIo& io = systemDurableIo());
+// The editor's caret drawn steadily instead of blinking: "1" steady, "0" blinking.
+bool saveSteadyCaret(bool on, std::string& whyNot, DurableIo& io = systemDurableIo());
 bool saveAutoLockMinutes(std::int32_t minutes);
 bool saveClipboardEraseSeconds(std::int32_t seconds);
 // Read at start-up: every line holding the key sets the value from the number after it (a later
@@ -19,3 +21,4 @@ void loadAutoLockMinutes(std::int32_t& minutes);
 void loadClipboardEraseSeconds(std::int32_t& seconds);
 // Only 1 and 0 are values of it; any other number leaves it as it was.
 void loadSoftWrap(bool& on);
+void loadSteadyCaret(bool& on);

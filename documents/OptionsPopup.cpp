@@ -36,7 +36,9 @@ OptionsPopup::OptionsPopup(const TimeSource& time, const Style& style) : arrowCl
     setUpText(wrapHeading, font, "Soft wrap", 30, sf::Color::White);
     setUpText(wrapCaption, font, "Long lines wrap in the editor : ", 20, captionWhite);
     setUpText(wrapValue, font, "", 20, valueGreen);
-    style.pictures.put(wrapBox, Picture::checkBox, SheetFrame::ticked);
+    setUpText(caretCaption, font, "The caret blinks : ", 20, captionWhite);
+    setUpText(caretValue, font, "", 20, valueGreen);
+    for (sf::Sprite* box : {&wrapBox, &caretBox}) style.pictures.put(*box, Picture::checkBox, SheetFrame::ticked);
     for (sf::Sprite* arrow : {&lockMinus, &clipboardMinus}) style.pictures.put(*arrow, Picture::arrows, SheetFrame::minus);
     for (sf::Sprite* arrow : {&lockPlus, &clipboardPlus}) style.pictures.put(*arrow, Picture::arrows, SheetFrame::plus);
     park();
@@ -47,7 +49,8 @@ void OptionsPopup::park() {
         &optionsCloseButton, &optionsTitle,     &optionsPanels[0], &optionsPanels[1], &optionsPanels[2],
         &lockHeading,        &lockCaption,      &lockValue,        &lockMinus,        &lockPlus,
         &clipboardHeading,   &clipboardCaption, &clipboardValue,   &clipboardMinus,   &clipboardPlus,
-        &wrapHeading,        &wrapCaption,      &wrapValue,        &wrapBox,
+        &wrapHeading,        &wrapCaption,      &wrapValue,        &wrapBox,          &caretCaption,
+        &caretValue,         &caretBox,
     };
     for (sf::Transformable* piece : pieces) piece->setPosition(Parked::far, Parked::far);
 }
@@ -72,6 +75,9 @@ void OptionsPopup::place(int width) {
     wrapCaption.setPosition(330.f, 520.f);
     wrapValue.setPosition(330.f, 545.f);
     wrapBox.setPosition(715.f, 522.f);
+    caretCaption.setPosition(330.f, 573.f);
+    caretValue.setPosition(330.f, 597.f);
+    caretBox.setPosition(715.f, 575.f);
 }
 
 void OptionsPopup::open(ContentPanels& panels, int width) {
@@ -82,7 +88,7 @@ void OptionsPopup::open(ContentPanels& panels, int width) {
 }
 
 void OptionsPopup::update(const Frame& frame, Keystrokes& keys, ContentPanels& panels, std::int32_t& autoLockMinutes,
-                          std::int32_t& clipboardEraseSeconds, bool& softWrap, DurableIo& files,
+                          std::int32_t& clipboardEraseSeconds, bool& softWrap, bool& steadyCaret, DurableIo& files,
                           ThreadStarter& threads) {
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     if (panels.optionsOpen && (frame.pressedOn(optionsCloseButton) || keys.take(sf::Keyboard::Escape))) {
@@ -124,10 +130,16 @@ void OptionsPopup::update(const Frame& frame, Keystrokes& keys, ContentPanels& p
         softWrap = !softWrap;
         save(threads, files, Preference::softWrap, softWrap ? 1 : 0);
     }
+    if (frame.pressedOn(caretBox)) {
+        steadyCaret = !steadyCaret;
+        save(threads, files, Preference::steadyCaret, steadyCaret ? 1 : 0);
+    }
     lockValue.setString(std::to_string(autoLockMinutes) + " min");
     clipboardValue.setString(std::to_string(clipboardEraseSeconds) + " sec");
     wrapValue.setString(softWrap ? "on" : "off");
     showFrame(wrapBox, softWrap ? SheetFrame::ticked : SheetFrame::empty);
+    caretValue.setString(steadyCaret ? "no, steady" : "yes");
+    showFrame(caretBox, steadyCaret ? SheetFrame::empty : SheetFrame::ticked);
 }
 
 bool OptionsPopup::writing() const {
@@ -165,6 +177,7 @@ void OptionsPopup::beginWrite(ThreadStarter& threads, DurableIo& files, Preferen
                 written.stored = saveClipboardEraseSeconds(value, written.whyNot, *io);
                 break;
             case Preference::softWrap: written.stored = saveSoftWrap(value != 0, written.whyNot, *io); break;
+            case Preference::steadyCaret: written.stored = saveSteadyCaret(value != 0, written.whyNot, *io); break;
         }
         return written;
     };
@@ -184,7 +197,7 @@ void OptionsPopup::takeWrites(StatusLine& status) {
         Write& w = writes[i];
         if (!w.reply.valid() || w.reply.wait_for(std::chrono::seconds(0)) != std::future_status::ready) continue;
         const Written written = w.reply.get();
-        const char* const names[] = {"auto-lock time", "clipboard erase time", "soft wrap setting"};
+        const char* const names[] = {"auto-lock time", "clipboard erase time", "soft wrap setting", "caret setting"};
         const char* what = names[i];
         if (written.stored) {
             status.done(std::string("Saved the ") + what);
@@ -204,6 +217,7 @@ void OptionsPopup::draw(sf::RenderTarget& target) const {
         &optionsTitle,     &lockHeading,    &lockCaption,    &lockValue, &clipboardHeading,
         &clipboardCaption, &clipboardValue, &lockMinus,      &lockPlus,  &clipboardMinus,
         &clipboardPlus,    &wrapHeading,    &wrapCaption,    &wrapValue, &wrapBox,
+        &caretCaption,     &caretValue,     &caretBox,
         &optionsCloseButton,
     };
     for (const sf::Drawable* item : items) target.draw(*item);

@@ -1,7 +1,7 @@
 #pragma once
 // The "Options" pop-up, opened from the tool bar: arrows that change the auto-lock minutes and
-// the clipboard erase seconds, and a check box that turns the editor's soft wrap on and off, each
-// change written to its preference file. Owns its drawables.
+// the clipboard erase seconds, and check boxes that turn the editor's soft wrap and its caret's
+// blink on and off, each change written to its preference file. Owns its drawables.
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -32,12 +32,13 @@ public:
     // Opens the pop-up over the content area, closing what it covers, laid out at once.
     void open(ContentPanels& panels, int width);
     // While open, the editor stays hidden (it follows panels.optionsOpen) and the App keeps the
-    // menu's form and dialog closed. Changes autoLockMinutes, clipboardEraseSeconds and softWrap at once;
+    // menu's form and dialog closed. Changes autoLockMinutes, clipboardEraseSeconds, softWrap and
+    // steadyCaret at once;
     // each change's flushed write runs on a helper thread (the value and the io, which must
     // outlive it, are all it uses). Runs only while the vault is in use (unlocked, its window
     // focused); the App checks that. Escape closes it, as its close button does.
     void update(const Frame& frame, Keystrokes& keys, ContentPanels& panels, std::int32_t& autoLockMinutes,
-                std::int32_t& clipboardEraseSeconds, bool& softWrap, DurableIo& files, ThreadStarter& threads);
+                std::int32_t& clipboardEraseSeconds, bool& softWrap, bool& steadyCaret, DurableIo& files, ThreadStarter& threads);
     // The panels go below the tool bar's form and dialog, the rest above them.
     void drawPanels(sf::RenderTarget& target) const;
     // Reports the writes that are done and starts the ones queued behind them. The App calls it in
@@ -69,11 +70,15 @@ public:
     sf::Text wrapCaption;
     sf::Text wrapValue;
     sf::Sprite wrapBox;
+    // In the soft wrap's panel: whether the caret blinks.
+    sf::Text caretCaption;
+    sf::Text caretValue;
+    sf::Sprite caretBox;
 
 private:
     void place(int width);
 
-    enum class Preference { autoLock, clipboardErase, softWrap };
+    enum class Preference { autoLock, clipboardErase, softWrap, steadyCaret };
     struct Written {
         bool stored = false;
         std::string whyNot;
@@ -89,7 +94,7 @@ private:
     void save(ThreadStarter& threads, DurableIo& files, Preference which, std::int32_t value);
     // Starts the write of value on a helper.
     void beginWrite(ThreadStarter& threads, DurableIo& files, Preference which, std::int32_t value);
-    std::array<Write, 3> writes;
+    std::array<Write, 4> writes;
 
     // An arrow held down changes its value again every 0.3 s, for as long as the press that
     // began on it lasts and the pointer stays on it.

@@ -82,6 +82,7 @@ TextEditor::Outcome TextEditor::show(const Input& input, float bottom) {
         selecting = draggingThumb = false;
     }
     caretMoved = false;
+    const std::uint64_t changesBefore = buffer.changes();
     takePointer(input);
     if (input.pointer && ImGui::GetIO().MouseWheel != 0.f && ImGui::GetIO().KeyCtrl &&
         contains(area, ImGui::GetIO().MousePos)) {
@@ -93,6 +94,9 @@ TextEditor::Outcome TextEditor::show(const Input& input, float bottom) {
         rows.reveal(revealOffset, visibleRows());
     }
     if (caretMoved) keepCaretInView();
+    // The caret shows at once where it went, where the text changed, where typing came back.
+    if (caretMoved || buffer.changes() != changesBefore || (hasFocus && !focusShown)) blink.restart(input.now);
+    focusShown = hasFocus;
     draw(input);
     return outcome;
 }
@@ -464,7 +468,7 @@ void TextEditor::draw(const Input& input) {
                 font->RenderChar(list, pixels, ImVec2(screenX, y), textColour, static_cast<ImWchar>(shownPoint));
             }
         }
-        if (hasFocus && caretPlace == place) {
+        if (hasFocus && caretPlace == place && blink.visible(input.now)) {
             const float cx = left + xAt(caret);
             list->AddRectFilled(ImVec2(cx, y), ImVec2(cx + caretWidth, y + height), caretColour);
         }

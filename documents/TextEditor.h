@@ -14,6 +14,7 @@
 
 #include <SFML/Graphics/Rect.hpp>
 
+#include "documents/CaretBlink.h"
 #include "documents/EditorView.h"
 #include "documents/TextLayout.h"
 #include "documents/TextModel.h"
@@ -60,6 +61,8 @@ public:
         GlyphWants* wants = nullptr;
         // Drawn under the text (every match of a find), in text order; null: none.
         const std::vector<TextModel::Range>* highlights = nullptr;
+        // The frame's time, for the caret's blink.
+        sf::Time now;
     };
     // What became of it.
     struct Outcome {
@@ -88,6 +91,10 @@ public:
     // The next frame scrolls offset into view (a find, a go to line).
     void reveal(std::size_t offset);
     void setWrap(bool on) { wrapOn = on; }
+    // The caret's blink (steady or not); the next moment it changes while the widget has the
+    // typing, never otherwise.
+    [[nodiscard]] CaretBlink& caretBlink() { return blink; }
+    [[nodiscard]] sf::Time nextCaretChange(sf::Time now) const { return hasFocus ? blink.nextChange(now) : CaretBlink::never; }
     [[nodiscard]] bool wraps() const { return wrapOn; }
 
     // Where the user is: the selection and the first row in view; restore puts them back
@@ -147,6 +154,9 @@ private:
     bool revealPending = false;
     std::size_t revealOffset = 0;
     bool caretMoved = false;
+    CaretBlink blink;
+    // The widget had the typing at the end of the last frame.
+    bool focusShown = false;
     bool restorePending = false;
     EditorView restored;
 

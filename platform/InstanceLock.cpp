@@ -8,6 +8,16 @@
 
 InstanceLock::~InstanceLock() = default;
 
+void InstanceLock::onRaise(std::function<void()> wake) {
+    const std::lock_guard<std::mutex> lock(wakeMutex);
+    wakeLoop = std::move(wake);
+}
+
+void InstanceLock::raised() {
+    const std::lock_guard<std::mutex> lock(wakeMutex);
+    if (wakeLoop) wakeLoop();
+}
+
 std::string instanceChannelKey(const std::string& fullPath) {
     CryptoPP::SHA256 hash;
     std::string digest;

@@ -1,5 +1,7 @@
 #pragma once
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 // One vault per folder of saved files. The first start on a folder holds an exclusive lock on a
@@ -15,6 +17,16 @@ public:
     virtual ~InstanceLock();
     // True when a later start asked since the last call; requests in between count as one.
     [[nodiscard]] virtual bool takeRaiseRequest() = 0;
+    // Called from the listening thread after each request, so a frame loop that sleeps hears it.
+    void onRaise(std::function<void()> wake);
+
+protected:
+    // The implementations call it once a request is noted.
+    void raised();
+
+private:
+    std::mutex wakeMutex;
+    std::function<void()> wakeLoop;
 };
 
 struct InstanceClaim {

@@ -128,6 +128,7 @@ private:
             const Deadline deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(requestWaitMs);
             if (peerIsThisUser(caller) && receive(caller, request, deadline)) {
                 raise = true;
+                raised();
                 sendAll(caller, answer);
             }
             ::close(caller);

@@ -111,6 +111,7 @@ private:
             if (wanted.compare(0, got.size(), got) != 0) return Wait::failed;
         }
         raise = true;
+        raised();
         OVERLAPPED overlapped = fresh();
         DWORD written = 0;
         if (!begun(::WriteFile(pipe, answer, sizeof answer - 1, nullptr, &overlapped))) return Wait::done;

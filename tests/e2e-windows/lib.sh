@@ -2,6 +2,8 @@
 # script's own for the unpacked zip, Wine's form of a path, Windows line ends, and finding the
 # window a Wine process opened. Sourced by each script before its own settings.
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib.sh"
+# Wine repaints an uncovered window itself: the frames waited for are asked for by the pointer.
+E2E_FRAMES_ASK=nudge
 WINE_RUN="$E2E_SOURCE_DIR/cmake/wine-run.sh"
 # Wine's first frames include its own start-up; give waits more room than on Linux.
 E2E_DEADLINE=40

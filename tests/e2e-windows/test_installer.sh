@@ -7,6 +7,8 @@
 # Usage: test_installer.sh larkvane-windows-x64.zip larkvane-<version>-setup.exe
 #        (E2E_CLOSE_WINDOW, E2E_WAIT_FRAMES set)
 source "$(dirname "$0")/../e2e/lib.sh"
+# Wine repaints an uncovered window itself: the frames waited for are asked for by the pointer.
+E2E_FRAMES_ASK=nudge
 ZIP=$(realpath "$1")
 SETUP=$(realpath "$2")
 VERSION=$(basename "$SETUP")

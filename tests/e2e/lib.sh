@@ -91,10 +91,11 @@ e2e_until() {
     done
 }
 
-# Waits until the program has presented n more frames (default E2E_SETTLE_FRAMES).
+# Waits until the program has presented n more frames (default E2E_SETTLE_FRAMES). It draws only
+# when something changed, so the tool asks for each of them (E2E_FRAMES_ASK: how, see the tool).
 e2e_frames() {
     local wanted=${1:-$E2E_SETTLE_FRAMES} out rc=0
-    out=$("$E2E_WAIT_FRAMES" "$E2E_WINDOW" "$wanted" "$E2E_DEADLINE") || rc=$?
+    out=$("$E2E_WAIT_FRAMES" "$E2E_WINDOW" "$wanted" "$E2E_DEADLINE" "${E2E_FRAMES_ASK:-ask}") || rc=$?
     case $rc in
         0) ;;
         3) e2e_fail "the window is gone while waiting for frames" ;;

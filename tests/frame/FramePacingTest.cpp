@@ -12,13 +12,72 @@ namespace {
 
 using Key = sf::Keyboard::Key;
 const sf::Time tick = FramePacer::fullRateInterval;
-const sf::Time idleGap = FramePacer::idleInterval;
+const sf::Time never = FramePacer::never;
 
 DirectoryItem file(std::string name) { return {std::move(name), ItemKind::File}; }
 
+sf::Event plainEvent(sf::Event::EventType type) {
+    sf::Event e{};
+    e.type = type;
+    return e;
+}
+
+// The decision alone: what the next frame is due at after a frame that saw this.
+TEST(FramePacerTest, TheNextFrameFollowsOnlyAChangeOrADeadline) {
+    const sf::Time start = sf::seconds(10.f);
+    const struct {
+        const char* label;
+        bool settling, held, animating;
+        sf::Time clock;
+        sf::Time due;
+    } cases[] = {
+        {"nothing moves, no clock", false, false, false, never, never},
+        {"nothing moves, a clock later", false, false, false, start + sf::seconds(30.f), start + sf::seconds(30.f)},
+        // The frame saw a deadline at or before its start.
+        {"nothing moves, the clock passed", false, false, false, start, never},
+        {"a press to settle", true, false, false, never, start + tick},
+        {"a button held", false, true, false, start + sf::seconds(30.f), start + tick},
+        {"an animation", false, false, true, never, start + tick},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        FramePacer pacer;
+        EXPECT_EQ(pacer.due(), sf::Time::Zero) << "the first frame is due at once";
+        EXPECT_EQ(pacer.arrived(start), sf::Time::Zero);
+        FramePacer::FrameFacts frame;
+        frame.start = start;
+        frame.settling = c.settling;
+        frame.held = c.held;
+        frame.animating = c.animating;
+        frame.nextClockChange = c.clock;
+        EXPECT_EQ(pacer.afterFrame(frame), c.due);
+        EXPECT_EQ(pacer.running(), c.due == start + tick);
+        // Something arriving while the loop waits: due at once, but not before the full rate allows.
+        EXPECT_EQ(pacer.arrived(start + tick / sf::Int64{2}), std::min(c.due, start + tick));
+        EXPECT_EQ(pacer.arrived(start + sf::seconds(1.f)), std::min(c.due, start + tick));
+        // Unlimited, a frame that runs on follows at once.
+        pacer.setLimited(false);
+        frame.start = start + sf::seconds(2.f);
+        EXPECT_EQ(pacer.afterFrame(frame), c.due == start + tick ? frame.start : c.due == start ? never : c.due);
+    }
+}
+
+TEST(FramePacerTest, FullRateFramesKeepToTheirGrid) {
+    FramePacer pacer;
+    FramePacer::FrameFacts frame;
+    frame.animating = true;
+    frame.start = sf::seconds(1.f);
+    EXPECT_EQ(pacer.afterFrame(frame), sf::seconds(1.f) + tick);
+    // Woken a little late: the grid stays where it was, so the overshoot does not add up.
+    frame.start = sf::seconds(1.f) + tick + sf::microseconds(300);
+    EXPECT_EQ(pacer.afterFrame(frame), sf::seconds(1.f) + tick + tick);
+    // Far behind: the grid moves to the late frame instead of a burst catching up.
+    frame.start = sf::seconds(2.f);
+    EXPECT_EQ(pacer.afterFrame(frame), sf::seconds(2.f) + tick);
+}
+
 // The vault run by its own loop, as the program runs it: waits and window events come from a
-// scripted host, time is manual, and frames cost no processor time unless a test says so.
-// Public: the tables' steps reach it through a reference.
+// scripted host and time is manual. Public: the tables' steps reach it through a reference.
 class FramePacingTest : public UnlockedVaultTest {
 public:
     using UnlockedVaultTest::app;
@@ -29,6 +88,8 @@ public:
         app().options.loopHost = &host;
         app().options.limitFrameRate = true;
         h.input.mouse = h.pixelOverNothing();  // resting over nothing
+        app().session.autoLockMinutes = 10;
+        app().session.idleClock.restart();
     }
 
     // Runs the loop for a span of time; the start of every frame that began within it. each runs
@@ -36,35 +97,59 @@ public:
     std::vector<sf::Time> run(sf::Time span, const std::function<void()>& each = {}) {
         std::vector<sf::Time> starts;
         const sf::Time end = h.time.now() + span;
+        host.horizon = end;
         while (h.time.now() < end) {
             tellInputChanges();
-            app().loopStep();
-            if (h.time.now() < end) starts.push_back(h.time.now());
+            if (!app().loopStep()) break;
+            starts.push_back(h.time.now());
             if (each) each();
         }
+        host.horizon = never;
         return starts;
     }
     // Runs until the condition holds after a frame (at most a span); when that frame began.
     sf::Time runUntil(const std::function<bool()>& done, sf::Time most) {
         const sf::Time end = h.time.now() + most;
-        while (h.time.now() < end) {
-            tellInputChanges();
-            app().loopStep();
-            if (done()) return h.time.now();
+        host.horizon = end;
+        while (h.time.now() < end && (tellInputChanges(), app().loopStep())) {
+            if (done()) {
+                host.horizon = never;
+                return h.time.now();
+            }
         }
+        host.horizon = never;
         ADD_FAILURE() << "the condition did not come true";
         return h.time.now();
     }
     // What the test changed in the scripted input reaches the window's queue now, as the display
     // server would send it.
+    // Only what the script changed: a state the window's own events moved on is not undone.
     void tellInputChanges() {
+        const bool changed = h.input.keys != told.keys || h.input.buttons != told.buttons ||
+                             h.input.mouse != told.mouse || h.input.focused != told.focused;
+        told = h.input;
+        if (!changed) return;
         for (const sf::Event& e : h.inputChanges()) host.arriveAt(h.time.now(), e);
     }
-    // Long enough without input for the low rate.
+    ScriptedInput told;
+    // Long enough for what moves after the last step to stop.
     void settle() { run(sf::seconds(3.f)); }
 
+    void openEditor(bool steadyCaret) {
+        ASSERT_TRUE(app().document.editorBuffer.assign("note"));
+        app().document.docTitle = "note.txt";
+        app().content.editorOpen = true;
+        app().steadyCaret = steadyCaret;
+        h.frames(2);
+        h.clickAt(h.editorTextPoint());  // into the text field, below the text: the cursor goes to its end
+        h.input.mouse = h.pixelOverNothing();
+        ASSERT_TRUE(app().editorPanel.editor.focused());
+        // Done outside the loop: a frame of the loop's own follows, as after the click.
+        host.redrawAt(h.time.now());
+    }
+
     static sf::Time shortestGap(const std::vector<sf::Time>& starts) {
-        sf::Time least = FramePacer::never;
+        sf::Time least = never;
         for (std::size_t i = 1; i < starts.size(); ++i) least = std::min(least, starts[i] - starts[i - 1]);
         return least;
     }
@@ -73,115 +158,158 @@ public:
         for (std::size_t i = 1; i < starts.size(); ++i) most = std::max(most, starts[i] - starts[i - 1]);
         return most;
     }
-    // Where the loop first left the full rate: the start of the first frame followed by a gap
-    // longer than two frames of it.
-    static sf::Time slowedAt(const std::vector<sf::Time>& starts) {
-        for (std::size_t i = 1; i < starts.size(); ++i) {
-            if (starts[i] - starts[i - 1] > tick + tick) return starts[i - 1];
-        }
-        return FramePacer::never;
-    }
 
     ScriptedLoopHost host{h.time};
 };
 
-TEST_F(FramePacingTest, LeftAloneTheLoopRunsAtTheLowRateOfItsState) {
+TEST_F(FramePacingTest, AnIdleMinuteDrawsNothingButTheCaretsBlink) {
     const struct {
         const char* label;
         VaultStage stage;
         bool focused;
-        sf::Time frameCost, gap;
+        bool editor, steadyCaret;
+        bool blinks;
     } states[] = {
-        {"set-up", VaultStage::setUp, true, {}, idleGap},
-        {"locked", VaultStage::locked, true, {}, idleGap},
-        {"unlocked", VaultStage::unlocked, true, {}, idleGap},
-        {"unfocused", VaultStage::unlocked, false, {}, FramePacer::unfocusedInterval},
-        // Frames of 12 ms run 0.4 s apart: 3 % of a processor.
-        {"unlocked, dear frames", VaultStage::unlocked, true, sf::milliseconds(12), sf::milliseconds(400)},
+        {"set-up", VaultStage::setUp, true, false, false, false},
+        {"locked", VaultStage::locked, true, false, false, false},
+        {"locked, unfocused", VaultStage::locked, false, false, false, false},
+        {"unlocked", VaultStage::unlocked, true, false, false, false},
+        {"unlocked, unfocused", VaultStage::unlocked, false, false, false, false},
+        // The caret shows and hides every half second, two frames a second and no more, until
+        // ten seconds after the click that put it there.
+        {"editing", VaultStage::unlocked, true, true, false, true},
+        {"editing, steady caret", VaultStage::unlocked, true, true, true, false},
+        {"editing, unfocused", VaultStage::unlocked, false, true, false, false},
     };
     for (const auto& state : states) {
         SCOPED_TRACE(state.label);
+        if (state.editor) openEditor(state.steadyCaret);
+        const sf::Time clicked = h.time.now();
+        if (!state.editor) app().content.editorOpen = false;
         app().session.stage = state.stage;
         h.input.focused = state.focused;
-        host.perRead = state.frameCost;
+        app().session.idleClock.restart();
+        host.redrawAt(h.time.now());
         settle();
-        run(sf::seconds(5.f));  // the loop goes by the cost of the last few frames
-        const std::vector<sf::Time> starts = run(sf::seconds(2.f));
-        // At most 10 frames a second (4 unfocused), and no fewer: the low rate keeps running.
-        EXPECT_NEAR(shortestGap(starts).asSeconds(), state.gap.asSeconds(), state.gap.asSeconds() / 100);
-        EXPECT_NEAR(longestGap(starts).asSeconds(), state.gap.asSeconds(), state.gap.asSeconds() / 100);
+        const int waitsBefore = host.waits;
+        const std::vector<sf::Time> starts = run(sf::seconds(60.f));
+        if (state.blinks) {
+            // Settling took 3 of its 10 seconds.
+            ASSERT_GE(starts.size(), 12u);
+            EXPECT_EQ(shortestGap(starts), CaretBlink::phase);
+            EXPECT_EQ(longestGap(starts), CaretBlink::phase);
+            EXPECT_LE(starts.back() - clicked, CaretBlink::blinksFor);
+            EXPECT_TRUE(app().editorPanel.editor.caretBlink().visible(h.time.now())) << "it ends shown";
+        } else {
+            EXPECT_EQ(starts.size(), 0u);
+        }
+        // The loop slept between them: one wait per frame, and one that ran into the minute's end.
+        EXPECT_EQ(host.waits - waitsBefore, static_cast<int>(starts.size()) + 1);
+        app().session.stage = VaultStage::unlocked;
+        h.input.focused = true;
     }
 }
 
-TEST_F(FramePacingTest, InputKeepsTheFullRateUntilASecondAfterItEnds) {
-    using Step = std::function<void(FramePacingTest&)>;
+TEST_F(FramePacingTest, EachKindOfEventDrawsAtOnceAndThenTheLoopSleeps) {
+    const sf::Vector2i rest = h.pixelOverNothing();
+    sf::Event resized = plainEvent(sf::Event::Resized);
+    resized.size.width = 1480;
+    resized.size.height = 815;
     const struct {
         const char* label;
-        Step start, eachFrame, stop;
-        sf::Time lastInput;  // after the start, for input that ends by itself
-    } inputs[] = {
-        {"pointer moving", {},
-         [](FramePacingTest& t) {
-             const sf::Vector2i rest = t.h.pixelOverNothing();
-             t.h.input.mouse.x = t.h.input.mouse.x == rest.x ? rest.x + 1 : rest.x;
-         },
-         {}, {}},
-        {"left button held", [](FramePacingTest& t) { t.h.input.buttons.insert(sf::Mouse::Left); }, {},
-         [](FramePacingTest& t) { t.h.input.buttons.clear(); }, {}},
-        {"right button held", [](FramePacingTest& t) { t.h.input.buttons.insert(sf::Mouse::Right); }, {},
-         [](FramePacingTest& t) { t.h.input.buttons.clear(); }, {}},
-        {"key held",
-         [](FramePacingTest& t) { t.host.arriveAt(t.h.time.now(), FrameHarness::keyEvent(Key::LShift, true)); }, {},
-         [](FramePacingTest& t) { t.host.arriveAt(t.h.time.now(), FrameHarness::keyEvent(Key::LShift, false)); },
-         {}},
-        {"window events, 0.5 s apart",
-         [](FramePacingTest& t) {
-             const sf::Vector2i rest = t.h.pixelOverNothing();
-             for (int i = 0; i < 4; ++i) {
-                 t.host.arriveAt(t.h.time.now() + sf::milliseconds(500 * i), FrameHarness::mouseMoveEvent(rest.x, rest.y));
-             }
-         },
-         {}, {}, sf::seconds(1.5f)},
+        std::vector<sf::Event> events;  // none: a redraw (an uncovering, a helper's wake)
+        std::size_t frames;             // one, and one more where ImGui lays out what it opened
+    } kinds[] = {
+        {"key pressed", {FrameHarness::keyEvent(Key::LShift, true)}, 1},
+        {"key released", {FrameHarness::keyEvent(Key::LShift, false)}, 1},
+        {"text", {FrameHarness::textEvent('x')}, 1},
+        {"button pressed and released",
+         {FrameHarness::buttonEvent(sf::Mouse::Left, true, rest), FrameHarness::buttonEvent(sf::Mouse::Left, false, rest)},
+         2},
+        {"wheel", {FrameHarness::wheelEvent(-1.f, rest.x, rest.y)}, 2},
+        {"pointer moved", {FrameHarness::mouseMoveEvent(rest.x + 3, rest.y)}, 2},
+        {"focus lost", {plainEvent(sf::Event::LostFocus)}, 2},
+        {"focus gained", {plainEvent(sf::Event::GainedFocus)}, 2},
+        {"resized", {resized}, 2},
+        {"uncovered or woken", {}, 1},
     };
-    for (const auto& input : inputs) {
-        SCOPED_TRACE(input.label);
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.label);
         settle();
-        const sf::Time began = h.time.now();
-        if (input.start) input.start(*this);
-        const std::vector<sf::Time> during = run(sf::seconds(2.f), [&] {
-            if (input.eachFrame) input.eachFrame(*this);
-        });
-        // From the first frame that saw it (input without an event waits for the next low-rate
-        // frame; the display server sends one with every real press and move).
-        ASSERT_GE(during.size(), 2u);
-        EXPECT_EQ(longestGap({during.begin() + 1, during.end()}), tick);
-        EXPECT_GE(during.size(), 259u);  // 144 a second, after at most two low-rate frames
-        // The pointer stops, the button or key is let go, the events stop coming: a second later
-        // the loop slows down (a frame or two later, by where the input fell between frames).
-        const sf::Time lastInput = input.lastInput != sf::Time::Zero ? began + input.lastInput : h.time.now();
-        if (input.stop) input.stop(*this);
-        const sf::Time slowed = slowedAt(run(sf::seconds(1.5f)));
-        EXPECT_GE(slowed - lastInput, FramePacer::idleAfter - tick);
-        EXPECT_LE(slowed - lastInput, FramePacer::idleAfter + tick + tick);
+        const sf::Time at = h.time.now() + sf::milliseconds(237);
+        for (const sf::Event& e : kind.events) host.arriveAt(at, e);
+        if (kind.events.empty()) host.redrawAt(at);
+        const std::vector<sf::Time> starts = run(sf::seconds(2.f));
+        ASSERT_EQ(starts.size(), kind.frames);
+        EXPECT_EQ(starts.front(), at);
+        if (kind.frames == 2) {
+            EXPECT_EQ(starts.back(), at + tick);
+        }
+    }
+}
+
+TEST_F(FramePacingTest, AKeystrokeDrawsItsFramesAndTheCaretsNotABurst) {
+    for (const bool steady : {true, false}) {
+        SCOPED_TRACE(steady ? "steady caret" : "blinking caret");
+        openEditor(steady);
+        settle();
+        const sf::Time typedAt = h.time.now() + sf::milliseconds(137);
+        host.arriveAt(typedAt, FrameHarness::keyEvent(Key::X, true));
+        host.arriveAt(typedAt, FrameHarness::textEvent('x'));
+        host.arriveAt(typedAt + sf::milliseconds(60), FrameHarness::keyEvent(Key::X, false));
+        const std::vector<sf::Time> starts = run(sf::milliseconds(1200));
+        EXPECT_EQ(app().document.editorBuffer.text(), "notex");
+        // The press with its text, the release; blinking, the caret shown at the key hides half a
+        // second later and shows again a second later.
+        std::vector<sf::Time> expected = {typedAt, typedAt + sf::milliseconds(60)};
+        if (!steady) {
+            expected.push_back(typedAt + CaretBlink::phase);
+            expected.push_back(typedAt + CaretBlink::phase + CaretBlink::phase);
+        }
+        EXPECT_EQ(starts, expected);
         h.input.mouse = h.pixelOverNothing();
     }
 }
 
-TEST_F(FramePacingTest, AnimationsKeepTheFullRateWhileTheyRun) {
+TEST_F(FramePacingTest, TheCaretBlinksOnlyWhileItHasTheTyping) {
+    openEditor(false);
+    settle();
+    TextEditor& editor = app().editorPanel.editor;
+    // Shown, hidden, shown ... at each of the blink's frames.
+    std::vector<bool> shown;
+    run(sf::seconds(2.f), [&] { shown.push_back(editor.caretBlink().visible(h.time.now())); });
+    ASSERT_EQ(shown.size(), 4u);
+    for (std::size_t i = 1; i < shown.size(); ++i) EXPECT_NE(shown[i], shown[i - 1]);
+    // The typing taken away (a click outside the text): the frame that follows, and no more.
+    editor.setFocus(false);
+    host.redrawAt(h.time.now());
+    EXPECT_EQ(run(sf::seconds(10.f)).size(), 1u);
+}
+
+TEST_F(FramePacingTest, AHeldButtonAndAnimationsKeepTheFullRateOnlyWhileTheyLast) {
     h.directories.folders["/many/"] = {};
     for (int i = 0; i < 30; ++i) h.directories.folders["/many/"].push_back(file("note " + std::to_string(i) + ".txt"));
     const struct {
         const char* label;
         std::function<void(FramePacingTest&)> start;
-        sf::Time least, most;  // how long it runs
-    } animations[] = {
+        sf::Time least, most;  // from the start to the last frame at the full rate
+    } movers[] = {
+        // Held half a second; its release settles one frame after.
+        {"left button held",
+         [](FramePacingTest& t) {
+             const sf::Vector2i rest = t.h.pixelOverNothing();
+             t.host.arriveAt(t.h.time.now(), FrameHarness::buttonEvent(sf::Mouse::Left, true, rest));
+             t.host.arriveAt(t.h.time.now() + sf::milliseconds(500), FrameHarness::buttonEvent(sf::Mouse::Left, false, rest));
+         },
+         sf::milliseconds(500), sf::milliseconds(500) + tick + tick},
         // The usage bars of a new drive panel grow for a second.
         {"drive bars",
          [](FramePacingTest& t) {
              rescanDrives(t.app().drivePanel, t.app().driveTiles, t.app().frame().time(), t.h.sharedDrives,
                           t.app().driveSizeProbes);
+             t.host.redrawAt(t.h.time.now());
          },
-         sf::seconds(1.f), sf::seconds(1.f) + tick},
+         sf::seconds(1.f) - tick, sf::seconds(1.f) + tick},
         // Rows of a new listing appear 50 ms apart; about eight fit the list.
         {"rows appearing",
          [](FramePacingTest& t) {
@@ -189,71 +317,63 @@ TEST_F(FramePacingTest, AnimationsKeepTheFullRateWhileTheyRun) {
              t.app().browser.pathChanged = true;
              // Read on the helper thread; the loop's next frame shows the rows.
              t.h.frame();
+             t.host.redrawAt(t.h.time.now());
          },
          sf::milliseconds(300), sf::milliseconds(600)},
         // The pointer rests on an icon whose tool tip is still waiting.
         {"tool-tip delay",
-         [](FramePacingTest& t) { t.app().fileMenu.toolTipClock.restart(); }, sf::milliseconds(600),
-         sf::milliseconds(600) + tick},
+         [](FramePacingTest& t) {
+             t.app().fileMenu.toolTipClock.restart();
+             t.host.redrawAt(t.h.time.now());
+         },
+         sf::milliseconds(600) - tick, sf::milliseconds(600) + tick},
     };
-    for (const auto& animation : animations) {
-        SCOPED_TRACE(animation.label);
-        if (animation.label == std::string("tool-tip delay")) {
+    for (const auto& mover : movers) {
+        SCOPED_TRACE(mover.label);
+        if (mover.label == std::string("tool-tip delay")) {
             h.input.mouse = sf::Vector2i(FrameHarness::centreOf(app().fileMenu.icons[FileMenu::optionsIcon]));
         }
         settle();
         const sf::Time started = h.time.now();
-        animation.start(*this);
-        const sf::Time slowed = slowedAt(run(sf::seconds(3.f)));
-        EXPECT_GE(slowed - started, animation.least + FramePacer::idleAfter - tick);
-        EXPECT_LE(slowed - started, animation.most + FramePacer::idleAfter + tick);
+        mover.start(*this);
+        const std::vector<sf::Time> starts = run(sf::seconds(3.f));
+        ASSERT_GE(starts.size(), 2u);
+        EXPECT_EQ(longestGap(starts), tick) << "a gap while it lasted";
+        EXPECT_GE(starts.back() - started, mover.least);
+        EXPECT_LE(starts.back() - started, mover.most);
         h.input.mouse = h.pixelOverNothing();
     }
 }
 
-TEST_F(FramePacingTest, ATypedKeyAfterARestIsHandledAtOnceAndNotLost) {
-    ASSERT_TRUE(app().document.editorBuffer.assign("note"));
-    app().document.docTitle = "note.txt";
-    app().content.editorOpen = true;
-    h.frames(2);
-    h.clickAt(h.editorTextPoint());  // into the text field, below the text: the cursor goes to its end
-    h.input.mouse = h.pixelOverNothing();
-    run(sf::seconds(5.f));
-
-    const sf::Time typedAt = h.time.now() + sf::milliseconds(37);
-    host.arriveAt(typedAt, FrameHarness::keyEvent(Key::X, true));
-    host.arriveAt(typedAt, FrameHarness::textEvent('x'));
-    host.arriveAt(typedAt + sf::milliseconds(60), FrameHarness::keyEvent(Key::X, false));
-    const std::vector<sf::Time> starts = run(sf::milliseconds(300));
-    ASSERT_FALSE(starts.empty());
-    EXPECT_EQ(starts.front(), typedAt);
-    EXPECT_EQ(app().document.editorBuffer.text(), "notex");
-    EXPECT_EQ(longestGap(starts), tick);
-}
-
-TEST_F(FramePacingTest, ClocksKeepWallClockTimeAtTheLowRate) {
+TEST_F(FramePacingTest, ClocksKeepWallClockTimeWithoutIdleFrames) {
     for (const bool focused : {true, false}) {
         SCOPED_TRACE(focused ? "focused" : "unfocused");
         h.input.focused = focused;
         app().session.stage = VaultStage::unlocked;
 
-        // The auto-lock fires once its minute is over, not at the next low-rate frame.
+        // The auto-lock fires once its minute is over, in the one frame run for it.
         app().session.autoLockMinutes = 1;
         app().session.idleClock.restart();
+        host.redrawAt(h.time.now());  // set outside the loop: a frame of its own sees it
         settle();
         const sf::Time lockDue = h.time.now() + sf::seconds(60.f) - app().session.idleClock.getElapsedTime();
-        const sf::Time lockedAt = runUntil([this] { return app().session.stage == VaultStage::locked; }, sf::seconds(70.f));
-        EXPECT_GT(lockedAt, lockDue);
-        EXPECT_LE(lockedAt - lockDue, sf::milliseconds(100));
+        const std::vector<sf::Time> toLock = run(sf::seconds(61.f));
+        ASSERT_EQ(toLock.size(), 1u);
+        EXPECT_GT(toLock.front(), lockDue);
+        EXPECT_LE(toLock.front() - lockDue, FramePacer::clockMargin);
+        EXPECT_EQ(app().session.stage, VaultStage::locked);
 
         // The copied password is erased on time, and the countdown drops each second on time.
         app().session.stage = VaultStage::unlocked;
+        app().session.autoLockMinutes = 10;
         app().session.idleClock.restart();
         app().clipboardEraseSeconds = 3;
         h.clipboard.contents = "copied";
         app().generatorPanel.copyPending = true;
         app().clipboardClock.restart();
         const sf::Time copiedAt = h.time.now();
+        // The copy's own frame, a moment later.
+        host.redrawAt(copiedAt + sf::milliseconds(37));
         std::vector<std::pair<sf::Time, std::string>> shown;
         const sf::Time erasedAt = runUntil(
             [&] {
@@ -275,51 +395,48 @@ TEST_F(FramePacingTest, ClocksKeepWallClockTimeAtTheLowRate) {
                 EXPECT_LE(shown[k].first - copiedAt, sf::seconds(k + 0.1f));
             }
         }
+        // Erased, nothing is due any more.
+        EXPECT_TRUE(run(sf::seconds(30.f)).empty());
         h.clipboard.calls.clear();
     }
 }
 
-// The low rate also bounds what idle frames cost: dear frames run less often, down to one a
-// second, so a software renderer filling the window keeps an idle vault near 3 % of a core.
-TEST(FramePacerTest, IdleFramesSpendABoundedShareOfAProcessor) {
+}  // namespace
+
+namespace {
+
+// ImGui's clock follows the time between frames: two clicks a second apart, with no frames
+// between them, are two clicks and not a double click (which would select the word).
+TEST_F(FramePacingTest, ClicksFarApartInTimeAreNoDoubleClickWhateverTheFramesBetween) {
+    openEditor(true);
+    ASSERT_TRUE(app().document.editorBuffer.assign("hello world"));
+    host.redrawAt(h.time.now());
+    settle();
+    const sf::Vector2f word = app().editorPanel.editor.pointOf(2) + sf::Vector2f(1.f, 5.f);
+    const sf::Vector2i at(static_cast<int>(word.x), static_cast<int>(word.y));
     const struct {
-        sf::Time cost;
-        bool focused;
-        sf::Time interval;
-    } cases[] = {
-        {sf::milliseconds(1), true, FramePacer::idleInterval},
-        {sf::milliseconds(1), false, FramePacer::unfocusedInterval},
-        {sf::milliseconds(12), true, sf::milliseconds(400)},
-        {sf::milliseconds(12), false, sf::milliseconds(400)},
-        {sf::milliseconds(60), true, FramePacer::longestIdleInterval},
+        const char* label;
+        sf::Time apart;
+        bool selected;
+    } pairs[] = {
+        {"a second apart", sf::seconds(1.f), false},
+        {"a tenth of a second apart", sf::milliseconds(100), true},
     };
-    for (const auto& c : cases) {
-        FramePacer pacer;
-        FramePacer::FrameFacts frame;
-        frame.cost = c.cost;
-        frame.focused = c.focused;
-        frame.nextClockChange = FramePacer::never;
-        frame.input = true;
-        pacer.afterFrame(frame);
-        frame.input = false;
-        // At the full rate cost changes nothing: frames keep to the grid.
-        frame.start = sf::milliseconds(500);
-        EXPECT_EQ(pacer.afterFrame(frame), sf::milliseconds(500));
-        EXPECT_FALSE(pacer.idle());
-        frame.start = sf::seconds(2.f);
-        const sf::Time due = pacer.afterFrame(frame);
-        EXPECT_TRUE(pacer.idle());
-        EXPECT_NEAR((due - frame.start).asSeconds(), c.interval.asSeconds(), 1e-3) << c.cost.asMilliseconds();
-        // A clock due earlier wins; one already passed does not.
-        frame.start = sf::seconds(3.f);
-        frame.nextClockChange = sf::seconds(3.05f);
-        EXPECT_EQ(pacer.afterFrame(frame), sf::seconds(3.05f));
-        frame.nextClockChange = frame.start;
-        EXPECT_GT(pacer.afterFrame(frame), frame.start);
-        frame.nextClockChange = FramePacer::never;
-        // Input while waiting: the next frame is due at once, or a full-rate frame after the last.
-        EXPECT_EQ(pacer.inputArrived(sf::seconds(3.001f)), sf::seconds(3.f) + FramePacer::fullRateInterval);
-        EXPECT_EQ(pacer.inputArrived(sf::seconds(3.2f)), sf::seconds(3.f) + FramePacer::fullRateInterval);
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE(pair.label);
+        const sf::Time first = h.time.now() + sf::milliseconds(400);
+        for (const sf::Time click : {first, first + pair.apart}) {
+            host.arriveAt(click, FrameHarness::mouseMoveEvent(at.x, at.y));
+            host.arriveAt(click, FrameHarness::buttonEvent(sf::Mouse::Left, true, at));
+            host.arriveAt(click + sf::milliseconds(30), FrameHarness::buttonEvent(sf::Mouse::Left, false, at));
+        }
+        h.input.mouse = at;
+        run(pair.apart + sf::seconds(1.f));
+        EXPECT_EQ(!app().editorPanel.editor.model().selection().empty(), pair.selected);
+        // Away from the word, and a click elsewhere in time to start afresh.
+        host.arriveAt(h.time.now() + sf::seconds(1.f), FrameHarness::buttonEvent(sf::Mouse::Left, true, at));
+        host.arriveAt(h.time.now() + sf::seconds(1.f), FrameHarness::buttonEvent(sf::Mouse::Left, false, at));
+        run(sf::seconds(3.f));
     }
 }
 

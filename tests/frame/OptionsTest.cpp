@@ -62,6 +62,9 @@ TEST_F(OptionsTest, OpenPopupLaysOutBothGroupsAndShowsTheValues) {
         {"soft wrap caption", app().optionsPopup.wrapCaption, {330.f, 520.f}},
         {"soft wrap value", app().optionsPopup.wrapValue, {330.f, 545.f}},
         {"soft wrap box", app().optionsPopup.wrapBox, {715.f, 522.f}},
+        {"caret caption", app().optionsPopup.caretCaption, {330.f, 573.f}},
+        {"caret value", app().optionsPopup.caretValue, {330.f, 597.f}},
+        {"caret box", app().optionsPopup.caretBox, {715.f, 575.f}},
     };
     for (const auto& p : pieces) EXPECT_EQ(p.piece.getPosition(), p.at) << p.label;
     EXPECT_EQ(app().optionsPopup.lockValue.getString().toAnsiString(), "5 min");
@@ -70,6 +73,8 @@ TEST_F(OptionsTest, OpenPopupLaysOutBothGroupsAndShowsTheValues) {
     EXPECT_EQ(app().optionsPopup.wrapBox.getTextureRect(), app().style.pictures.frame(Picture::checkBox, SheetFrame::ticked));
     EXPECT_EQ(app().optionsPopup.lockMinus.getTextureRect(), app().style.pictures.frame(Picture::arrows, SheetFrame::minus));
     EXPECT_EQ(app().optionsPopup.lockPlus.getTextureRect(), app().style.pictures.frame(Picture::arrows, SheetFrame::plus));
+    EXPECT_EQ(app().optionsPopup.caretValue.getString().toAnsiString(), "yes");
+    EXPECT_EQ(app().optionsPopup.caretBox.getTextureRect(), app().style.pictures.frame(Picture::checkBox, SheetFrame::ticked));
 
     // The arrow under the pointer at full opacity, the others dimmed.
     h.moveTo(FrameHarness::centreOf(app().optionsPopup.clipboardPlus));
@@ -128,34 +133,65 @@ TEST_F(OptionsTest, ArrowsChangeTheValuesAndWriteTheirFiles) {
     EXPECT_EQ(app().optionsPopup.clipboardValue.getString().toAnsiString(), "121 sec");
 }
 
-// The check box turns soft wrap off and on, once per press, and each change is in its file: a
-// vault started again in the same folder wraps as it was left.
-TEST_F(OptionsTest, SoftWrapTogglesOncePerPressAndIsKeptForTheNextStart) {
-    const fs::path wrapFile = saves() / "SoftWrapPreferences.txt";
-    openPopup();
-    ASSERT_TRUE(app().softWrap) << "on by default";
-    const sf::Vector2f box = FrameHarness::centreOf(app().optionsPopup.wrapBox);
-    h.moveTo(box);
-    h.input.buttons.insert(sf::Mouse::Left);
-    h.frames(20);  // held: one change
-    h.input.buttons.clear();
-    h.frames(1);
-    EXPECT_FALSE(app().softWrap);
-    EXPECT_EQ(app().optionsPopup.wrapValue.getString().toAnsiString(), "off");
-    EXPECT_EQ(app().optionsPopup.wrapBox.getTextureRect(), app().style.pictures.frame(Picture::checkBox, SheetFrame::empty));
-    EXPECT_EQ(readFile(wrapFile), Paths::asTextFile("Soft wrap (1 on, 0 off): 0\n"));
-    EXPECT_EQ(app().status.message(), "Saved the soft wrap setting");
+// Each check box turns its switch off and on, once per press, and each change is in its file: a
+// vault started again in the same folder keeps it as it was left.
+TEST_F(OptionsTest, SwitchesToggleOncePerPressAndAreKeptForTheNextStart) {
+    using Box = sf::Sprite OptionsPopup::*;
+    using Value = sf::Text OptionsPopup::*;
+    using Switch = bool& (*)(AppHarness&);
+    const struct {
+        const char* label;
+        Box box;
+        Value value;
+        Switch flag;
+        bool initially;
+        const char* file;
+        std::string changedLine, backLine;
+        const char* changedValue;
+        const char* saved;
+    } switches[] = {
+        {"soft wrap", &OptionsPopup::wrapBox, &OptionsPopup::wrapValue,
+         [](AppHarness& a) -> bool& { return a.softWrap; }, true, "SoftWrapPreferences.txt",
+         "Soft wrap (1 on, 0 off): 0\n", "Soft wrap (1 on, 0 off): 1\n", "off",
+         "Saved the soft wrap setting"},
+        // Ticked while the caret blinks; unticked, it stays steady.
+        {"steady caret", &OptionsPopup::caretBox, &OptionsPopup::caretValue,
+         [](AppHarness& a) -> bool& { return a.steadyCaret; }, false, "CaretPreferences.txt",
+         "Steady caret (1 steady, 0 blinking): 1\n", "Steady caret (1 steady, 0 blinking): 0\n", "no, steady",
+         "Saved the caret setting"},
+    };
+    for (const auto& sw : switches) {
+        SCOPED_TRACE(sw.label);
+        const fs::path file = saves() / sw.file;
+        openPopup();
+        ASSERT_EQ(sw.flag(app()), sw.initially) << "by default";
+        const sf::Vector2f box = FrameHarness::centreOf(app().optionsPopup.*sw.box);
+        h.moveTo(box);
+        h.input.buttons.insert(sf::Mouse::Left);
+        h.frames(20);  // held: one change
+        h.input.buttons.clear();
+        h.frames(1);
+        EXPECT_EQ(sw.flag(app()), !sw.initially);
+        EXPECT_EQ((app().optionsPopup.*sw.value).getString().toAnsiString(), sw.changedValue);
+        EXPECT_EQ((app().optionsPopup.*sw.box).getTextureRect(),
+                  app().style.pictures.frame(Picture::checkBox, SheetFrame::empty));
+        EXPECT_EQ(readFile(file), Paths::asTextFile(sw.changedLine));
+        EXPECT_EQ(app().status.message(), sw.saved);
 
-    h.app->shutdown();
-    h.app.reset();
-    h.app = std::make_unique<AppHarness>(h.services);
-    EXPECT_FALSE(app().softWrap) << "read at start";
-    app().session.stage = VaultStage::unlocked;
-    h.frames(2);
-    openPopup();
-    h.clickAt(box);
-    EXPECT_TRUE(app().softWrap);
-    EXPECT_EQ(readFile(wrapFile), Paths::asTextFile("Soft wrap (1 on, 0 off): 1\n"));
+        h.app->shutdown();
+        h.app.reset();
+        h.app = std::make_unique<AppHarness>(h.services);
+        EXPECT_EQ(sw.flag(app()), !sw.initially) << "read at start";
+        app().session.stage = VaultStage::unlocked;
+        h.frames(2);
+        openPopup();
+        h.clickAt(box);
+        EXPECT_EQ(sw.flag(app()), sw.initially);
+        EXPECT_EQ(readFile(file), Paths::asTextFile(sw.backLine));
+        app().content.optionsOpen = false;
+        h.input.mouse = h.pixelOverNothing();
+        h.frames(1);
+    }
 }
 
 // The write runs on a helper the test holds: the value changes at once, changes made meanwhile are

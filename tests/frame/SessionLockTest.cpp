@@ -117,15 +117,18 @@ TEST_F(SessionLockTest, AMessageEndsTheIdleWaitAndTheLockingFrameRunsAtOnce) {
     app().options.loopHost = &host;
     app().options.limitFrameRate = true;
     h.input.mouse = h.pixelOverNothing();  // resting over nothing
-    // Long enough without input for the loop's lowest rate.
-    for (const sf::Time end = h.time.now() + sf::seconds(3.f); h.time.now() < end;) app().loopStep();
-    // The message arrives while the loop waits for its next idle frame.
-    h.advance(FramePacer::idleInterval / 2.f);
+    // Long enough without input for the loop to sleep with no frame due.
+    host.horizon = h.time.now() + sf::seconds(3.f);
+    while (app().loopStep()) {
+    }
+    host.horizon = FramePacer::never;
+    // The message arrives while the loop sleeps.
+    h.advance(sf::milliseconds(50));
     h.sessionEvents.requests = 1;
     const sf::Time arrived = h.time.now();
-    app().loopStep();
+    EXPECT_TRUE(app().loopStep());
     EXPECT_EQ(app().session.stage, VaultStage::locked);
-    EXPECT_EQ(h.time.now(), arrived) << "the frame waited for the next idle one";
+    EXPECT_EQ(h.time.now(), arrived) << "the frame waited for a later wake";
 }
 
 }  // namespace

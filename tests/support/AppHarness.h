@@ -14,7 +14,13 @@ public:
         : AppHarness(std::make_unique<App>(services, options)) {}
 
     // The loop's steps.
-    void loopStep() { app->loopStep(); }
+    bool loopStep() { return app->loopStep(); }
+    // The App's helper threads are the system's own (through the wake that ends the loop's wait),
+    // not a test's stand-in.
+    [[nodiscard]] bool onSystemThreads() const {
+        return app->services.threads == &app->wakingThreads ? &app->wakingThreads.inner() == &systemThreadStarter()
+                                                            : app->services.threads == &systemThreadStarter();
+    }
     void handleEvent(const sf::Event& event) { app->handleEvent(event); }
     void renderFrame() { app->renderFrame(); }
     void update() { app->update(); }
@@ -58,6 +64,8 @@ private:
           clipboardClock(app->clipboardClock),
           clipboardEraseSeconds(app->clipboardEraseSeconds),
           softWrap(app->softWrap),
+          steadyCaret(app->steadyCaret),
+          pacer(app->pacer),
           setupScreen(app->setupScreen),
           unlockScreen(app->unlockScreen),
           drivePanel(app->drivePanel),
@@ -103,6 +111,8 @@ public:
     Clock& clipboardClock;
     std::int32_t& clipboardEraseSeconds;
     bool& softWrap;
+    bool& steadyCaret;
+    FramePacer& pacer;
     SetupScreen& setupScreen;
     UnlockScreen& unlockScreen;
     std::unique_ptr<DrivePanel>& drivePanel;

@@ -71,7 +71,7 @@ void FrameHarness::settleListing() {
 
 void FrameHarness::settleHelpers() {
     // A test that holds the App's threads watches the check wait on purpose.
-    if (app->services.threads != &systemThreadStarter()) return;
+    if (!app->onSystemThreads()) return;
     static_cast<void>(app->unlockScreen.settleCheck(std::chrono::seconds(10)));
     static_cast<void>(app->exportPopup.settleExport(std::chrono::seconds(10)));
     static_cast<void>(app->optionsPopup.settleWrites(std::chrono::seconds(10)));

@@ -447,38 +447,52 @@ private:
     std::streambuf* saved;
 };
 
-// The program loop's waits and window events as a test scripts them: an event arrives at its
-// time, and a wait moves the manual time on, to the next arrival if one comes first. Processor
-// time moves on by perRead at every read, so a frame (read before and after) costs that much.
+// The loop's waits and window events, scripted against manual time: a wait moves the time on to
+// its end, to the next event's arrival or the next redraw (an uncovering, a helper's wake),
+// whichever comes first, and never past the horizon, where the loop's turn ends without a frame.
 class ScriptedLoopHost final : public LoopHost {
 public:
     explicit ScriptedLoopHost(ManualTime& time) : time(time) {}
     bool pollEvent(sf::Window&, sf::Event& event) override {
+        ++polls;
         if (arrivals.empty() || arrivals.front().at > time.now()) return false;
         event = arrivals.front().event;
         arrivals.erase(arrivals.begin());
         return true;
     }
-    void waitForInput(sf::Window&, sf::Time timeout) override {
-        sf::Time until = time.now() + timeout;
-        if (!arrivals.empty() && arrivals.front().at < until) until = std::max(arrivals.front().at, time.now());
-        time.current = until;
+    Woken waitForInput(sf::Window&, sf::Time timeout) override {
+        ++waits;
+        const sf::Time now = time.now();
+        sf::Time until = timeout >= horizon - now ? horizon : now + timeout;
+        if (!arrivals.empty() && arrivals.front().at < until) until = std::max(arrivals.front().at, now);
+        const bool redraw = !redraws.empty() && redraws.front() <= until;
+        if (redraw) until = std::max(redraws.front(), now);
+        time.current = std::max(until, now);
+        if (redraw) {
+            redraws.erase(redraws.begin());
+            return Woken::redraw;
+        }
+        return time.now() >= horizon ? Woken::ended : Woken::events;
     }
-    sf::Time processorTime() override { return processor += perRead; }
     // Events arriving at the same time keep the order they were given in.
     void arriveAt(sf::Time at, const sf::Event& event) {
         auto later = arrivals.begin();
         while (later != arrivals.end() && later->at <= at) ++later;
         arrivals.insert(later, {at, event});
     }
+    void redrawAt(sf::Time at) { redraws.insert(std::upper_bound(redraws.begin(), redraws.end(), at), at); }
 
     struct Arrival {
         sf::Time at;
         sf::Event event;
     };
     std::vector<Arrival> arrivals;
-    sf::Time processor;
-    sf::Time perRead;
+    std::vector<sf::Time> redraws;
+    // No wait goes past it; a loop step that would is ended there.
+    sf::Time horizon = FramePacer::never;
+    // How often the loop asked for events and waited.
+    int polls = 0;
+    int waits = 0;
 
 private:
     ManualTime& time;

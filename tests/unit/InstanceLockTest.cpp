@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -46,6 +47,9 @@ TEST_F(InstanceLockTest, SecondStartOnAFolderRaisesTheFirstAndOtherFoldersStartF
     EXPECT_EQ(fs::status(saves).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_TRUE(fs::is_regular_file(saves / instanceLockName));
     EXPECT_FALSE(first.lock->takeRaiseRequest());
+    // The frame loop may sleep: each request wakes it, before the later start hears the answer.
+    std::atomic<int> wakes{0};
+    first.lock->onRaise([&wakes] { ++wakes; });
 
     // Reached through another spelling of the same folder.
     const InstanceClaim second = claimInstance((root / "one" / "." / "Saves" / "").string());
@@ -54,6 +58,7 @@ TEST_F(InstanceLockTest, SecondStartOnAFolderRaisesTheFirstAndOtherFoldersStartF
     EXPECT_EQ(second.lock, nullptr);
     EXPECT_TRUE(first.lock->takeRaiseRequest());
     EXPECT_FALSE(first.lock->takeRaiseRequest()) << "one request, one focus request";
+    EXPECT_EQ(wakes.load(), 1);
 
     const InstanceClaim other = claimInstance((root / "two").string());
     EXPECT_EQ(other.outcome, Outcome::owner) << other.report;

@@ -54,9 +54,10 @@ TEST(SessionEventsWin32Test, ANotificationEndsTheFrameThreadsWait) {
         ::PostMessageW(window, WM_WTSSESSION_CHANGE, WTS_SESSION_LOCK, 0);
     });
     const sf::Window unused;
+    WindowWait wait;
     // Generous: the wait ends at the message, far before it.
     while (!events->lockRequestPending() && ::GetTickCount() - started < 60000) {
-        waitForWindowInput(unused, sf::seconds(60.f));
+        (void)wait.wait(unused, sf::seconds(60.f));
     }
     poster.join();
     EXPECT_LT(::GetTickCount() - started, 60000u) << "the wait ran to its end";

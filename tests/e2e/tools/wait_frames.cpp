@@ -2,7 +2,12 @@
 // reads the mouse buttons and keys as levels once per frame and presents every frame it runs, so
 // N repaints after an input change mean its frames have seen that change: this is how the tests
 // know a press was held long enough, however loaded the machine is.
-// Usage: wait_frames <window id> <repaints> <deadline in seconds>
+// The program draws only when something changed; with "ask" the tool asks for each repaint it
+// waits for, by an Expose sent to the window (to the clients that watch its exposures), after the
+// input the test gave before it: each repaint then comes from a frame that saw that input. Wine
+// repaints an exposed window from its own copy without the program; "nudge" asks there by moving
+// the pointer a pixel over the window, right and back by turns (a move the program draws for).
+// Usage: wait_frames <window id> <repaints> <deadline in seconds> [ask|nudge]
 // Prints the repaints counted and the seconds taken; exit status 0 when all came in time, 1 at
 // the deadline, 2 on bad use, 3 when the window is gone.
 #include <X11/Xlib.h>
@@ -12,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -25,8 +31,10 @@ int noteError(Display*, XErrorEvent* error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: %s <window id> <repaints> <deadline in seconds>\n", argv[0]);
+    const bool nudge = argc == 5 && std::strcmp(argv[4], "nudge") == 0;
+    const bool ask = nudge || (argc == 5 && std::strcmp(argv[4], "ask") == 0);
+    if (argc != 4 && !ask) {
+        std::fprintf(stderr, "usage: %s <window id> <repaints> <deadline in seconds> [ask|nudge]\n", argv[0]);
         return 2;
     }
     const Window window = static_cast<Window>(std::strtoul(argv[1], nullptr, 0));
@@ -65,6 +73,40 @@ int main(int argc, char** argv) {
         XNextEvent(display, &event);
     }
     XDamageSubtract(display, damage, None, None);
+    bool nudgeFrom = false, nudgedRight = false;
+    int nudgeX = 0, nudgeY = 0;
+    const auto askForRepaint = [&] {
+        if (!ask) return;
+        XEvent expose{};
+        expose.xexpose.type = Expose;
+        expose.xexpose.display = display;
+        expose.xexpose.window = window;
+        expose.xexpose.width = 1;
+        expose.xexpose.height = 1;
+        XSendEvent(display, window, False, ExposureMask, &expose);
+        if (!nudge) return;
+        // The pointer goes a pixel right, and back at the next ask: Wine sends no move for a
+        // pointer that ends where it was. It starts where it is over the window; one outside is
+        // first brought to the window's lower right corner, where the tests rest it over nothing.
+        if (!nudgeFrom) {
+            Window root = 0, child = 0;
+            int rootX = 0, rootY = 0, x = 0, y = 0;
+            unsigned int mask = 0;
+            XWindowAttributes attributes;
+            if (!XGetWindowAttributes(display, window, &attributes)) return;
+            XQueryPointer(display, window, &root, &child, &rootX, &rootY, &x, &y, &mask);
+            if (x < 0 || y < 0 || x >= attributes.width - 1 || y >= attributes.height) {
+                x = attributes.width - 3;
+                y = attributes.height - 3;
+            }
+            nudgeX = x;
+            nudgeY = y;
+            nudgeFrom = true;
+        }
+        nudgedRight = !nudgedRight;
+        XWarpPointer(display, None, window, 0, 0, 0, 0, nudgeX + (nudgedRight ? 1 : 0), nudgeY);
+    };
+    askForRepaint();
     XFlush(display);
 
     const auto start = std::chrono::steady_clock::now();
@@ -79,6 +121,7 @@ int main(int argc, char** argv) {
             if (event.type == damageEvent + XDamageNotify) {
                 XDamageSubtract(display, damage, None, None);
                 ++counted;
+                if (counted < wanted) askForRepaint();
             }
         }
         XFlush(display);
