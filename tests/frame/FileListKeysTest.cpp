@@ -257,7 +257,7 @@ TEST_F(FileListKeysTest, TabMovesBetweenThePathFieldTheListAndTheEditor) {
     keys({Key::Tab});
     EXPECT_TRUE(focus.is(FocusPlace::pathField)) << "no editor open: round to the path field";
     EXPECT_TRUE(app().searchBar.active);
-    EXPECT_EQ(app().searchBar.barSprite.getTexture(), &app().searchBar.focusedTexture);
+    EXPECT_EQ(app().searchBar.barSprite.getTexture(), &app().style.pictures.texture(Picture::searchFocused));
     EXPECT_FALSE(list().entries.empty()) << "Tab is no typing in the path field";
     // Typing goes to the path field now, not to the list.
     h.type("x");
