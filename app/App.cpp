@@ -248,7 +248,7 @@ void App::handleEvent(const sf::Event& incoming) {
         const auto held = [&](const std::vector<sf::Keyboard::Key>& keys) {
             return std::find(keys.begin(), keys.end(), event.key.code) != keys.end();
         };
-        if (!held(heldFromUnlock)) keystrokes.press(event.key.code, control, shift, alt);
+        if (!held(heldFromUnlock)) keystrokes.press(event.key.code, control, shift, alt, held(keysDown));
         // A key's repeats are the same press.
         f5Started = event.key.code == sf::Keyboard::F5 && !held(keysDown);
         if (!held(keysDown)) keysDown.push_back(event.key.code);
@@ -291,11 +291,14 @@ void App::handleEvent(const sf::Event& incoming) {
         wheelDirection = 0;
     }
     const bool enterPressed = rescanEnterPress.started(frame().keyPressed(sf::Keyboard::Enter));
-    // Enter in an open question is the question's answer, not a rescan; in the file list with a
+    // Enter in an open question, form or pop-up is its own, not a rescan; in the file list with a
     // row selected it opens the row. F5 rescans whatever has the keyboard.
     const bool questionOpen = unsavedDialog.isOpen() || exportPopup.replaceDialog.isOpen() || startDialog.isOpen();
+    const bool formOpen = fileMenu.newFileFormOpen || fileMenu.deleteDialogOpen || content.exportOpen;
     const bool listTakesEnter = browser.keyboardFocus.is(FocusPlace::fileList) && fileListPanel.selected.has_value();
-    if (inUse() && !content.editorOpen && enterPressed && !questionOpen && !listTakesEnter) requests.rescanDrives = true;
+    if (inUse() && !content.editorOpen && enterPressed && !questionOpen && !formOpen && !listTakesEnter) {
+        requests.rescanDrives = true;
+    }
     if (inUse() && f5Started && !questionOpen) requests.rescanDrives = true;
 }
 
@@ -363,10 +366,10 @@ void App::update() {
     const Frame now = frame();
     // Before the set-up's update: the Enter that completes it is not the unlock screen's too.
     unlockScreen.lockedAtFrameStart = session.stage == VaultStage::locked;
-    setupScreen.update(now, session, *services.durableIo);
+    setupScreen.update(now, keystrokes, session, *services.durableIo);
     if (!setupScreen.recordWarning.empty()) unlockScreen.showNotice(std::exchange(setupScreen.recordWarning, {}));
     const bool wasLocked = session.stage == VaultStage::locked;
-    unlockScreen.update(now, session, requests, *services.durableIo, *services.threads);
+    unlockScreen.update(now, keystrokes, session, requests, *services.durableIo, *services.threads);
     if (wasLocked && session.stage == VaultStage::unlocked) {
         // The keys that unlocked (the password, its Enter) are the unlock screen's, not the text's,
         // and so are the repeats of a key still held from then.
@@ -426,33 +429,33 @@ void App::update() {
     updateStartDialog(now, active);
     {
         const ShownFolder folder{browser.pathText, !drivePanel->drives.empty()};
-        if (active) fileMenu.updateNewFile(now, folder, requests, status, *services.durableIo);
-        fileMenu.updateSave(now, active, requests);
-        fileMenu.updateSaveAs(now, active, document, status);
+        if (active) fileMenu.updateNewFile(now, keystrokes, folder, requests, status, *services.durableIo);
+        fileMenu.updateSave(now, keystrokes, active, requests);
+        fileMenu.updateSaveAs(keystrokes, active, document, status);
         if (active) {
             const std::string shownPath = document.openDocument.path;
-            if (fileMenu.updateDelete(now, document, requests, status, *services.durableIo)) {
+            if (fileMenu.updateDelete(now, keystrokes, document, requests, status, *services.durableIo)) {
                 drafts.forget(session, shownPath);
             }
             fileMenu.updateToolTips(now);
         }
-        if (active) fileMenu.updatePopUpIcons(now, requests);
-        exportPopup.update(now, active, content,
+        if (active) fileMenu.updatePopUpIcons(now, keystrokes, requests);
+        exportPopup.update(now, keystrokes, active, content,
                            ExportSource{document, ExportKey{session.MasterKey, session.DocumentIv}, folder,
                                         session.stage == VaultStage::unlocked},
                            requests, status, ExportIo{*services.durableIo, *services.threads});
         optionsPopup.takeWrites(status);
         if (active) {
-            optionsPopup.update(now, content, session.autoLockMinutes, clipboardEraseSeconds, softWrap,
+            optionsPopup.update(now, keystrokes, content, session.autoLockMinutes, clipboardEraseSeconds, softWrap,
                                 *services.durableIo, *services.threads);
         }
         // An open pop-up covers the menu's form and dialog, and keeps them closed.
         if (active && (content.optionsOpen || content.exportOpen)) fileMenu.closeForms();
     }
     if (active) fileMenu.updateReportLink(now);
-    fileMenu.updateLock(now, active, requests);
-    generatorPanel.update(now, active, content, clipboardClock, clipboardEraseSeconds);
-    if (active) donatePanel.update(now, content);
+    fileMenu.updateLock(now, keystrokes, active, requests);
+    generatorPanel.update(now, keystrokes, active, content, clipboardClock, clipboardEraseSeconds);
+    if (active) donatePanel.update(now, keystrokes, content);
     applyRequests();
     pointerButtons.frameDone();
     // Typed text is a secret: it goes as soon as the frame is done with it.
@@ -575,7 +578,7 @@ void App::saveDocumentAs(const std::string& path) {
 void App::updateUnsavedDialog(const Frame& now, bool active) {
     askIfPending();
     // Followed in every frame, so a press from before the question is never an answer.
-    const int chosen = unsavedDialog.update(now, active);
+    const int chosen = unsavedDialog.update(now, keystrokes, active);
     const UnsavedChanges::Answer answer = chosen == UnsavedButton::save      ? UnsavedChanges::Answer::save
                                           : chosen == UnsavedButton::discard ? UnsavedChanges::Answer::discard
                                           : chosen == UnsavedButton::cancel  ? UnsavedChanges::Answer::cancel
@@ -599,7 +602,7 @@ void App::askToStart(const Requests::StartProgram& asked) {
 }
 
 void App::updateStartDialog(const Frame& now, bool active) {
-    const int chosen = startDialog.update(now, active);
+    const int chosen = startDialog.update(now, keystrokes, active);
     if (chosen == ConfirmDialog::noButton || !programToStart) return;
     const Requests::StartProgram start = *std::exchange(programToStart, std::nullopt);
     startDialog.close();

@@ -10,7 +10,9 @@
 
 namespace {
 
-constexpr std::size_t shownBytes = 28;
+// Room the field's picture leaves for text, from the text's left edge.
+constexpr float textMargin = 14.f;
+const sf::String cutMark = "...";
 
 }  // namespace
 
@@ -52,9 +54,33 @@ void SearchBar::handleEvent(const Frame& frame, const sf::Event& event, bool inU
         if (enterStarted) {
             browser.pathChanged = true;
             browser.reloadListing = true;
+            // The path is asked for: the keys go to the list and the editor again.
+            browser.keyboardFocus.set(FocusPlace::fileList);
+            active = false;
+            barSprite.setTexture(pictures->texture(Picture::searchIdle));
         }
     }
-    barText.setString(pathText.empty() ? sf::String("Search") : displayString(pathText.substr(0, shownBytes)));
+    barText.setString(pathText.empty() ? sf::String("Search") : shownTail(pathText));
+}
+
+sf::String SearchBar::shownTail(const std::string& path) {
+    const sf::String whole = displayString(path);
+    const float room = barSprite.getGlobalBounds().width - (barText.getPosition().x - barSprite.getPosition().x) -
+                       textMargin;
+    barText.setString(whole);
+    if (barText.getLocalBounds().width <= room) return whole;
+    // The widest tail that fits: text widths grow with the characters kept.
+    std::size_t low = 0, high = whole.getSize();
+    while (low < high) {
+        const std::size_t kept = (low + high + 1) / 2;
+        barText.setString(cutMark + whole.substring(whole.getSize() - kept));
+        if (barText.getLocalBounds().width <= room) {
+            low = kept;
+        } else {
+            high = kept - 1;
+        }
+    }
+    return cutMark + whole.substring(whole.getSize() - low);
 }
 
 void SearchBar::updateFocus(const Frame& frame, KeyboardFocus& focus) {

@@ -13,7 +13,8 @@ class KeyboardFocus;
 class Pictures;
 
 // The path field above the drive panel: it edits pathText a character at a time, in UTF-8, and
-// Enter asks the file list to list the typed path, once per press.
+// Enter asks the file list to list the typed path, once per press, and gives the keyboard back
+// (the field loses focus). A path wider than the field shows its end, its start cut to "...".
 class SearchBar {
 public:
     // The typed path draws what its font lacks from fallbacks, which must outlive the bar; so
@@ -36,5 +37,8 @@ public:
     bool active = false;
 
 private:
+    // The end of path that fits the field's width, with "..." for the start left out.
+    [[nodiscard]] sf::String shownTail(const std::string& path);
+
     PressEdge enterPress;
 };

@@ -12,6 +12,7 @@
 #include "platform/Paths.h"
 #include "support/TestSupport.h"
 #include "support/UnlockedVaultTest.h"
+#include "ui/Pictures.h"
 
 namespace {
 
