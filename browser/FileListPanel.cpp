@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "ui/Frame.h"
-#include "ui/Pictures.h"
 #include "ui/Keystrokes.h"
+#include "ui/Pictures.h"
 #include "ui/StatusLine.h"
 #include "browser/BrowserState.h"
 #include "documents/DocumentState.h"

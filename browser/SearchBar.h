@@ -9,8 +9,8 @@
 
 struct BrowserState;
 struct Frame;
-class Pictures;
 class KeyboardFocus;
+class Pictures;
 
 // The path field above the drive panel: it edits pathText a character at a time, in UTF-8, and
 // Enter asks the file list to list the typed path, once per press, and gives the keyboard back
