@@ -295,10 +295,12 @@ void App::handleEvent(const sf::Event& incoming) {
 
 void App::renderFrame() {
     window.clear(clearColour);
+    passed("clear");
     update();
     drawPanels();
     drawOverlays();
     window.display();
+    passed("display");
 }
 
 void App::updateSeparators() {
@@ -342,6 +344,7 @@ void App::update() {
     // The atlas changes only here, before the frame begins: glyphs wanted in the last frame, a new zoom.
     editorFonts.prepare(imgui, editorPixels());
     imgui.update(window, *services.input, sf::seconds(1.f / 144.f));
+    passed("update/begin");
     // The desktop decides whether the window comes to the front or asks for attention.
     if (options.instance != nullptr && options.instance->takeRaiseRequest()) frame().window.requestFocus();
     updateSeparators();
@@ -354,6 +357,7 @@ void App::update() {
     WifiGuard::run(*services.wireless, guard, session.stage);
     updatePointerMoved();
     updatePointerRects();
+    passed("update/session");
     const Frame now = frame();
     // Before the set-up's update: the Enter that completes it is not the unlock screen's too.
     unlockScreen.lockedAtFrameStart = session.stage == VaultStage::locked;
@@ -375,6 +379,7 @@ void App::update() {
         if (!sealedInMemory) drafts.restoreNewest(session, document, content.editorOpen, status);
     }
     document.track();
+    passed("update/screens");
     // From here to the applied requests the stage stays as it is.
     const bool active = inUse();
     if (session.stage == VaultStage::unlocked) {
@@ -387,6 +392,7 @@ void App::update() {
                              OpenTargets{document, content.editorOpen, status, unsaved, requests, startDialog.isOpen()},
                              iconSet, services.directories);
     }
+    passed("update/browser");
     session.keyActivity = editorPanel.keyHeld;
     editorPanel.editor.setWrap(softWrap);
     editorPanel.update(now, active, content, document, unsaved,
@@ -397,6 +403,7 @@ void App::update() {
     if (std::string refused; imgui.takeRefusedPaste(refused)) status.failed(refused);
     if (std::string refused; editorPanel.takeRefusal(refused)) status.failed(refused);
     if (active) editorPanel.updateContextMenu(now);
+    passed("update/editor");
     drafts.follow(session, document, content.editorOpen, now.time().now());
     drafts.report(status);
     if (active) searchBar.updateFocus(ClickMarker);
@@ -429,14 +436,17 @@ void App::update() {
         // An open pop-up covers the menu's form and dialog, and keeps them closed.
         if (active && (content.optionsOpen || content.exportOpen)) fileMenu.closeForms();
     }
+    passed("update/menu");
     if (active) fileMenu.updateReportLink(now);
     fileMenu.updateLock(now, active, requests);
     generatorPanel.update(now, active, content, clipboardClock, clipboardEraseSeconds);
     if (active) donatePanel.update(now, content);
+    passed("update/tools");
     applyRequests();
     pointerButtons.frameDone();
     // Typed text is a secret: it goes as soon as the frame is done with it.
     keystrokes.clear();
+    passed("update/requests");
 }
 
 void App::wantEditorGlyphs() {
@@ -578,14 +588,23 @@ void App::drawPanels() {
     const Frame now = frame();
     if (!now.hasFocus()) return;
     switch (session.stage) {
-        case VaultStage::setUp: setupScreen.draw(window); break;
-        case VaultStage::locked: unlockScreen.draw(window); break;
+        case VaultStage::setUp:
+            setupScreen.draw(window);
+            passed("draw/setup");
+            break;
+        case VaultStage::locked:
+            unlockScreen.draw(window);
+            passed("draw/unlock");
+            break;
         case VaultStage::unlocked:
             drivePanel->draw(now, driveTiles, browser.driveScroll);
+            passed("draw/drives");
             fileListPanel.draw(now, browser.fileScroll);
+            passed("draw/files");
             searchBar.draw(window);
             window.draw(upperSeparator);
             window.draw(lowerSeparator);
+            passed("draw/pathbar");
             break;
     }
 }
@@ -593,17 +612,25 @@ void App::drawPanels() {
 void App::drawOverlays() {
     const Frame now = frame();
     imgui.render(window);
+    passed("draw/imgui");
     if (!inUse()) return;
     // The options pop-up's panels lie under the menu's form and dialog, its other pieces over.
     fileMenu.drawBar(window, frame().windowSize().x);
+    passed("draw/menubar");
     optionsPopup.drawPanels(window);
     fileMenu.drawForms(window);
     unsavedDialog.draw(window);
     startDialog.draw(window);
     optionsPopup.draw(window);
+    passed("draw/options");
     exportPopup.draw(window);
+    passed("draw/export");
     status.draw(window, statusLineX);
+    passed("draw/status");
     generatorPanel.draw(now);
+    passed("draw/generator");
     donatePanel.draw(now);
+    passed("draw/donate");
     editorPanel.draw(window, content.editorOpen);
+    passed("draw/editor");
 }
