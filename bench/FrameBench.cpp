@@ -4,6 +4,7 @@
 #include <SFML/OpenGL.hpp>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <iostream>
 #include <map>
@@ -22,7 +23,8 @@
 // under 5 µs left out). The renderer draws on threads of its own, so process CPU time is the
 // measure. Finishing a step that drew anything has a fixed cost, measured each frame as "(one
 // draw finished)" and included in every step's figure, so the steps add up to more than the whole
-// frame. Needs an X display (scripts/with-display.sh) and LARKVANE_SOURCE_DIR.
+// frame. With LARKVANE_FRAME_PICTURES set to a folder, each stage's frame is written there as
+// stageN.png. Needs an X display (scripts/with-display.sh) and LARKVANE_SOURCE_DIR.
 namespace {
 
 double processMicroseconds() {
@@ -221,6 +223,11 @@ void FrameCost(benchmark::State& state) {
     if (const std::string why = world.problem(); !why.empty()) {
         state.SkipWithError(why.c_str());
         return;
+    }
+    // The stage's frame as a picture, to check that a cheaper frame shows the same pixels.
+    if (const char* folder = std::getenv("LARKVANE_FRAME_PICTURES")) {
+        const std::string path = std::string(folder) + "/stage" + std::to_string(state.range(0)) + ".png";
+        if (!world.h.captureFrame().saveToFile(path)) std::cerr << "not written: " << path << '\n';
     }
     const std::size_t sizeBefore = world.h.app->document.editorBuffer.size();
     for (auto _ : state) world.frame(nullptr);
