@@ -14,6 +14,7 @@
 #include "platform/SecureRandom.h"
 #include "crypto/PasswordGenerator.h"
 #include "ui/SolidFill.h"
+#include "ui/Shown.h"
 
 namespace {
 
@@ -219,9 +220,8 @@ void EditorPanel::updateContextMenu(const Frame& frame) {
 }
 
 void EditorPanel::draw(sf::RenderTarget& target, bool editorOpen) const {
-    target.draw(contextBox);
-    target.draw(contextHighlight);
-    target.draw(contextLabel);
+    // Parked while the menu is closed.
+    drawEachShown(target, contextBox, contextHighlight, contextLabel);
     if (editorOpen) target.draw(exitButton);
 }
 

@@ -18,6 +18,7 @@
 #include "documents/Export.h"
 #include "documents/ShownFolder.h"
 #include "ui/Requests.h"
+#include "ui/Shown.h"
 #include "platform/Background.h"
 #include "platform/Paths.h"
 
@@ -238,10 +239,7 @@ void ExportPopup::finish(const SaveOutcome& outcome, StatusLine& status) {
 }
 
 void ExportPopup::draw(sf::RenderTarget& target) const {
-    const sf::Drawable* const items[] = {
-        &exportButton,   &exportCloseButton, &exportNameBar,      &exportTitle, &exportNameCaption,
-        &exportFileName, &exportModeCaptions, &exportButtonLabel, &plainBox,    &encryptedBox,
-    };
-    for (const sf::Drawable* item : items) target.draw(*item);
+    drawEachShown(target, exportButton, exportCloseButton, exportNameBar, exportTitle, exportNameCaption, exportFileName,
+                  exportModeCaptions, exportButtonLabel, plainBox, encryptedBox);
     replaceDialog.draw(target);
 }

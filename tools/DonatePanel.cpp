@@ -4,6 +4,7 @@
 #include "ui/ContentPanels.h"
 #include "ui/Frame.h"
 #include "ui/Pointer.h"
+#include "ui/Shown.h"
 #include "platform/ShellLauncher.h"
 
 namespace {
@@ -85,6 +86,5 @@ void DonatePanel::update(const Frame& frame, ContentPanels& panels) {
 void DonatePanel::draw(const Frame& frame) {
     sf::RenderWindow& window = frame.window;
     entry.draw(window, frame.pointerRect, static_cast<float>(frame.windowSize().y));
-    const sf::Drawable* const items[] = {&heading, &body, &donateButton, &closeButton};
-    for (const sf::Drawable* item : items) window.draw(*item);
+    drawEachShown(window, heading, body, donateButton, closeButton);
 }

@@ -8,6 +8,7 @@
 #include "ui/ContentPanels.h"
 #include "ui/Frame.h"
 #include "ui/Pointer.h"
+#include "ui/Shown.h"
 #include "platform/Clipboard.h"
 #include "platform/SecureRandom.h"
 #include "crypto/PasswordGenerator.h"
@@ -224,12 +225,9 @@ void GeneratorPanel::update(const Frame& frame, bool inUse, ContentPanels& panel
 void GeneratorPanel::draw(const Frame& frame) {
     sf::RenderWindow& window = frame.window;
     entry.draw(window, frame.pointerRect, static_cast<float>(frame.windowSize().y));
-    // Parked items are drawn too, where they are parked.
-    const sf::Drawable* const items[] = {
-        &title, &background, &passwordText, &regenerateButton, &copyButton, &closeButton,
-        &sizeBackdrop, &preferencesBackdrop, &sizeHeading, &sizePrompt, &sizeValue, &decreaseArrow, &increaseArrow,
-        &numbersLabel, &symbolsLabel, &uppercaseLabel, &preferencesHeading, &numbersBox, &symbolsBox, &uppercaseBox,
-        &countdownLabel, &countdownValue,
-    };
-    for (const sf::Drawable* item : items) window.draw(*item);
+    // Parked items (the panel closed, the countdown over) are left out.
+    drawEachShown(window, title, background, passwordText, regenerateButton, copyButton, closeButton, sizeBackdrop,
+                  preferencesBackdrop, sizeHeading, sizePrompt, sizeValue, decreaseArrow, increaseArrow, numbersLabel,
+                  symbolsLabel, uppercaseLabel, preferencesHeading, numbersBox, symbolsBox, uppercaseBox,
+                  countdownLabel, countdownValue);
 }
