@@ -89,7 +89,7 @@ const char* label(Stage stage) {
         case Stage::editorNote: return "editor: 200-byte note";
         case Stage::editorLarge: return "editor: 1 MB of prose";
         case Stage::typingLarge: return "editor: 1 MB, a key typed each frame";
-        case Stage::exportLarge: return "export preview of 1 MB";
+        case Stage::exportLarge: return "export preview of 1 MB, scrolled";
         case Stage::options: return "options";
         case Stage::generator: return "generator";
     }
@@ -142,6 +142,11 @@ public:
         if (stage == Stage::exportLarge) h.clickAt(FrameHarness::centreOf(app.fileMenu.icons[FileMenu::exportIcon]));
         if (stage == Stage::options) h.clickAt(FrameHarness::centreOf(app.fileMenu.icons[FileMenu::optionsIcon]));
         if (stage == Stage::generator) h.clickAt(FrameHarness::centreOf(app.generatorPanel.entry.toolHighlight));
+        if (stage == Stage::exportLarge) {
+            // The preview scrolled away from the text's start.
+            h.input.mouse = sf::Vector2i(650, 300);
+            for (int notch = 0; notch < 20; ++notch) h.frame({FrameHarness::wheelEvent(-1.f, 650, 300)});
+        }
         // The browser's pointer rests on a row, so its hover box is drawn; elsewhere over nothing.
         h.input.mouse = stage == Stage::browser ? sf::Vector2i(140, 420) : h.pixelOverNothing();
         h.frames(3);
