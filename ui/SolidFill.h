@@ -2,17 +2,25 @@
 // Solid rectangles in an ImGui draw list that the renderer fills without a texture. ImGui draws
 // every fill through its font atlas's white pixel; a software renderer samples that texture at
 // each pixel, which for a window-sized fill costs about as much as the rest of the frame. A
-// fill drawn with no texture bound (as SFML draws its untextured shapes) looks the same.
+// fill drawn with no texture bound (as SFML draws its untextured shapes) looks the same, and an
+// opaque one drawn without blending too: the renderer then writes the pixels instead of reading
+// and mixing the ones under them.
 #include <algorithm>
 
 #include <imgui.h>
 
 #include <SFML/Graphics/Rect.hpp>
+#include <SFML/OpenGL.hpp>
 
 inline void fillSolid(ImDrawList& list, ImVec2 from, ImVec2 to, ImU32 colour, float rounding = 0.f) {
+    const bool opaque = (colour & IM_COL32_A_MASK) == IM_COL32_A_MASK && rounding == 0.f;
+    // The renderer runs the list's callbacks in order between its draws; resetting its state turns
+    // blending on again.
+    if (opaque) list.AddCallback([](const ImDrawList*, const ImDrawCmd*) { glDisable(GL_BLEND); }, nullptr);
     list.PushTextureID(ImTextureID{});
     list.AddRectFilled(from, to, colour, rounding);
     list.PopTextureID();
+    if (opaque) list.AddCallback(ImDrawCallback_ResetRenderState, nullptr);
 }
 
 // Fills outer except where hole lies (the hole is clipped to outer): a background around a
