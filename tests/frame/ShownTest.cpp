@@ -43,8 +43,8 @@ TEST(ShownTest, DrawsWhatMeetsTheViewAndLeavesOutTheRest) {
     }
 }
 
-// Drawn without blending only where that looks the same: an opaque fill covers what lies under
-// it either way; a translucent one is still mixed with it.
+// Drawn without blending (or cleared) only where that looks the same: an opaque fill covers what
+// lies under it either way; a translucent one is still mixed with it.
 TEST(ShownTest, OpaqueShapesCoverAndTranslucentOnesStillBlend) {
     sf::Texture texture;
     ASSERT_TRUE(texture.create(4, 4));
@@ -75,14 +75,23 @@ TEST(ShownTest, OpaqueShapesCoverAndTranslucentOnesStillBlend) {
     const sf::Color under(200, 0, 0);
     for (const sf::Color fill : {sf::Color(72, 96, 105), sf::Color(72, 96, 105, 100)}) {
         target.clear(under);
-        ASSERT_TRUE(drawShown(target, box({10.f, 10.f}, {20.f, 20.f}, fill)));
+        // An upright opaque rectangle is cleared to its colour: exactly its pixels, nothing around.
+        ASSERT_TRUE(drawShown(target, box({10.f, 4.f}, {20.f, 12.f}, fill)));
         target.display();
-        const sf::Color shown = target.getTexture().copyToImage().getPixel(20, 20);
+        const sf::Image image = target.getTexture().copyToImage();
+        const sf::Color shown = image.getPixel(20, 10);
         if (fill.a == 255) {
             EXPECT_EQ(shown, fill);
+            for (const sf::Vector2u edge : {sf::Vector2u(10, 4), sf::Vector2u(29, 15)}) {
+                EXPECT_EQ(image.getPixel(edge.x, edge.y), fill) << edge.x << "," << edge.y;
+            }
         } else {
             EXPECT_GT(shown.r, fill.r) << "a translucent fill is mixed with what lies under it";
             EXPECT_LT(shown.r, under.r);
+        }
+        for (const sf::Vector2u outside : {sf::Vector2u(9, 10), sf::Vector2u(30, 10), sf::Vector2u(20, 3),
+                                           sf::Vector2u(20, 16), sf::Vector2u(20, 30)}) {
+            EXPECT_EQ(image.getPixel(outside.x, outside.y), under) << outside.x << "," << outside.y;
         }
     }
 }
