@@ -325,10 +325,12 @@ void App::handleEvent(const sf::Event& incoming) {
 
 void App::renderFrame() {
     window.clear(clearColour);
+    passed("clear");
     update();
     drawPanels();
     drawOverlays();
     window.display();
+    passed("display");
 }
 
 void App::updateSeparators() {
@@ -365,6 +367,7 @@ void App::update() {
     imguiUpdatedAt = imguiNow;
     imguiUpdated = true;
     imgui.update(window, levels(), sinceLast);
+    passed("update/begin");
     // The desktop decides whether the window comes to the front or asks for attention.
     if (options.instance != nullptr && options.instance->takeRaiseRequest()) frame().window.requestFocus();
     updateSeparators();
@@ -377,6 +380,7 @@ void App::update() {
     // per-thread initialisation, so nothing brackets the guard.
     WifiGuard::run(*services.wireless, guard, session.stage);
     updatePointerRects();
+    passed("update/session");
     const Frame now = frame();
     // Before the set-up's update: the Enter that completes it is not the unlock screen's too.
     unlockScreen.lockedAtFrameStart = session.stage == VaultStage::locked;
@@ -398,6 +402,7 @@ void App::update() {
         if (!sealedInMemory) drafts.restoreNewest(session, document, content.editorOpen, status);
     }
     document.track();
+    passed("update/screens");
     // From here to the applied requests the stage stays as it is.
     const bool active = inUse();
     // Tab presses first: the frame's other keys go to the place they lead to.
@@ -423,6 +428,7 @@ void App::update() {
                                          keysElsewhere},
                              iconSet, services.directories, keystrokes);
     }
+    passed("update/browser");
     session.keyActivity = editorPanel.keyHeld;
     editorPanel.editor.setWrap(softWrap);
     editorPanel.editor.caretBlink().setSteady(steadyCaret);
@@ -435,6 +441,7 @@ void App::update() {
     if (std::string refused; imgui.takeRefusedPaste(refused)) status.failed(refused);
     if (std::string refused; editorPanel.takeRefusal(refused)) status.failed(refused);
     if (active) editorPanel.updateContextMenu(now);
+    passed("update/editor");
     drafts.follow(session, document, content.editorOpen, now.time().now());
     drafts.report(status);
     if (active) searchBar.updateFocus(now, focus);
@@ -467,15 +474,18 @@ void App::update() {
         // An open pop-up covers the menu's form and dialog, and keeps them closed.
         if (active && (content.optionsOpen || content.exportOpen)) fileMenu.closeForms();
     }
+    passed("update/menu");
     if (active) fileMenu.updateReportLink(now);
     fileMenu.updateLock(now, keystrokes, active, requests);
     generatorPanel.update(now, keystrokes, active, content, clipboardClock, clipboardEraseSeconds);
     if (active) donatePanel.update(now, keystrokes, content);
+    passed("update/tools");
     applyRequests();
     pointerButtons.frameDone();
     tracked.frameDone();
     // Typed text is a secret: it goes as soon as the frame is done with it.
     keystrokes.clear();
+    passed("update/requests");
 }
 
 void App::followEditorFocus(FocusPlace before) {
@@ -633,14 +643,23 @@ void App::drawPanels() {
     const Frame now = frame();
     if (!now.hasFocus()) return;
     switch (session.stage) {
-        case VaultStage::setUp: setupScreen.draw(window); break;
-        case VaultStage::locked: unlockScreen.draw(window); break;
+        case VaultStage::setUp:
+            setupScreen.draw(window);
+            passed("draw/setup");
+            break;
+        case VaultStage::locked:
+            unlockScreen.draw(window);
+            passed("draw/unlock");
+            break;
         case VaultStage::unlocked:
             drivePanel->draw(now, driveTiles, browser.driveScroll);
+            passed("draw/drives");
             fileListPanel.draw(now, browser.fileScroll);
+            passed("draw/files");
             searchBar.draw(window);
             window.draw(upperSeparator);
             window.draw(lowerSeparator);
+            passed("draw/pathbar");
             break;
     }
 }
@@ -648,17 +667,25 @@ void App::drawPanels() {
 void App::drawOverlays() {
     const Frame now = frame();
     imgui.render(window);
+    passed("draw/imgui");
     if (!inUse()) return;
     // The options pop-up's panels lie under the menu's form and dialog, its other pieces over.
     fileMenu.drawBar(window, frame().windowSize().x);
+    passed("draw/menubar");
     optionsPopup.drawPanels(window);
     fileMenu.drawForms(window);
     unsavedDialog.draw(window);
     startDialog.draw(window);
     optionsPopup.draw(window);
+    passed("draw/options");
     exportPopup.draw(window);
+    passed("draw/export");
     status.draw(window, statusLineX);
+    passed("draw/status");
     generatorPanel.draw(now);
+    passed("draw/generator");
     donatePanel.draw(now);
+    passed("draw/donate");
     editorPanel.draw(window, content.editorOpen);
+    passed("draw/editor");
 }

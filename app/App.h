@@ -10,6 +10,7 @@
 #include "ui/ContentPanels.h"
 #include "app/FramePacing.h"
 #include "app/WakingThreads.h"
+#include "app/FrameProbe.h"
 #include "ui/Frame.h"
 #include "app/EditorFonts.h"
 #include "app/ImGuiSfml.h"
@@ -50,6 +51,8 @@ struct AppOptions {
     LoopHost* loopHost = nullptr;
     // Hears later starts on the vault's folder, which ask for its window; null when none can.
     InstanceLock* instance = nullptr;
+    // Hears each step of a frame end (bench/FrameBench); null in the program.
+    FrameProbe* probe = nullptr;
 };
 
 // The whole running vault: the window, every screen and panel, and the named state they share.
@@ -250,6 +253,10 @@ private:
     // The keyboard's place follows the editor: a click in its text or a document opened takes it
     // there, the text letting go takes it to the file list. before: the place at the frame's start.
     void followEditorFocus(FocusPlace before);
+    // Tells the probe, if there is one, that a step of the frame ended.
+    void passed(const char* step) {
+        if (options.probe != nullptr) options.probe->passed(step);
+    }
     // A drive scan that could not read a volume at all says so on the status line.
     void reportScanProblem();
     // What the frame that began at start saw, for the pacing decision after it.

@@ -9,6 +9,7 @@
 #include "ui/Pointer.h"
 #include "browser/BrowserState.h"
 #include "ui/DisplayText.h"
+#include "ui/Shown.h"
 #include "platform/DiagnosticText.h"
 
 namespace {
@@ -164,7 +165,7 @@ bool DrivePanel::barsGrowing() const {
 void DrivePanel::draw(const Frame& frame, const std::vector<DriveTile>& tiles, std::int32_t driveScroll) {
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     sf::RenderWindow& window = frame.window;
-    window.draw(background);
+    drawShown(window, background);
     for (std::size_t i = 0; i < drives.size() && i < tiles.size(); ++i) {
         const DriveInfo& drive = drives[i];
         const DriveTile& tile = tiles[i];

@@ -14,6 +14,8 @@
 #include "documents/UnsavedChanges.h"
 #include "platform/SecureRandom.h"
 #include "crypto/PasswordGenerator.h"
+#include "ui/SolidFill.h"
+#include "ui/Shown.h"
 
 namespace {
 
@@ -119,8 +121,10 @@ void EditorPanel::showEditor(const Frame& frame, bool inUse, ContentPanels& pane
     // (an empty name included).
     shownTitle = (document.unsaved() ? "\u2022 " : "") + docTitle;
     const std::string title = shownTitle + "###editor";
+    // The window's background is drawn around the text only (below), never under the text's own fill.
     constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
-                                       ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse;
+                                       ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
+                                       ImGuiWindowFlags_NoBackground;
     if (ImGui::Begin(title.c_str(), nullptr, flags)) {
         // The form over the editor is drawn by SFML, which ImGui knows nothing of: a click on the
         // form's field must not reach the text under it, nor the name typed land in the document.
@@ -167,6 +171,14 @@ void EditorPanel::showEditor(const Frame& frame, bool inUse, ContentPanels& pane
         if (found.scroll) editor.reveal(found.scrollTo);
         if (std::string why; findBar.takeRefusal(why)) refusal = std::move(why);
         const TextEditor::Outcome outcome = editor.show(input, bottom);
+        // Below the title bar, around the text: the padding (outside the content's clip, which
+        // ImGui's own background is not held to) and the status row.
+        const float titleBar = ImGui::GetFrameHeight();
+        const sf::FloatRect body(window.left, window.top + titleBar, window.width, window.height - titleBar);
+        ImDrawList& list = *ImGui::GetWindowDrawList();
+        list.PushClipRect(ImVec2(body.left, body.top), ImVec2(body.left + body.width, body.top + body.height));
+        fillAround(list, body, editor.textArea(), ImGui::GetColorU32(ImGuiCol_WindowBg));
+        list.PopClipRect();
         findBar.follow(editor.model());
         findBar.draw(*ImGui::GetWindowDrawList());
         if (!outcome.refusal.empty()) refusal = outcome.refusal;
@@ -208,9 +220,8 @@ void EditorPanel::updateContextMenu(const Frame& frame) {
 }
 
 void EditorPanel::draw(sf::RenderTarget& target, bool editorOpen) const {
-    target.draw(contextBox);
-    target.draw(contextHighlight);
-    target.draw(contextLabel);
+    // Parked while the menu is closed.
+    drawEachShown(target, contextBox, contextHighlight, contextLabel);
     if (editorOpen) target.draw(exitButton);
 }
 

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <iterator>
 #include <string>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "Settings.h"
 #include "ui/ContentPanels.h"
@@ -19,6 +21,8 @@
 #include "documents/Export.h"
 #include "documents/ShownFolder.h"
 #include "ui/Requests.h"
+#include "ui/Shown.h"
+#include "ui/SolidFill.h"
 #include "platform/Background.h"
 #include "platform/Paths.h"
 
@@ -36,8 +40,35 @@ void showPreview(const std::string& docTitle, ImGuiIO& io, const EditorBuffer& b
     ImGui::SetNextWindowFocus();
     // The visible title is the document's name; the fixed ID allows an empty one.
     const std::string title = docTitle + "###export";
-    if (ImGui::Begin(title.c_str(), nullptr, ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove)) {
-        ImGui::TextUnformatted(buffer.data());
+    // The window's background is filled without the font atlas, around its scroll bar.
+    const ImGuiWindowFlags flags = ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoBackground;
+    if (ImGui::Begin(title.c_str(), nullptr, flags)) {
+        ImGuiWindow& window = *ImGui::GetCurrentWindow();
+        const float titleBar = ImGui::GetFrameHeight();
+        const sf::FloatRect body(window.Pos.x, window.Pos.y + titleBar, window.Size.x, window.Size.y - titleBar);
+        sf::FloatRect scrollBar;
+        if (window.ScrollbarY) {
+            const ImRect bar = ImGui::GetWindowScrollbarRect(&window, ImGuiAxis_Y);
+            scrollBar = sf::FloatRect(bar.Min.x, bar.Min.y, bar.GetWidth(), bar.GetHeight());
+        }
+        ImDrawList& list = *ImGui::GetWindowDrawList();
+        list.PushClipRect(ImVec2(body.left, body.top), ImVec2(body.left + body.width, body.top + body.height));
+        fillAround(list, body, scrollBar, ImGui::GetColorU32(ImGuiCol_WindowBg));
+        list.PopClipRect();
+        // Only the lines in view are laid out, one item each, as one text would lay them out: no
+        // space between them, and no empty last line after a final line break.
+        std::size_t lines = buffer.lineCount();
+        if (lines > 1 && buffer.lineBegin(lines - 1) == buffer.size()) --lines;
+        ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(ImGui::GetStyle().ItemSpacing.x, 0.f));
+        ImGuiListClipper clipper;
+        clipper.Begin(static_cast<int>(std::min<std::size_t>(lines, INT_MAX)), ImGui::GetTextLineHeight());
+        while (clipper.Step()) {
+            for (int line = clipper.DisplayStart; line < clipper.DisplayEnd; ++line) {
+                const auto at = static_cast<std::size_t>(line);
+                ImGui::TextUnformatted(buffer.data() + buffer.lineBegin(at), buffer.data() + buffer.lineEnd(at));
+            }
+        }
+        ImGui::PopStyleVar();
     }
     ImGui::End();
 }
@@ -239,10 +270,7 @@ void ExportPopup::finish(const SaveOutcome& outcome, StatusLine& status) {
 }
 
 void ExportPopup::draw(sf::RenderTarget& target) const {
-    const sf::Drawable* const items[] = {
-        &exportButton,   &exportCloseButton, &exportNameBar,      &exportTitle, &exportNameCaption,
-        &exportFileName, &exportModeCaptions, &exportButtonLabel, &plainBox,    &encryptedBox,
-    };
-    for (const sf::Drawable* item : items) target.draw(*item);
+    drawEachShown(target, exportButton, exportCloseButton, exportNameBar, exportTitle, exportNameCaption, exportFileName,
+                  exportModeCaptions, exportButtonLabel, plainBox, encryptedBox);
     replaceDialog.draw(target);
 }

@@ -14,6 +14,7 @@
 #include "ui/StatusLine.h"
 #include "ui/Style.h"
 #include "ui/TypedText.h"
+#include "ui/Shown.h"
 #include "auth/Session.h"
 #include "documents/DocumentState.h"
 #include "documents/FileNameCheck.h"
@@ -394,15 +395,11 @@ void FileMenu::closeForms() {
 
 void FileMenu::drawBar(sf::RenderTarget& target, int width) {
     bar.setSize(sf::Vector2f(static_cast<float>(width), 30.f));
-    target.draw(bar);
+    drawShown(target, bar);
     for (const sf::Sprite& icon : icons) target.draw(icon);
 }
 
 void FileMenu::drawForms(sf::RenderTarget& target) const {
-    const sf::Drawable* const items[] = {
-        &formBackground, &deleteBackground, &nameField,   &createButton,   &deleteButton, &keepButton, &prompt,
-        &createLabel,    &deleteLabel,      &keepLabel,   &deleteTitle,    &deleteFileName, &formProblem,
-        &toolTip,
-    };
-    for (const sf::Drawable* item : items) target.draw(*item);
+    drawEachShown(target, formBackground, deleteBackground, nameField, createButton, deleteButton, keepButton, prompt,
+                  createLabel, deleteLabel, keepLabel, deleteTitle, deleteFileName, formProblem, toolTip);
 }

@@ -10,6 +10,7 @@
 #include "ui/Pointer.h"
 #include "ui/StatusLine.h"
 #include "ui/Style.h"
+#include "ui/Shown.h"
 #include "documents/Options.h"
 #include "platform/Background.h"
 
@@ -209,16 +210,12 @@ void OptionsPopup::takeWrites(StatusLine& status) {
 }
 
 void OptionsPopup::drawPanels(sf::RenderTarget& target) const {
-    for (const sf::Sprite& panel : optionsPanels) target.draw(panel);
+    for (const sf::Sprite& panel : optionsPanels) drawShown(target, panel);
 }
 
 void OptionsPopup::draw(sf::RenderTarget& target) const {
-    const sf::Drawable* const items[] = {
-        &optionsTitle,     &lockHeading,    &lockCaption,    &lockValue, &clipboardHeading,
-        &clipboardCaption, &clipboardValue, &lockMinus,      &lockPlus,  &clipboardMinus,
-        &clipboardPlus,    &wrapHeading,    &wrapCaption,    &wrapValue, &wrapBox,
-        &caretCaption,     &caretValue,     &caretBox,
-        &optionsCloseButton,
-    };
-    for (const sf::Drawable* item : items) target.draw(*item);
+    drawEachShown(target, optionsTitle, lockHeading, lockCaption, lockValue, clipboardHeading, clipboardCaption,
+                  clipboardValue, lockMinus, lockPlus, clipboardMinus, clipboardPlus, wrapHeading, wrapCaption, wrapValue,
+                  wrapBox, caretCaption, caretValue, caretBox,
+                  optionsCloseButton);
 }

@@ -11,6 +11,7 @@
 #include "ui/GlyphWants.h"
 #include "ui/Keystrokes.h"
 #include "ui/PasteRefusal.h"
+#include "ui/SolidFill.h"
 
 namespace {
 
@@ -392,7 +393,7 @@ void TextEditor::draw(const Input& input) {
     const ImGuiStyle& style = ImGui::GetStyle();
     const ImVec2 topLeft(area.left, area.top);
     const ImVec2 bottomRight(area.left + area.width, area.top + area.height);
-    list->AddRectFilled(topLeft, bottomRight, ImGui::GetColorU32(ImGuiCol_FrameBg));
+    fillSolid(*list, topLeft, bottomRight, ImGui::GetColorU32(ImGuiCol_FrameBg));
 
     const float textRight = area.left + area.width - scrollBarWidth;
     list->PushClipRect(topLeft, ImVec2(textRight, bottomRight.y), true);
@@ -499,10 +500,10 @@ void TextEditor::drawScrollBar() {
     const ImGuiCol grab = draggingThumb ? ImGuiCol_ScrollbarGrabActive
                           : contains(scrollThumb, ImGui::GetIO().MousePos) ? ImGuiCol_ScrollbarGrabHovered
                                                                            : ImGuiCol_ScrollbarGrab;
-    list->AddRectFilled(ImVec2(scrollTrack.left, scrollTrack.top),
-                        ImVec2(scrollTrack.left + scrollTrack.width, scrollTrack.top + scrollTrack.height),
-                        ImGui::GetColorU32(ImGuiCol_ScrollbarBg));
-    list->AddRectFilled(ImVec2(scrollThumb.left, scrollThumb.top),
-                        ImVec2(scrollThumb.left + scrollThumb.width, scrollThumb.top + scrollThumb.height),
-                        ImGui::GetColorU32(grab), 4.f);
+    fillSolid(*list, ImVec2(scrollTrack.left, scrollTrack.top),
+              ImVec2(scrollTrack.left + scrollTrack.width, scrollTrack.top + scrollTrack.height),
+              ImGui::GetColorU32(ImGuiCol_ScrollbarBg));
+    fillSolid(*list, ImVec2(scrollThumb.left, scrollThumb.top),
+              ImVec2(scrollThumb.left + scrollThumb.width, scrollThumb.top + scrollThumb.height),
+              ImGui::GetColorU32(grab), 4.f);
 }

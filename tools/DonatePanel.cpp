@@ -6,6 +6,7 @@
 #include "ui/Pictures.h"
 #include "ui/Keystrokes.h"
 #include "ui/Pointer.h"
+#include "ui/Shown.h"
 #include "platform/ShellLauncher.h"
 
 namespace {
@@ -81,6 +82,5 @@ void DonatePanel::update(const Frame& frame, Keystrokes& keys, ContentPanels& pa
 void DonatePanel::draw(const Frame& frame) {
     sf::RenderWindow& window = frame.window;
     entry.draw(window, frame.pointerRect, static_cast<float>(frame.windowSize().y));
-    const sf::Drawable* const items[] = {&heading, &body, &donateButton, &closeButton};
-    for (const sf::Drawable* item : items) window.draw(*item);
+    drawEachShown(window, heading, body, donateButton, closeButton);
 }

@@ -10,6 +10,7 @@
 #include "ui/Pictures.h"
 #include "ui/Keystrokes.h"
 #include "ui/Pointer.h"
+#include "ui/Shown.h"
 #include "platform/Clipboard.h"
 #include "platform/SecureRandom.h"
 #include "crypto/PasswordGenerator.h"
@@ -209,12 +210,9 @@ void GeneratorPanel::update(const Frame& frame, Keystrokes& keys, bool inUse, Co
 void GeneratorPanel::draw(const Frame& frame) {
     sf::RenderWindow& window = frame.window;
     entry.draw(window, frame.pointerRect, static_cast<float>(frame.windowSize().y));
-    // Parked items are drawn too, where they are parked.
-    const sf::Drawable* const items[] = {
-        &title, &background, &passwordText, &regenerateButton, &copyButton, &closeButton,
-        &sizeBackdrop, &preferencesBackdrop, &sizeHeading, &sizePrompt, &sizeValue, &decreaseArrow, &increaseArrow,
-        &numbersLabel, &symbolsLabel, &uppercaseLabel, &preferencesHeading, &numbersBox, &symbolsBox, &uppercaseBox,
-        &countdownLabel, &countdownValue,
-    };
-    for (const sf::Drawable* item : items) window.draw(*item);
+    // Parked items (the panel closed, the countdown over) are left out.
+    drawEachShown(window, title, background, passwordText, regenerateButton, copyButton, closeButton, sizeBackdrop,
+                  preferencesBackdrop, sizeHeading, sizePrompt, sizeValue, decreaseArrow, increaseArrow, numbersLabel,
+                  symbolsLabel, uppercaseLabel, preferencesHeading, numbersBox, symbolsBox, uppercaseBox,
+                  countdownLabel, countdownValue);
 }

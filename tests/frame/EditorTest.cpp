@@ -113,6 +113,41 @@ TEST_F(EditorTest, WindowShowsTheDocumentBesideTheSidePanel) {
     EXPECT_NE(shownEditor(), nullptr) << "an empty title still shows the editor";
 }
 
+// The window's colour lies around the text's own fill (the padding on every side, the status row)
+// and the field's colour inside it, over the side panel's clear colour.
+TEST_F(EditorTest, TheWindowsColourSurroundsTheTextField) {
+    const sf::Image shown = h.captureFrame();
+    const ImGuiWindow* window = shownEditor();
+    ASSERT_NE(window, nullptr);
+    const sf::FloatRect text = panel().editor.textArea();
+    const float right = window->Pos.x + window->Size.x;
+    const float bottom = std::min(window->Pos.y + window->Size.y, 815.f);
+    const float middleX = text.left + text.width / 2.f;
+    const float middleY = text.top + text.height / 2.f;
+    const sf::Color windowColour(38, 52, 57), fieldColour(31, 43, 48), titleColour(29, 44, 50);
+    struct Place {
+        const char* where;
+        float x, y;
+        sf::Color colour;
+    };
+    const Place places[] = {
+        {"the title bar", middleX, window->Pos.y + 3.f, titleColour},
+        {"above the text", middleX, text.top - 2.f, windowColour},
+        {"left of the text", window->Pos.x + 2.f, middleY, windowColour},
+        {"right of the text", right - 2.f, middleY, windowColour},
+        {"the status row past its words", text.left + text.width - 40.f, (text.top + text.height + bottom) / 2.f,
+         windowColour},
+        {"the empty text field", text.left + text.width - 40.f, middleY, fieldColour},
+    };
+    for (const Place& place : places) {
+        ASSERT_LT(place.x, 1480.f) << place.where;
+        const sf::Color p = shown.getPixel(static_cast<unsigned>(place.x), static_cast<unsigned>(place.y));
+        EXPECT_EQ(sf::Color(p.r, p.g, p.b), place.colour)
+            << place.where << " at " << place.x << "," << place.y << " is " << int(p.r) << "," << int(p.g) << ","
+            << int(p.b);
+    }
+}
+
 TEST_F(EditorTest, TypingAndBackspaceEditTheBuffer) {
     focusField();
     h.type("Hi there");

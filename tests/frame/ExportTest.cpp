@@ -389,6 +389,33 @@ TEST_F(ExportTest, OpenPopupLaysOutItsPiecesAndPreviewsTheText) {
     EXPECT_EQ(app().exportPopup.exportMode, 1);
 }
 
+// The preview lays out only the lines in view, yet scrolls over the text as the whole text laid
+// out at once would: each line a font's height apart, no room after a final line break.
+TEST_F(ExportTest, ThePreviewScrollsOverTheWholeText) {
+    std::string manyLines;
+    for (int line = 0; line < 2000; ++line) manyLines += "line " + std::to_string(line) + "\n";
+    const struct {
+        const char* label;
+        std::string text;
+    } cases[] = {
+        {"one line", "Plan A"},
+        {"a final line break", "Plan A\nline two\n"},
+        {"no final line break", "Plan A\nline two"},
+        {"empty", ""},
+        {"Windows line ends", "Plan A\r\nline two\r\n"},
+        {"two thousand lines", manyLines},
+    };
+    openPopup();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(app().document.editorBuffer.assign(c.text));
+        h.frames(2);  // the window's content size is the last frame's layout
+        ImGuiWindow* preview = shownPreview();
+        ASSERT_NE(preview, nullptr);
+        EXPECT_NEAR(preview->ContentSize.y, ImGui::CalcTextSize(c.text.c_str()).y, 0.5f);
+    }
+}
+
 TEST_F(ExportTest, PopupNeedsTheUnlockedFocusedVault) {
     for (const ClosedGate& gate : closedGates) {
         SCOPED_TRACE(gate.label);
