@@ -12,6 +12,7 @@
 #include "ui/Frame.h"
 #include "app/EditorFonts.h"
 #include "app/ImGuiSfml.h"
+#include "app/WindowLayout.h"
 #include "ui/FallbackFonts.h"
 #include "ui/Pointer.h"
 #include "ui/StatusLine.h"
@@ -92,7 +93,11 @@ public:
 
     // What the panels see of this frame: the window, input queries, window size, time, the
     // pointer rectangles and presses. The App reads its own input through it too.
-    [[nodiscard]] Frame frame() { return Frame{window, *services.input, *services.time, PointerRect, ClickMarker, pointerButtons}; }
+    [[nodiscard]] Frame frame() {
+        const sf::Vector2f size = layout.layoutSize();
+        return Frame{window, *services.input, *services.time, PointerRect, ClickMarker, pointerButtons,
+                     sf::Vector2i(static_cast<int>(size.x), static_cast<int>(size.y)), layout.scale()};
+    }
     // The window is still open: the loop goes on.
     [[nodiscard]] bool windowOpen() const { return window.isOpen(); }
 
@@ -172,6 +177,13 @@ private:
     GeneratorPanel generatorPanel{*services.random, *services.clipboard};
     DonatePanel donatePanel{*services.shell};
 
+    // The window's logical size, scale and scroll; the view follows it.
+    WindowLayout layout;
+    // A scroll bar's thumb held by the pointer, and where along its axis it was taken.
+    std::optional<WindowLayout::Axis> thumbHeld;
+    float thumbTakenAt = 0.f;
+    sf::RectangleShape scrollTrack;
+    sf::RectangleShape scrollThumb;
     sf::Vector2u createdSize;
     // The window was resized since it was created; its title then says so.
     bool resizedOnce = false;
@@ -188,6 +200,14 @@ private:
     void createWindow(const sf::String& title, sf::Vector2u size);
     // A new size of the window: the view and the layout follow, the window stays.
     void followResize(sf::Vector2u size);
+    // The scroll bars take the wheel over them, a horizontal wheel anywhere and drags of their
+    // thumbs; true when the event was theirs.
+    bool scrollWindow(const sf::Event& event);
+    void drawScrollBars();
+    // The overlays drawn while the vault is in use.
+    void drawPanelOverlays(const Frame& now);
+    // The scale the screen gives the window now (1 without a screen service).
+    [[nodiscard]] float screenScale();
     void updateSeparators();
     void updatePointerMoved();
     void updatePointerRects();

@@ -396,13 +396,20 @@ void ImGuiSfml::update(sf::RenderWindow& window, const Input& input, sf::Time dt
 
     ImGuiIO& io = ImGui::GetIO();
     io.DeltaTime = dt.asSeconds() > 0.f ? dt.asSeconds() : 1.f / 144.f;
+    const BackendData::Display& display = backend.display;
     const sf::Vector2u size = window.getSize();
-    io.DisplaySize = ImVec2(static_cast<float>(size.x), static_cast<float>(size.y));
+    const bool sized = display.size.x > 0.f && display.size.y > 0.f;
+    io.DisplaySize = sized ? ImVec2(display.size.x, display.size.y)
+                           : ImVec2(static_cast<float>(size.x), static_cast<float>(size.y));
+    io.DisplayFramebufferScale = ImVec2(display.scale, display.scale);
+    // The atlas holds the fonts at their size times the scale.
+    io.FontGlobalScale = 1.f / display.scale;
 
     const bool focused = input.hasFocus(window);
     if (focused) {
         const sf::Vector2i mouse = input.mousePosition(window);
-        io.MousePos = ImVec2(static_cast<float>(mouse.x), static_cast<float>(mouse.y));
+        io.MousePos = ImVec2(static_cast<float>(mouse.x) / display.scale + display.offset.x,
+                             static_cast<float>(mouse.y) / display.scale + display.offset.y);
     } else {
         io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
     }
@@ -450,7 +457,10 @@ void ImGuiSfml::render(sf::RenderWindow& window) {
     window.resetGLStates();
     window.pushGLStates();
     ImGui::Render();
-    ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+    // The window shows the layout from the offset on: ImGui's projection starts there.
+    ImDrawData* drawn = ImGui::GetDrawData();
+    if (drawn != nullptr) drawn->DisplayPos = ImVec2(backend.display.offset.x, backend.display.offset.y);
+    ImGui_ImplOpenGL2_RenderDrawData(drawn);
     window.popGLStates();
 }
 
