@@ -13,6 +13,7 @@
 #include "documents/UnsavedChanges.h"
 #include "platform/SecureRandom.h"
 #include "crypto/PasswordGenerator.h"
+#include "ui/SharpText.h"
 
 namespace {
 
@@ -209,7 +210,7 @@ void EditorPanel::updateContextMenu(const Frame& frame) {
 void EditorPanel::draw(sf::RenderTarget& target, bool editorOpen) const {
     target.draw(contextBox);
     target.draw(contextHighlight);
-    target.draw(contextLabel);
+    drawSharp(target, contextLabel);
     if (editorOpen) target.draw(exitButton);
 }
 

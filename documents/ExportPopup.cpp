@@ -20,6 +20,7 @@
 #include "ui/Requests.h"
 #include "platform/Background.h"
 #include "platform/Paths.h"
+#include "ui/SharpText.h"
 
 namespace {
 
@@ -241,6 +242,6 @@ void ExportPopup::draw(sf::RenderTarget& target) const {
         &exportButton,   &exportCloseButton, &exportNameBar,      &exportTitle, &exportNameCaption,
         &exportFileName, &exportModeCaptions, &exportButtonLabel, &plainBox,    &encryptedBox,
     };
-    for (const sf::Drawable* item : items) target.draw(*item);
+    for (const sf::Drawable* item : items) drawSharp(target, *item);
     replaceDialog.draw(target);
 }

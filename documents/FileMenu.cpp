@@ -22,6 +22,7 @@
 #include "platform/Paths.h"
 #include "platform/ShellLauncher.h"
 #include "platform/DiagnosticText.h"
+#include "ui/SharpText.h"
 
 namespace {
 
@@ -391,5 +392,5 @@ void FileMenu::drawForms(sf::RenderTarget& target) const {
         &createLabel,    &deleteLabel,      &keepLabel,   &deleteTitle,    &deleteFileName, &formProblem,
         &toolTip,
     };
-    for (const sf::Drawable* item : items) target.draw(*item);
+    for (const sf::Drawable* item : items) drawSharp(target, *item);
 }

@@ -11,6 +11,7 @@
 #include "ui/Style.h"
 #include "documents/Options.h"
 #include "platform/Background.h"
+#include "ui/SharpText.h"
 
 namespace {
 
@@ -213,5 +214,5 @@ void OptionsPopup::draw(sf::RenderTarget& target) const {
         &clipboardPlus,    &wrapHeading,    &wrapCaption,    &wrapValue, &wrapBox,
         &optionsCloseButton,
     };
-    for (const sf::Drawable* item : items) target.draw(*item);
+    for (const sf::Drawable* item : items) drawSharp(target, *item);
 }

@@ -5,6 +5,7 @@
 #include "ui/Frame.h"
 #include "ui/Pointer.h"
 #include "platform/ShellLauncher.h"
+#include "ui/SharpText.h"
 
 namespace {
 
@@ -86,5 +87,5 @@ void DonatePanel::draw(const Frame& frame) {
     sf::RenderWindow& window = frame.window;
     entry.draw(window, frame.pointerRect, static_cast<float>(frame.windowSize().y));
     const sf::Drawable* const items[] = {&heading, &body, &donateButton, &closeButton};
-    for (const sf::Drawable* item : items) window.draw(*item);
+    for (const sf::Drawable* item : items) drawSharp(window, *item);
 }

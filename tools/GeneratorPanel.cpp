@@ -11,6 +11,7 @@
 #include "platform/Clipboard.h"
 #include "platform/SecureRandom.h"
 #include "crypto/PasswordGenerator.h"
+#include "ui/SharpText.h"
 
 namespace {
 
@@ -231,5 +232,5 @@ void GeneratorPanel::draw(const Frame& frame) {
         &numbersLabel, &symbolsLabel, &uppercaseLabel, &preferencesHeading, &numbersBox, &symbolsBox, &uppercaseBox,
         &countdownLabel, &countdownValue,
     };
-    for (const sf::Drawable* item : items) window.draw(*item);
+    for (const sf::Drawable* item : items) drawSharp(window, *item);
 }

@@ -2,6 +2,7 @@
 
 #include "ui/Frame.h"
 #include "ui/Pointer.h"
+#include "ui/SharpText.h"
 
 ToolEntry::ToolEntry(const char* iconFile, const sf::Font& font, const char* caption, float fromBottom_)
     : fromBottom(fromBottom_) {
@@ -25,5 +26,5 @@ void ToolEntry::draw(sf::RenderTarget& target, const sf::RectangleShape& pointer
     toolHighlight.setPosition(10.f, top + 2.f);
     if (hits(pointerRect, toolHighlight)) target.draw(toolHighlight);
     target.draw(toolIcon);
-    target.draw(toolCaption);
+    drawSharp(target, toolCaption);
 }

@@ -23,3 +23,11 @@ void drawSharp(sf::RenderTarget& target, const sf::Text& text, const sf::RenderS
     sharp.setScale(text.getScale() / scale);
     target.draw(sharp, states);
 }
+
+void drawSharp(sf::RenderTarget& target, const sf::Drawable& item) {
+    if (const auto* text = dynamic_cast<const sf::Text*>(&item)) {
+        drawSharp(target, *text);
+        return;
+    }
+    target.draw(item);
+}

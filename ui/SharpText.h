@@ -11,3 +11,5 @@
 [[nodiscard]] float viewScale(const sf::RenderTarget& target);
 
 void drawSharp(sf::RenderTarget& target, const sf::Text& text, const sf::RenderStates& states = sf::RenderStates::Default);
+// A text among other drawables (a panel's list of pieces) is drawn sharp, anything else as it is.
+void drawSharp(sf::RenderTarget& target, const sf::Drawable& item);
