@@ -399,7 +399,9 @@ void ImGuiSfml::update(sf::RenderWindow& window, const Input& input, sf::Time dt
     const BackendData::Display& display = backend.display;
     const sf::Vector2u size = window.getSize();
     const bool sized = display.size.x > 0.f && display.size.y > 0.f;
-    io.DisplaySize = sized ? ImVec2(display.size.x, display.size.y)
+    // ImGui clips its windows to the display from (0, 0): it reaches to the shown part's far
+    // corner, and render draws from the offset on.
+    io.DisplaySize = sized ? ImVec2(display.offset.x + display.size.x, display.offset.y + display.size.y)
                            : ImVec2(static_cast<float>(size.x), static_cast<float>(size.y));
     io.DisplayFramebufferScale = ImVec2(display.scale, display.scale);
     // The atlas holds the fonts at their size times the scale.
@@ -459,7 +461,11 @@ void ImGuiSfml::render(sf::RenderWindow& window) {
     ImGui::Render();
     // The window shows the layout from the offset on: ImGui's projection starts there.
     ImDrawData* drawn = ImGui::GetDrawData();
-    if (drawn != nullptr) drawn->DisplayPos = ImVec2(backend.display.offset.x, backend.display.offset.y);
+    const BackendData::Display& display = backend.display;
+    if (drawn != nullptr && display.size.x > 0.f && display.size.y > 0.f) {
+        drawn->DisplayPos = ImVec2(display.offset.x, display.offset.y);
+        drawn->DisplaySize = ImVec2(display.size.x, display.size.y);
+    }
     ImGui_ImplOpenGL2_RenderDrawData(drawn);
     window.popGLStates();
 }

@@ -232,3 +232,33 @@ TEST(ScaleLayout, ScaledTextIsRasterisedAtItsPixelSizeAndImGuiFontsAtTheScaledSi
     ASSERT_NE(h.app->editorFonts.font(), nullptr);
     EXPECT_FLOAT_EQ(h.app->editorFonts.font()->FontSize, 2.f * EditorFonts::basePixels * h.app->editorPanel.zoom);
 }
+
+TEST(ScaleLayout, TheEditorDrawsInThePartOfTheLayoutScrolledIn) {
+    FrameHarness h(ScreenFacts{{0, 0, 800, 480}, 1.f});
+    AppHarness& app = *h.app;
+    app.session.stage = VaultStage::unlocked;
+    ASSERT_TRUE(app.document.editorBuffer.assign("note"));
+    app.document.docTitle = "note.txt";
+    app.content.open(ContentPanels::editor);
+    h.frames(3);
+    const sf::FloatRect area = EditorPanel::area(app.frame().windowSize(), app.editorPanel.zoom);
+    // The editor's lower right corner lies beyond the window until the layout is scrolled there.
+    const sf::Vector2f corner(area.left + area.width - 3.f, area.top + area.height - 3.f);
+    ASSERT_FALSE(app.layout.shownArea().contains(corner));
+    // The same spot of the editor's frame, seen unscrolled near its top-left corner, gives its colour.
+    const sf::Vector2f nearStart(area.left + 3.f, area.top + area.height / 2.f);
+    ASSERT_TRUE(app.layout.shownArea().contains(nearStart));
+    const sf::Image unscrolled = h.captureFrame();
+    const sf::Vector2i startPixel = app.window.mapCoordsToPixel(nearStart);
+    const sf::Color editorColour = unscrolled.getPixel(startPixel.x, startPixel.y);
+
+    app.layout.scrollBy({10000.f, 10000.f});
+    app.window.setView(app.layout.panelView());
+    const sf::Image scrolled = h.captureFrame();
+    ASSERT_TRUE(app.layout.shownArea().contains(corner));
+    const sf::Vector2i cornerPixel = app.window.mapCoordsToPixel(corner);
+    const sf::Color seen = scrolled.getPixel(cornerPixel.x, cornerPixel.y);
+    EXPECT_EQ(seen, editorColour) << "at " << cornerPixel.x << "," << cornerPixel.y << ": " << int(seen.r) << ","
+                                  << int(seen.g) << "," << int(seen.b) << " instead of " << int(editorColour.r) << ","
+                                  << int(editorColour.g) << "," << int(editorColour.b);
+}
