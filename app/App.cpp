@@ -124,6 +124,7 @@ void App::lockVault() {
 void App::createWindow(const sf::String& title, sf::Vector2u size) {
     window.create(sf::VideoMode(size.x, size.y, 32), title, windowStyle);
     createdSize = window.getSize();
+    if (services.screen != nullptr) services.screen->follow(window);
     // Laid out for the size the window got, from the first frame on.
     followResize(createdSize);
     services.sessionEvents->wakeWindow(window.getSystemHandle());

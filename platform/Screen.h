@@ -23,6 +23,10 @@ public:
     [[nodiscard]] virtual ScreenFacts beforeWindow() = 0;
     // The screen window is on now.
     [[nodiscard]] virtual ScreenFacts of(const sf::Window& window) = 0;
+    // From now on a change of the scale under window (moved to a monitor of another DPI on
+    // Windows) resizes it to the size the system suggests for the new scale: the App hears it as
+    // a resize and asks of() again. Nothing where the scale is the desktop's, read at start.
+    virtual void follow(sf::Window& window) = 0;
 };
 
 std::unique_ptr<ScreenInfo> makeSystemScreen();

@@ -41,6 +41,8 @@ class ScreenUnix final : public ScreenInfo {
 public:
     ScreenFacts beforeWindow() override { return facts(); }
     ScreenFacts of(const sf::Window&) override { return facts(); }
+    // The desktop's scale is one for all its monitors and is read once.
+    void follow(sf::Window&) override {}
 
 private:
     // Read once: the desktop's settings and work area change rarely, and each read is a round trip.

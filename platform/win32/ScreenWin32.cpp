@@ -7,7 +7,32 @@
 
 #include "platform/Screen.h"
 
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+
 namespace {
+
+// The window's procedure before follow() put dpiFollower in front of it, kept on the window.
+constexpr const wchar_t* previousProcedure = L"Larkvane.ScreenWin32.previous";
+
+// SFML's window procedure knows nothing of WM_DPICHANGED; taking the size Windows suggests
+// makes the resize SFML reports, at which the App asks for the new scale.
+LRESULT CALLBACK dpiFollower(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    const auto previous = reinterpret_cast<WNDPROC>(GetPropW(window, previousProcedure));
+    if (message == WM_DPICHANGED && lParam != 0) {
+        const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+        SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                     suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+        return 0;
+    }
+    if (message == WM_NCDESTROY) {
+        RemovePropW(window, previousProcedure);
+        if (previous != nullptr) SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
+    }
+    return previous != nullptr ? CallWindowProcW(previous, window, message, wParam, lParam)
+                               : DefWindowProcW(window, message, wParam, lParam);
+}
 
 sf::IntRect workAreaOf(HMONITOR monitor) {
     MONITORINFO info{};
@@ -56,6 +81,14 @@ public:
         const UINT dpi = dpiForWindow != nullptr && handle != nullptr ? dpiForWindow(handle) : 0;
         facts.scale = dpi > 0 ? usableScale(static_cast<float>(dpi) / 96.f) : systemScale();
         return facts;
+    }
+
+    void follow(sf::Window& window) override {
+        const HWND handle = window.getSystemHandle();
+        if (handle == nullptr || GetPropW(handle, previousProcedure) != nullptr) return;
+        const LONG_PTR previous = GetWindowLongPtrW(handle, GWLP_WNDPROC);
+        if (previous == 0 || !SetPropW(handle, previousProcedure, reinterpret_cast<HANDLE>(previous))) return;
+        SetWindowLongPtrW(handle, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&dpiFollower));
     }
 
 private:

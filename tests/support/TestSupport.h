@@ -427,8 +427,10 @@ public:
         ++reads;
         return facts;
     }
+    void follow(sf::Window&) override { ++followed; }
     ScreenFacts facts{{0, 0, 1920, 1080}, 1.f};
     int reads = 0;
+    int followed = 0;
 };
 
 // Runs a test inside a fresh working directory whose src/Textures and src/Fonts point at the
