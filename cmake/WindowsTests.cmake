@@ -12,7 +12,7 @@ set(win_unit_sources unit/ContentPanelsTest.cpp unit/ExportKeyTest.cpp unit/Opti
   unit/PointerTest.cpp unit/TextBufferTest.cpp unit/TextCheckTest.cpp unit/TextModelTest.cpp
   unit/FindBarTest.cpp unit/TextLayoutTest.cpp unit/ClipboardTextTest.cpp unit/FreedMemoryTest.cpp
   unit/ThreadPriorityTest.cpp unit/WifiGuardTest.cpp unit/DiagnosticTextTest.cpp unit/ListingTest.cpp
-  unit/DraftRecordTest.cpp)
+  unit/DraftRecordTest.cpp unit/ThreadNameTest.cpp)
 file(GLOB win32_sources CONFIGURE_DEPENDS win32/*Test.cpp)
 set(win_frame_sources frame/AppShellTest.cpp frame/BrowserTest.cpp frame/ConfirmDialogTest.cpp
   frame/ContentPanelsTest.cpp frame/DonateTest.cpp frame/DurableWriteReportTest.cpp frame/EditorTest.cpp frame/ExportTest.cpp

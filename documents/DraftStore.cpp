@@ -21,6 +21,7 @@
 #include "platform/DirectoryLister.h"
 #include "platform/DurableFile.h"
 #include "platform/FileIdentity.h"
+#include "platform/ThreadName.h"
 #include "platform/Paths.h"
 #include "platform/PrivateFolder.h"
 #include "platform/SecureRandom.h"
@@ -199,6 +200,7 @@ void DraftStore::Shared::emitLocked(const std::string& message) {
 }
 
 void DraftStore::Shared::run() {
+    ThreadName::nameThisThread("lv-drafts");
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
         wake.wait(lock, [this] { return stopping || !order.empty() || !reads.empty(); });

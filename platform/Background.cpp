@@ -1,5 +1,7 @@
 #include "platform/Background.h"
 
+#include "platform/ThreadName.h"
+
 #include <system_error>
 
 namespace {
@@ -8,7 +10,10 @@ class SystemThreadStarter final : public ThreadStarter {
 public:
     std::thread start(std::function<void()> work) override {
         try {
-            return std::thread(std::move(work));
+            return std::thread([work = std::move(work)] {
+                ThreadName::nameThisThread("lv-work");
+                work();
+            });
         } catch (const std::system_error&) {
             return std::thread();
         }

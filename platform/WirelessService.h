@@ -52,6 +52,12 @@ public:
     // connection itself is not awaited.
     [[nodiscard]] virtual std::uint32_t connect(const std::string& interfaceId, const WirelessNetwork& network) = 0;
     virtual void closeSession() = 0;
+    // False only while the service knows that nothing the guard acts on can have changed since
+    // the last session: the system announces its changes (a wireless interface added or
+    // removed, the service starting or ending) and none came, and that session ended on no
+    // failure a later one might not meet. A guard whose session settled nothing asks again only
+    // then, instead of every few seconds. True where the system announces nothing.
+    [[nodiscard]] virtual bool mayHaveChanged() { return true; }
 };
 
 // Error codes of the system service (NetworkManager on the system message bus).
@@ -73,5 +79,7 @@ constexpr std::uint32_t NotRestorable = 11;      // disconnect: what is up could
 // it is offline, which is what was asked, and the outcome says it was not connected. The
 // profile a disconnected interface was using is remembered by the service and listed first by
 // the next listNetworks for that interface, so connecting by its name picks that very profile
-// even when another saved profile has the same name.
+// even when another saved profile has the same name. On Linux the service hears NetworkManager's
+// own announcements (its bus name changing owner, devices added and removed) on the connection
+// it keeps; on Windows it hears none, so mayHaveChanged stays true.
 std::unique_ptr<WirelessService> makeSystemWirelessService();

@@ -85,7 +85,13 @@ void WifiGuard::run(WirelessService& wireless, GuardState& state, VaultStage sta
         problem(state, "Invalid state.", false);
         return;
     }
-    if (state.retryPending && state.retryClock.getElapsedTime().asSeconds() < GuardState::retrySeconds) return;
+    // A service that announces its changes is asked again only after one: NetworkManager
+    // listing no wireless interface is not asked every few seconds for as long as the vault
+    // stays locked.
+    if (state.retryPending &&
+        (state.retryClock.getElapsedTime().asSeconds() < GuardState::retrySeconds || !wireless.mayHaveChanged())) {
+        return;
+    }
     state.retryPending = false;
 
     std::uint32_t code = wireless.openSession();

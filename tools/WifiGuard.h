@@ -13,7 +13,9 @@ enum class VaultStage;
 struct GuardState {
     // A session that settles nothing (the service fails, or lists no wireless interface) is
     // tried again after this long, not on the next frame: the frame stalls while the service
-    // answers, and a missing service would otherwise be asked up to 144 times a second.
+    // answers, and a missing service would otherwise be asked up to 144 times a second. A
+    // service that announces its changes is tried again only once it has had news as well.
+    // The retry has no deadline of its own: it waits for a frame that runs anyway.
     static constexpr float retrySeconds = 3.f;
 
     explicit GuardState(const TimeSource& time) : retryClock(time) {}

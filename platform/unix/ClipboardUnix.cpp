@@ -33,6 +33,7 @@
 #include "platform/Clipboard.h"
 #include "platform/ClipboardText.h"
 #include "platform/SecureMemory.h"
+#include "platform/ThreadName.h"
 #include "platform/unix/QuietDisplay.h"
 
 namespace {
@@ -173,6 +174,7 @@ private:
     // --- Everything below runs on the helper thread, which alone uses the connection. ---
 
     void serve() {
+        ThreadName::nameThisThread("lv-clipboard");
         for (;;) {
             while (XPending(display) > 0) {
                 XEvent event;

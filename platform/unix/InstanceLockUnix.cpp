@@ -4,6 +4,7 @@
 // vault. Anyone may connect to an abstract name, so both ends check the other's user id.
 #include "platform/InstanceLock.h"
 #include "platform/PrivateFolder.h"
+#include "platform/ThreadName.h"
 #include "platform/unix/PrivateFolderUnix.h"
 
 #include <fcntl.h>
@@ -113,6 +114,7 @@ public:
 
 private:
     void serve() {
+        ThreadName::nameThisThread("lv-instance");
         for (;;) {
             pollfd waits[2] = {{listening, POLLIN, 0}, {stop[0], POLLIN, 0}};
             if (::poll(waits, 2, -1) < 0) {

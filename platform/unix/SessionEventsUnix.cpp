@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/SessionEvents.h"
+#include "platform/ThreadName.h"
 #include "platform/unix/QuietDisplay.h"
 
 namespace {
@@ -68,6 +69,7 @@ private:
     // --- The helper thread. ---
 
     void run() {
+        ThreadName::nameThisThread("lv-session");
         g_main_context_push_thread_default(context);
         GDBusConnection* system = watchSystemBus();
         GDBusConnection* session = watchSessionBus();

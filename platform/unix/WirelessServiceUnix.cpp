@@ -126,13 +126,35 @@ std::vector<std::string> objectPaths(GVariant* tuple) {
 // rebuilt when the bus drops it; what NetworkManager says about a device object that never
 // changes while it runs (type, interface name, driver) is kept until its bus owner changes,
 // so a frame that only lists the interfaces costs two round trips.
+// On that connection the service also hears NetworkManager's name changing owner and its
+// devices coming and going. Those signals wait in a main context of the service's own, which
+// no thread waits on: mayHaveChanged takes what arrived, on the caller's thread, without
+// blocking. So nothing wakes for them but the bus connection's own reader.
 class NetworkManagerWireless final : public WirelessService {
 public:
-    ~NetworkManagerWireless() override { dropConnection(); }
+    NetworkManagerWireless() : announcements(g_main_context_new()) {}
+    NetworkManagerWireless(const NetworkManagerWireless&) = delete;
+    NetworkManagerWireless& operator=(const NetworkManagerWireless&) = delete;
+    ~NetworkManagerWireless() override {
+        dropConnection();
+        g_main_context_unref(announcements);
+    }
+
+    bool mayHaveChanged() override {
+        if (!bus || g_dbus_connection_is_closed(bus) || unsettled) return true;
+        while (g_main_context_iteration(announcements, FALSE)) {
+        }
+        return heardChange;
+    }
 
     std::uint32_t openSession() override {
         sessionOpen = false;
         listed.clear();
+        // What comes from here on is news to the next mayHaveChanged.
+        while (g_main_context_iteration(announcements, FALSE)) {
+        }
+        heardChange = false;
+        unsettled = false;
         if (bus && g_dbus_connection_is_closed(bus)) dropConnection();
         if (!bus) {
             GError* raw = nullptr;
@@ -150,6 +172,7 @@ public:
             error.reset(raw);
             g_free(address);
             if (!bus) return WirelessError::NoSystemBus;
+            watchAnnouncements();
         }
         std::uint32_t code = 0;
         Variant reply = call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
@@ -337,8 +360,33 @@ private:
         std::string profilePath;
     };
 
+    static void onAnnouncement(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant*,
+                               gpointer self) {
+        static_cast<NetworkManagerWireless*>(self)->heardChange = true;
+    }
+
+    // Subscribed before the connection's first call, so the bus applies the rules before it
+    // answers anything this service asks.
+    void watchAnnouncements() {
+        g_main_context_push_thread_default(announcements);
+        watches.push_back(g_dbus_connection_signal_subscribe(bus, "org.freedesktop.DBus", "org.freedesktop.DBus",
+                                                             "NameOwnerChanged", "/org/freedesktop/DBus", kBusName,
+                                                             G_DBUS_SIGNAL_FLAGS_NONE, onAnnouncement, this, nullptr));
+        for (const char* member : {"DeviceAdded", "DeviceRemoved"}) {
+            watches.push_back(g_dbus_connection_signal_subscribe(bus, kBusName, kManagerInterface, member, kManagerPath,
+                                                                 nullptr, G_DBUS_SIGNAL_FLAGS_NONE, onAnnouncement,
+                                                                 this, nullptr));
+        }
+        g_main_context_pop_thread_default(announcements);
+    }
+
     void dropConnection() {
         if (!bus) return;
+        for (const guint watch : watches) g_dbus_connection_signal_unsubscribe(bus, watch);
+        watches.clear();
+        // Announcements already queued name this object: they go now.
+        while (g_main_context_iteration(announcements, FALSE)) {
+        }
         g_dbus_connection_close_sync(bus, nullptr, nullptr);
         g_object_unref(bus);
         bus = nullptr;
@@ -363,6 +411,9 @@ private:
         code = codeFor(error.get());
         if (errorName) *errorName = remoteErrorName(error.get());
         if (g_dbus_connection_is_closed(bus)) code = WirelessError::NoSystemBus;
+        // NetworkManager absent, or an object gone, is announced when it changes; a time-out or
+        // a refusal is not, so the next session is not held back for news.
+        if (code != WirelessError::ServiceNotRunning && code != WirelessError::NoSuchObject) unsettled = true;
         return nullptr;
     }
 
@@ -441,6 +492,10 @@ private:
     }
 
     GDBusConnection* bus = nullptr;
+    GMainContext* announcements;   // where the signals below wait to be taken
+    std::vector<guint> watches;    // their subscriptions on bus
+    bool heardChange = false;      // an announcement came since the last openSession
+    bool unsettled = false;        // a call since then failed in a way nobody announces
     std::string managerOwner;                    // unique bus name of the NetworkManager described below
     std::map<std::string, DeviceInfo> devices;   // by device object path
     std::map<std::string, std::string> activeBeforeDisconnect;  // device path -> profile path

@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "platform/InstanceLock.h"
+#include "platform/ThreadName.h"
 #include "platform/win32/DurableIoWin32.h"
 #include "platform/win32/InstanceChannelWin32.h"
 #include "platform/win32/TextWin32.h"
@@ -124,6 +125,7 @@ private:
     }
 
     void serve() {
+        ThreadName::nameThisThread("lv-instance");
         for (;;) {
             OVERLAPPED overlapped = fresh();
             const BOOL connected = ::ConnectNamedPipe(pipe, &overlapped);

@@ -355,8 +355,11 @@ class ScriptedWireless final : public WirelessService {
 public:
     std::uint32_t openSession() override {
         calls.push_back("open");
+        changed = false;
         return openResult;
     }
+    // A service that announces its changes says whether one came since the last session.
+    bool mayHaveChanged() override { return !announcesChanges || changed; }
     std::uint32_t listInterfaces(std::vector<WirelessInterface>& out) override {
         calls.push_back("interfaces");
         out.clear();
@@ -397,6 +400,8 @@ public:
     WirelessNetwork active{"HomeNet", BssType::Infrastructure};
     bool connectionUnreadable = false;  // a failing disconnect says it left the connection up
     std::uint32_t openResult = 0, listResult = 0, disconnectResult = 0, networksResult = 0, connectResult = 0;
+    bool announcesChanges = false;  // false: a system that announces nothing
+    bool changed = false;           // an announcement came since the last session
     std::vector<std::string> calls;
 };
 

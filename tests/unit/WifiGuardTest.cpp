@@ -404,6 +404,35 @@ TEST_F(WifiGuardTest, NoWirelessInterfaceListsOnceAndFindsOnePluggedInLater) {
     EXPECT_TRUE(flags.adapterDisconnected);
 }
 
+// Where the service announces its changes, a session that found nothing to act on is followed
+// by none until news comes, however long the vault stays locked; then by one, no sooner than
+// the usual pause after the last.
+TEST_F(WifiGuardTest, AServiceThatAnnouncesChangesIsAskedAgainOnlyAfterNews) {
+    wireless.interfaces.clear();
+    wireless.announcesChanges = true;
+    for (const VaultStage stage : {VaultStage::setUp, VaultStage::locked}) {
+        SCOPED_TRACE("stage " + testing::PrintToString(stage));
+        restart();
+        EXPECT_EQ(run(stage, 1.f).sessions, 1);
+        EXPECT_EQ(run(stage, 60.f).sessions, 0) << "no news";
+
+        wireless.interfaces = {{"/dev/wifi0", "wlp2s0 (iwlwifi)"}};
+        wireless.changed = true;
+        const Span plugged = untilSession(stage);
+        EXPECT_EQ(plugged.sessions, 1);
+        EXPECT_EQ(plugged.out, "Available network adapters:\n1. wlp2s0 (iwlwifi)\n" + kDisconnected);
+        EXPECT_TRUE(flags.adapterDisconnected);
+        wireless.interfaces.clear();
+    }
+
+    // News that came within the pause waits for its end.
+    restart();
+    EXPECT_EQ(run(VaultStage::locked, 1.f).sessions, 1);
+    wireless.changed = true;
+    EXPECT_EQ(run(VaultStage::locked, GuardState::retrySeconds - 1.1f).sessions, 0);
+    EXPECT_EQ(untilSession(VaultStage::locked, 0.2f).sessions, 1);
+}
+
 // The guard took nothing down: the interface was offline already, the service never answered
 // before the unlock, or there is no wireless interface. The unlock then connects nothing,
 // claims no reconnect, and makes no call; the exit owes nothing.

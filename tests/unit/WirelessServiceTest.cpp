@@ -1,8 +1,11 @@
 #include "platform/WirelessService.h"
 
+#include <chrono>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -23,6 +26,16 @@ std::vector<std::string> names(const std::vector<WirelessNetwork>& networks) {
     std::vector<std::string> result;
     for (const WirelessNetwork& n : networks) result.push_back(n.profileName);
     return result;
+}
+
+// Waits for a condition, up to a deadline long enough for a loaded machine.
+bool eventually(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
 }
 
 // Starts a private system bus (and, if asked, the NetworkManager mock on it) once per suite.
@@ -98,6 +111,30 @@ TEST_F(WirelessServiceWithoutNetworkManagerTest, NetworkManagerStartingLaterIsFo
     EXPECT_EQ(wireless->openSession(), WirelessError::ServiceNotRunning);
 }
 
+// NetworkManager announces itself as it starts and ends; until then the service knows nothing
+// changed. Without a bus it knows nothing at all.
+TEST_F(WirelessServiceWithoutNetworkManagerTest, NetworkManagerStartingOrEndingIsNews) {
+    const auto wireless = makeSystemWirelessService();
+    ASSERT_EQ(wireless->openSession(), WirelessError::ServiceNotRunning);
+    EXPECT_FALSE(wireless->mayHaveChanged());
+    std::string error;
+    ASSERT_TRUE(bus->startMock(error)) << error;
+    EXPECT_TRUE(eventually([&] { return wireless->mayHaveChanged(); })) << "NetworkManager started";
+
+    ASSERT_EQ(wireless->openSession(), 0u);
+    std::vector<WirelessInterface> interfaces;
+    ASSERT_EQ(wireless->listInterfaces(interfaces), 0u);
+    wireless->closeSession();
+    EXPECT_FALSE(wireless->mayHaveChanged()) << "the news was taken by the session";
+    bus->stopMock();
+    EXPECT_TRUE(eventually([&] { return wireless->mayHaveChanged(); })) << "NetworkManager ended";
+
+    SystemBusAddress nowhere(bus->missingSocketAddress());
+    const auto unconnected = makeSystemWirelessService();
+    ASSERT_EQ(unconnected->openSession(), WirelessError::NoSystemBus);
+    EXPECT_TRUE(unconnected->mayHaveChanged());
+}
+
 TEST_F(WirelessServiceWithoutNetworkManagerTest, ABusThatGoesAwayIsReportedAndNeverEndsTheProcess) {
     auto doomed = std::make_unique<PrivateBus>();
     std::string error;
@@ -137,6 +174,27 @@ TEST_F(WirelessServiceTest, ListsWifiDevicesOnlyWithInterfaceAndDriver) {
     EXPECT_EQ(interfaces[2].id, third);
     EXPECT_EQ(interfaces[2].description, "wlx00c0ca (dbusmock)");
     wireless->closeSession();
+}
+
+// A wireless adapter plugged in is announced; until then, and after the session that found it,
+// the service knows nothing changed.
+TEST_F(WirelessServiceTest, ADeviceAddedIsNews) {
+    const auto wireless = makeSystemWirelessService();
+    std::vector<WirelessInterface> interfaces;
+    ASSERT_EQ(wireless->openSession(), 0u);
+    ASSERT_EQ(wireless->listInterfaces(interfaces), 0u);
+    ASSERT_TRUE(interfaces.empty());
+    wireless->closeSession();
+    EXPECT_FALSE(wireless->mayHaveChanged());
+
+    const std::string added = bus->addWifiDevice("wifi0", "wlp2s0");
+    EXPECT_TRUE(eventually([&] { return wireless->mayHaveChanged(); })) << "a device added";
+    ASSERT_EQ(wireless->openSession(), 0u);
+    ASSERT_EQ(wireless->listInterfaces(interfaces), 0u);
+    ASSERT_EQ(interfaces.size(), 1u);
+    EXPECT_EQ(interfaces[0].id, added);
+    wireless->closeSession();
+    EXPECT_FALSE(wireless->mayHaveChanged());
 }
 
 TEST_F(WirelessServiceTest, DisconnectReachesTheDeviceAndAnInactiveDeviceCountsAsOfflineButNotTakenDown) {
