@@ -73,7 +73,7 @@ App::App(const Services& services_, AppOptions options_)
     loadAutoLockMinutes(session.autoLockMinutes);
     loadClipboardEraseSeconds(clipboardEraseSeconds);
     loadSoftWrap(softWrap);
-    drivePanel = std::make_unique<DrivePanel>(frame().time(), style.fallbacks);
+    drivePanel = std::make_unique<DrivePanel>(frame().time(), style.fallbacks, style.pictures);
     driveSizeProbes.threads = services.threads;
     drivePanel->scan(services.drives, driveTiles, driveSizeProbes);
     reportScanProblem();

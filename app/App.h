@@ -132,7 +132,7 @@ private:
     sf::Vector2f pointerSnapshot;
     Clock samplingClock;
 
-    // The font, pictures and frames the tool bar, pop-ups and dialogs share.
+    // The font the tool bar, pop-ups and dialogs share, and every picture the window draws.
     Style style;
 
     Session session{*services.time};
@@ -160,22 +160,23 @@ private:
     // Long lines wrap at the editor's edge; the options pop-up turns it off and on.
     bool softWrap = true;
 
-    SetupScreen setupScreen{services.keyboardLayout, *services.random, style.fallbacks};
-    UnlockScreen unlockScreen{*services.random, style.fallbacks};
+    SetupScreen setupScreen{services.keyboardLayout, *services.random, style.fallbacks, style.pictures};
+    UnlockScreen unlockScreen{*services.random, style.fallbacks, style.pictures};
     // The only panel on the heap: a rescan replaces it whole.
     std::unique_ptr<DrivePanel> drivePanel;
     std::vector<DriveTile> driveTiles;
     // Size queries of volumes that stopped answering, kept across rescans.
     DriveSizeProbes driveSizeProbes;
-    FileListPanel fileListPanel{*services.time, *services.shell, style.fallbacks};
-    IconSet iconSet;
-    EditorPanel editorPanel{*services.time, services.random, *services.clipboard, document.editorBuffer, editorFonts};
-    SearchBar searchBar{style.fallbacks};
+    FileListPanel fileListPanel{*services.time, *services.shell, style.fallbacks, style.pictures};
+    IconSet iconSet{style.pictures};
+    EditorPanel editorPanel{*services.time, services.random, *services.clipboard, document.editorBuffer, editorFonts,
+                            style.pictures};
+    SearchBar searchBar{style.fallbacks, style.pictures};
     FileMenu fileMenu{*services.time, *services.shell, style};
     ExportPopup exportPopup{*services.time, style};
     OptionsPopup optionsPopup{*services.time, style};
-    GeneratorPanel generatorPanel{*services.random, *services.clipboard};
-    DonatePanel donatePanel{*services.shell};
+    GeneratorPanel generatorPanel{*services.random, *services.clipboard, style.pictures};
+    DonatePanel donatePanel{*services.shell, style.pictures};
 
     // The window's logical size, scale and scroll; the view follows it.
     WindowLayout layout;

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <imgui_internal.h>
+#include <stb_truetype.h>
 
 #include "app/ImGuiSfml.h"
 #include "platform/DurableFile.h"
@@ -27,18 +28,69 @@ std::string fileNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Control characters have no glyph in any font: they never call for a fallback.
+bool drawable(char32_t c) { return c >= 0x20 && !(c >= 0x7F && c <= 0x9F); }
+
+// Whether a font (checked loadable) maps c to a glyph of its own.
+bool maps(const std::string& font, char32_t c) {
+    const auto* data = reinterpret_cast<const unsigned char*>(font.data());
+    stbtt_fontinfo info;
+    if (stbtt_InitFont(&info, data, stbtt_GetFontOffsetForIndex(data, 0)) == 0) return false;
+    return stbtt_FindGlyphIndex(&info, static_cast<int>(c)) != 0;
+}
+
 }  // namespace
 
 EditorFonts::EditorFonts(const std::string& primary, const std::vector<std::string>& fallbacks) {
-    constexpr std::size_t largestFont = 64u << 20;
     std::vector<std::string> paths{primary};
     paths.insert(paths.end(), fallbacks.begin(), fallbacks.end());
-    for (const std::string& path : paths) {
-        FontFile file{fileNameOf(path), {}};
-        std::string error;
-        if (DurableFile::readRegular(path, largestFont, file.bytes, error) != DurableFile::ReadResult::read) continue;
-        if (!file.bytes.empty()) files.push_back(std::move(file));
+    for (const std::string& path : paths) files.push_back(FontFile{path, fileNameOf(path), {}, false});
+    // The first font that can be read draws everything it has; the others wait for a character.
+    for (FontFile& file : files) {
+        if (read(file)) break;
     }
+}
+
+bool EditorFonts::read(FontFile& file) {
+    constexpr std::size_t largestFont = 64u << 20;
+    if (file.tried) return !file.bytes.empty();
+    file.tried = true;
+    std::string error;
+    if (DurableFile::readRegular(file.path, largestFont, file.bytes, error) != DurableFile::ReadResult::read ||
+        !ImGuiSfml::loadableFont(file.bytes)) {
+        file.bytes.clear();
+        file.bytes.shrink_to_fit();
+    }
+    return !file.bytes.empty();
+}
+
+std::size_t EditorFonts::filesRead() const {
+    std::size_t count = 0;
+    for (const FontFile& file : files) count += file.bytes.empty() ? 0 : 1;
+    return count;
+}
+
+std::size_t EditorFonts::bytesRead() const {
+    std::size_t bytes = 0;
+    for (const FontFile& file : files) bytes += file.bytes.size();
+    return bytes;
+}
+
+void EditorFonts::readFontsFor(const ImVector<ImWchar>& wantedRanges) {
+    std::vector<char32_t> missing;
+    for (const ImWchar* range = wantedRanges.Data; range != nullptr && range[0] != 0; range += 2) {
+        for (char32_t c = range[0]; c <= range[1]; ++c) {
+            if (drawable(c)) missing.push_back(c);
+        }
+    }
+    // The files read so far are the first ones: a later file is read only for what all before it lack.
+    for (FontFile& file : files) {
+        if (missing.empty()) break;
+        if (!read(file)) continue;
+        missing.erase(std::remove_if(missing.begin(), missing.end(), [&](char32_t c) { return maps(file.bytes, c); }),
+                      missing.end());
+    }
+    if (missing.capacity() != 0) SecureMemory::wipe(missing.data(), missing.capacity() * sizeof(char32_t));
 }
 
 EditorFonts::~EditorFonts() {
@@ -84,7 +136,7 @@ void EditorFonts::wantMissing(std::string_view utf8) {
 }
 
 bool EditorFonts::prepare(ImGuiSfml& imgui, float pixels) {
-    if (files.empty()) return false;
+    if (filesRead() == 0) return false;
     pixels = std::clamp(pixels, smallestPixels, largestPixels);
     if (built != nullptr && pixels == builtPixels && !wantedChanged) return false;
     rebuild(imgui, pixels);
@@ -99,7 +151,9 @@ void EditorFonts::rebuild(ImGuiSfml& imgui, float pixels) {
     for (const char32_t c : wanted) builder.AddChar(static_cast<ImWchar>(c));
     wipeRanges();
     builder.BuildRanges(&ranges);
+    readFontsFor(ranges);
     for (const FontFile& file : files) {
+        if (file.bytes.empty()) continue;
         // Each fallback gives only the glyphs the fonts before it lack.
         ImFont* added = imgui.addFontData(file.bytes, file.name, pixels, ranges.Data, built != nullptr);
         if (built == nullptr) built = added;

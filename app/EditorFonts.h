@@ -4,6 +4,9 @@
 // for the characters it lacks. The atlas starts with Latin-1 and a few marks only; a character
 // the editor draws and the font lacks is reported through want(), and its glyph is added before
 // the next frame, so a script is rasterised as it is shown, never a whole CJK atlas at start.
+// A fallback font is read only once the fonts before it lack a character the atlas is to hold:
+// a vault that shows Latin text never holds the CJK and symbol fonts' megabytes (the atlas keeps
+// a copy of each font it builds from, too).
 //
 // The wanted characters tell which characters a text holds: they are kept on the program's
 // wiped heap, wiped at lock (forget), and the atlas is built again without them.
@@ -32,7 +35,8 @@ public:
     static constexpr std::size_t mostWanted = 4096;
 
     // primary: the monospace font; fallbacks: asked in their order for what it lacks. Reads
-    // each file once (a missing or damaged one is left out, as ImGuiSfml::addFont does).
+    // the first that can be read now, each later one once a character needs it (a missing or
+    // damaged one is left out, as ImGuiSfml::addFont does).
     EditorFonts(const std::string& primary, const std::vector<std::string>& fallbacks);
     EditorFonts(const EditorFonts&) = delete;
     EditorFonts& operator=(const EditorFonts&) = delete;
@@ -57,17 +61,26 @@ public:
     [[nodiscard]] std::size_t wantedCount() const { return wanted.size(); }
     // Atlas builds so far (for the start-up and zoom measures).
     [[nodiscard]] int builds() const { return buildCount; }
+    // The font files read so far (the primary first), and their bytes.
+    [[nodiscard]] std::size_t filesRead() const;
+    [[nodiscard]] std::size_t bytesRead() const;
 
 private:
     struct FontFile {
+        std::string path;
         std::string name;  // the file's name, for the atlas's font name
-        std::string bytes;
+        std::string bytes;  // empty until read, and for a file that can't be used
+        bool tried = false;
     };
+    // Reads file once; true when it holds a font the atlas can use.
+    static bool read(FontFile& file);
+    // Reads fallbacks, in their order, while a character of ranges is in none of the fonts read.
+    void readFontsFor(const ImVector<ImWchar>& ranges);
     void rebuild(ImGuiSfml& imgui, float pixels);
     void wipeWanted();
     void wipeRanges();
 
-    std::vector<FontFile> files;  // the primary first; the atlas reads them in place
+    std::vector<FontFile> files;  // the primary first; the atlas copies those read at each build
     std::vector<char32_t> wanted;  // sorted, no repeats
     bool wantedChanged = false;
     ImVector<ImWchar> ranges;  // the atlas keeps a pointer to them until its next build

@@ -272,7 +272,7 @@ ImFont* ImGuiSfml::addFontData(const std::string& bytes, const std::string& name
     ImFontConfig config;
     std::snprintf(config.Name, sizeof(config.Name), "%s, %gpx", name.c_str(), static_cast<double>(pixels));
     config.MergeMode = merge;
-    // The caller keeps the bytes; the atlas reads them in place at each build.
+    // Not the atlas's: it copies them.
     config.FontDataOwnedByAtlas = false;
     backend.fontTextureReady = false;
     // ImGui takes the data as writable but only reads it.
@@ -301,7 +301,11 @@ void ImGuiSfml::updateFontTexture() {
     ImGui::GetIO().Fonts->Build();
     backend.fontTextureReady = ImGui_ImplOpenGL2_CreateFontsTexture();
     glFlush();
+    // The texture holds the pixels now; the next build makes them again.
+    ImGui::GetIO().Fonts->ClearTexData();
 }
+
+bool ImGuiSfml::loadableFont(const std::string& bytes) { return isLoadableFont(bytes.data(), bytes.size()); }
 
 void ImGuiSfml::processEvent(const sf::Event& event) {
     if (!backend.context) return;

@@ -62,16 +62,18 @@ public:
     void useClipboard(Clipboard* clipboard) { backend.clipboard = clipboard; }
     // Adds a TTF font named "<file name>, <size>px"; nullptr when the file can't be read.
     ImFont* addFont(const std::string& path, float pixels, const ImWchar* ranges);
-    // Adds a font from bytes the caller keeps alive (and unchanged) for as long as the atlas holds
-    // it, named "<name>, <size>px"; merge: its glyphs join the font added before it, for the
+    // Adds a font from bytes (the atlas builds from a copy of its own, freed at clearFonts),
+    // named "<name>, <size>px"; merge: its glyphs join the font added before it, for the
     // characters that font lacks. nullptr when the bytes are not a font ImGui can read.
     ImFont* addFontData(const std::string& bytes, const std::string& name, float pixels, const ImWchar* ranges,
                         bool merge);
     // Removes every font and the atlas's pixels; between frames only (a frame begun and not
     // rendered is ended first). Fonts added next are built at the next update.
     void clearFonts();
-    // Rebuilds the atlas and uploads it as the font texture.
+    // Rebuilds the atlas and uploads it as the font texture; the atlas's pixels are then let go.
     void updateFontTexture();
+    // The bytes are a font ImGui can read (its rasteriser reads without bounds checks).
+    [[nodiscard]] static bool loadableFont(const std::string& bytes);
     void processEvent(const sf::Event& event);
     // The window in logical units, the layout's point at its top-left corner and the scale of
     // logical units to pixels; the pointer maps through them. Fonts are to be built at their

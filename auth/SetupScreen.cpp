@@ -2,6 +2,7 @@
 
 #include "ui/Frame.h"
 #include "ui/DisplayText.h"
+#include "ui/Pictures.h"
 #include "ui/Pointer.h"
 #include "auth/Session.h"
 #include "auth/LoginRecordStore.h"
@@ -17,10 +18,6 @@ constexpr unsigned characterSize = 18;
 const sf::Color strengthColour(225, 225, 225, 150);
 const sf::Color hintColour(255, 170, 90, 255);
 constexpr unsigned hintSize = 14;
-constexpr float boxScale = 0.2f;
-constexpr float menuScale = 0.5f;
-constexpr int eyeFrameWidth = 114;
-constexpr int eyeFrameHeight = 144;
 
 const char* const informationString =
     "To ensure the highest level of security, our\n"
@@ -54,8 +51,9 @@ bool isPunct(unsigned char c) { return c > ' ' && c < 127 && !isLower(c) && !isU
 
 }  // namespace
 
-SetupScreen::SetupScreen(KeyboardLayout* layout, SecureRandom& random, const FallbackFonts& fallbacks)
-    : layout(layout), random(random) {
+SetupScreen::SetupScreen(KeyboardLayout* layout, SecureRandom& random, const FallbackFonts& fallbacks,
+                         const Pictures& pictures_)
+    : pictures(&pictures_), layout(layout), random(random) {
     font.loadFromFile("src/Fonts/consolas.ttf");
     titleFont.loadFromFile("src/Fonts/thick3.ttf");
 
@@ -77,22 +75,9 @@ SetupScreen::SetupScreen(KeyboardLayout* layout, SecureRandom& random, const Fal
     setUpText(refusedHint, font, "", hintSize, hintColour);
     setUpText(recordProblem, font, fallbacks, "", hintSize, hintColour);
 
-    textures[menuTexture].loadFromFile("src/Textures/passMenu.png");
-    textures[activeFieldTexture].loadFromFile("src/Textures/form.png");
-    textures[idleFieldTexture].loadFromFile("src/Textures/form2.png");
-    textures[eyeTexture].loadFromFile("src/Textures/eye.png");
-
-    sprites[menuSprite].setTexture(textures[menuTexture]);
-    sprites[menuSprite].setScale(menuScale, menuScale);
-    for (SpriteIndex box : {passwordBox, confirmationBox}) {
-        sprites[box].setTexture(textures[idleFieldTexture]);
-        sprites[box].setScale(boxScale, boxScale);
-    }
-    for (SpriteIndex eye : {passwordEye, confirmationEye}) {
-        sprites[eye].setTexture(textures[eyeTexture]);
-        sprites[eye].setScale(boxScale, boxScale);
-        sprites[eye].setTextureRect(sf::IntRect(0, 0, eyeFrameWidth, eyeFrameHeight));
-    }
+    pictures->put(sprites[menuSprite], Picture::setupCard);
+    for (SpriteIndex box : {passwordBox, confirmationBox}) pictures->put(sprites[box], Picture::fieldIdle);
+    for (SpriteIndex eye : {passwordEye, confirmationEye}) pictures->put(sprites[eye], Picture::eye, SheetFrame::hidden);
 }
 
 void SetupScreen::handleEvent(const Frame& frame, const sf::Event& event, VaultStage stage) {
@@ -100,12 +85,12 @@ void SetupScreen::handleEvent(const Frame& frame, const sf::Event& event, VaultS
 
     PasswordTyping::Effect typed = PasswordTyping::Effect::none;
     if (passwordActive) {
-        sprites[passwordBox].setTexture(textures[activeFieldTexture]);
-        sprites[confirmationBox].setTexture(textures[idleFieldTexture]);
+        sprites[passwordBox].setTexture(pictures->texture(Picture::fieldActive));
+        sprites[confirmationBox].setTexture(pictures->texture(Picture::fieldIdle));
         typed = PasswordTyping::type(frame, event, typedPassword, maskedPassword);
     } else if (confirmationActive) {
-        sprites[confirmationBox].setTexture(textures[activeFieldTexture]);
-        sprites[passwordBox].setTexture(textures[idleFieldTexture]);
+        sprites[confirmationBox].setTexture(pictures->texture(Picture::fieldActive));
+        sprites[passwordBox].setTexture(pictures->texture(Picture::fieldIdle));
         typed = PasswordTyping::type(frame, event, typedConfirmation, maskedConfirmation);
     }
     // The hint stays under the field that refused a character until the next edit.
@@ -196,7 +181,7 @@ void SetupScreen::update(const Frame& frame, Session& session, DurableIo& files)
     const auto toggle = [&](SpriteIndex eye, bool& hidden, SecretText& field) {
         if (!frame.pressedOn(sprites[eye])) return;
         hidden = !hidden;
-        sprites[eye].setTextureRect(sf::IntRect(hidden ? 0 : eyeFrameWidth, 0, eyeFrameWidth, eyeFrameHeight));
+        showFrame(sprites[eye], hidden ? SheetFrame::hidden : SheetFrame::shown);
         if (hidden) field.forget();
         showFields();
     };

@@ -13,6 +13,7 @@
 
 class DurableIo;
 class KeyboardLayout;
+class Pictures;
 class SecureRandom;
 struct Frame;
 struct Session;
@@ -24,8 +25,8 @@ public:
     // layout names the keyboard's language under the strength line (none: the query fails);
     // random fills the login record. Both must outlive the screen.
     // The record problem (it may name a file) draws what its font lacks from fallbacks, which must
-    // outlive the screen.
-    SetupScreen(KeyboardLayout* layout, SecureRandom& random, const FallbackFonts& fallbacks);
+    // outlive the screen. Its sprites point into pictures, which must outlive it too.
+    SetupScreen(KeyboardLayout* layout, SecureRandom& random, const FallbackFonts& fallbacks, const Pictures& pictures);
 
     void handleEvent(const Frame& frame, const sf::Event& event, VaultStage stage);
     // Creating the password writes the login record and moves the session to the locked stage;
@@ -44,7 +45,6 @@ public:
     [[nodiscard]] static std::string layoutLineFor(bool queried, const std::string& identifier);
 
     enum TextIndex { passwordText = 0, confirmationText, advanceText, strengthText, welcomeText, informationText };
-    enum TextureIndex { menuTexture = 0, activeFieldTexture, idleFieldTexture, eyeTexture };
     enum SpriteIndex { menuSprite = 0, passwordBox, confirmationBox, passwordEye, confirmationEye };
 
     sf::Font font;
@@ -64,7 +64,7 @@ public:
     bool confirmationActive = false;
     bool hidePassword = true;
     bool hideConfirmation = true;
-    std::array<sf::Texture, 4> textures;
+    const Pictures* pictures;
     std::array<sf::Sprite, 5> sprites;
     // Under the field that refused a typed character, until the next edit.
     sf::Text refusedHint;

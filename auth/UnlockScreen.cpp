@@ -7,6 +7,7 @@
 
 #include "ui/Frame.h"
 #include "auth/Session.h"
+#include "ui/Pictures.h"
 #include "ui/Pointer.h"
 #include "auth/LoginRecordStore.h"
 #include "auth/PasswordTyping.h"
@@ -19,8 +20,6 @@
 
 namespace {
 
-constexpr float fieldScale = 0.2f;
-constexpr float menuScale = 0.5f;
 const sf::Color hintColour(255, 170, 90, 255);
 constexpr std::size_t ivSize = 16;
 
@@ -37,14 +36,10 @@ UnlockScreen::CheckResult checkTyped(SecretBytes typed, const std::array<unsigne
 
 }  // namespace
 
-UnlockScreen::UnlockScreen(SecureRandom& random, const FallbackFonts& fallbacks) : random(random) {
-    activeFieldTexture.loadFromFile("src/Textures/form.png");
-    idleFieldTexture.loadFromFile("src/Textures/form2.png");
-    menuTexture.loadFromFile("src/Textures/passMenu2.png");
-    fieldSprite.setTexture(idleFieldTexture);
-    fieldSprite.setScale(fieldScale, fieldScale);
-    menuSprite.setTexture(menuTexture);
-    menuSprite.setScale(menuScale, menuScale);
+UnlockScreen::UnlockScreen(SecureRandom& random, const FallbackFonts& fallbacks, const Pictures& pictures_)
+    : pictures(&pictures_), random(random) {
+    pictures->put(fieldSprite, Picture::fieldIdle);
+    pictures->put(menuSprite, Picture::unlockCard);
 
     font.loadFromFile("src/Fonts/thick3.ttf");
     welcomeText.setFont(font);
@@ -111,7 +106,7 @@ void UnlockScreen::update(const Frame& frame, Session& session, Requests& reques
     notice.setPosition(cx - 260, cy + 160);
 
     fieldActive = hits(clickMarker, fieldSprite);
-    fieldSprite.setTexture(fieldActive ? activeFieldTexture : idleFieldTexture);
+    fieldSprite.setTexture(pictures->texture(fieldActive ? Picture::fieldActive : Picture::fieldIdle));
 
     showAdvance(hits(pointerRect, advanceText), cx, cy);
 

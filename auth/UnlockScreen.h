@@ -13,6 +13,7 @@
 #include "platform/TimeSource.h"
 
 class DurableIo;
+class Pictures;
 class SecureRandom;
 class ThreadStarter;
 struct Frame;
@@ -32,7 +33,8 @@ class UnlockScreen {
 public:
     // random refills an old-form record once the password is proven; it must outlive the screen.
     // The notice (it may name a file) draws what its font lacks from fallbacks, which must outlive the screen.
-    UnlockScreen(SecureRandom& random, const FallbackFonts& fallbacks);
+    // Its sprites point into pictures, which must outlive it.
+    UnlockScreen(SecureRandom& random, const FallbackFonts& fallbacks, const Pictures& pictures);
 
     void handleEvent(const Frame& frame, const sf::Event& event, VaultStage stage);
     // The right password unlocks the session and asks for a drive rescan.
@@ -43,9 +45,7 @@ public:
     // A line under the form until the next unlock, such as a warning from the set-up.
     void showNotice(const std::string& line) { notice.setString(displayString(line)); }
 
-    sf::Texture activeFieldTexture;
-    sf::Texture idleFieldTexture;
-    sf::Texture menuTexture;
+    const Pictures* pictures;
     sf::Sprite fieldSprite;
     sf::Sprite menuSprite;
     sf::Font font;

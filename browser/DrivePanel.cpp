@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "ui/Frame.h"
+#include "ui/Pictures.h"
 #include "ui/Pointer.h"
 #include "browser/BrowserState.h"
 #include "ui/DisplayText.h"
@@ -38,14 +39,10 @@ std::string sizeField(float gib) {
     return std::string(text).substr(0, 7);
 }
 
-DrivePanel::DrivePanel(const TimeSource& time, const FallbackFonts& fallbacks_)
-    : fallbacks(&fallbacks_), animationClock(time) {
-    driveIconTexture.loadFromFile("src/Textures/drive.png");
-    highlightTexture.loadFromFile("src/Textures/sel.png");
-    driveIcon.setTexture(driveIconTexture);
-    driveIcon.setScale(0.3f, 0.3f);
-    highlight.setTexture(highlightTexture);
-    highlight.setScale(1.f, 1.f);
+DrivePanel::DrivePanel(const TimeSource& time, const FallbackFonts& fallbacks_, const Pictures& pictures_)
+    : fallbacks(&fallbacks_), pictures(&pictures_), animationClock(time) {
+    pictures->put(driveIcon, Picture::drive);
+    pictures->put(highlight, Picture::driveHighlight);
     font.loadFromFile("src/Fonts/thick3.ttf");
     labelText.setFont(font, fallbacks_);
     labelText.setCharacterSize(16);
@@ -201,8 +198,9 @@ void rescanDrives(std::unique_ptr<DrivePanel>& panel, std::vector<DriveTile>& ti
                   const std::shared_ptr<DriveSource>& source, DriveSizeProbes& probes) {
     std::cout << "Restarting disk scan..." << std::endl;
     const FallbackFonts& fallbacks = *panel->fallbacks;
+    const Pictures& pictures = *panel->pictures;
     panel.reset();
-    auto fresh = std::make_unique<DrivePanel>(time, fallbacks);
+    auto fresh = std::make_unique<DrivePanel>(time, fallbacks, pictures);
     tiles.clear();
     fresh->scan(source, tiles, probes);
     panel = std::move(fresh);

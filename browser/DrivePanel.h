@@ -13,6 +13,7 @@
 
 struct BrowserState;
 struct Frame;
+class Pictures;
 
 struct DriveInfo {
     std::string root;   // ends in "/"
@@ -36,8 +37,9 @@ struct DriveTile {
 // The upper half of the left-hand column: one tile per volume, and "Drives: " below.
 class DrivePanel {
 public:
-    // Labels draw what their font lacks from fallbacks, which must outlive the panel.
-    DrivePanel(const TimeSource& time, const FallbackFonts& fallbacks);
+    // Labels draw what their font lacks from fallbacks, which must outlive the panel; so must
+    // pictures, which its sprites point into.
+    DrivePanel(const TimeSource& time, const FallbackFonts& fallbacks, const Pictures& pictures);
 
     // Fills the panel and tiles (one per volume, in step) and writes the scan lines. Labels and
     // sizes are read through probes, so a volume that does not answer is left out instead of
@@ -55,8 +57,6 @@ public:
     // The usage bars are still growing: the first second after the panel was built.
     [[nodiscard]] bool barsGrowing() const;
 
-    sf::Texture driveIconTexture;
-    sf::Texture highlightTexture;
     sf::Sprite driveIcon;
     sf::Sprite highlight;
     sf::Font font;
@@ -73,6 +73,7 @@ public:
     sf::CircleShape rightCapPrototype;
     // Handed on to the panel a rescan builds.
     const FallbackFonts* fallbacks;
+    const Pictures* pictures;
     Clock animationClock;
     sf::RectangleShape viewport;
     // How far one wheel notch moves the tiles.

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "ui/Frame.h"
+#include "ui/Pictures.h"
 #include "ui/StatusLine.h"
 #include "browser/BrowserState.h"
 #include "documents/DocumentState.h"
@@ -26,8 +27,6 @@ constexpr float textX = 70.f;
 constexpr float boxX = textX - 57.f;
 constexpr float iconX = 30.f;
 constexpr float firstRowIconY = 375.f;
-constexpr float boxScale = 0.2f;
-constexpr float iconScale = 0.12f;
 constexpr sf::Int64 appearStepMicroseconds = 50000;
 
 // Row r's offset from the first row, with the scroll offset; exact in double for any count.
@@ -37,40 +36,33 @@ float rowOffset(std::size_t row, std::int32_t scroll) {
 
 }  // namespace
 
-IconSet::IconSet() {
-    folder.loadFromFile("src/Textures/folder2.png");
-    up.loadFromFile("src/Textures/arrow.png");
-    audio.loadFromFile("src/Textures/note.png");
-    program.loadFromFile("src/Textures/file.png");
-    text.loadFromFile("src/Textures/txt.png");
-    video.loadFromFile("src/Textures/video.png");
-    image.loadFromFile("src/Textures/image.png");
-    table.loadFromFile("src/Textures/csv.png");
-    document.loadFromFile("src/Textures/document.png");
-}
+IconSet::IconSet(const Pictures& pictures_) : pictures(&pictures_) {}
 
-const sf::Texture& IconSet::texture(IconRole role) const {
+void IconSet::put(sf::Sprite& icon, IconRole role) const {
+    // The frames on the sheet, left to right.
+    enum SheetIcon : int { folder, up, audio, program, text, video, image, table, document };
+    SheetIcon frame = folder;
     switch (role) {
-        case IconRole::Up: return up;
-        case IconRole::Audio: return audio;
-        case IconRole::Program: return program;
-        case IconRole::Text: return text;
-        case IconRole::Table: return table;
-        case IconRole::Video: return video;
-        case IconRole::Image: return image;
-        case IconRole::Document: return document;
+        case IconRole::Up: frame = up; break;
+        case IconRole::Audio: frame = audio; break;
+        case IconRole::Program: frame = program; break;
+        case IconRole::Text: frame = text; break;
+        case IconRole::Table: frame = table; break;
+        case IconRole::Video: frame = video; break;
+        case IconRole::Image: frame = image; break;
+        case IconRole::Document: frame = document; break;
         case IconRole::Folder: break;
     }
-    return folder;
+    pictures->put(icon, Picture::fileIcons, frame);
 }
 
 FileEntry::FileEntry(std::string name_, EntryKind kind_, const TimeSource& time)
     : name(std::move(name_)), kind(kind_), appearClock(time) {}
 
-FileListPanel::FileListPanel(const TimeSource& time_, ShellLauncher& shell, const FallbackFonts& fallbacks_)
-    : time(&time_), shell(&shell), fallbacks(&fallbacks_) {
+FileListPanel::FileListPanel(const TimeSource& time_, ShellLauncher& shell, const FallbackFonts& fallbacks_,
+                             const Pictures& pictures_)
+    : pictures(&pictures_), time(&time_), shell(&shell), fallbacks(&fallbacks_) {
     font.loadFromFile("src/Fonts/thick3.ttf");
-    selectionTexture.loadFromFile("src/Textures/selectBox.png");
     counterText.setFont(font);
     counterText.setCharacterSize(16);
     counterText.setFillColor(sf::Color::White);
@@ -95,12 +87,8 @@ void FileListPanel::appendEntry(ListedRow& row, const IconSet& icons) {
     entry.displayText.setFillColor(sf::Color::White);
     entry.displayText.setOutlineThickness(0.f);
 
-    entry.selectBox.setTexture(selectionTexture);
-    entry.selectBox.setScale(boxScale, boxScale);
-
-    entry.icon = icons.prototype;
-    entry.icon.setTexture(icons.texture(ruleOf(row.kind).icon), true);
-    entry.icon.setScale(iconScale, iconScale);
+    pictures->put(entry.selectBox, Picture::rowHighlight);
+    icons.put(entry.icon, ruleOf(row.kind).icon);
 }
 
 void FileListPanel::refresh(const Frame& frame, BrowserState& browser, const IconSet& icons, StatusLine& status,
@@ -234,7 +222,7 @@ void FileListPanel::startProgram(BrowserState& browser, const OpenTargets& targe
 
 FileListPanel::RowRange FileListPanel::candidateRows(std::int32_t scroll) const {
     const sf::FloatRect area = viewport.getGlobalBounds();
-    const double boxHeight = static_cast<double>(selectionTexture.getSize().y) * boxScale;
+    const double boxHeight = Pictures::file(Picture::rowHighlight).frameSize.y;
     const double firstBoxTop = firstRowTextY - boxAboveText + static_cast<double>(scroll);
     // Box r spans [firstBoxTop + 36 r, + boxHeight]; one row of slack on either side.
     const double first = std::floor((area.top - boxHeight - firstBoxTop) / rowPitch) - 1.0;

@@ -35,22 +35,19 @@ struct OpenTargets {
     bool otherQuestion = false;
 };
 
-// The row icons; every row's sprite refers to one of these textures.
+class Pictures;
+
+// The row icons: frames of one sheet, so every row's icon draws from one texture. Folder is
+// also the default; Program stands for programs, shortcuts and web links; Document for
+// documents of other programs (PDF, office files, e-books).
 class IconSet {
 public:
-    IconSet();
-    [[nodiscard]] const sf::Texture& texture(IconRole role) const;
+    // pictures must outlive the set and the rows.
+    explicit IconSet(const Pictures& pictures);
+    // Points a row's icon at role's frame.
+    void put(sf::Sprite& icon, IconRole role) const;
 
-    sf::Texture folder;  // also the default
-    sf::Texture up;
-    sf::Texture audio;
-    sf::Texture program;  // programs, shortcuts and web links
-    sf::Texture text;
-    sf::Texture video;
-    sf::Texture image;
-    sf::Texture table;
-    sf::Texture document;  // documents of other programs: PDF, office files, e-books
-    sf::Sprite prototype;
+    const Pictures* pictures;
 };
 
 // One listed entry. Its display text is built once, when it is listed; each frame only places
@@ -71,7 +68,8 @@ class FileListPanel {
 public:
     // Programs, pictures and links start through shell, which must outlive the panel.
     // Names draw what their font lacks from fallbacks, which must outlive the panel.
-    FileListPanel(const TimeSource& time, ShellLauncher& shell, const FallbackFonts& fallbacks);
+    // Its sprites point into pictures, which must outlive the panel.
+    FileListPanel(const TimeSource& time, ShellLauncher& shell, const FallbackFonts& fallbacks, const Pictures& pictures);
 
     // Lists browser.pathText when a listing is requested (a new path or a reload). The folder is
     // read on a helper thread; its rows replace the list when they arrive, in a later frame.
@@ -101,7 +99,7 @@ public:
     [[nodiscard]] bool rowsAppearing(std::int32_t scroll) const;
 
     sf::Font font;
-    sf::Texture selectionTexture;
+    const Pictures* pictures;
     std::string lastListedPath;
     std::vector<FileEntry> entries;
     sf::Text counterText;

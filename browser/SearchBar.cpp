@@ -1,6 +1,7 @@
 #include "browser/SearchBar.h"
 
 #include "ui/Frame.h"
+#include "ui/Pictures.h"
 #include "ui/Pointer.h"
 #include "ui/TypedText.h"
 #include "browser/BrowserState.h"
@@ -12,17 +13,14 @@ constexpr std::size_t shownBytes = 28;
 
 }  // namespace
 
-SearchBar::SearchBar(const FallbackFonts& fallbacks) {
-    focusedTexture.loadFromFile("src/Textures/searchBar.png");
-    unfocusedTexture.loadFromFile("src/Textures/searchBar2.png");
+SearchBar::SearchBar(const FallbackFonts& fallbacks, const Pictures& pictures_) : pictures(&pictures_) {
     font.loadFromFile("src/Fonts/thick3.ttf");
     barText.setString("Search");
     barText.setFont(font, fallbacks);
     barText.setCharacterSize(15);
     barText.setFillColor(sf::Color(255, 255, 255, 200));
     barText.setPosition(25.f, 58.f);
-    barSprite.setTexture(unfocusedTexture);
-    barSprite.setScale(0.25f, 0.25f);
+    pictures->put(barSprite, Picture::searchIdle);
     barSprite.setPosition(20.f, 52.f);
     barSprite.setColor(sf::Color(255, 255, 255, 250));
 }
@@ -58,7 +56,7 @@ void SearchBar::handleEvent(const Frame& frame, const sf::Event& event, bool inU
 
 void SearchBar::updateFocus(const sf::RectangleShape& clickMarker) {
     active = hits(clickMarker, barSprite);
-    barSprite.setTexture(active ? focusedTexture : unfocusedTexture);
+    barSprite.setTexture(pictures->texture(active ? Picture::searchFocused : Picture::searchIdle));
 }
 
 void SearchBar::draw(sf::RenderTarget& target) const {

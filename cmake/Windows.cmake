@@ -111,17 +111,20 @@ function(larkvane_windows_package)
     list(APPEND font_copies COMMAND ${CMAKE_COMMAND} -E copy ${f} ${stage_fonts}/${name})
   endforeach()
   set(zip ${CMAKE_BINARY_DIR}/larkvane-windows-x64.zip)
-  file(GLOB textures CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/Textures/*)
+  # The pictures at scale 1, and the set for screens scaled past 100% in its own folder.
+  file(GLOB textures CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/Textures/*.png)
+  file(GLOB textures_2x CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/Textures/2x/*.png)
   add_custom_command(OUTPUT ${zip}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${stage} ${zip}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}/src/Fonts ${stage}/src/Saves ${stage}/src/Textures
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${stage}/src/Fonts ${stage}/src/Saves ${stage}/src/Textures/2x
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:larkvane> ${stage}/larkvane.exe
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/packaging/windows/README.txt ${stage}/README.txt
     COMMAND ${CMAKE_COMMAND} -E copy ${textures} ${stage}/src/Textures/
+    COMMAND ${CMAKE_COMMAND} -E copy ${textures_2x} ${stage}/src/Textures/2x/
     COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/cmake/Fonts.txt ${stage}/src/Fonts/README.txt
     ${font_copies}
     COMMAND ${CMAKE_COMMAND} -E chdir ${stage} ${CMAKE_COMMAND} -E tar cf ${zip} --format=zip larkvane.exe README.txt src
-    DEPENDS larkvane ${textures} ${fonts} ${CMAKE_SOURCE_DIR}/cmake/Fonts.txt
+    DEPENDS larkvane ${textures} ${textures_2x} ${fonts} ${CMAKE_SOURCE_DIR}/cmake/Fonts.txt
             ${CMAKE_SOURCE_DIR}/packaging/windows/README.txt
     COMMENT "Packing ${zip}" VERBATIM)
   larkvane_checksum(${zip})

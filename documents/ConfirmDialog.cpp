@@ -9,9 +9,8 @@
 namespace {
 
 const sf::Vector2f parked(Parked::far, Parked::far);
-// The tool bar's button at the tool bar's scale: 156 by 47 pixels.
-constexpr float buttonScale = 0.3f;
-constexpr float buttonWidth = 520.f * buttonScale;
+// The tool bar's button: 156 by 47 pixels.
+constexpr float buttonWidth = 156.f;
 constexpr unsigned questionSize = 25;
 constexpr unsigned smallestQuestionSize = 14;
 // The question starts where the delete dialog's title does and keeps inside the frame.
@@ -33,12 +32,10 @@ ConfirmDialog::ConfirmDialog(const Style& style) {
 
     background.setSize(sf::Vector2f(500.f, 350.f));
     background.setOrigin(150.f, 100.f);
-    background.setTexture(&style.panel);
+    background.setTexture(&style.pictures.texture(Picture::dialog));
     setUpText(question, font, style.fallbacks, "", questionSize, sf::Color::White);
     for (int i = 0; i < maxButtons; ++i) {
-        buttons[i].setTexture(style.button);
-        buttons[i].setTextureRect(Style::buttonFrame);
-        buttons[i].setScale(buttonScale, buttonScale);
+        style.pictures.put(buttons[i], Picture::button, SheetFrame::normal);
         setUpText(labels[i], font, "", 20, sf::Color::White);
     }
     park();
@@ -102,7 +99,7 @@ int ConfirmDialog::update(const Frame& frame, bool active) {
     int chosen = noButton;
     for (int i = 0; i < buttonCount; ++i) {
         const bool over = hits(frame.pointerRect, buttons[i]);
-        buttons[i].setTextureRect(over ? Style::buttonHoverFrame : Style::buttonFrame);
+        showFrame(buttons[i], over ? SheetFrame::hover : SheetFrame::normal);
         if (chosen == noButton && frame.pressedOn(buttons[i])) chosen = i;
     }
     if (chosen == noButton && enterStarted) chosen = enterChoice;

@@ -8,6 +8,7 @@
 
 #include "ui/ContentPanels.h"
 #include "ui/Frame.h"
+#include "ui/Pictures.h"
 #include "ui/Pointer.h"
 #include "documents/DocumentState.h"
 #include "documents/UnsavedChanges.h"
@@ -34,11 +35,9 @@ std::string counted(std::size_t n, const char* one, const char* many) {
 }  // namespace
 
 EditorPanel::EditorPanel(const TimeSource& time, SecureRandom* random_, Clipboard& clipboard_, EditorBuffer& text,
-                         GlyphWants& wants)
+                         GlyphWants& wants, const Pictures& pictures)
     : zoomClock(time), random(random_), clipboard(clipboard_), editor(text), glyphWants(wants) {
-    if (exitTexture.loadFromFile("src/Textures/exitButton.png")) exitTexture.setSmooth(true);
-    exitButton.setTexture(exitTexture, true);
-    exitButton.setScale(0.1f, 0.1f);
+    pictures.put(exitButton, Picture::closeSmall);
     exitButton.setPosition(parked);
 
     contextBox.setSize(sf::Vector2f(300.f, 60.f));

@@ -20,6 +20,7 @@ struct Frame;
 class Clipboard;
 class EditorBuffer;
 class GlyphWants;
+class Pictures;
 class Keystrokes;
 class SecureRandom;
 class UnsavedChanges;
@@ -31,10 +32,11 @@ class UnsavedChanges;
 class EditorPanel {
 public:
     // random supplies the generated passwords, clipboard takes copies and gives pastes, text is
-    // the document's buffer, wants hears of characters the font lacks; all must outlive the panel.
+    // the document's buffer, wants hears of characters the font lacks, the exit button's sprite
+    // points into pictures; all must outlive the panel.
     EditorPanel(const TimeSource& time, SecureRandom* random, Clipboard& clipboard, EditorBuffer& text,
-                GlyphWants& wants);
-    // The exit button's sprite points at the panel's own texture.
+                GlyphWants& wants, const Pictures& pictures);
+    // Its sprites and texts point at the panel's own font.
     EditorPanel(const EditorPanel&) = delete;
     EditorPanel& operator=(const EditorPanel&) = delete;
 
@@ -78,7 +80,6 @@ public:
     // A key is held while the window has focus; kept by the event pass, read as activity.
     bool keyHeld = false;
     Clock zoomClock;
-    sf::Texture exitTexture;
     sf::Sprite exitButton;
     sf::RectangleShape contextBox;
     sf::RectangleShape contextHighlight;

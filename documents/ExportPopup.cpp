@@ -47,8 +47,7 @@ ExportPopup::ExportPopup(const TimeSource& time, const Style& style)
     : replaceDialog(style), reloadClock(time), configuredKey(Settings::exportKey) {
     const sf::Font& font = style.font;
 
-    exportCloseButton.setTexture(style.closeButton);
-    exportCloseButton.setScale(0.2f, 0.2f);
+    style.pictures.put(exportCloseButton, Picture::close);
     setUpText(exportTitle, font, "File export", 30, sf::Color::White);
     exportNameBar.setSize(sf::Vector2f(700.f, 30.f));
     exportNameBar.setFillColor(sf::Color(49, 64, 70, 255));
@@ -56,14 +55,11 @@ ExportPopup::ExportPopup(const TimeSource& time, const Style& style)
     setUpText(exportFileName, font, style.fallbacks, "", 20, textGreen);
     setUpText(exportModeCaptions, font, "Export as plain text\nExport as encrypted text", 20, sf::Color::White);
     for (sf::Sprite* box : {&plainBox, &encryptedBox}) {
-        box->setTexture(style.checkBox);
-        box->setScale(0.15f, 0.15f);
+        style.pictures.put(*box, Picture::checkBox);
     }
-    plainBox.setTextureRect(Style::boxTickedFrame);
-    encryptedBox.setTextureRect(Style::boxEmptyFrame);
-    exportButton.setTexture(style.button);
-    exportButton.setTextureRect(Style::buttonFrame);
-    exportButton.setScale(0.3f, 0.3f);
+    showFrame(plainBox, SheetFrame::ticked);
+    showFrame(encryptedBox, SheetFrame::empty);
+    style.pictures.put(exportButton, Picture::button, SheetFrame::normal);
     setUpText(exportButtonLabel, font, "Export File", 20, sf::Color::White);
     park();
 }
@@ -144,15 +140,15 @@ void ExportPopup::update(const Frame& frame, bool inUse, ContentPanels& panels, 
     } else {
         if (frame.pressedOn(plainBox)) exportMode = 0;
         if (frame.pressedOn(encryptedBox)) exportMode = 1;
-        exportButton.setTextureRect(hits(pointerRect, exportButton) ? Style::buttonHoverFrame : Style::buttonFrame);
+        showFrame(exportButton, hits(pointerRect, exportButton) ? SheetFrame::hover : SheetFrame::normal);
         // One export per press: each one writes a file; a press while one is written does nothing.
         if (frame.pressedOn(exportButton) && !exporting()) {
             startExport(threads, files, folder.path, document, key, status);
         }
     }
     exportButtonLabel.setString(exporting() ? "Exporting..." : "Export File");
-    plainBox.setTextureRect(exportMode == 0 ? Style::boxTickedFrame : Style::boxEmptyFrame);
-    encryptedBox.setTextureRect(exportMode == 1 ? Style::boxTickedFrame : Style::boxEmptyFrame);
+    showFrame(plainBox, exportMode == 0 ? SheetFrame::ticked : SheetFrame::empty);
+    showFrame(encryptedBox, exportMode == 1 ? SheetFrame::ticked : SheetFrame::empty);
 
     // Right after an export the list is read again, so the new file shows, and the pop-up closes.
     if (withinReloadWindow() && !document.openDocument.saveRequested) {

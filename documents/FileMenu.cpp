@@ -39,14 +39,12 @@ void setUpPanel(sf::RectangleShape& panel, const sf::Texture& texture) {
     panel.setTexture(&texture);
 }
 
-void setUpButton(sf::Sprite& button, const sf::Texture& texture) {
-    button.setTexture(texture);
-    button.setTextureRect(Style::buttonFrame);
-    button.setScale(0.3f, 0.3f);
+void setUpButton(sf::Sprite& button, const Pictures& pictures) {
+    pictures.put(button, Picture::button, SheetFrame::normal);
 }
 
 void showHover(sf::Sprite& button, const sf::RectangleShape& pointerRect) {
-    button.setTextureRect(hits(pointerRect, button) ? Style::buttonHoverFrame : Style::buttonFrame);
+    showFrame(button, hits(pointerRect, button) ? SheetFrame::hover : SheetFrame::normal);
 }
 
 void reportError(const std::string& line) { DiagnosticText::writeLine(std::cerr, line); }
@@ -59,41 +57,34 @@ const char* const FileMenu::iconLabels[FileMenu::iconCount] = {
 
 FileMenu::FileMenu(const TimeSource& time, ShellLauncher& shell, const Style& style)
     : toolTipClock(time), shell(&shell) {
-    const char* const files[textureCount] = {
-        "src/Textures/newFile.png",   "src/Textures/deleteFile.png", "src/Textures/saveFile.png",
-        "src/Textures/options.png",   "src/Textures/importFile.png", "src/Textures/attention.png",
-        "src/Textures/lock.png",      "src/Textures/form2.png",
-    };
-    for (int i = 0; i < textureCount; ++i) static_cast<void>(textures[i].loadFromFile(files[i]));
     const sf::Font& font = style.font;
+    const Pictures& pictures = style.pictures;
 
     bar.setPosition(0.f, 0.f);
     bar.setFillColor(sf::Color(29, 44, 50, 255));
     const float iconX[iconCount] = {25.f, 60.f, 95.f, 166.f, 130.f, 200.f, 235.f};
     for (int i = 0; i < iconCount; ++i) {
-        // The icons' textures come first in the table, in icon order.
-        icons[i].setTexture(textures[i]);
-        icons[i].setScale(0.1f, 0.1f);
+        // The tool bar's sheet holds the icons in icon order.
+        pictures.put(icons[i], Picture::toolbar, i);
         icons[i].setPosition(iconX[i], 6.f);
         icons[i].setColor(iconDim);
     }
     setUpText(toolTip, font, "", 15, sf::Color(205, 255, 255, 255));
     toolTip.setPosition(toolTipParked);
 
-    setUpPanel(formBackground, style.panel);
+    setUpPanel(formBackground, pictures.texture(Picture::dialog));
     formBackground.setPosition(formParked);
-    nameField.setTexture(textures[fieldTexture]);
-    nameField.setScale(0.18f, 0.2f);
+    pictures.put(nameField, Picture::nameField);
     setUpText(prompt, font, style.fallbacks, "", 25, sf::Color::White);
-    setUpButton(createButton, style.button);
+    setUpButton(createButton, pictures);
     setUpText(createLabel, font, "Create File", 20, sf::Color::White);
     setUpText(formProblem, font, style.fallbacks, "", 16, sf::Color(255, 120, 100, 255));
 
-    setUpPanel(deleteBackground, style.panel);
+    setUpPanel(deleteBackground, pictures.texture(Picture::dialog));
     deleteBackground.setPosition(dialogParked);
-    setUpButton(deleteButton, style.button);
+    setUpButton(deleteButton, pictures);
     setUpText(deleteLabel, font, "Delete File", 20, sf::Color::White);
-    setUpButton(keepButton, style.button);
+    setUpButton(keepButton, pictures);
     setUpText(keepLabel, font, "Keep File", 20, sf::Color::White);
     setUpText(deleteTitle, font, "Delete the file: \n", 25, sf::Color::White);
     setUpText(deleteFileName, font, style.fallbacks, "", 25, textGreen);

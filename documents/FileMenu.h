@@ -76,13 +76,6 @@ public:
     enum Icon { newFileIcon = 0, deleteIcon, saveIcon, optionsIcon, exportIcon, reportIcon, lockIcon, iconCount };
     static const char* const iconLabels[iconCount];
 
-    enum TextureIndex {
-        newFileTexture = 0, deleteFileTexture, saveFileTexture, optionsTexture, exportTexture, attentionTexture,
-        lockTexture, fieldTexture, textureCount
-    };
-
-    std::array<sf::Texture, textureCount> textures;
-
     sf::RectangleShape bar;
     std::array<sf::Sprite, iconCount> icons;
     sf::Text toolTip;

@@ -20,13 +20,11 @@ const sf::Time arrowRepeat = sf::seconds(0.3f);
 }  // namespace
 
 OptionsPopup::OptionsPopup(const TimeSource& time, const Style& style) : arrowClock(time) {
-    static_cast<void>(panelTexture.loadFromFile("src/Textures/optionsMenu.png"));
     const sf::Font& font = style.font;
 
-    optionsCloseButton.setTexture(style.closeButton);
-    optionsCloseButton.setScale(0.2f, 0.2f);
+    style.pictures.put(optionsCloseButton, Picture::close);
     setUpText(optionsTitle, font, "Options", 30, sf::Color::White);
-    for (sf::Sprite& panel : optionsPanels) panel.setTexture(panelTexture);
+    for (sf::Sprite& panel : optionsPanels) style.pictures.put(panel, Picture::optionsPanel);
     const sf::Color captionWhite(255, 255, 255, 200);
     const sf::Color valueGreen(26, 188, 156, 200);
     setUpText(lockHeading, font, "App lock", 30, sf::Color::White);
@@ -38,17 +36,9 @@ OptionsPopup::OptionsPopup(const TimeSource& time, const Style& style) : arrowCl
     setUpText(wrapHeading, font, "Soft wrap", 30, sf::Color::White);
     setUpText(wrapCaption, font, "Long lines wrap in the editor : ", 20, captionWhite);
     setUpText(wrapValue, font, "", 20, valueGreen);
-    wrapBox.setTexture(style.checkBox);
-    wrapBox.setScale(0.15f, 0.15f);
-    wrapBox.setTextureRect(Style::boxTickedFrame);
-    for (sf::Sprite* arrow : {&lockMinus, &lockPlus, &clipboardMinus, &clipboardPlus}) {
-        arrow->setTexture(style.arrows);
-        arrow->setScale(0.2f, 0.2f);
-    }
-    lockMinus.setTextureRect(Style::minusArrowFrame);
-    clipboardMinus.setTextureRect(Style::minusArrowFrame);
-    lockPlus.setTextureRect(Style::plusArrowFrame);
-    clipboardPlus.setTextureRect(Style::plusArrowFrame);
+    style.pictures.put(wrapBox, Picture::checkBox, SheetFrame::ticked);
+    for (sf::Sprite* arrow : {&lockMinus, &clipboardMinus}) style.pictures.put(*arrow, Picture::arrows, SheetFrame::minus);
+    for (sf::Sprite* arrow : {&lockPlus, &clipboardPlus}) style.pictures.put(*arrow, Picture::arrows, SheetFrame::plus);
     park();
 }
 
@@ -135,7 +125,7 @@ void OptionsPopup::update(const Frame& frame, ContentPanels& panels, std::int32_
     lockValue.setString(std::to_string(autoLockMinutes) + " min");
     clipboardValue.setString(std::to_string(clipboardEraseSeconds) + " sec");
     wrapValue.setString(softWrap ? "on" : "off");
-    wrapBox.setTextureRect(softWrap ? Style::boxTickedFrame : Style::boxEmptyFrame);
+    showFrame(wrapBox, softWrap ? SheetFrame::ticked : SheetFrame::empty);
 }
 
 bool OptionsPopup::writing() const {

@@ -51,8 +51,6 @@ public:
     // Moves every piece off-screen, where it neither shows nor is hit.
     void park();
 
-    sf::Texture panelTexture;
-
     sf::Sprite optionsCloseButton;
     sf::Text optionsTitle;
     std::array<sf::Sprite, 3> optionsPanels;

@@ -4,13 +4,14 @@
 Run from anywhere with Debian's interpreter:
 
     apt-get install -y python3-pil fonts-font-awesome fonts-dejavu-core
-    /usr/bin/python3 scripts/make_textures.py
+    /usr/bin/python3 scripts/make_textures.py [NAME.png ...]
 
-It overwrites the PNGs in src/Textures next to this script's parent folder.
-The output is deterministic: same inputs, same bytes.  Each picture is drawn
-at 4x (in screen pixels, i.e. already divided by the sprite scale the program
-draws it at) and downsampled with Lanczos; frame sizes the program relies on
-are asserted before anything is written.
+It overwrites the PNGs in src/Textures (drawn at the size the program shows them) and in
+src/Textures/2x (twice that, for screens scaled past 100%) next to this script's parent folder.
+The output is deterministic: same inputs, same bytes.  Each picture is designed in screen
+pixels, drawn at 4x its file's size and downsampled with Lanczos; the sizes the program relies
+on are asserted before anything is written.  Pictures drawn together (the tool bar's icons, the
+file list's icons, a button's two states) are frames of one sheet, one clear pixel apart.
 """
 import math
 import os
@@ -192,13 +193,6 @@ class Canvas:
         return self.img.resize((self.w, self.h), Image.LANCZOS)
 
 
-def atlas(frames, size, offsets):
-    out = Image.new("RGBA", size, (0, 0, 0, 0))
-    for im, x in zip(frames, offsets):
-        out.paste(im, (x, 0))
-    return out
-
-
 def mix(a, b, t):
     return tuple(round(a[i] + (b[i] - a[i]) * t) for i in range(3))
 
@@ -265,56 +259,90 @@ def tile_icon(c, s, top, bottom, glyph, box):
     c.fill(c.glyph(ICON[glyph], box), WHITE)
 
 
-def plain_glyph(name, colour, size=200, margin=4):
-    c = Canvas(size, size)
-    c.fill(c.glyph(ICON[name], (margin, margin, size - margin, size - margin)), colour)
+def canvas(sc, size, design=None):
+    """A picture `size` screen pixels large at scale `sc` (1 or 2), addressed in design units.
+
+    `design` is the design's extent in its own units (default: `size`, one unit a pixel); it is
+    fitted into `size` keeping its aspect ratio, so a design keeps its shapes whatever whole
+    size it is drawn at.
+    """
+    w, h = size
+    dw, dh = design or size
+    return Canvas(w * sc, h * sc, unit=sc * min(w / dw, h / dh))
+
+
+def sheet(frames, sc):
+    """Frames side by side, one clear pixel (at scale 1) between neighbours, so a filtered
+    sample at one frame's edge never reads the next one."""
+    fw, fh = frames[0].size
+    gap = GAP * sc
+    out = Image.new("RGBA", (len(frames) * fw + (len(frames) - 1) * gap, fh), (0, 0, 0, 0))
+    for i, im in enumerate(frames):
+        out.paste(im, (i * (fw + gap), 0))
+    return out
+
+
+GAP = 1
+
+
+def plain_glyph(sc, size, name, colour):
+    # Designed on a 200-unit square with a 4-unit margin.
+    c = canvas(sc, size, (200, 200))
+    c.fill(c.glyph(ICON[name], (4, 4, 196, 196)), colour)
     return c.finish()
 
 
 # --------------------------------------------------------------------------
-# Pictures
+# Pictures, each drawn at the size the program shows it (sc = 1) or twice that (sc = 2)
 # --------------------------------------------------------------------------
 
-def pass_menu():
-    # Drawn at 0.5: 1020 x 320 on screen, x -520..+500, y -180..+140 from the centre.
-    c = Canvas(2040, 640, unit=2)
+def pass_menu(sc):
+    # The set-up card: x -520..+500, y -180..+140 from the window's centre.
+    c = canvas(sc, (1020, 320))
     card(c, 1020, 320)
     return c.finish()
 
 
-def pass_menu2():
-    # Drawn at 0.5 (490 x 280) and also stretched over 500 x 350 dialogs.
-    c = Canvas(980, 560, unit=2)
+def pass_menu2(sc):
+    # The unlock card.
+    c = canvas(sc, (490, 280))
     card(c, 490, 280, radius=14)
     return c.finish()
 
 
-def form(active):
-    # Drawn at 0.2: 410 x 42 on screen, room for 32 typed characters.
-    c = Canvas(2050, 210, unit=5)
-    text_field(c, 410, 42, active, radius=8)
+def dialog(sc):
+    # The frame of the New File, delete and question dialogs.
+    c = canvas(sc, (500, 350))
+    card(c, 500, 350, radius=14)
     return c.finish()
 
 
-def eye():
-    # Two 114 x 144 frames at 0.2. The field beside the toggle is centred
-    # about 6 px below the frame top, so the glyph sits in the upper part.
+def form(sc, active, width=410):
+    # Room for 32 typed characters at 410 px; the New File name field is narrower.
+    c = canvas(sc, (width, 42))
+    text_field(c, width, 42, active, radius=8)
+    return c.finish()
+
+
+def eye(sc):
+    # Hidden, shown. The field beside the toggle is centred about 1 px below the frame top,
+    # so the glyph sits in the upper part.
     frames = []
     for name, colour in (("eye-slash", GREY), ("eye", (46, 208, 172))):
-        c = Canvas(114, 144)
+        c = canvas(sc, (23, 29), (114, 144))
         c.fill(c.glyph(ICON[name], (3, 2, 111, 74)), colour)
         frames.append(c.finish())
-    return atlas(frames, (228, 144), (0, 114))
+    return sheet(frames, sc)
 
 
-def toolbar_icon(name):
-    c = Canvas(200, 200)
+def toolbar_icon(sc, name):
+    c = canvas(sc, (20, 20), (200, 200))
     c.fill(c.glyph(ICON[name], (6, 6, 194, 194)), WHITE)
     return c.finish()
 
 
-def new_file():
-    c = Canvas(200, 200)
+def new_file(sc):
+    c = canvas(sc, (20, 20), (200, 200))
     c.fill(c.glyph(ICON["file"], (6, 4, 190, 196), align="left"), WHITE)
     # Plus badge on the lower right, separated from the sheet by a clear ring.
     c.erase(c.ellipse((86, 86, 202, 202)))
@@ -324,21 +352,27 @@ def new_file():
     return c.finish()
 
 
-def create_file():
-    # Two 520 x 157 frames at 0.3 (156 x 47); the label is drawn over the face.
+def toolbar(sc):
+    # The tool bar's icons in the order it shows them.
+    return sheet([new_file(sc)] + [toolbar_icon(sc, name) for name in
+                                   ("trash", "floppy", "cog", "share", "warning", "lock")], sc)
+
+
+def create_file(sc):
+    # Normal, hovered; the label is drawn over the face.
     frames = []
     for hot in (False, True):
-        c = Canvas(520, 157, unit=1 / 0.3)
+        c = canvas(sc, (156, 47))
         if hot:
             push_button(c, 156, 47, (44, 204, 172), (26, 180, 149), (15, 120, 99), (140, 236, 214))
         else:
             push_button(c, 156, 47, (24, 150, 126), (19, 128, 107), (11, 88, 73), (40, 180, 150))
         frames.append(c.finish())
-    return atlas(frames, (1040, 157), (0, 520))
+    return sheet(frames, sc)
 
 
-def exit_button():
-    c = Canvas(150, 150)
+def exit_button(sc, size):
+    c = canvas(sc, (size, size), (150, 150))
     disc = c.ellipse((3, 3, 147, 147))
     c.gradient(disc, mix(RED, WHITE, 0.08), mix(RED, BAR, 0.12))
     c.fill(c.stroke([(52, 52), (98, 98)], 16), WHITE)
@@ -346,11 +380,11 @@ def exit_button():
     return c.finish()
 
 
-def checkbox():
-    # Two 174 x 174 frames at 0.15 (26 x 26): empty, ticked.
+def checkbox(sc):
+    # Empty, ticked.
     frames = []
     for ticked in (False, True):
-        c = Canvas(174, 174, unit=1 / 0.15)
+        c = canvas(sc, (26, 26))
         outer = c.rrect((0.5, 0.5, 25.6, 25.6), 5.5)
         inner = c.rrect((2.5, 2.5, 23.6, 23.6), 3.5)
         if ticked:
@@ -360,14 +394,14 @@ def checkbox():
             c.fill(inner, DARK)
             c.fill(c.ring(outer, inner), GREY)
         frames.append(c.finish())
-    return atlas(frames, (348, 174), (0, 174))
+    return sheet(frames, sc)
 
 
-def arrow2():
-    # Left frame at x 0..173, right frame at 175..348; column 174 stays clear.
+def arrow2(sc):
+    # Minus (pointing left), plus (pointing right).
     frames = []
     for direction in (-1, 1):
-        c = Canvas(174, 174, unit=5)
+        c = canvas(sc, (35, 35), (34.8, 34.8))
         d = 34.8
         disc = c.ellipse((0.6, 0.6, d - 0.6, d - 0.6))
         c.gradient(disc, (38, 202, 170), TEAL_DEEP, 0, d)
@@ -376,11 +410,11 @@ def arrow2():
                (cx - direction * 3.8, cy + 7.2)]
         c.fill(c.stroke(pts, 3.6), WHITE)
         frames.append(c.finish())
-    return atlas(frames, (349, 174), (0, 175))
+    return sheet(frames, sc)
 
 
-def options_menu():
-    c = Canvas(480, 165)
+def options_menu(sc):
+    c = canvas(sc, (480, 165))
     outer = c.rrect((0, 0, 480, 165), 10)
     inner = c.rrect((1, 1, 479, 164), 9)
     c.gradient(outer, mix(DARK, WHITE, 0.03), mix(DARK, BAR, 0.25))
@@ -389,9 +423,9 @@ def options_menu():
     return c.finish()
 
 
-def drive():
-    # 160 x 160 at 0.3 (48 px): a disk seen from the front.
-    c = Canvas(160, 160)
+def drive(sc):
+    # A disk seen from the front, designed on a 160-unit square.
+    c = canvas(sc, (48, 48), (160, 160))
     body = c.rrect((4, 28, 156, 132), 18)
     c.gradient(body, (226, 231, 233), (186, 196, 200), 28, 132)
     base = c.clip(c.rect((0, 92, 160, 160)), body)
@@ -405,62 +439,80 @@ def drive():
     return c.finish()
 
 
-def sel():
-    c = Canvas(258, 115)
+def sel(sc):
+    c = canvas(sc, (258, 115))
     highlight_bar(c, 258, 115, 10, fill_alpha=42, border_alpha=170)
     return c.finish()
 
 
-def select_box():
-    c = Canvas(1275, 170, unit=5)
+def select_box(sc):
+    c = canvas(sc, (255, 34))
     highlight_bar(c, 255, 34, 6)
     return c.finish()
 
 
-def tools_sel():
-    c = Canvas(1300, 230, unit=5)
+def tools_sel(sc):
+    c = canvas(sc, (260, 46))
     highlight_bar(c, 260, 46, 8)
     return c.finish()
 
 
-def program_file():
-    c = Canvas(200, 200)
+def program_file(sc, size):
+    c = canvas(sc, size, (200, 200))
     c.fill(c.glyph(ICON["file"], (4, 4, 196, 196)), (74, 150, 226))
     c.fill(c.glyph(ICON["cog"], (56, 86, 144, 174)), WHITE)
     return c.finish()
 
 
-def search_bar(focused):
-    # Drawn at 0.25: 255 x 30; the path text starts 5 px in from the left and its 28 shown
-    # bytes take nearly the whole width, so the field carries no glyph.
-    c = Canvas(1020, 120, unit=4)
+def file_icons(sc):
+    # One per row kind (browser/FileListPanel.cpp names each frame): folder, up, audio,
+    # program, text, video, image, table, document.
+    size = (24, 24)
+    return sheet([
+        plain_glyph(sc, size, "folder", (245, 190, 82)),
+        plain_glyph(sc, size, "level-up", GREY),
+        plain_glyph(sc, size, "music", (172, 124, 232)),
+        program_file(sc, size),
+        plain_glyph(sc, size, "file-text", (236, 240, 241)),
+        plain_glyph(sc, size, "film", (236, 100, 84)),
+        plain_glyph(sc, size, "picture", (92, 204, 124)),
+        plain_glyph(sc, size, "table", TEAL),
+        plain_glyph(sc, size, "file", (236, 150, 64)),
+    ], sc)
+
+
+def search_bar(sc, focused):
+    # The path text starts 5 px in from the left and its 28 shown bytes take nearly the whole
+    # width, so the field carries no glyph.
+    c = canvas(sc, (255, 30))
     text_field(c, 255, 30, focused, radius=7)
     return c.finish()
 
 
-def password_gen():
-    c = Canvas(250, 250, unit=5)
+def password_gen(sc):
+    c = canvas(sc, (50, 50))
     tile_icon(c, 50, (40, 204, 172), TEAL_DEEP, "key", (9, 9, 41, 41))
     return c.finish()
 
 
-def donate():
-    c = Canvas(250, 250, unit=5)
+def donate(sc):
+    c = canvas(sc, (50, 50))
     tile_icon(c, 50, mix(CORAL, WHITE, 0.1), CORAL_DEEP, "heart", (10, 11, 40, 39))
     return c.finish()
 
 
-def regenerate():
-    c = Canvas(316, 316, unit=5)
+def regenerate(sc):
+    # Drawn centred on its position, so its side is even.
+    c = canvas(sc, (64, 64), (63.2, 63.2))
     round_button(c, 63.2, (40, 204, 172), TEAL_DEEP, "refresh")
     return c.finish()
 
 
-def copy():
-    c = Canvas(316, 316, unit=5)
+def copy(sc):
+    c = canvas(sc, (64, 64), (63.2, 63.2))
     round_button(c, 63.2, (40, 204, 172), TEAL_DEEP, None)
     # Two sheets: an outlined one behind, a solid one in front, with a clear
-    # gap between them so they read apart at 63 px.
+    # gap between them so they read apart at 64 px.
     front = c.rrect((27.5, 25.5, 46.0, 48.5), 3)
     halo = c.rrect((24.5, 22.5, 49.0, 51.5), 5)
     back = c.ring(c.rrect((17.0, 14.5, 35.5, 37.5), 3), c.rrect((20.2, 17.7, 32.3, 34.3), 1.2))
@@ -469,11 +521,11 @@ def copy():
     return c.finish()
 
 
-def donate_button():
-    # Two 520 x 157 frames at 0.4 (208 x 63); nothing is drawn over them.
+def donate_button(sc):
+    # Normal, hovered; nothing is drawn over them.
     frames = []
     for hot in (False, True):
-        c = Canvas(520, 157, unit=2.5)
+        c = canvas(sc, (208, 63))
         w, h = 208, 62.8
         if hot:
             push_button(c, w, h, mix(CORAL, WHITE, 0.18), CORAL, CORAL_DEEP,
@@ -488,7 +540,7 @@ def donate_button():
         c.fill(c.glyph(ICON["heart"], (x0, cy - 11, x0 + heart_w, cy + 11)), WHITE)
         c.fill(c.text(label, SANS_BOLD, size, (x0 + heart_w + gap, cy + 1), anchor="lm"), WHITE)
         frames.append(c.finish())
-    return atlas(frames, (1040, 157), (0, 520))
+    return sheet(frames, sc)
 
 
 def _shield_outline():
@@ -553,71 +605,78 @@ def icon():
 
 # --------------------------------------------------------------------------
 
+# name: (draw at a scale, size of one frame on screen at scale 1, frames side by side).
+# ui/Pictures.cpp holds the same table; the unit tests hold each file to it.
 PICTURES = {
-    "passMenu.png": (pass_menu, (2040, 640)),
-    "passMenu2.png": (pass_menu2, (980, 560)),
-    "form.png": (lambda: form(True), (2050, 210)),
-    "form2.png": (lambda: form(False), (2050, 210)),
-    "eye.png": (eye, (228, 144)),
-    "newFile.png": (new_file, (200, 200)),
-    "deleteFile.png": (lambda: toolbar_icon("trash"), (200, 200)),
-    "saveFile.png": (lambda: toolbar_icon("floppy"), (200, 200)),
-    "options.png": (lambda: toolbar_icon("cog"), (200, 200)),
-    "importFile.png": (lambda: toolbar_icon("share"), (200, 200)),
-    "attention.png": (lambda: toolbar_icon("warning"), (200, 200)),
-    "lock.png": (lambda: toolbar_icon("lock"), (200, 200)),
-    "createFile.png": (create_file, (1040, 157)),
-    "exitButton.png": (exit_button, (150, 150)),
-    "checkbox.png": (checkbox, (348, 174)),
-    "arrow2.png": (arrow2, (349, 174)),
-    "optionsMenu.png": (options_menu, (480, 165)),
-    "drive.png": (drive, (160, 160)),
-    "sel.png": (sel, (258, 115)),
-    "folder2.png": (lambda: plain_glyph("folder", (245, 190, 82)), (200, 200)),
-    "arrow.png": (lambda: plain_glyph("level-up", GREY), (200, 200)),
-    "note.png": (lambda: plain_glyph("music", (172, 124, 232)), (200, 200)),
-    "file.png": (program_file, (200, 200)),
-    "txt.png": (lambda: plain_glyph("file-text", (236, 240, 241)), (200, 200)),
-    "video.png": (lambda: plain_glyph("film", (236, 100, 84)), (200, 200)),
-    "image.png": (lambda: plain_glyph("picture", (92, 204, 124)), (200, 200)),
-    "document.png": (lambda: plain_glyph("file", (236, 150, 64)), (200, 200)),
-    "csv.png": (lambda: plain_glyph("table", TEAL), (200, 200)),
-    "selectBox.png": (select_box, (1275, 170)),
-    "searchBar.png": (lambda: search_bar(True), (1020, 120)),
-    "searchBar2.png": (lambda: search_bar(False), (1020, 120)),
-    "passwordGen.png": (password_gen, (250, 250)),
-    "donate.png": (donate, (250, 250)),
-    "toolsSel.png": (tools_sel, (1300, 230)),
-    "regenerate.png": (regenerate, (316, 316)),
-    "copy.png": (copy, (316, 316)),
-    "donateButton.png": (donate_button, (1040, 157)),
-    "icon.png": (icon, (64, 64)),
+    "passMenu.png": (pass_menu, (1020, 320), 1),
+    "passMenu2.png": (pass_menu2, (490, 280), 1),
+    "dialog.png": (dialog, (500, 350), 1),
+    "form.png": (lambda sc: form(sc, True), (410, 42), 1),
+    "form2.png": (lambda sc: form(sc, False), (410, 42), 1),
+    "nameField.png": (lambda sc: form(sc, False, 369), (369, 42), 1),
+    "eye.png": (eye, (23, 29), 2),
+    "toolbar.png": (toolbar, (20, 20), 7),
+    "createFile.png": (create_file, (156, 47), 2),
+    "exitButton.png": (lambda sc: exit_button(sc, 30), (30, 30), 1),
+    "exitButtonSmall.png": (lambda sc: exit_button(sc, 15), (15, 15), 1),
+    "checkbox.png": (checkbox, (26, 26), 2),
+    "arrow2.png": (arrow2, (35, 35), 2),
+    "optionsMenu.png": (options_menu, (480, 165), 1),
+    "drive.png": (drive, (48, 48), 1),
+    "sel.png": (sel, (258, 115), 1),
+    "fileIcons.png": (file_icons, (24, 24), 9),
+    "selectBox.png": (select_box, (255, 34), 1),
+    "searchBar.png": (lambda sc: search_bar(sc, True), (255, 30), 1),
+    "searchBar2.png": (lambda sc: search_bar(sc, False), (255, 30), 1),
+    "passwordGen.png": (password_gen, (50, 50), 1),
+    "donate.png": (donate, (50, 50), 1),
+    "toolsSel.png": (tools_sel, (260, 46), 1),
+    "regenerate.png": (regenerate, (64, 64), 1),
+    "copy.png": (copy, (64, 64), 1),
+    "donateButton.png": (donate_button, (208, 63), 2),
 }
 
+# The window's icon, handed to the desktop at its own size.
+ICON_FILE = ("icon.png", icon, (64, 64))
 
-def check(name, im, size):
+SCALES = {1: OUT, 2: os.path.join(OUT, "2x")}
+
+
+def check(name, im, frame, frames, sc):
+    fw, fh = frame[0] * sc, frame[1] * sc
+    gap = GAP * sc
+    size = (frames * fw + (frames - 1) * gap, fh)
     assert im.mode == "RGBA", name
-    assert im.size == size, f"{name}: {im.size} != {size}"
+    assert im.size == size, f"{name} at {sc}x: {im.size} != {size}"
     alpha = im.getchannel("A")
-    assert alpha.getextrema()[1] > 0, f"{name} is blank"
-    if name == "arrow2.png":
-        # The program cuts the two arrows at x 0..173 and 175..348.
-        assert alpha.crop((174, 0, 175, 174)).getextrema() == (0, 0), name
+    for i in range(frames):
+        x = i * (fw + gap)
+        assert alpha.crop((x, 0, x + fw, fh)).getextrema()[1] > 0, f"{name} frame {i} is blank"
+        if i + 1 < frames:
+            assert alpha.crop((x + fw, 0, x + fw + gap, fh)).getextrema() == (0, 0), \
+                f"{name}: the gap after frame {i} is not clear"
 
 
 def main():
     only = set(sys.argv[1:])
-    os.makedirs(OUT, exist_ok=True)
-    made = {}
-    for name, (draw, size) in PICTURES.items():
+    made = []
+    for name, (draw, frame, frames) in PICTURES.items():
         if only and name not in only:
             continue
+        for sc, folder in SCALES.items():
+            im = draw(sc)
+            check(name, im, frame, frames, sc)
+            made.append((folder, name, im))
+    name, draw, size = ICON_FILE
+    if not only or name in only:
         im = draw()
-        check(name, im, size)
-        made[name] = im
-    for name, im in made.items():
-        im.save(os.path.join(OUT, name), "PNG", optimize=True)
-        print(f"{name:18} {im.size[0]}x{im.size[1]}")
+        assert im.size == size, name
+        made.append((OUT, name, im))
+    for folder in SCALES.values():
+        os.makedirs(folder, exist_ok=True)
+    for folder, name, im in made:
+        im.save(os.path.join(folder, name), "PNG", optimize=True)
+        print(f"{os.path.relpath(os.path.join(folder, name), OUT):24} {im.size[0]}x{im.size[1]}")
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 #include "Settings.h"
 #include "ui/ContentPanels.h"
 #include "ui/Frame.h"
+#include "ui/Pictures.h"
 #include "ui/Pointer.h"
 #include "platform/ShellLauncher.h"
 #include "ui/SharpText.h"
@@ -12,8 +13,6 @@ namespace {
 constexpr float parkedClose = Parked::far;
 constexpr float parkedFar = Parked::farther;
 
-const sf::IntRect buttonFrame(0, 0, 520, 157);
-const sf::IntRect buttonHoverFrame(520, 0, 520, 157);
 
 }  // namespace
 
@@ -28,16 +27,12 @@ const char* const DonatePanel::bodyString =
     " computer. I also need to cover the time spent for research, development /\n"
     " manufacturin and advertising the software.";
 
-DonatePanel::DonatePanel(ShellLauncher& shell) : entry("src/Textures/donate.png", font, "Donate", 60.f), shell(&shell) {
-    const char* const files[textureCount] = {"src/Textures/exitButton.png", "src/Textures/donateButton.png"};
-    for (int i = 0; i < textureCount; ++i) textures[i].loadFromFile(files[i]);
+DonatePanel::DonatePanel(ShellLauncher& shell, const Pictures& pictures)
+    : entry(pictures, Picture::donateTile, font, "Donate", 60.f), shell(&shell) {
     font.loadFromFile("src/Fonts/thick3.ttf");
 
-    closeButton.setTexture(textures[exitTexture]);
-    donateButton.setTexture(textures[buttonTexture]);
-    donateButton.setTextureRect(buttonFrame);
-    closeButton.setScale(0.2f, 0.2f);
-    donateButton.setScale(0.4f, 0.4f);
+    pictures.put(closeButton, Picture::close);
+    pictures.put(donateButton, Picture::donateButton, SheetFrame::normal);
 
     const struct {
         sf::Text& text;
@@ -78,7 +73,7 @@ void DonatePanel::update(const Frame& frame, ContentPanels& panels) {
     donateButton.setPosition(static_cast<float>(size.x / 2 + 20), 550.f);
 
     const bool overButton = hits(pointerRect, donateButton);
-    donateButton.setTextureRect(overButton ? buttonHoverFrame : buttonFrame);
+    showFrame(donateButton, overButton ? SheetFrame::hover : SheetFrame::normal);
     // One page per press: each opened page is a new browser tab.
     if (frame.pressedOn(donateButton)) shell->openWebPage(Settings::donationPageAddress);
 }

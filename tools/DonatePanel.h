@@ -8,14 +8,16 @@
 
 struct ContentPanels;
 struct Frame;
+class Pictures;
 class ShellLauncher;
 
 // The donate tool: the tool entry below the generator's and a panel asking for a donation,
 // whose button opens the donation page in the desktop's browser.
 class DonatePanel {
 public:
-    // The donation page opens through shell, which must outlive the panel.
-    explicit DonatePanel(ShellLauncher& shell);
+    // The donation page opens through shell; its sprites point into pictures. Both must
+    // outlive the panel.
+    DonatePanel(ShellLauncher& shell, const Pictures& pictures);
 
     // Opens from its tool entry; its button opens the donation page once per press. The App calls
     // it only while the vault is unlocked and the window has focus.
@@ -26,11 +28,9 @@ public:
 
     static const char* const bodyString;
 
-    enum TextureIndex { exitTexture = 0, buttonTexture, textureCount };
 
     sf::Font font;
     ToolEntry entry;
-    std::array<sf::Texture, textureCount> textures;
 
     sf::Sprite closeButton;
     sf::Sprite donateButton;

@@ -7,6 +7,7 @@
 
 #include "ui/ContentPanels.h"
 #include "ui/Frame.h"
+#include "ui/Pictures.h"
 #include "ui/Pointer.h"
 #include "platform/Clipboard.h"
 #include "platform/SecureRandom.h"
@@ -22,11 +23,6 @@ const sf::Color passwordGreen(26, 188, 156, 255);
 const sf::Color sizeGreen(26, 188, 156, 200);
 const sf::Color backgroundFill(38, 52, 57, 255);
 
-const sf::IntRect decreaseFrame(0, 0, 174, 174);
-// The sheet's second arrow begins one pixel after the first one's frame ends.
-const sf::IntRect increaseFrame(175, 0, 174, 174);
-const sf::IntRect boxOffFrame(0, 0, 174, 174);
-const sf::IntRect boxOnFrame(174, 0, 174, 174);
 
 template <class Text>
 void centre(Text& text) {
@@ -35,34 +31,22 @@ void centre(Text& text) {
 
 }  // namespace
 
-GeneratorPanel::GeneratorPanel(SecureRandom& random, Clipboard& clipboard)
-    : entry("src/Textures/passwordGen.png", font, "Password Generator", 110.f), random(&random), clipboard(&clipboard) {
+GeneratorPanel::GeneratorPanel(SecureRandom& random, Clipboard& clipboard, const Pictures& pictures)
+    : entry(pictures, Picture::generatorTile, font, "Password Generator", 110.f), random(&random), clipboard(&clipboard) {
     font.loadFromFile("src/Fonts/thick3.ttf");
-    const char* const files[textureCount] = {
-        "src/Textures/regenerate.png",  "src/Textures/copy.png",   "src/Textures/exitButton.png",
-        "src/Textures/optionsMenu.png", "src/Textures/arrow2.png", "src/Textures/checkbox.png",
-    };
-    for (int i = 0; i < textureCount; ++i) textures[i].loadFromFile(files[i]);
-
-    regenerateButton.setTexture(textures[regenerateTexture]);
-    copyButton.setTexture(textures[copyTexture]);
-    closeButton.setTexture(textures[exitTexture]);
-    sizeBackdrop.setTexture(textures[backdropTexture]);
-    preferencesBackdrop.setTexture(textures[backdropTexture]);
-    decreaseArrow.setTexture(textures[arrowTexture]);
-    decreaseArrow.setTextureRect(decreaseFrame);
-    increaseArrow.setTexture(textures[arrowTexture]);
-    increaseArrow.setTextureRect(increaseFrame);
-    for (sf::Sprite* box : {&numbersBox, &symbolsBox, &uppercaseBox}) {
-        box->setTexture(textures[checkboxTexture]);
-        box->setTextureRect(boxOnFrame);
-        box->setScale(0.15f, 0.15f);
+    pictures.put(regenerateButton, Picture::regenerate);
+    pictures.put(copyButton, Picture::copy);
+    pictures.put(closeButton, Picture::close);
+    pictures.put(sizeBackdrop, Picture::optionsPanel);
+    pictures.put(preferencesBackdrop, Picture::optionsPanel);
+    pictures.put(decreaseArrow, Picture::arrows, SheetFrame::minus);
+    pictures.put(increaseArrow, Picture::arrows, SheetFrame::plus);
+    for (sf::Sprite* box : {&numbersBox, &symbolsBox, &uppercaseBox}) pictures.put(*box, Picture::checkBox, SheetFrame::ticked);
+    // Both buttons are placed by their centres.
+    for (sf::Sprite* button : {&regenerateButton, &copyButton}) {
+        const sf::IntRect frame = button->getTextureRect();
+        button->setOrigin(static_cast<float>(frame.width / 2), static_cast<float>(frame.height / 2));
     }
-    for (sf::Sprite* sprite : {&regenerateButton, &copyButton, &closeButton, &decreaseArrow, &increaseArrow}) {
-        sprite->setScale(0.2f, 0.2f);
-    }
-    regenerateButton.setOrigin(158.f, 158.f);
-    copyButton.setOrigin(158.f, 158.f);
     background.setFillColor(backgroundFill);
 
     setUpText(title, font, "Password Generator", 30, sf::Color::White);
@@ -192,7 +176,7 @@ void GeneratorPanel::update(const Frame& frame, bool inUse, ContentPanels& panel
             } boxes[] = {{numbersBox, includeNumbers}, {symbolsBox, includeSymbols}, {uppercaseBox, includeUppercase}};
             for (const auto& b : boxes) {
                 if (frame.pressedOn(b.box)) b.option = !b.option;
-                b.box.setTextureRect(b.option ? boxOnFrame : boxOffFrame);
+                showFrame(b.box, b.option ? SheetFrame::ticked : SheetFrame::empty);
             }
         } else {
             park();

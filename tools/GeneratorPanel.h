@@ -12,6 +12,7 @@
 struct ContentPanels;
 struct Frame;
 class Clipboard;
+class Pictures;
 class SecureRandom;
 
 // The password generator tool: the tool entry in the lower left corner, the panel with the
@@ -19,8 +20,9 @@ class SecureRandom;
 // the clipboard once the set seconds after a copy have passed.
 class GeneratorPanel {
 public:
-    // Passwords come from random and copies go to clipboard; both must outlive the panel.
-    GeneratorPanel(SecureRandom& random, Clipboard& clipboard);
+    // Passwords come from random and copies go to clipboard; its sprites point into pictures.
+    // All must outlive the panel.
+    GeneratorPanel(SecureRandom& random, Clipboard& clipboard, const Pictures& pictures);
 
     // Opens from its tool entry; a copy restarts clipboardClock, and the clipboard is emptied once
     // clipboardEraseSeconds have passed since. The panel acts only while the vault is in use
@@ -41,13 +43,9 @@ public:
 
     static constexpr std::int32_t maximumLength = 60;
 
-    enum TextureIndex {
-        regenerateTexture = 0, copyTexture, exitTexture, backdropTexture, arrowTexture, checkboxTexture, textureCount
-    };
 
     sf::Font font;
     ToolEntry entry;
-    std::array<sf::Texture, textureCount> textures;
 
     sf::Sprite regenerateButton;
     sf::Sprite copyButton;

@@ -1,17 +1,15 @@
 #include "tools/ToolEntry.h"
 
 #include "ui/Frame.h"
+#include "ui/Pictures.h"
 #include "ui/Pointer.h"
 #include "ui/SharpText.h"
 
-ToolEntry::ToolEntry(const char* iconFile, const sf::Font& font, const char* caption, float fromBottom_)
+ToolEntry::ToolEntry(const Pictures& pictures, Picture icon, const sf::Font& font, const char* caption,
+                     float fromBottom_)
     : fromBottom(fromBottom_) {
-    static_cast<void>(iconTexture.loadFromFile(iconFile));
-    static_cast<void>(highlightTexture.loadFromFile("src/Textures/toolsSel.png"));
-    toolIcon.setTexture(iconTexture);
-    toolHighlight.setTexture(highlightTexture);
-    toolIcon.setScale(0.2f, 0.2f);
-    toolHighlight.setScale(0.2f, 0.2f);
+    pictures.put(toolIcon, icon);
+    pictures.put(toolHighlight, Picture::toolHighlight);
     setUpText(toolCaption, font, caption, 15, sf::Color(255, 255, 255, 200));
 }
 

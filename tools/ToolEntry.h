@@ -4,13 +4,14 @@
 #include <SFML/Graphics.hpp>
 
 struct Frame;
+class Pictures;
+enum class Picture;
 
 class ToolEntry {
 public:
-    // The entry's top sits fromBottom pixels above the window's bottom edge. font must outlive
-    // the entry.
-    ToolEntry(const char* iconFile, const sf::Font& font, const char* caption, float fromBottom);
-    // Sprites point at the entry's own textures.
+    // The entry's top sits fromBottom pixels above the window's bottom edge. Its sprites point
+    // into pictures (icon is the entry's own); pictures and font must outlive the entry.
+    ToolEntry(const Pictures& pictures, Picture icon, const sf::Font& font, const char* caption, float fromBottom);
     ToolEntry(const ToolEntry&) = delete;
     ToolEntry& operator=(const ToolEntry&) = delete;
 
@@ -19,8 +20,6 @@ public:
     // Places the entry for the window's height, then draws it.
     void draw(sf::RenderTarget& target, const sf::RectangleShape& pointerRect, float windowHeight);
 
-    sf::Texture iconTexture;
-    sf::Texture highlightTexture;
     sf::Sprite toolIcon;
     sf::Sprite toolHighlight;
     sf::Text toolCaption;

@@ -59,6 +59,8 @@ Section "Larkvane" ProgramFiles
     RMDir /r "$INSTDIR\src\Fonts"
     SetOutPath "$INSTDIR\src\Textures"
     File "${STAGE}/src/Textures/*.png"
+    SetOutPath "$INSTDIR\src\Textures\2x"
+    File "${STAGE}/src/Textures/2x/*.png"
     SetOutPath "$INSTDIR\src\Fonts"
     File "${STAGE}/src/Fonts/*"
     CreateDirectory "$INSTDIR\src\Saves"

@@ -50,24 +50,50 @@ TEST(AppShell, ToolBarPopUpsAndDialogsDrawWithTheOneSharedStyle) {
         {"replace question", app.exportPopup.replaceDialog.question.getFont()},
     };
     for (const auto& text : texts) EXPECT_EQ(text.font, &style.font) << text.what;
+    // Every picture is loaded once, by the style, and every panel draws from that one texture:
+    // one decoded copy held by the GL driver, however many panels show it.
+    const Pictures& shared = style.pictures;
     const struct {
         const char* what;
         const sf::Texture* texture;
-        const sf::Texture& shared;
+        Picture picture;
     } pictures[] = {
-        {"create button", app.fileMenu.createButton.getTexture(), style.button},
-        {"export button", app.exportPopup.exportButton.getTexture(), style.button},
-        {"dialog button", app.unsavedDialog.buttons[0].getTexture(), style.button},
-        {"New-File form", app.fileMenu.formBackground.getTexture(), style.panel},
-        {"dialog panel", app.unsavedDialog.background.getTexture(), style.panel},
-        {"export close button", app.exportPopup.exportCloseButton.getTexture(), style.closeButton},
-        {"options close button", app.optionsPopup.optionsCloseButton.getTexture(), style.closeButton},
-        {"export check box", app.exportPopup.plainBox.getTexture(), style.checkBox},
-        {"options arrow", app.optionsPopup.lockMinus.getTexture(), style.arrows},
+        {"create button", app.fileMenu.createButton.getTexture(), Picture::button},
+        {"export button", app.exportPopup.exportButton.getTexture(), Picture::button},
+        {"dialog button", app.unsavedDialog.buttons[0].getTexture(), Picture::button},
+        {"New-File form", app.fileMenu.formBackground.getTexture(), Picture::dialog},
+        {"dialog panel", app.unsavedDialog.background.getTexture(), Picture::dialog},
+        {"New-File name field", app.fileMenu.nameField.getTexture(), Picture::nameField},
+        {"tool bar icon", app.fileMenu.icons[FileMenu::lockIcon].getTexture(), Picture::toolbar},
+        {"export close button", app.exportPopup.exportCloseButton.getTexture(), Picture::close},
+        {"options close button", app.optionsPopup.optionsCloseButton.getTexture(), Picture::close},
+        {"generator close button", app.generatorPanel.closeButton.getTexture(), Picture::close},
+        {"donate close button", app.donatePanel.closeButton.getTexture(), Picture::close},
+        {"editor exit button", app.editorPanel.exitButton.getTexture(), Picture::closeSmall},
+        {"export check box", app.exportPopup.plainBox.getTexture(), Picture::checkBox},
+        {"generator check box", app.generatorPanel.numbersBox.getTexture(), Picture::checkBox},
+        {"options arrow", app.optionsPopup.lockMinus.getTexture(), Picture::arrows},
+        {"generator arrow", app.generatorPanel.increaseArrow.getTexture(), Picture::arrows},
+        {"options panel", app.optionsPopup.optionsPanels[2].getTexture(), Picture::optionsPanel},
+        {"generator backdrop", app.generatorPanel.sizeBackdrop.getTexture(), Picture::optionsPanel},
+        {"set-up card", app.setupScreen.sprites[SetupScreen::menuSprite].getTexture(), Picture::setupCard},
+        {"set-up field", app.setupScreen.sprites[SetupScreen::passwordBox].getTexture(), Picture::fieldIdle},
+        {"set-up eye", app.setupScreen.sprites[SetupScreen::passwordEye].getTexture(), Picture::eye},
+        {"unlock card", app.unlockScreen.menuSprite.getTexture(), Picture::unlockCard},
+        {"unlock field", app.unlockScreen.fieldSprite.getTexture(), Picture::fieldIdle},
+        {"drive icon", app.drivePanel->driveIcon.getTexture(), Picture::drive},
+        {"drive highlight", app.drivePanel->highlight.getTexture(), Picture::driveHighlight},
+        {"path field", app.searchBar.barSprite.getTexture(), Picture::searchIdle},
+        {"generator entry", app.generatorPanel.entry.toolIcon.getTexture(), Picture::generatorTile},
+        {"donate entry", app.donatePanel.entry.toolIcon.getTexture(), Picture::donateTile},
+        {"tool highlight", app.donatePanel.entry.toolHighlight.getTexture(), Picture::toolHighlight},
+        {"regenerate button", app.generatorPanel.regenerateButton.getTexture(), Picture::regenerate},
+        {"copy button", app.generatorPanel.copyButton.getTexture(), Picture::copy},
+        {"donate button", app.donatePanel.donateButton.getTexture(), Picture::donateButton},
     };
     for (const auto& picture : pictures) {
-        EXPECT_EQ(picture.texture, &picture.shared) << picture.what;
-        EXPECT_GT(picture.shared.getSize().x, 0u) << picture.what << ": the shared picture was not found";
+        EXPECT_EQ(picture.texture, &shared.texture(picture.picture)) << picture.what;
+        EXPECT_GT(shared.texture(picture.picture).getSize().x, 0u) << picture.what << ": the shared picture was not found";
     }
 }
 

@@ -293,69 +293,84 @@ TEST_F(BrowserTest, OnlyRowsWhoseBoxMeetsTheListAreaAreClickable) {
 
 TEST_F(BrowserTest, ClassifiesEntriesAndPicksIcons) {
     const IconSet& icons = app().iconSet;
+    const auto frameOf = [&](IconRole role) {
+        sf::Sprite icon;
+        icons.put(icon, role);
+        return icon.getTextureRect();
+    };
+    // Every role has a frame of its own on the one sheet.
+    const IconRole roles[] = {IconRole::Folder, IconRole::Up,    IconRole::Audio, IconRole::Program, IconRole::Text,
+                              IconRole::Table,  IconRole::Video, IconRole::Image, IconRole::Document};
+    for (const IconRole a : roles) {
+        for (const IconRole b : roles) {
+            if (a != b) {
+                EXPECT_NE(frameOf(a), frameOf(b)) << static_cast<int>(a) << " " << static_cast<int>(b);
+            }
+        }
+    }
     const struct {
         DirectoryItem item;
         const char* typeLabel;  // null: not listed
-        const sf::Texture* icon;
+        IconRole icon;  // when listed
     } cases[] = {
-        {folder("."), nullptr, nullptr},
-        {folder(".."), "Folder", &icons.up},
-        {folder("docs"), "Folder", &icons.folder},
-        {folder("folder.txt"), "Folder", &icons.folder},  // a folder: its icon is a folder's, whatever its name
-        {folder("odd.."), "Folder", &icons.folder},
-        {file("song.mp3.lnk"), "Shortcut", &icons.program},  // the icon goes by the kind, as the type
-        {file("a.mp3"), "Audio", &icons.audio},
-        {file("a.wav"), "Audio", &icons.audio},
-        {file("p.png"), "Image", &icons.image},
-        {file("p.jpg"), "Image", &icons.image},
-        {file("setup.exe"), "App", &icons.program},
-        {file("notes.txt"), "Txt", &icons.text},
-        {file("page.html"), "Txt", &icons.text},
-        {file("style.css"), "Txt", &icons.text},
-        {file("clip.mp4.txt"), "Txt", &icons.text},
-        {file("list.csv"), "Csv", &icons.table},
-        {file("movie.mp4"), "Video", &icons.video},
-        {file("site.url"), "Url", &icons.program},
-        {file("report.pdf"), "Document", &icons.document},
-        {file("letter.docx"), "Document", &icons.document},
-        {file("photo.jpeg"), "Image", &icons.image},
-        {file("song.flac"), "Audio", &icons.audio},
-        {file("clip.mkv"), "Video", &icons.video},
+        {folder("."), nullptr, IconRole::Folder},
+        {folder(".."), "Folder", IconRole::Up},
+        {folder("docs"), "Folder", IconRole::Folder},
+        {folder("folder.txt"), "Folder", IconRole::Folder},  // a folder: its icon is a folder's, whatever its name
+        {folder("odd.."), "Folder", IconRole::Folder},
+        {file("song.mp3.lnk"), "Shortcut", IconRole::Program},  // the icon goes by the kind, as the type
+        {file("a.mp3"), "Audio", IconRole::Audio},
+        {file("a.wav"), "Audio", IconRole::Audio},
+        {file("p.png"), "Image", IconRole::Image},
+        {file("p.jpg"), "Image", IconRole::Image},
+        {file("setup.exe"), "App", IconRole::Program},
+        {file("notes.txt"), "Txt", IconRole::Text},
+        {file("page.html"), "Txt", IconRole::Text},
+        {file("style.css"), "Txt", IconRole::Text},
+        {file("clip.mp4.txt"), "Txt", IconRole::Text},
+        {file("list.csv"), "Csv", IconRole::Table},
+        {file("movie.mp4"), "Video", IconRole::Video},
+        {file("site.url"), "Url", IconRole::Program},
+        {file("report.pdf"), "Document", IconRole::Document},
+        {file("letter.docx"), "Document", IconRole::Document},
+        {file("photo.jpeg"), "Image", IconRole::Image},
+        {file("song.flac"), "Audio", IconRole::Audio},
+        {file("clip.mkv"), "Video", IconRole::Video},
         // Endings whatever their case, as cameras and Windows machines write them.
-        {file("DSC0001.JPG"), "Image", &icons.image},
-        {file("Photo.Png"), "Image", &icons.image},
-        {file("NOTES.TXT"), "Txt", &icons.text},
-        {file("Page.HTML"), "Txt", &icons.text},
-        {file("setup.EXE"), "App", &icons.program},
-        {file("X.LNK"), "Shortcut", &icons.program},
-        {file("Song.Mp3.lnk"), "Shortcut", &icons.program},
-        {file("VOICE.WAV"), "Audio", &icons.audio},
-        {file("LIST.CSV"), "Csv", &icons.table},
-        {file("CLIP.MP4"), "Video", &icons.video},
-        {file("Site.Url"), "Url", &icons.program},
-        {file("readme.md"), nullptr, nullptr},
-        {file("archive.zip"), nullptr, nullptr},
-        {file("a.txt.bak"), nullptr, nullptr},
-        {file("txt"), nullptr, nullptr},
-        {file("trailing."), nullptr, nullptr},
-        {file("trailing.."), nullptr, nullptr},
+        {file("DSC0001.JPG"), "Image", IconRole::Image},
+        {file("Photo.Png"), "Image", IconRole::Image},
+        {file("NOTES.TXT"), "Txt", IconRole::Text},
+        {file("Page.HTML"), "Txt", IconRole::Text},
+        {file("setup.EXE"), "App", IconRole::Program},
+        {file("X.LNK"), "Shortcut", IconRole::Program},
+        {file("Song.Mp3.lnk"), "Shortcut", IconRole::Program},
+        {file("VOICE.WAV"), "Audio", IconRole::Audio},
+        {file("LIST.CSV"), "Csv", IconRole::Table},
+        {file("CLIP.MP4"), "Video", IconRole::Video},
+        {file("Site.Url"), "Url", IconRole::Program},
+        {file("readme.md"), nullptr, IconRole::Folder},
+        {file("archive.zip"), nullptr, IconRole::Folder},
+        {file("a.txt.bak"), nullptr, IconRole::Folder},
+        {file("txt"), nullptr, IconRole::Folder},
+        {file("trailing."), nullptr, IconRole::Folder},
+        {file("trailing.."), nullptr, IconRole::Folder},
         // Programs carry no ending: an executable file without a listed one is "App", and its
         // icon goes by that type, not by what its name happens to contain.
-        {program("tool"), "App", &icons.program},
-        {program("report.txt.sh"), "App", &icons.program},
-        {program("Install.EXE"), "App", &icons.program},
-        {program("run.exe"), "App", &icons.program},
-        {program("script.txt"), "Txt", &icons.text},  // a listed ending decides first
+        {program("tool"), "App", IconRole::Program},
+        {program("report.txt.sh"), "App", IconRole::Program},
+        {program("Install.EXE"), "App", IconRole::Program},
+        {program("run.exe"), "App", IconRole::Program},
+        {program("script.txt"), "Txt", IconRole::Text},  // a listed ending decides first
         // Files from USB sticks and Windows shares often carry execute bits: a document or a
         // picture is still what its ending says.
-        {program("report.pdf.txt"), "Txt", &icons.text},
-        {program("REPORT.PDF"), "Document", &icons.document},
-        {program("photo.jpg"), "Image", &icons.image},
+        {program("report.pdf.txt"), "Txt", IconRole::Text},
+        {program("REPORT.PDF"), "Document", IconRole::Document},
+        {program("photo.jpg"), "Image", IconRole::Image},
         // Neither folders nor regular files (FIFOs, sockets, devices, broken links): never listed.
-        {special("pipe.txt"), nullptr, nullptr},
-        {special("zero.csv"), nullptr, nullptr},
-        {special("device"), nullptr, nullptr},
-        {[] { DirectoryItem i = special("broken.exe"); i.executable = true; return i; }(), nullptr, nullptr},
+        {special("pipe.txt"), nullptr, IconRole::Folder},
+        {special("zero.csv"), nullptr, IconRole::Folder},
+        {special("device"), nullptr, IconRole::Folder},
+        {[] { DirectoryItem i = special("broken.exe"); i.executable = true; return i; }(), nullptr, IconRole::Folder},
     };
     std::vector<DirectoryItem> items;
     for (const auto& c : cases) items.push_back(c.item);
@@ -375,7 +390,8 @@ TEST_F(BrowserTest, ClassifiesEntriesAndPicksIcons) {
         }
         ASSERT_NE(row, rows.end());
         EXPECT_STREQ(ruleOf(row->second->kind).typeLabel, c.typeLabel);
-        EXPECT_EQ(row->second->icon.getTexture(), c.icon);
+        EXPECT_EQ(row->second->icon.getTexture(), &app().style.pictures.texture(Picture::fileIcons));
+        EXPECT_EQ(row->second->icon.getTextureRect(), frameOf(c.icon));
         ++listed;
         if (c.item.name != "..") ++counted;
     }
@@ -433,7 +449,11 @@ TEST_F(BrowserTest, RowsAreSortedAndAProgramWithoutEndingStartsOnYes) {
     EXPECT_EQ(list().entries[2].displayText.getString(), "apt");
     EXPECT_EQ(list().entries[2].displayText.getPosition().y, 377.f + 2 * 36.f);
     EXPECT_EQ(list().entries[2].kind, EntryKind::Executable);
-    EXPECT_EQ(list().entries[2].icon.getTexture(), &app().iconSet.program);
+    {
+        sf::Sprite program;
+        app().iconSet.put(program, IconRole::Program);
+        EXPECT_EQ(list().entries[2].icon.getTextureRect(), program.getTextureRect());
+    }
 
     app().content.editorOpen = true;
     app().browser.fileScroll = -36;
@@ -953,7 +973,7 @@ protected:
 };
 
 TEST_F(PathFieldTest, TypingEditsThePathAndEmptiesTheList) {
-    EXPECT_EQ(app().searchBar.barSprite.getTexture(), &app().searchBar.focusedTexture);
+    EXPECT_EQ(app().searchBar.barSprite.getTexture(), &app().style.pictures.texture(Picture::searchFocused));
     chooseDrive(0);
     clickAt(FrameHarness::centreOf(app().searchBar.barSprite));
     ASSERT_FALSE(list().entries.empty());
@@ -1048,7 +1068,7 @@ TEST_F(PathFieldTest, ShowsTheFirstTwentyEightBytes) {
 TEST_F(PathFieldTest, AnInactiveFieldIgnoresTyping) {
     clickAt(h.pointOverNothing());
     EXPECT_FALSE(app().searchBar.active);
-    EXPECT_EQ(app().searchBar.barSprite.getTexture(), &app().searchBar.unfocusedTexture);
+    EXPECT_EQ(app().searchBar.barSprite.getTexture(), &app().style.pictures.texture(Picture::searchIdle));
     h.type("abc");
     withKeys({Key::Enter}, {FrameHarness::keyEvent(Key::Enter)});
     EXPECT_EQ(app().browser.pathText, "");

@@ -72,7 +72,7 @@ TEST_F(ConfirmDialogTest, OneToThreeButtonsSitInsideTheFrameInOrder) {
     EXPECT_EQ(dialog.buttons[0].getPosition(), h.app->fileMenu.deleteButton.getPosition() -
                                                     h.app->fileMenu.deleteBackground.getPosition() +
                                                     dialog.background.getPosition());
-    EXPECT_EQ(dialog.buttons[0].getTextureRect(), Style::buttonFrame);
+    EXPECT_EQ(dialog.buttons[0].getTextureRect(), h.app->style.pictures.frame(Picture::button, SheetFrame::normal));
 }
 
 TEST_F(ConfirmDialogTest, AClickChoosesOncePerPressAndOnlyWhereItBegan) {
@@ -83,7 +83,7 @@ TEST_F(ConfirmDialogTest, AClickChoosesOncePerPressAndOnlyWhereItBegan) {
 
     pointAt(discard);
     EXPECT_EQ(step(), ConfirmDialog::noButton);
-    EXPECT_EQ(dialog.buttons[1].getTextureRect(), Style::buttonHoverFrame);
+    EXPECT_EQ(dialog.buttons[1].getTextureRect(), h.app->style.pictures.frame(Picture::button, SheetFrame::hover));
     press(sf::Mouse::Left, true);
     EXPECT_EQ(step(), 1);
     EXPECT_TRUE(dialog.isOpen()) << "the caller closes it";

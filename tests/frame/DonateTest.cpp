@@ -115,7 +115,7 @@ TEST_F(DonateTest, DonateButtonOpensThePageOncePerPress) {
     open();
     const sf::Vector2f button = FrameHarness::centreOf(panel().donateButton);
     h.moveTo(button);
-    EXPECT_EQ(panel().donateButton.getTextureRect(), sf::IntRect(520, 0, 520, 157));
+    EXPECT_EQ(panel().donateButton.getTextureRect(), h.app->style.pictures.frame(Picture::donateButton, SheetFrame::hover));
     EXPECT_EQ(pagesOpened(), 0u);
 
     hold(button, 1);
@@ -136,7 +136,7 @@ TEST_F(DonateTest, DonateButtonOpensThePageOncePerPress) {
     EXPECT_EQ(pagesOpened(), 3u);
 
     h.moveTo(h.pointOverNothing());
-    EXPECT_EQ(panel().donateButton.getTextureRect(), sf::IntRect(0, 0, 520, 157));
+    EXPECT_EQ(panel().donateButton.getTextureRect(), h.app->style.pictures.frame(Picture::donateButton, SheetFrame::normal));
 }
 
 TEST_F(DonateTest, NothingOpensWhileTheVaultIsLockedOrUnfocused) {

@@ -337,7 +337,7 @@ TEST_F(EditorTest, UnreadableRandomSourceInsertsNothing) {
     } wants;
     EditorBuffer buffer;
     ASSERT_TRUE(buffer.assign("ab "));
-    EditorPanel editor(h.time, &failing, h.clipboard, buffer, wants);
+    EditorPanel editor(h.time, &failing, h.clipboard, buffer, wants, h.app->style.pictures);
     editor.generateRequested = true;
     StreamCapture err(std::cerr);
     editor.insertPassword();

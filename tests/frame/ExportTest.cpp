@@ -364,8 +364,8 @@ TEST_F(ExportTest, OpenPopupLaysOutItsPiecesAndPreviewsTheText) {
     EXPECT_GE(app().exportPopup.exportFileName.getPosition().x, caption.findCharacterPos(caption.getString().getSize()).x);
     EXPECT_EQ(app().exportPopup.exportTitle.getString().toAnsiString(), "File export");
     EXPECT_EQ(app().exportPopup.exportFileName.getString().toAnsiString(), "plan.txt");
-    EXPECT_EQ(app().exportPopup.plainBox.getTextureRect(), Style::boxTickedFrame);
-    EXPECT_EQ(app().exportPopup.encryptedBox.getTextureRect(), Style::boxEmptyFrame);
+    EXPECT_EQ(app().exportPopup.plainBox.getTextureRect(), app().style.pictures.frame(Picture::checkBox, SheetFrame::ticked));
+    EXPECT_EQ(app().exportPopup.encryptedBox.getTextureRect(), app().style.pictures.frame(Picture::checkBox, SheetFrame::empty));
 
     ImGuiWindow* preview = shownPreview();
     ASSERT_NE(preview, nullptr);
@@ -377,8 +377,8 @@ TEST_F(ExportTest, OpenPopupLaysOutItsPiecesAndPreviewsTheText) {
     EXPECT_EQ(ImGui::GetIO().FontGlobalScale, 1.f);
 
     h.clickAt(FrameHarness::centreOf(app().exportPopup.encryptedBox));
-    EXPECT_EQ(app().exportPopup.plainBox.getTextureRect(), Style::boxEmptyFrame);
-    EXPECT_EQ(app().exportPopup.encryptedBox.getTextureRect(), Style::boxTickedFrame);
+    EXPECT_EQ(app().exportPopup.plainBox.getTextureRect(), app().style.pictures.frame(Picture::checkBox, SheetFrame::empty));
+    EXPECT_EQ(app().exportPopup.encryptedBox.getTextureRect(), app().style.pictures.frame(Picture::checkBox, SheetFrame::ticked));
 
     h.clickAt(FrameHarness::centreOf(app().exportPopup.exportCloseButton));
     EXPECT_FALSE(app().content.exportOpen);

@@ -365,8 +365,8 @@ TEST_F(FileMenuTest, DeleteDialogKeepsOrRemovesTheOpenDocument) {
     EXPECT_TRUE(app().content.editorOpen);
 
     h.moveTo(FrameHarness::centreOf(menu().keepButton));
-    EXPECT_EQ(menu().keepButton.getTextureRect(), Style::buttonHoverFrame);
-    EXPECT_EQ(menu().deleteButton.getTextureRect(), Style::buttonFrame);
+    EXPECT_EQ(menu().keepButton.getTextureRect(), app().style.pictures.frame(Picture::button, SheetFrame::hover));
+    EXPECT_EQ(menu().deleteButton.getTextureRect(), app().style.pictures.frame(Picture::button, SheetFrame::normal));
     click(FrameHarness::centreOf(menu().keepButton));
     EXPECT_FALSE(menu().deleteDialogOpen);
     EXPECT_EQ(menu().deleteBackground.getPosition(), sf::Vector2f(999999.f, 99999.f));

@@ -250,6 +250,10 @@ TEST_F(EditorFontsTest, AGlyphIsAddedWhenItIsFirstShownAndGoesAtTheLock) {
     EXPECT_EQ(app().editorFonts.font(), &font());
     EXPECT_FALSE(hasGlyph(ri)) << "no CJK before it is shown";
     EXPECT_TRUE(hasGlyph(U'é'));
+    // Latin text reads the monospace font and at most the first fallback (for marks it lacks):
+    // the CJK and symbol fonts' megabytes wait for a character of theirs.
+    EXPECT_LE(app().editorFonts.filesRead(), 2u);
+    EXPECT_LT(app().editorFonts.bytesRead(), 1u << 20);
     const int startBuilds = app().editorFonts.builds();
     h.frames(3);
     EXPECT_EQ(app().editorFonts.builds(), startBuilds) << "an unchanged text builds the atlas once";
@@ -262,6 +266,8 @@ TEST_F(EditorFontsTest, AGlyphIsAddedWhenItIsFirstShownAndGoesAtTheLock) {
         EXPECT_TRUE(hasGlyph(c)) << "U+" << std::hex << static_cast<unsigned>(c) << " shown, not added";
     }
     EXPECT_FALSE(hasGlyph(other)) << "only what is shown is added, not a whole CJK range";
+    // The emoji is in the last fallback only: every font before it was read to look for it.
+    EXPECT_EQ(app().editorFonts.filesRead(), fallbackFontPaths().size() + 1);
     EXPECT_LT(font().Glyphs.Size, latinGlyphs + 20);
     // The glyphs come from the fallbacks, merged into the one editor font at its size.
     EXPECT_EQ(ImGui::GetIO().Fonts->Fonts.Size, 1);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <climits>
 
 #include <algorithm>
@@ -99,8 +101,13 @@ TEST_F(GeneratorTest, OpeningLaysThePanelOutAndTheClosingFrameParksIt) {
     EXPECT_EQ(p.background.getSize(), sf::Vector2f(1200.f, 140.f));
     EXPECT_FLOAT_EQ(p.title.getOrigin().x, p.title.getLocalBounds().width / 2.f);
     EXPECT_FLOAT_EQ(p.passwordText.getOrigin().x, p.passwordText.getLocalBounds().width / 2.f);
-    EXPECT_EQ(p.regenerateButton.getOrigin(), sf::Vector2f(158.f, 158.f));
-    EXPECT_EQ(p.increaseArrow.getTextureRect(), sf::IntRect(175, 0, 174, 174));
+    // The round buttons are placed by their centres, on whole pixels.
+    for (const sf::Sprite* button : {&p.regenerateButton, &p.copyButton}) {
+        const sf::FloatRect bounds = button->getGlobalBounds();
+        EXPECT_EQ(sf::Vector2f(bounds.left + bounds.width / 2.f, bounds.top + bounds.height / 2.f), button->getPosition());
+        EXPECT_EQ(bounds.left, std::floor(bounds.left));
+    }
+    EXPECT_EQ(p.increaseArrow.getTextureRect(), h.app->style.pictures.frame(Picture::arrows, SheetFrame::plus));
     EXPECT_EQ(text(p.sizeValue), "32 letters");
     EXPECT_EQ(text(p.passwordText).size(), 32u);
 
@@ -207,8 +214,8 @@ TEST_F(GeneratorTest, HeldCheckBoxFlipsOncePerPress) {
         {"symbols", &GeneratorPanel::symbolsBox, &GeneratorPanel::includeSymbols},
         {"uppercase", &GeneratorPanel::uppercaseBox, &GeneratorPanel::includeUppercase},
     };
-    const sf::IntRect on(174, 0, 174, 174);
-    const sf::IntRect off(0, 0, 174, 174);
+    const sf::IntRect on = h.app->style.pictures.frame(Picture::checkBox, SheetFrame::ticked);
+    const sf::IntRect off = h.app->style.pictures.frame(Picture::checkBox, SheetFrame::empty);
     open();
     for (const auto& b : boxes) {
         SCOPED_TRACE(b.name);

@@ -67,9 +67,9 @@ TEST_F(OptionsTest, OpenPopupLaysOutBothGroupsAndShowsTheValues) {
     EXPECT_EQ(app().optionsPopup.lockValue.getString().toAnsiString(), "5 min");
     EXPECT_EQ(app().optionsPopup.clipboardValue.getString().toAnsiString(), "10 sec");
     EXPECT_EQ(app().optionsPopup.wrapValue.getString().toAnsiString(), "on");
-    EXPECT_EQ(app().optionsPopup.wrapBox.getTextureRect(), Style::boxTickedFrame);
-    EXPECT_EQ(app().optionsPopup.lockMinus.getTextureRect(), sf::IntRect(0, 0, 174, 174));
-    EXPECT_EQ(app().optionsPopup.lockPlus.getTextureRect(), sf::IntRect(175, 0, 174, 174));
+    EXPECT_EQ(app().optionsPopup.wrapBox.getTextureRect(), app().style.pictures.frame(Picture::checkBox, SheetFrame::ticked));
+    EXPECT_EQ(app().optionsPopup.lockMinus.getTextureRect(), app().style.pictures.frame(Picture::arrows, SheetFrame::minus));
+    EXPECT_EQ(app().optionsPopup.lockPlus.getTextureRect(), app().style.pictures.frame(Picture::arrows, SheetFrame::plus));
 
     // The arrow under the pointer at full opacity, the others dimmed.
     h.moveTo(FrameHarness::centreOf(app().optionsPopup.clipboardPlus));
@@ -142,7 +142,7 @@ TEST_F(OptionsTest, SoftWrapTogglesOncePerPressAndIsKeptForTheNextStart) {
     h.frames(1);
     EXPECT_FALSE(app().softWrap);
     EXPECT_EQ(app().optionsPopup.wrapValue.getString().toAnsiString(), "off");
-    EXPECT_EQ(app().optionsPopup.wrapBox.getTextureRect(), Style::boxEmptyFrame);
+    EXPECT_EQ(app().optionsPopup.wrapBox.getTextureRect(), app().style.pictures.frame(Picture::checkBox, SheetFrame::empty));
     EXPECT_EQ(readFile(wrapFile), Paths::asTextFile("Soft wrap (1 on, 0 off): 0\n"));
     EXPECT_EQ(app().status.message(), "Saved the soft wrap setting");
 

@@ -178,8 +178,8 @@ TEST_F(SetupScreenTest, TypingNeedsAnActiveFieldAndBoxTexturesFollowAtTheNextEve
     EXPECT_EQ(shown(screen().passwordField), "_");
     EXPECT_EQ(shown(screen().confirmationField), "_");
 
-    const sf::Texture* idle = &screen().textures[SetupScreen::idleFieldTexture];
-    const sf::Texture* active = &screen().textures[SetupScreen::activeFieldTexture];
+    const sf::Texture* idle = &h.app->style.pictures.texture(Picture::fieldIdle);
+    const sf::Texture* active = &h.app->style.pictures.texture(Picture::fieldActive);
     // The field is active from the press; its box follows at the next event, the release.
     h.moveTo(centre(SetupScreen::confirmationBox));
     h.input.buttons.insert(sf::Mouse::Left);
@@ -389,13 +389,13 @@ TEST_F(SetupScreenTest, EyeFlipsOncePerPressHoweverLongItIsHeld) {
     }
     h.input.buttons.erase(sf::Mouse::Left);
     EXPECT_EQ(hiddenPerFrame, std::string(13, '0'));
-    EXPECT_EQ(screen().sprites[SetupScreen::passwordEye].getTextureRect(), sf::IntRect(114, 0, 114, 144));
+    EXPECT_EQ(screen().sprites[SetupScreen::passwordEye].getTextureRect(), h.app->style.pictures.frame(Picture::eye, SheetFrame::shown));
     EXPECT_EQ(shown(screen().passwordField), "abc_") << "the open eye shows the field at once";
 
     // Hidden again by the next press.
     h.clickAt(centre(SetupScreen::passwordEye));
     EXPECT_TRUE(screen().hidePassword);
-    EXPECT_EQ(screen().sprites[SetupScreen::passwordEye].getTextureRect(), sf::IntRect(0, 0, 114, 144));
+    EXPECT_EQ(screen().sprites[SetupScreen::passwordEye].getTextureRect(), h.app->style.pictures.frame(Picture::eye, SheetFrame::hidden));
     EXPECT_EQ(shown(screen().passwordField), "***_");
 
     // Each eye has its own state; a press right after another counts.

@@ -258,11 +258,11 @@ TEST_F(UnlockScreenTest, TypingNeedsTheFieldAndHeldKeysFilterIt) {
     h.type("abc");
     EXPECT_TRUE(screen().typedPassword.empty());
     EXPECT_TRUE(screen().typedText.getString().isEmpty());
-    EXPECT_EQ(screen().fieldSprite.getTexture(), &screen().idleFieldTexture);
+    EXPECT_EQ(screen().fieldSprite.getTexture(), &h.app->style.pictures.texture(Picture::fieldIdle));
 
     h.clickAt(fieldCentre());
     EXPECT_TRUE(screen().fieldActive);
-    EXPECT_EQ(screen().fieldSprite.getTexture(), &screen().activeFieldTexture);
+    EXPECT_EQ(screen().fieldSprite.getTexture(), &h.app->style.pictures.texture(Picture::fieldActive));
     h.type("a b");
     EXPECT_EQ(screen().typedPassword, "a b");
 
