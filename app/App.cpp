@@ -56,9 +56,8 @@ App::App(const Services& services_, AppOptions options_)
       PointerRect(makePointerShape()),
       ClickMarker(makePointerShape()),
       samplingClock(*services_.time) {
-    const ScreenFacts screen = services.screen != nullptr ? services.screen->beforeWindow() : ScreenFacts{};
-    createWindow("Larkvane v. 1.1 open", WindowLayout::startSize(screen.workArea, screen.scale));
-    window.setPosition(WindowLayout::startPosition(screen.workArea, screen.scale, window.getSize()));
+    createWindow("Larkvane v. 1.1 open", WindowLayout::startSize(startScreen.workArea, startScreen.scale));
+    window.setPosition(WindowLayout::startPosition(startScreen.workArea, startScreen.scale, window.getSize()));
     if (windowIcon.loadFromFile("src/Textures/icon.png")) {
         window.setIcon(windowIcon.getSize().x, windowIcon.getSize().y, windowIcon.getPixelsPtr());
     }

@@ -106,6 +106,9 @@ private:
 
     Services services;
     AppOptions options;
+    // The screen the window opens on, read once before anything is loaded: its scale picks the
+    // set of pictures and the window's start size.
+    ScreenFacts startScreen = services.screen != nullptr ? services.screen->beforeWindow() : ScreenFacts{};
     ImGuiSfml imgui;
     // The editor's font at the zoom's size, with the fallbacks and glyphs added as they are shown.
     EditorFonts editorFonts{"src/Fonts/consolas.TTF", fallbackFontPaths()};
@@ -133,7 +136,7 @@ private:
     Clock samplingClock;
 
     // The font the tool bar, pop-ups and dialogs share, and every picture the window draws.
-    Style style;
+    Style style{startScreen.scale};
 
     Session session{*services.time};
     BrowserState browser;

@@ -231,6 +231,10 @@ TEST(ScaleLayout, ScaledTextIsRasterisedAtItsPixelSizeAndImGuiFontsAtTheScaledSi
     EXPECT_EQ(io.DisplaySize.x, 1480.f);
     ASSERT_NE(h.app->editorFonts.font(), nullptr);
     EXPECT_FLOAT_EQ(h.app->editorFonts.font()->FontSize, 2.f * EditorFonts::basePixels * h.app->editorPanel.zoom);
+    // The pictures come from the set drawn at twice the size, for the same screen's scale.
+    EXPECT_EQ(h.app->style.pictures.setFactor(), 2);
+    FrameHarness plain;
+    EXPECT_EQ(plain.app->style.pictures.setFactor(), 1);
 }
 
 TEST(ScaleLayout, TheEditorDrawsInThePartOfTheLayoutScrolledIn) {
