@@ -324,6 +324,7 @@ void App::processEvents() {
 
 void App::handleEvent(const sf::Event& incoming) {
     ++eventsHandled;
+    bool f5Started = false;
     event = incoming;
     if (scrollWindow(event)) return;
     imgui.processEvent(event);
@@ -340,7 +341,9 @@ void App::handleEvent(const sf::Event& incoming) {
         const auto held = [&](const std::vector<sf::Keyboard::Key>& keys) {
             return std::find(keys.begin(), keys.end(), event.key.code) != keys.end();
         };
-        if (!held(heldFromUnlock)) keystrokes.press(event.key.code, control, shift, alt);
+        if (!held(heldFromUnlock)) keystrokes.press(event.key.code, control, shift, alt, held(keysDown));
+        // A key's repeats are the same press.
+        f5Started = event.key.code == sf::Keyboard::F5 && !held(keysDown);
         if (!held(keysDown)) keysDown.push_back(event.key.code);
     }
     if (event.type == sf::Event::KeyReleased) {
@@ -381,9 +384,15 @@ void App::handleEvent(const sf::Event& incoming) {
         wheelDirection = 0;
     }
     const bool enterPressed = rescanEnterPress.started(frame().keyPressed(sf::Keyboard::Enter));
-    // Enter in an open question is the question's answer, not a rescan.
+    // Enter in an open question, form or pop-up is its own, not a rescan; in the file list with a
+    // row selected it opens the row. F5 rescans whatever has the keyboard.
     const bool questionOpen = unsavedDialog.isOpen() || exportPopup.replaceDialog.isOpen() || startDialog.isOpen();
-    if (inUse() && !content.editorOpen && enterPressed && !questionOpen) requests.rescanDrives = true;
+    const bool formOpen = fileMenu.newFileFormOpen || fileMenu.deleteDialogOpen || content.exportOpen;
+    const bool listTakesEnter = browser.keyboardFocus.is(FocusPlace::fileList) && fileListPanel.selected.has_value();
+    if (inUse() && !content.editorOpen && enterPressed && !questionOpen && !formOpen && !listTakesEnter) {
+        requests.rescanDrives = true;
+    }
+    if (inUse() && f5Started && !questionOpen) requests.rescanDrives = true;
 }
 
 void App::renderFrame() {
@@ -451,10 +460,10 @@ void App::update() {
     const Frame now = frame();
     // Before the set-up's update: the Enter that completes it is not the unlock screen's too.
     unlockScreen.lockedAtFrameStart = session.stage == VaultStage::locked;
-    setupScreen.update(now, session, *services.durableIo);
+    setupScreen.update(now, keystrokes, session, *services.durableIo);
     if (!setupScreen.recordWarning.empty()) unlockScreen.showNotice(std::exchange(setupScreen.recordWarning, {}));
     const bool wasLocked = session.stage == VaultStage::locked;
-    unlockScreen.update(now, session, requests, *services.durableIo, *services.threads);
+    unlockScreen.update(now, keystrokes, session, requests, *services.durableIo, *services.threads);
     if (wasLocked && session.stage == VaultStage::unlocked) {
         // The keys that unlocked (the password, its Enter) are the unlock screen's, not the text's,
         // and so are the repeats of a key still held from then.
@@ -471,6 +480,18 @@ void App::update() {
     document.track();
     // From here to the applied requests the stage stays as it is.
     const bool active = inUse();
+    // Tab presses first: the frame's other keys go to the place they lead to.
+    KeyboardFocus& focus = browser.keyboardFocus;
+    const FocusPlace focusBefore = focus.place();
+    const bool keysElsewhere = fileMenu.newFileFormOpen || fileMenu.deleteDialogOpen || content.optionsOpen ||
+                               content.exportOpen || exportPopup.replaceDialog.isOpen();
+    if (active && !keysElsewhere && !unsaved.asking() && !startDialog.isOpen()) {
+        focus.follow(keystrokes, content.editorOpen && !content.optionsOpen);
+    }
+    if (focusBefore == FocusPlace::editor && !focus.is(FocusPlace::editor)) {
+        editorPanel.editor.setFocus(false);
+        editorPanel.findBar.letGo();
+    }
     if (session.stage == VaultStage::unlocked) {
         if (active && !unsaved.asking() && !startDialog.isOpen()) drivePanel->update(now, driveTiles, browser);
         drivePanel->animate(now, driveTiles, browser.driveScroll);
@@ -478,8 +499,9 @@ void App::update() {
     if (active) {
         fileListPanel.listing.threads = services.threads;
         fileListPanel.update(now, browser,
-                             OpenTargets{document, content.editorOpen, status, unsaved, requests, startDialog.isOpen()},
-                             iconSet, services.directories);
+                             OpenTargets{document, content.editorOpen, status, unsaved, requests, startDialog.isOpen(),
+                                         keysElsewhere},
+                             iconSet, services.directories, keystrokes);
     }
     session.keyActivity = editorPanel.keyHeld;
     editorPanel.editor.setWrap(softWrap);
@@ -487,50 +509,67 @@ void App::update() {
                        fileMenu.newFileFormOpen || fileMenu.deleteDialogOpen || unsaved.asking() ||
                            startDialog.isOpen(),
                        keystrokes);
+    followEditorFocus(focusBefore);
     wantEditorGlyphs();
     if (std::string refused; imgui.takeRefusedPaste(refused)) status.failed(refused);
     if (std::string refused; editorPanel.takeRefusal(refused)) status.failed(refused);
     if (active) editorPanel.updateContextMenu(now);
     drafts.follow(session, document, content.editorOpen, now.time().now());
     drafts.report(status);
-    if (active) searchBar.updateFocus(ClickMarker);
+    if (active) searchBar.updateFocus(now, focus);
     updateUnsavedDialog(now, active);
     // After the question about unsaved edits: a Yes that leads to it shows it in the next frame,
     // where this frame's press can't answer it.
     updateStartDialog(now, active);
     {
         const ShownFolder folder{browser.pathText, !drivePanel->drives.empty()};
-        if (active) fileMenu.updateNewFile(now, folder, requests, status, *services.durableIo);
-        fileMenu.updateSave(now, active, requests);
-        fileMenu.updateSaveAs(now, active, document, status);
+        if (active) fileMenu.updateNewFile(now, keystrokes, folder, requests, status, *services.durableIo);
+        fileMenu.updateSave(now, keystrokes, active, requests);
+        fileMenu.updateSaveAs(keystrokes, active, document, status);
         if (active) {
             const std::string shownPath = document.openDocument.path;
-            if (fileMenu.updateDelete(now, document, requests, status, *services.durableIo)) {
+            if (fileMenu.updateDelete(now, keystrokes, document, requests, status, *services.durableIo)) {
                 drafts.forget(session, shownPath);
             }
             fileMenu.updateToolTips(now);
         }
-        if (active) fileMenu.updatePopUpIcons(now, requests);
-        exportPopup.update(now, active, content,
+        if (active) fileMenu.updatePopUpIcons(now, keystrokes, requests);
+        exportPopup.update(now, keystrokes, active, content,
                            ExportSource{document, ExportKey{session.MasterKey, session.DocumentIv}, folder,
                                         session.stage == VaultStage::unlocked},
                            requests, status, ExportIo{*services.durableIo, *services.threads});
         optionsPopup.takeWrites(status);
         if (active) {
-            optionsPopup.update(now, content, session.autoLockMinutes, clipboardEraseSeconds, softWrap,
+            optionsPopup.update(now, keystrokes, content, session.autoLockMinutes, clipboardEraseSeconds, softWrap,
                                 *services.durableIo, *services.threads);
         }
         // An open pop-up covers the menu's form and dialog, and keeps them closed.
         if (active && (content.optionsOpen || content.exportOpen)) fileMenu.closeForms();
     }
     if (active) fileMenu.updateReportLink(now);
-    fileMenu.updateLock(now, active, requests);
-    generatorPanel.update(now, active, content, clipboardClock, clipboardEraseSeconds);
-    if (active) donatePanel.update(now, content);
+    fileMenu.updateLock(now, keystrokes, active, requests);
+    generatorPanel.update(now, keystrokes, active, content, clipboardClock, clipboardEraseSeconds);
+    if (active) donatePanel.update(now, keystrokes, content);
     applyRequests();
     pointerButtons.frameDone();
     // Typed text is a secret: it goes as soon as the frame is done with it.
     keystrokes.clear();
+}
+
+void App::followEditorFocus(FocusPlace before) {
+    KeyboardFocus& focus = browser.keyboardFocus;
+    const bool textHasKeys = editorPanel.editor.focused() || editorPanel.findBar.focus() != FindBar::Field::none;
+    if (focus.is(FocusPlace::editor) && before != FocusPlace::editor) {
+        // Tabbed to this frame: the text takes keys from the next frame on, so the Tab that led
+        // here types nothing.
+        if (content.editorOpen) editorPanel.editor.setFocus(true);
+    } else if (content.editorOpen && textHasKeys) {
+        // A click in the text, or a document just opened or brought back, took the keyboard.
+        focus.set(FocusPlace::editor);
+    } else if (focus.is(FocusPlace::editor)) {
+        // The text let go (a click beside it, a form over it, the editor closed).
+        focus.set(FocusPlace::fileList);
+    }
 }
 
 void App::wantEditorGlyphs() {
@@ -633,7 +672,7 @@ void App::saveDocumentAs(const std::string& path) {
 void App::updateUnsavedDialog(const Frame& now, bool active) {
     askIfPending();
     // Followed in every frame, so a press from before the question is never an answer.
-    const int chosen = unsavedDialog.update(now, active);
+    const int chosen = unsavedDialog.update(now, keystrokes, active);
     const UnsavedChanges::Answer answer = chosen == UnsavedButton::save      ? UnsavedChanges::Answer::save
                                           : chosen == UnsavedButton::discard ? UnsavedChanges::Answer::discard
                                           : chosen == UnsavedButton::cancel  ? UnsavedChanges::Answer::cancel
@@ -657,7 +696,7 @@ void App::askToStart(const Requests::StartProgram& asked) {
 }
 
 void App::updateStartDialog(const Frame& now, bool active) {
-    const int chosen = startDialog.update(now, active);
+    const int chosen = startDialog.update(now, keystrokes, active);
     if (chosen == ConfirmDialog::noButton || !programToStart) return;
     const Requests::StartProgram start = *std::exchange(programToStart, std::nullopt);
     startDialog.close();

@@ -248,6 +248,9 @@ private:
     [[nodiscard]] float editorPixels() const { return editorPanel.zoom * EditorFonts::basePixels; }
     // Reports the characters the editor shows that its font lacks (the title, the text's changed lines).
     void wantEditorGlyphs();
+    // The keyboard's place follows the editor: a click in its text or a document opened takes it
+    // there, the text letting go takes it to the file list. before: the place at the frame's start.
+    void followEditorFocus(FocusPlace before);
     // A drive scan that could not read a volume at all says so on the status line.
     void reportScanProblem();
     // What the frame that began at start saw, for the pacing decision after it.

@@ -9,7 +9,8 @@ namespace {
 // read them as held keys, and one handled after its key went up (a key repeat queued behind a
 // slow frame) is no character at all.
 bool isEditingKey(sf::Uint32 codePoint) {
-    return codePoint == '\b' || codePoint == '\r' || codePoint == '\n' || codePoint == 0x1B || codePoint == 0x7F;
+    // Tab moves between fields.
+    return codePoint == '\t' || codePoint == '\b' || codePoint == '\r' || codePoint == '\n' || codePoint == 0x1B || codePoint == 0x7F;
 }
 
 }  // namespace

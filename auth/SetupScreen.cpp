@@ -3,6 +3,7 @@
 #include "ui/Frame.h"
 #include "ui/DisplayText.h"
 #include "ui/Pictures.h"
+#include "ui/Keystrokes.h"
 #include "ui/Pointer.h"
 #include "auth/Session.h"
 #include "auth/LoginRecordStore.h"
@@ -78,19 +79,26 @@ SetupScreen::SetupScreen(KeyboardLayout* layout, SecureRandom& random, const Fal
     pictures->put(sprites[menuSprite], Picture::setupCard);
     for (SpriteIndex box : {passwordBox, confirmationBox}) pictures->put(sprites[box], Picture::fieldIdle);
     for (SpriteIndex eye : {passwordEye, confirmationEye}) pictures->put(sprites[eye], Picture::eye, SheetFrame::hidden);
+    activate(true);
+}
+
+void SetupScreen::activate(bool password) {
+    passwordActive = password;
+    confirmationActive = !password;
+    sprites[passwordBox].setTexture(pictures->texture(password ? Picture::fieldActive : Picture::fieldIdle));
+    sprites[confirmationBox].setTexture(pictures->texture(password ? Picture::fieldIdle : Picture::fieldActive));
 }
 
 void SetupScreen::handleEvent(const Frame& frame, const sf::Event& event, VaultStage stage) {
     if (stage != VaultStage::setUp || !frame.hasFocus()) return;
 
+    // With two fields, the next one and the one before are the same: Shift+Tab needs no case.
+    if (event.type == sf::Event::KeyPressed && event.key.code == sf::Keyboard::Tab) activate(!passwordActive);
+
     PasswordTyping::Effect typed = PasswordTyping::Effect::none;
     if (passwordActive) {
-        sprites[passwordBox].setTexture(pictures->texture(Picture::fieldActive));
-        sprites[confirmationBox].setTexture(pictures->texture(Picture::fieldIdle));
         typed = PasswordTyping::type(frame, event, typedPassword, maskedPassword);
     } else if (confirmationActive) {
-        sprites[confirmationBox].setTexture(pictures->texture(Picture::fieldActive));
-        sprites[passwordBox].setTexture(pictures->texture(Picture::fieldIdle));
         typed = PasswordTyping::type(frame, event, typedConfirmation, maskedConfirmation);
     }
     // The hint stays under the field that refused a character until the next edit.
@@ -109,9 +117,10 @@ void SetupScreen::showFields() {
     confirmationField.show(hideConfirmation ? maskedConfirmation : typedConfirmation, "_");
 }
 
-void SetupScreen::update(const Frame& frame, Session& session, DurableIo& files) {
-    // Followed in every frame, so a key held from before is no new press.
-    const bool enterStarted = enterPress.started(frame.keyPressed(sf::Keyboard::Enter));
+void SetupScreen::update(const Frame& frame, const Keystrokes& keys, Session& session, DurableIo& files) {
+    // A submit writes the record (a quarter second of key derivation): once per press, never for
+    // the repeats of an Enter held after a failed write.
+    const bool enterStarted = keys.pressedWithAnyModifier(sf::Keyboard::Enter);
     if (session.stage != VaultStage::setUp || !frame.hasFocus()) return;
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     const sf::RectangleShape& clickMarker = frame.clickMarker;
@@ -138,11 +147,9 @@ void SetupScreen::update(const Frame& frame, Session& session, DurableIo& files)
 
     const bool buttonDown = frame.pressed() || frame.held();
     if (hits(clickMarker, sprites[passwordBox]) && buttonDown) {
-        passwordActive = true;
-        confirmationActive = false;
+        activate(true);
     } else if (hits(clickMarker, sprites[confirmationBox]) && buttonDown) {
-        passwordActive = false;
-        confirmationActive = true;
+        activate(false);
     }
 
     strengthLabel = strengthLabelFor(strengthScore(typedPassword.view()));

@@ -14,6 +14,7 @@
 class DurableIo;
 class KeyboardLayout;
 class Pictures;
+class Keystrokes;
 class SecureRandom;
 struct Frame;
 struct Session;
@@ -28,10 +29,13 @@ public:
     // outlive the screen. Its sprites point into pictures, which must outlive it too.
     SetupScreen(KeyboardLayout* layout, SecureRandom& random, const FallbackFonts& fallbacks, const Pictures& pictures);
 
+    // Typing goes to the active field; Tab and Shift+Tab move between the two, in the order the
+    // keys came, so "password, Tab, confirmation" typed at once lands in both fields.
     void handleEvent(const Frame& frame, const sf::Event& event, VaultStage stage);
-    // Creating the password writes the login record and moves the session to the locked stage;
-    // a record that could not be written keeps the screen, with the reason below "Advance".
-    void update(const Frame& frame, Session& session, DurableIo& files);
+    // Creating the password (a click on "Advance" or a press of Enter among keys) writes the
+    // login record and moves the session to the locked stage; a record that could not be written
+    // keeps the screen, with the reason below "Advance". A click on a field makes it the active one.
+    void update(const Frame& frame, const Keystrokes& keys, Session& session, DurableIo& files);
     // The five sprites, then the six texts, the two fields, the refusal hint and the record's
     // problem.
     void draw(sf::RenderTarget& target) const;
@@ -60,7 +64,8 @@ public:
     SecretBytes maskedPassword;
     SecretBytes maskedConfirmation;
     std::string strengthLabel;
-    bool passwordActive = false;
+    // Exactly one field is active, the first one at the start: typing needs no click.
+    bool passwordActive = true;
     bool confirmationActive = false;
     bool hidePassword = true;
     bool hideConfirmation = true;
@@ -78,10 +83,9 @@ public:
 private:
     // Each field shows its stars, or with its eye open what was typed, and the caret.
     void showFields();
+    // The active field's box shows it, from the change on.
+    void activate(bool password);
 
     KeyboardLayout* layout;
     SecureRandom& random;
-    // A submit writes the record (a quarter second of key derivation): once per press, not in
-    // every frame Enter stays down after a failed write.
-    PressEdge enterPress;
 };

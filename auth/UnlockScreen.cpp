@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "ui/Frame.h"
+#include "ui/Keystrokes.h"
 #include "auth/Session.h"
 #include "ui/Pictures.h"
 #include "ui/Pointer.h"
@@ -54,6 +55,7 @@ UnlockScreen::UnlockScreen(SecureRandom& random, const FallbackFonts& fallbacks,
     typedText.setFont(font);
     typedText.setCharacterSize(20);
     setUpText(refusedHint, font, "", 15, hintColour);
+    setUpText(wrongPassword, font, "", 15, hintColour);
     setUpText(notice, font, fallbacks, "", 15, hintColour);
 }
 
@@ -66,6 +68,8 @@ void UnlockScreen::handleEvent(const Frame& frame, const sf::Event& event, Vault
     } else if (typed != PasswordTyping::Effect::none) {
         refusedHint.setString("");
     }
+    // The line speaks of the password that was checked, not of the one being typed.
+    if (typed != PasswordTyping::Effect::none) wrongPassword.setString("");
     typedText.setString(sf::String(std::string(maskedPassword.view()) + "_"));
 }
 
@@ -81,16 +85,16 @@ void UnlockScreen::forgetTyped() {
     maskedPassword.wipe();
     typedText.setString("_");
     refusedHint.setString("");
+    wrongPassword.setString("");
 }
 
-void UnlockScreen::update(const Frame& frame, Session& session, Requests& requests, DurableIo& files,
-                          ThreadStarter& threads) {
+void UnlockScreen::update(const Frame& frame, const Keystrokes& keys, Session& session, Requests& requests,
+                          DurableIo& files, ThreadStarter& threads) {
     const sf::RectangleShape& pointerRect = frame.pointerRect;
-    const sf::RectangleShape& clickMarker = frame.clickMarker;
     const unsigned char* iv = session.DocumentIv;
-    // Followed in every stage and frame, so a key held from before (Enter that created the
-    // password) is no new press.
-    const bool enterStarted = enterPress.started(frame.keyPressed(sf::Keyboard::Enter)) && lockedAtFrameStart;
+    // A press, never a repeat: the check reads the record and derives its key, once per press.
+    // The Enter that created the password, and its repeats, are the set-up's.
+    const bool enterStarted = keys.pressedWithAnyModifier(sf::Keyboard::Enter) && lockedAtFrameStart;
     if (session.stage != VaultStage::locked || !frame.hasFocus()) return;
 
     const sf::Vector2i size = frame.windowSize();
@@ -103,9 +107,10 @@ void UnlockScreen::update(const Frame& frame, Session& session, Requests& reques
     promptText.setPosition(cx - 220, cy - 60);
     typedText.setPosition(cx - 205, cy + 15);
     refusedHint.setPosition(cx - 210, cy + 50);
+    wrongPassword.setPosition(cx - 210, cy + 70);
     notice.setPosition(cx - 260, cy + 160);
 
-    fieldActive = hits(clickMarker, fieldSprite);
+    if (frame.pressedOn(fieldSprite)) fieldActive = true;
     fieldSprite.setTexture(pictures->texture(fieldActive ? Picture::fieldActive : Picture::fieldIdle));
 
     showAdvance(hits(pointerRect, advanceText), cx, cy);
@@ -155,7 +160,10 @@ void UnlockScreen::startCheck(ThreadStarter& threads, const unsigned char* iv) {
 
 void UnlockScreen::applyCheck(Session& session, CheckResult& result, Requests& requests, DurableIo& files) {
     const unsigned char* iv = session.DocumentIv;
-    if (!result.confirmed) return;
+    if (!result.confirmed) {
+        wrongPassword.setString(wrongPasswordLine);
+        return;
+    }
     // An old-form record gives the password away for its first eight bytes: now that the
     // password is proven, replace it. A failed rewrite is reported and changes nothing here.
     static_cast<void>(LoginRecordStore::migrateLegacyRecord(result.password, iv, random, files,
@@ -180,5 +188,6 @@ void UnlockScreen::draw(sf::RenderTarget& target) const {
     drawSharp(target, advanceText);
     drawSharp(target, typedText);
     drawSharp(target, refusedHint);
+    drawSharp(target, wrongPassword);
     target.draw(notice);
 }

@@ -14,6 +14,7 @@
 
 class DurableIo;
 class Pictures;
+class Keystrokes;
 class SecureRandom;
 class ThreadStarter;
 struct Frame;
@@ -37,10 +38,12 @@ public:
     UnlockScreen(SecureRandom& random, const FallbackFonts& fallbacks, const Pictures& pictures);
 
     void handleEvent(const Frame& frame, const sf::Event& event, VaultStage stage);
-    // The right password unlocks the session and asks for a drive rescan.
-    void update(const Frame& frame, Session& session, Requests& requests, DurableIo& files, ThreadStarter& threads);
-    // menuSprite, fieldSprite, welcomeText, promptText, advanceText, typedText, the refusal hint
-    // and the notice.
+    // A press of Enter among keys, or a click on "Advance", checks the field. The right password
+    // unlocks the session and asks for a drive rescan; a wrong one says so under the field.
+    void update(const Frame& frame, const Keystrokes& keys, Session& session, Requests& requests, DurableIo& files,
+                ThreadStarter& threads);
+    // menuSprite, fieldSprite, welcomeText, promptText, advanceText, typedText, the refusal hint,
+    // the wrong-password line and the notice.
     void draw(sf::RenderTarget& target) const;
     // A line under the form until the next unlock, such as a warning from the set-up.
     void showNotice(const std::string& line) { notice.setString(displayString(line)); }
@@ -52,12 +55,17 @@ public:
     sf::Text welcomeText;
     sf::Text promptText;
     sf::Text advanceText;
-    bool fieldActive = false;
+    // Typing goes to the field from the start, without a click: it is the screen's only field, and
+    // a press elsewhere leaves it active, as on the set-up screen.
+    bool fieldActive = true;
     sf::Text typedText;
     SecretBytes maskedPassword;
     SecretBytes typedPassword;
     // Under the field after it refused a typed character, until the next edit.
     sf::Text refusedHint;
+    // Under the field after a check found the password wrong, until the field changes.
+    sf::Text wrongPassword;
+    static constexpr const char* wrongPasswordLine = "Wrong password: the vault stays locked";
     FallbackText notice;
     // The vault was locked when this frame began; the App sets it before the set-up screen's
     // update. An Enter counts only if its press began while this screen showed: the one that
@@ -85,9 +93,6 @@ public:
 
 private:
     SecureRandom& random;
-    // The check reads the record and derives its key: it runs once per press of Enter, not on
-    // every frame the key stays down.
-    PressEdge enterPress;
     std::future<CheckResult> pendingCheck;
     bool checkAgain = false;
 

@@ -113,11 +113,12 @@ void FileListFrame(benchmark::State& state) {
     AppHarness& app = *w.app;
     w.listGenerated(static_cast<std::size_t>(state.range(0)));
     app.PointerRect.setPosition(140.f, 420.f);
+    const Keystrokes noKeys;
     for (auto _ : state) {
         app.window.clear();
         app.fileListPanel.update(app.frame(), app.browser,
                                  OpenTargets{app.document, app.content.editorOpen, app.status, app.unsaved, app.requests}, app.iconSet,
-                                 app.services.directories);
+                                 app.services.directories, noKeys);
         app.fileListPanel.draw(app.frame(), app.browser.fileScroll);
         app.window.display();
     }

@@ -1,8 +1,10 @@
 #pragma once
 // What the drive list, the path field and the file list share: the shown folder's text, the
-// requests to list it again, and the two scroll offsets.
+// requests to list it again, the two scroll offsets, and which place has the keyboard.
 #include <cstdint>
 #include <string>
+
+#include "ui/KeyboardFocus.h"
 
 struct BrowserState {
     // The folder shown, as typed or browsed to; a listed folder ends in "/".
@@ -20,4 +22,6 @@ struct BrowserState {
     std::int32_t fileScroll = 0;
     // The last wheel notch: 1 up, -1 down, 0 none waiting.
     std::int32_t wheelDirection = 0;
+    // The path field, the file list or the editor: the one that takes the keys.
+    KeyboardFocus keyboardFocus;
 };

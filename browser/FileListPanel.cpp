@@ -7,6 +7,7 @@
 
 #include "ui/Frame.h"
 #include "ui/Pictures.h"
+#include "ui/Keystrokes.h"
 #include "ui/StatusLine.h"
 #include "browser/BrowserState.h"
 #include "documents/DocumentState.h"
@@ -28,6 +29,38 @@ constexpr float boxX = textX - 57.f;
 constexpr float iconX = 30.f;
 constexpr float firstRowIconY = 375.f;
 constexpr sf::Int64 appearStepMicroseconds = 50000;
+constexpr float viewportTop = 380.f;
+constexpr float leastThumb = 24.f;
+// Typing that pauses longer than this starts a new name.
+const sf::Time typeAheadPause = sf::seconds(1.f);
+
+char folded(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// name starts with prefix, ASCII letters in either case.
+bool startsWith(const std::string& name, std::string_view prefix) {
+    if (prefix.size() > name.size()) return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (folded(name[i]) != folded(prefix[i])) return false;
+    }
+    return true;
+}
+
+// The same character typed again and again ("sss"): a step through the names it starts.
+// The first character's UTF-8 bytes: up to the next lead byte.
+std::string_view firstCharacter(std::string_view text) {
+    std::size_t unit = 1;
+    while (unit < text.size() && (static_cast<unsigned char>(text[unit]) & 0xC0) == 0x80) ++unit;
+    return text.substr(0, unit);
+}
+
+bool oneCharacterRepeated(std::string_view text) {
+    const std::size_t unit = firstCharacter(text).size();
+    if (text.size() < 2 * unit || text.size() % unit != 0) return false;
+    for (std::size_t at = unit; at < text.size(); at += unit) {
+        if (text.compare(at, unit, text.substr(0, unit)) != 0) return false;
+    }
+    return true;
+}
 
 // Row r's offset from the first row, with the scroll offset; exact in double for any count.
 float rowOffset(std::size_t row, std::int32_t scroll) {
@@ -75,6 +108,10 @@ FileListPanel::FileListPanel(const TimeSource& time_, ShellLauncher& shell, cons
     notAnsweringText.setCharacterSize(16);
     notAnsweringText.setFillColor(sf::Color::White);
     notAnsweringText.setPosition(textX, firstRowTextY);
+    scrollTrack.setFillColor(sf::Color(255, 255, 255, 40));
+    scrollThumb.setFillColor(sf::Color(255, 255, 255, 170));
+    selectionMark.setFillColor(sf::Color::Transparent);
+    selectionMark.setOutlineThickness(2.f);
 }
 
 void FileListPanel::appendEntry(ListedRow& row, const IconSet& icons) {
@@ -165,12 +202,20 @@ void FileListPanel::show(ListedFolder& folder, BrowserState& browser, const Icon
     browser.pathText = Paths::asFolder(browser.pathText);
     lastListedPath = browser.pathText;
     appearAtOnce = request.atOnce;
+    if (!selectAfter.name.empty() && Paths::asFolder(selectAfter.path) == browser.pathText) {
+        for (std::size_t r = 0; r < entries.size(); ++r) {
+            if (entries[r].name == selectAfter.name) select(r, browser.fileScroll);
+        }
+    }
+    selectAfter = {};
     if (wasOverdue) status.done("Listed at last: " + browser.pathText);
 }
 
 void FileListPanel::clearRows(std::int32_t& entryCount) {
     entries.clear();
     entryCount = 0;
+    selected.reset();
+    draggingThumb = false;
 }
 
 void FileListPanel::clear(std::int32_t& entryCount) {
@@ -243,14 +288,190 @@ void FileListPanel::placeRow(std::size_t row, std::int32_t scroll) {
     entry.icon.setPosition(iconX, firstRowIconY + offset);
 }
 
+std::size_t FileListPanel::visibleRows() const {
+    return std::max<std::size_t>(1, static_cast<std::size_t>(std::max(viewport.getSize().y, 0.f) / rowPitch));
+}
+
+void FileListPanel::setTop(std::size_t top, std::int32_t& fileScroll) const {
+    const std::size_t visible = visibleRows();
+    const std::size_t last = entries.size() > visible ? entries.size() - visible : 0;
+    fileScroll = -static_cast<std::int32_t>(std::min(top, last)) * scrollPitch;
+}
+
+void FileListPanel::select(std::size_t row, std::int32_t& fileScroll) {
+    if (row >= entries.size()) return;
+    selected = row;
+    const std::size_t top = topRow(fileScroll);
+    const std::size_t visible = visibleRows();
+    if (row < top) setTop(row, fileScroll);
+    if (row >= top + visible) setTop(row + 1 - visible, fileScroll);
+}
+
 void FileListPanel::scroll(const Frame& frame, std::int32_t notch, std::int32_t& fileScroll) const {
-    if (!hits(frame.pointerRect, viewport)) return;
-    if (notch > 0 && fileScroll < 0) fileScroll += scrollPitch;
-    if (notch < 0) fileScroll -= scrollPitch;
+    if (notch == 0 || entries.empty()) return;
+    if (!hits(frame.pointerRect, viewport) && !(barShown() && hits(frame.pointerRect, scrollTrack))) return;
+    const std::size_t step = wheelRows(visibleRows());
+    const std::size_t top = topRow(fileScroll);
+    setTop(notch > 0 ? top - std::min(top, step) : top + step, fileScroll);
+}
+
+void FileListPanel::layOut(const Frame& frame, std::int32_t scroll) {
+    const int height = frame.windowSize().y;
+    viewport.setSize(sf::Vector2f(270.f, static_cast<float>(std::max(height - 560, 0))));
+    counterText.setPosition(10.f, static_cast<float>(height - 150));
+    const float trackHeight = viewport.getSize().y;
+    scrollTrack.setPosition(barLeft, viewportTop);
+    scrollTrack.setSize(sf::Vector2f(barWidth, trackHeight));
+    const std::size_t visible = visibleRows();
+    const std::size_t count = std::max(entries.size(), visible);
+    const float thumbHeight =
+        std::min(trackHeight, std::max(leastThumb, trackHeight * static_cast<float>(visible) / static_cast<float>(count)));
+    const std::size_t lastTop = count - visible;
+    const float share = lastTop == 0 ? 0.f
+                                     : static_cast<float>(std::min(topRow(scroll), lastTop)) / static_cast<float>(lastTop);
+    scrollThumb.setPosition(barLeft, viewportTop + (trackHeight - thumbHeight) * share);
+    scrollThumb.setSize(sf::Vector2f(barWidth, thumbHeight));
+}
+
+bool FileListPanel::updateBar(const Frame& frame, std::int32_t& fileScroll, bool asking) {
+    if (!frame.held()) draggingThumb = false;
+    if (!barShown()) {
+        draggingThumb = false;
+        return false;
+    }
+    bool pressedOnBar = false;
+    for (const PointerButtons::Press& press : frame.buttons.thisFrame()) {
+        if (asking || !frame.hasFocus() || press.button != sf::Mouse::Left) continue;
+        if (!hits(pointerBox(press.position), scrollTrack.getGlobalBounds())) continue;
+        pressedOnBar = true;
+        const sf::FloatRect thumb = scrollThumb.getGlobalBounds();
+        if (press.position.y >= thumb.top && press.position.y < thumb.top + thumb.height) {
+            draggingThumb = true;
+            thumbGrab = press.position.y - thumb.top;
+        } else {
+            // A press in the track pages toward it.
+            const std::size_t top = topRow(fileScroll);
+            const std::size_t page = visibleRows();
+            setTop(press.position.y < thumb.top ? top - std::min(top, page) : top + page, fileScroll);
+        }
+    }
+    if (draggingThumb) {
+        const float span = scrollTrack.getSize().y - scrollThumb.getSize().y;
+        const std::size_t lastTop = entries.size() - visibleRows();
+        const float wanted = frame.pointerRect.getPosition().y - thumbGrab - viewportTop;
+        const float share = span > 0.f ? std::clamp(wanted / span, 0.f, 1.f) : 0.f;
+        setTop(static_cast<std::size_t>(std::lround(share * static_cast<float>(lastTop))), fileScroll);
+    }
+    return pressedOnBar;
+}
+
+bool FileListPanel::actOn(std::size_t row, BrowserState& browser, const OpenTargets& targets) {
+    for (FileEntry& each : entries) each.appearClock.restart();
+    appearAtOnce = false;
+    const FileEntry& entry = entries[row];
+    DiagnosticText::writeLine(std::cout, "Row acted on: " + entry.name + " (" + ruleOf(entry.kind).typeLabel + ")");
+    // Copies: entering a folder empties the list, and an open that waits for the user's
+    // answer about unsaved edits runs in a later frame.
+    const std::string name = entry.name;
+    const EntryKind kind = entry.kind;
+    // The question about starting comes first: a No keeps the edits as they are.
+    if (targets.document.unsaved() && ruleOf(kind).open != OpenAction::AskThenStart) {
+        const OpenAction action = ruleOf(kind).open;
+        if (action == OpenAction::EncryptedDocument || action == OpenAction::PlainTable) {
+            // The App asks about the edits before it opens the document.
+            targets.requests.openDocument = Requests::OpenDocument{Paths::join(browser.pathText, name), name, kind};
+        } else {
+            targets.unsaved.proceed(targets.document, [this, &browser, targets, name, kind] {
+                openEntry(browser, targets, name, kind);
+            });
+        }
+        return true;
+    }
+    return openEntry(browser, targets, name, kind);
+}
+
+void FileListPanel::typeAhead(std::string_view text, sf::Time now, std::int32_t& fileScroll) {
+    if (text.empty()) return;
+    if (!typedBefore || now - lastTyped > typeAheadPause) typedPrefix.clear();
+    typedBefore = true;
+    lastTyped = now;
+    typedPrefix.append(text);
+    const std::string_view prefix = typedPrefix.view();
+    for (std::size_t r = 0; r < entries.size(); ++r) {
+        if (startsWith(entries[r].name, prefix)) {
+            select(r, fileScroll);
+            return;
+        }
+    }
+    if (!oneCharacterRepeated(prefix)) return;
+    // "sss": the next row after the selection that starts with "s", round the end.
+    const std::string_view letter = firstCharacter(prefix);
+    const std::size_t count = entries.size();
+    const std::size_t from = selected ? *selected + 1 : 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t r = (from + i) % count;
+        if (startsWith(entries[r].name, letter)) {
+            select(r, fileScroll);
+            return;
+        }
+    }
+}
+
+void FileListPanel::takeKeys(const Frame& frame, BrowserState& browser, const OpenTargets& targets,
+                             const Keystrokes& keys) {
+    using Key = sf::Keyboard::Key;
+    const std::string_view typed = keys.text().view();
+    std::size_t done = 0;
+    const auto typeUpTo = [&](std::size_t end) {
+        if (end <= done) return;
+        typeAhead(typed.substr(done, end - done), frame.time().now(), browser.fileScroll);
+        done = end;
+    };
+    for (const Keystroke& press : keys.keys()) {
+        typeUpTo(std::min(press.textBefore, typed.size()));
+        if (press.control || press.alt || entries.empty()) continue;
+        const std::size_t last = entries.size() - 1;
+        const std::size_t top = std::min(topRow(browser.fileScroll), last);
+        const std::size_t visible = visibleRows();
+        const std::size_t bottom = std::min(top + visible - 1, last);
+        // Without a selection a move starts from the view: down and Page Down into its first and
+        // last row, up and Page Up likewise.
+        std::optional<std::size_t> to;
+        switch (press.key) {
+            case Key::Down: to = selected ? std::min(*selected + 1, last) : top; break;
+            case Key::Up: to = selected ? *selected - std::min<std::size_t>(*selected, 1) : bottom; break;
+            case Key::PageDown: to = selected ? std::min(*selected + visible, last) : bottom; break;
+            case Key::PageUp: to = selected ? *selected - std::min(*selected, visible) : top; break;
+            case Key::Home: to = 0; break;
+            case Key::End: to = last; break;
+            case Key::Enter:
+                typedPrefix.clear();
+                if (selected && *selected <= last) actOn(*selected, browser, targets);
+                continue;
+            case Key::BackSpace: {
+                typedPrefix.clear();
+                const auto up = std::find_if(entries.begin(), entries.end(),
+                                             [](const FileEntry& e) { return e.name == ".."; });
+                if (up == entries.end()) continue;
+                std::string left = browser.pathText;
+                while (left.size() > 1 && (left.back() == '/' || left.back() == '\\')) left.pop_back();
+                const std::string name = Paths::fileName(left);
+                const std::string parent = Paths::join(browser.pathText, "..");
+                actOn(static_cast<std::size_t>(up - entries.begin()), browser, targets);
+                if (name != ".." && name != "." && !name.empty()) selectAfter = {parent, name};
+                continue;
+            }
+            default: continue;
+        }
+        typedPrefix.clear();
+        select(*to, browser.fileScroll);
+    }
+    typeUpTo(typed.size());
 }
 
 void FileListPanel::update(const Frame& frame, BrowserState& browser, const OpenTargets& targets,
-                           const IconSet& icons, const std::shared_ptr<DirectoryLister>& lister) {
+                           const IconSet& icons, const std::shared_ptr<DirectoryLister>& lister,
+                           const Keystrokes& keys) {
     if (std::exchange(browser.dropShownRows, false)) clear(browser.entryCount);
     // A start refused in the background (the user declined elevation, the file went) says so.
     for (const LaunchRefusal& refusal : shell->takeRefusals()) {
@@ -262,40 +483,30 @@ void FileListPanel::update(const Frame& frame, BrowserState& browser, const Open
 
     refresh(frame, browser, icons, targets.status, lister);
     if (browser.searchTyped) clear(browser.entryCount);
+    layOut(frame, browser.fileScroll);
+
+    // A press on the list or its bar gives it the keyboard.
+    if (!asking && !targets.keysElsewhere &&
+        (frame.pressedOn(viewport) || (barShown() && frame.pressedOn(scrollTrack)))) {
+        browser.keyboardFocus.set(FocusPlace::fileList);
+    }
+    const bool pressOnBar = updateBar(frame, browser.fileScroll, asking);
 
     // Rows out of sight are neither laid out nor clickable.
     const RowRange rows = candidateRows(browser.fileScroll);
-    for (std::size_t r = rows.first; r < rows.last && r < entries.size(); ++r) {
+    for (std::size_t r = rows.first; r < rows.last && r < entries.size() && !pressOnBar; ++r) {
         placeRow(r, browser.fileScroll);
         const FileEntry& entry = entries[r];
         // A row acts once per press, where the press began: a held button does not go on to act on
         // the row that a new folder puts under the pointer.
         if (!asking && frame.pressedOn(entry.selectBox) && hits(entry.selectBox, viewport)) {
-            for (FileEntry& each : entries) each.appearClock.restart();
-            appearAtOnce = false;
-            DiagnosticText::writeLine(std::cout, "Row acted on: " + entry.name + " (" + ruleOf(entry.kind).typeLabel + ")");
-            // Copies: entering a folder empties the list, and an open that waits for the user's
-            // answer about unsaved edits runs in a later frame.
-            const std::string name = entry.name;
-            const EntryKind kind = entry.kind;
-            // The question about starting comes first: a No keeps the edits as they are.
-            if (targets.document.unsaved() && ruleOf(kind).open != OpenAction::AskThenStart) {
-                const OpenAction action = ruleOf(kind).open;
-                if (action == OpenAction::EncryptedDocument || action == OpenAction::PlainTable) {
-                    // The App asks about the edits before it opens the document.
-                    targets.requests.openDocument =
-                        Requests::OpenDocument{Paths::join(browser.pathText, name), name, kind};
-                } else {
-                    targets.unsaved.proceed(targets.document, [this, &browser, targets, name, kind] {
-                        openEntry(browser, targets, name, kind);
-                    });
-                }
-                break;
-            }
-            if (openEntry(browser, targets, name, kind)) break;
+            selected = r;
+            if (actOn(r, browser, targets)) break;
         }
     }
-    // A folder entered by this frame's click is read from now on.
+    keyboardFocused = browser.keyboardFocus.is(FocusPlace::fileList);
+    if (keyboardFocused && !asking && !targets.keysElsewhere) takeKeys(frame, browser, targets, keys);
+    // A folder entered by this frame's click or key is read from now on.
     startRequested(frame, browser, targets.status, lister);
 
     counterText.setString("Files: " + std::to_string(browser.entryCount));
@@ -312,10 +523,7 @@ bool FileListPanel::rowsAppearing(std::int32_t scroll) const {
 
 void FileListPanel::draw(const Frame& frame, std::int32_t fileScroll) {
     const sf::RectangleShape& pointerRect = frame.pointerRect;
-
-    const int height = frame.windowSize().y;
-    viewport.setSize(sf::Vector2f(270.f, static_cast<float>(height - 560)));
-    counterText.setPosition(10.f, static_cast<float>(height - 150));
+    layOut(frame, fileScroll);
 
     if (!entries.empty()) {
         // All appear clocks restart together, front to back, so the first runs longest.
@@ -325,12 +533,28 @@ void FileListPanel::draw(const Frame& frame, std::int32_t fileScroll) {
             placeRow(r, fileScroll);
             const FileEntry& entry = entries[r];
             if (!hits(entry.selectBox, viewport)) continue;
-            if (hits(pointerRect, entry.selectBox)) frame.window.draw(entry.selectBox);
+            if (selected == r) {
+                // The selection: a tinted box with an outline, brighter while the list has the keys.
+                sf::Sprite box = entry.selectBox;
+                box.setColor(keyboardFocused ? sf::Color(110, 180, 255) : sf::Color(160, 160, 170));
+                frame.window.draw(box);
+                const sf::FloatRect bounds = entry.selectBox.getGlobalBounds();
+                selectionMark.setPosition(bounds.left + 2.f, bounds.top + 2.f);
+                selectionMark.setSize(sf::Vector2f(bounds.width - 4.f, bounds.height - 4.f));
+                selectionMark.setOutlineColor(keyboardFocused ? sf::Color(140, 200, 255) : sf::Color(150, 150, 160));
+                frame.window.draw(selectionMark);
+            } else if (hits(pointerRect, entry.selectBox)) {
+                frame.window.draw(entry.selectBox);
+            }
             if (appearAtOnce || shownFor > appearStepMicroseconds * static_cast<sf::Int64>(r)) {
                 frame.window.draw(entry.displayText);
                 frame.window.draw(entry.icon);
             }
         }
+    }
+    if (barShown()) {
+        frame.window.draw(scrollTrack);
+        frame.window.draw(scrollThumb);
     }
     if (notAnswering && entries.empty()) drawSharp(frame.window, notAnsweringText);
     drawSharp(frame.window, counterText);

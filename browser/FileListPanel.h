@@ -1,7 +1,10 @@
 #pragma once
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <SFML/Graphics.hpp>
@@ -10,6 +13,7 @@
 #include "browser/FolderListing.h"
 #include "browser/Listing.h"
 #include "platform/DirectoryLister.h"
+#include "platform/SecretBytes.h"
 #include "platform/ShellLauncher.h"
 #include "platform/TimeSource.h"
 
@@ -17,6 +21,7 @@ struct BrowserState;
 struct DocumentState;
 struct Frame;
 struct Requests;
+class Keystrokes;
 class StatusLine;
 class UnsavedChanges;
 
@@ -33,6 +38,8 @@ struct OpenTargets {
     Requests& requests;
     // Another of the App's questions waits for its answer: the rows wait too.
     bool otherQuestion = false;
+    // A form or pop-up over the browser takes the keys (New File, delete, options, export).
+    bool keysElsewhere = false;
 };
 
 class Pictures;
@@ -88,15 +95,32 @@ public:
     void startProgram(BrowserState& browser, const OpenTargets& targets, const std::string& directory,
                       const std::string& name);
     // update and draw run only while the vault is in use (unlocked, its window focused); the App
-    // checks that.
+    // checks that. A press on the list or its bar gives it the keyboard (browser.keyboardFocus);
+    // while it has the keyboard it reads keys: Up, Down, Page Up, Page Down, Home and End move
+    // the selection and keep it in view, Enter acts on the selected row as a click does,
+    // Backspace acts on the ".." row, and typed text selects the first row whose name starts
+    // with what was typed within a second of the last character.
     void update(const Frame& frame, BrowserState& browser, const OpenTargets& targets, const IconSet& icons,
-                const std::shared_ptr<DirectoryLister>& lister);
-    // A wheel notch (1 up, -1 down) over the list moves its rows by one pitch; never above the
-    // first row.
+                const std::shared_ptr<DirectoryLister>& lister, const Keystrokes& keys);
+    // A wheel notch (1 up, -1 down) over the list or its bar moves the rows by wheelRows, between
+    // the first row at the top and the last at the bottom.
     void scroll(const Frame& frame, std::int32_t notch, std::int32_t& fileScroll) const;
     void draw(const Frame& frame, std::int32_t fileScroll);
     // Rows in view are still appearing one by one after a listing or an accepted click.
     [[nodiscard]] bool rowsAppearing(std::int32_t scroll) const;
+
+    // Whole rows the list shows at its present height (at least one).
+    [[nodiscard]] std::size_t visibleRows() const;
+    // Rows one wheel notch moves: a third of those shown, at least one.
+    [[nodiscard]] static std::size_t wheelRows(std::size_t visible) { return std::max<std::size_t>(1, visible / 3); }
+    // The row at the top of the view for a scroll offset.
+    [[nodiscard]] static std::size_t topRow(std::int32_t scroll) {
+        return scroll >= 0 ? 0 : static_cast<std::size_t>((-static_cast<std::int64_t>(scroll)) / scrollPitch);
+    }
+    // The scroll bar is there while the rows don't fit.
+    [[nodiscard]] bool barShown() const { return entries.size() > visibleRows(); }
+    // The bar's thumb follows the pointer while the press that grabbed it lasts.
+    [[nodiscard]] bool barDragged() const { return draggingThumb; }
 
     sf::Font font;
     const Pictures* pictures;
@@ -119,6 +143,14 @@ public:
     // The last request took longer than listing.wait; one line says so in place of the rows.
     bool notAnswering = false;
     sf::Text notAnsweringText;
+    // The row the keys act on, drawn highlighted; none after a new listing until a key or a click
+    // chooses one.
+    std::optional<std::size_t> selected;
+    // The bar at the list's right edge: its track (a press there pages toward it) and its thumb.
+    sf::RectangleShape scrollTrack;
+    sf::RectangleShape scrollThumb;
+    static constexpr float barWidth = 6.f;
+    static constexpr float barLeft = 269.f;
 
 private:
     // Rows [first, last) whose selection box may meet the viewport; each still gets the exact
@@ -128,6 +160,19 @@ private:
     };
     [[nodiscard]] RowRange candidateRows(std::int32_t scroll) const;
     void placeRow(std::size_t row, std::int32_t scroll);
+    // The viewport, counter and bar at the window's height.
+    void layOut(const Frame& frame, std::int32_t scroll);
+    // A press on the bar or a drag of its thumb; true when this frame's press was on the bar.
+    bool updateBar(const Frame& frame, std::int32_t& fileScroll, bool asking);
+    // What a click on row does; true when the rows changed under the caller (stop looking at them).
+    bool actOn(std::size_t row, BrowserState& browser, const OpenTargets& targets);
+    void takeKeys(const Frame& frame, BrowserState& browser, const OpenTargets& targets, const Keystrokes& keys);
+    // Selects the first row whose name starts with the text typed lately; the same letter again
+    // and again steps through the rows it starts.
+    void typeAhead(std::string_view text, sf::Time now, std::int32_t& fileScroll);
+    void select(std::size_t row, std::int32_t& fileScroll);
+    // Puts row top at the top of the view, as far as the rows reach.
+    void setTop(std::size_t top, std::int32_t& fileScroll) const;
     void appendEntry(ListedRow& row, const IconSet& icons);
     void clearRows(std::int32_t& entryCount);
     // The two halves of refresh: the rows of a listing that has arrived (or the note that it is
@@ -154,4 +199,18 @@ private:
     // for the same reason is reported once.
     std::string reportedFailure;
     Request request;
+    // Typed names are the user's typing: kept wiped like every other typed text.
+    SecretBytes typedPrefix;
+    sf::Time lastTyped;
+    bool typedBefore = false;
+    // After Backspace: the folder left, selected when its parent's listing shows it.
+    struct SelectAfter {
+        std::string path, name;
+    };
+    SelectAfter selectAfter;
+    bool draggingThumb = false;
+    float thumbGrab = 0.f;
+    // Whether the list had the keyboard in the last update: the selection is drawn brighter.
+    bool keyboardFocused = false;
+    sf::RectangleShape selectionMark;
 };

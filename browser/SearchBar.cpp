@@ -6,10 +6,13 @@
 #include "ui/TypedText.h"
 #include "browser/BrowserState.h"
 #include "ui/DisplayText.h"
+#include "ui/KeyboardFocus.h"
 
 namespace {
 
-constexpr std::size_t shownBytes = 28;
+// Room the field's picture leaves for text, from the text's left edge.
+constexpr float textMargin = 14.f;
+const sf::String cutMark = "...";
 
 }  // namespace
 
@@ -36,7 +39,9 @@ void SearchBar::handleEvent(const Frame& frame, const sf::Event& event, bool inU
         // removes one more character, except the Backspace's own text event, whose control
         // character is not taken.
         bool refusedText = false;
-        if (event.type == sf::Event::TextEntered && !frame.keyPressed(sf::Keyboard::Enter)) {
+        // Tab's own text moves the keyboard on; it is no typing that would empty the list.
+        const bool tabText = event.type == sf::Event::TextEntered && event.text.unicode == '\t';
+        if (event.type == sf::Event::TextEntered && !tabText && !frame.keyPressed(sf::Keyboard::Enter)) {
             refusedText = !appendTyped(pathText, event.text.unicode);
             searchTyped = true;
         } else {
@@ -49,13 +54,42 @@ void SearchBar::handleEvent(const Frame& frame, const sf::Event& event, bool inU
         if (enterStarted) {
             browser.pathChanged = true;
             browser.reloadListing = true;
+            // The path is asked for: the keys go to the list and the editor again.
+            browser.keyboardFocus.set(FocusPlace::fileList);
+            active = false;
+            barSprite.setTexture(pictures->texture(Picture::searchIdle));
         }
     }
-    barText.setString(pathText.empty() ? sf::String("Search") : displayString(pathText.substr(0, shownBytes)));
+    barText.setString(pathText.empty() ? sf::String("Search") : shownTail(pathText));
 }
 
-void SearchBar::updateFocus(const sf::RectangleShape& clickMarker) {
-    active = hits(clickMarker, barSprite);
+sf::String SearchBar::shownTail(const std::string& path) {
+    const sf::String whole = displayString(path);
+    const float room = barSprite.getGlobalBounds().width - (barText.getPosition().x - barSprite.getPosition().x) -
+                       textMargin;
+    barText.setString(whole);
+    if (barText.getLocalBounds().width <= room) return whole;
+    // The widest tail that fits: text widths grow with the characters kept.
+    std::size_t low = 0, high = whole.getSize();
+    while (low < high) {
+        const std::size_t kept = (low + high + 1) / 2;
+        barText.setString(cutMark + whole.substring(whole.getSize() - kept));
+        if (barText.getLocalBounds().width <= room) {
+            low = kept;
+        } else {
+            high = kept - 1;
+        }
+    }
+    return cutMark + whole.substring(whole.getSize() - low);
+}
+
+void SearchBar::updateFocus(const Frame& frame, KeyboardFocus& focus) {
+    if (frame.pressedOn(barSprite)) {
+        focus.set(FocusPlace::pathField);
+    } else if (frame.pressed() && focus.is(FocusPlace::pathField)) {
+        focus.set(FocusPlace::fileList);
+    }
+    active = focus.is(FocusPlace::pathField);
     barSprite.setTexture(pictures->texture(active ? Picture::searchFocused : Picture::searchIdle));
 }
 

@@ -10,9 +10,11 @@
 struct BrowserState;
 struct Frame;
 class Pictures;
+class KeyboardFocus;
 
 // The path field above the drive panel: it edits pathText a character at a time, in UTF-8, and
-// Enter asks the file list to list the typed path, once per press.
+// Enter asks the file list to list the typed path, once per press, and gives the keyboard back
+// (the field loses focus). A path wider than the field shows its end, its start cut to "...".
 class SearchBar {
 public:
     // The typed path draws what its font lacks from fallbacks, which must outlive the bar; so
@@ -22,8 +24,10 @@ public:
     // Typing into the bar edits the browser's path text while the vault is in use (unlocked, its
     // window focused); Enter asks for it to be listed.
     void handleEvent(const Frame& frame, const sf::Event& event, bool inUse, BrowserState& browser);
-    // The bar has focus exactly while the last left click lies on it.
-    void updateFocus(const sf::RectangleShape& clickMarker);
+    // A press on the bar gives it the keyboard, a press elsewhere takes the keyboard from it to
+    // the file list (or to what the press chose); the bar takes typing and is drawn focused
+    // while focus says it has the keyboard (Tab may bring it there too).
+    void updateFocus(const Frame& frame, KeyboardFocus& focus);
     void draw(sf::RenderTarget& target) const;
 
     const Pictures* pictures;
@@ -33,5 +37,8 @@ public:
     bool active = false;
 
 private:
+    // The end of path that fits the field's width, with "..." for the start left out.
+    [[nodiscard]] sf::String shownTail(const std::string& path);
+
     PressEdge enterPress;
 };

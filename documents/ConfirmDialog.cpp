@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ui/Frame.h"
+#include "ui/Keystrokes.h"
 #include "ui/Style.h"
 #include "ui/SharpText.h"
 
@@ -89,9 +90,7 @@ void ConfirmDialog::layOut(int width, int height) {
     }
 }
 
-int ConfirmDialog::update(const Frame& frame, bool active) {
-    const bool enterStarted = enterPress.started(frame.keyPressed(sf::Keyboard::Enter));
-    const bool escapeStarted = escapePress.started(frame.keyPressed(sf::Keyboard::Escape));
+int ConfirmDialog::update(const Frame& frame, Keystrokes& keys, bool active) {
     if (!opened || !active) return noButton;
 
     const sf::Vector2i size = frame.windowSize();
@@ -102,8 +101,11 @@ int ConfirmDialog::update(const Frame& frame, bool active) {
         showFrame(buttons[i], over ? SheetFrame::hover : SheetFrame::normal);
         if (chosen == noButton && frame.pressedOn(buttons[i])) chosen = i;
     }
-    if (chosen == noButton && enterStarted) chosen = enterChoice;
-    if (chosen == noButton && escapeStarted) chosen = escapeChoice;
+    // A key that picks nothing here is still this dialog's: nothing under it acts on it.
+    const bool enter = keys.take(sf::Keyboard::Enter);
+    const bool escape = keys.take(sf::Keyboard::Escape);
+    if (chosen == noButton && enter) chosen = enterChoice;
+    if (chosen == noButton && escape) chosen = escapeChoice;
     return chosen;
 }
 

@@ -13,6 +13,7 @@
 #include "ui/Pointer.h"
 
 struct Frame;
+class Keystrokes;
 class Style;
 
 class ConfirmDialog {
@@ -32,11 +33,11 @@ public:
     void close();
     [[nodiscard]] bool isOpen() const { return opened; }
 
-    // Call in every frame, also while closed or locked, so that a key held from before the dialog
-    // opened is never taken for a choice. While open and active (the caller's gate: its
-    // stage and the window's focus) it lays itself out for the window and returns the button
-    // chosen in this frame, else noButton.
-    [[nodiscard]] int update(const Frame& frame, bool active);
+    // While open and active (the caller's gate: its stage and the window's focus) it lays itself
+    // out for the window and returns the button chosen in this frame, else noButton. Enter and
+    // Escape count as new presses only, so a key held from before the dialog opened is never
+    // taken for a choice; a key mapped to a button is taken from keys, for no dialog under this.
+    [[nodiscard]] int update(const Frame& frame, Keystrokes& keys, bool active);
     void draw(sf::RenderTarget& target) const;
 
     // The pieces, public for the tests: what they show and where.
@@ -53,6 +54,4 @@ private:
     bool opened = false;
     int enterChoice = noButton;
     int escapeChoice = noButton;
-    PressEdge enterPress;
-    PressEdge escapePress;
 };

@@ -11,6 +11,7 @@
 #include "ui/ContentPanels.h"
 #include "ui/DisplayText.h"
 #include "ui/Frame.h"
+#include "ui/Keystrokes.h"
 #include "ui/Pointer.h"
 #include "ui/StatusLine.h"
 #include "ui/Style.h"
@@ -99,7 +100,7 @@ void ExportPopup::open(ContentPanels& panels, int width) {
     place(width);
 }
 
-void ExportPopup::update(const Frame& frame, bool inUse, ContentPanels& panels, const ExportSource& source,
+void ExportPopup::update(const Frame& frame, Keystrokes& keys, bool inUse, ContentPanels& panels, const ExportSource& source,
                          Requests& requests, StatusLine& status, const ExportIo& io) {
     const bool unlocked = source.unlocked;
     DocumentState& document = source.document;
@@ -108,13 +109,16 @@ void ExportPopup::update(const Frame& frame, bool inUse, ContentPanels& panels, 
     DurableIo& files = io.files;
     ThreadStarter& threads = io.threads;
     takeExport(unlocked, status);
-    const int answer = replaceDialog.update(frame, inUse);
+    const int answer = replaceDialog.update(frame, keys, inUse);
     // A lock seals the text away: the question it was about is gone with it.
     if (!unlocked) cancelReplace();
     if (!inUse) return;
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     const bool dialogOpen = replaceDialog.isOpen();
-    if (!dialogOpen && frame.pressedOn(exportCloseButton)) panels.exportOpen = false;
+    if (!dialogOpen && panels.exportOpen &&
+        (frame.pressedOn(exportCloseButton) || keys.take(sf::Keyboard::Escape))) {
+        panels.exportOpen = false;
+    }
     if (!panels.exportOpen) {
         cancelReplace();
         park();
@@ -142,7 +146,8 @@ void ExportPopup::update(const Frame& frame, bool inUse, ContentPanels& panels, 
         if (frame.pressedOn(encryptedBox)) exportMode = 1;
         showFrame(exportButton, hits(pointerRect, exportButton) ? SheetFrame::hover : SheetFrame::normal);
         // One export per press: each one writes a file; a press while one is written does nothing.
-        if (frame.pressedOn(exportButton) && !exporting()) {
+        const bool enter = keys.take(sf::Keyboard::Enter);
+        if ((frame.pressedOn(exportButton) || enter) && !exporting()) {
             startExport(threads, files, folder.path, document, key, status);
         }
     }

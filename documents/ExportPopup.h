@@ -25,6 +25,7 @@
 struct ContentPanels;
 struct DocumentState;
 struct Frame;
+class Keystrokes;
 struct SaveOutcome;
 struct Requests;
 struct ShownFolder;
@@ -67,8 +68,9 @@ public:
     // While open, the App keeps the menu's form and dialog closed. It exports the document's text
     // beside the shown folder's files; an encrypted export uses key.iv and the configured export
     // key or, without one, key.masterKey. While the replace dialog is open only it acts; a lock
-    // (source.unlocked false) or the pop-up closing cancels it.
-    void update(const Frame& frame, bool inUse, ContentPanels& panels, const ExportSource& source, Requests& requests,
+    // (source.unlocked false) or the pop-up closing cancels it. Enter exports, as the button does,
+    // and Escape closes the pop-up (the dialog first, while it asks).
+    void update(const Frame& frame, Keystrokes& keys, bool inUse, ContentPanels& panels, const ExportSource& source, Requests& requests,
                 StatusLine& status, const ExportIo& io);
     void draw(sf::RenderTarget& target) const;
     // Moves every piece off-screen, where it neither shows nor is hit.

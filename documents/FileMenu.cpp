@@ -7,6 +7,7 @@
 
 #include "Settings.h"
 #include "ui/Frame.h"
+#include "ui/Keystrokes.h"
 #include "ui/Pointer.h"
 #include "ui/DisplayText.h"
 #include "ui/Requests.h"
@@ -49,11 +50,30 @@ void showHover(sf::Sprite& button, const sf::RectangleShape& pointerRect) {
 
 void reportError(const std::string& line) { DiagnosticText::writeLine(std::cerr, line); }
 
+// The tool bar's chords; none of them is a key of the editor or its find bar.
+using Key = sf::Keyboard::Key;
+constexpr Chord newFileChord{Key::N, true};
+constexpr Chord deleteChord{Key::D, true};
+constexpr Chord saveChord{Key::S, true};
+constexpr Chord saveAsChord{Key::S, true, true};
+constexpr Chord optionsChord{Key::Comma, true};
+constexpr Chord exportChord{Key::E, true};
+constexpr Chord lockChord{Key::L, true};
+
 }  // namespace
 
 const char* const FileMenu::iconLabels[FileMenu::iconCount] = {
     "<New File>", "<Delete File>", "<Save File>", "<Options>", "<Export File>", "<Report Issue>", "Lock",
 };
+
+const char* const FileMenu::iconChords[FileMenu::iconCount] = {
+    "Ctrl+N", "Ctrl+D", "Ctrl+S", "Ctrl+,", "Ctrl+E", "", "Ctrl+L",
+};
+
+std::string FileMenu::toolTipFor(Icon icon) {
+    const std::string chord = iconChords[icon];
+    return std::string(iconLabels[icon]) + (chord.empty() ? "" : " (" + chord + ")");
+}
 
 FileMenu::FileMenu(const TimeSource& time, ShellLauncher& shell, const Style& style)
     : toolTipClock(time), shell(&shell) {
@@ -113,7 +133,6 @@ void FileMenu::handleFormEvent(const Frame& frame, VaultStage stage, const sf::E
     }
     showHover(createButton, pointerRect);
     if (frame.pressedOn(createButton) && !typedName.empty()) createRequested = true;
-    if (frame.keyPressed(sf::Keyboard::Escape)) newFileFormOpen = false;
 }
 
 void FileMenu::layOutForm(int width, int height) {
@@ -132,9 +151,14 @@ void FileMenu::layOutForm(int width, int height) {
     createLabel.setPosition(createButton.getPosition() + sf::Vector2f(25.f, 10.f));
 }
 
-void FileMenu::updateNewFile(const Frame& frame, const ShownFolder& folder, Requests& requests, StatusLine& status,
-                             DurableIo& files) {
-    if (folder.drivesListed && frame.pressedOn(icons[newFileIcon]) && !newFileFormOpen) {
+void FileMenu::updateNewFile(const Frame& frame, Keystrokes& keys, const ShownFolder& folder, Requests& requests,
+                             StatusLine& status, DurableIo& files) {
+    if (newFileFormOpen) {
+        // The form's keys are its own: the Enter that creates rescans no drives.
+        if (keys.take(Key::Enter) && !typedName.empty()) createRequested = true;
+        if (keys.take(Key::Escape)) closeForms();
+    } else if (folder.drivesListed && !deleteDialogOpen &&
+               (frame.pressedOn(icons[newFileIcon]) || keys.pressed(newFileChord))) {
         openForm(FormPurpose::newFile);
     }
     if (createRequested) {
@@ -225,11 +249,9 @@ void FileMenu::saveAsFinished(const SaveOutcome& outcome) {
     formProblem.setString(sf::String::fromUtf8(outcome.reason.begin(), outcome.reason.end()));
 }
 
-void FileMenu::updateSaveAs(const Frame& frame, bool inUse, const DocumentState& document, StatusLine& status) {
-    const bool control = frame.keyPressed(sf::Keyboard::LControl) || frame.keyPressed(sf::Keyboard::RControl);
-    const bool shift = frame.keyPressed(sf::Keyboard::LShift) || frame.keyPressed(sf::Keyboard::RShift);
-    // Followed in every frame, so a chord held from before is no new press.
-    const bool keyStarted = saveAsPress.started(control && shift && frame.keyPressed(sf::Keyboard::S));
+void FileMenu::updateSaveAs(const Keystrokes& keys, bool inUse, const DocumentState& document, StatusLine& status) {
+    // A new press: a chord held from before is none.
+    const bool keyStarted = keys.pressed(saveAsChord);
     if (!inUse || !keyStarted || newFileFormOpen || deleteDialogOpen) return;
     const OpenDocument& doc = document.openDocument;
     if (!document.isOpen()) {
@@ -241,13 +263,10 @@ void FileMenu::updateSaveAs(const Frame& frame, bool inUse, const DocumentState&
     }
 }
 
-void FileMenu::updateSave(const Frame& frame, bool inUse, Requests& requests) {
-    // Ctrl+Shift+S is Save As.
-    const bool shift = frame.keyPressed(sf::Keyboard::LShift) || frame.keyPressed(sf::Keyboard::RShift);
-    const bool keys = frame.keyPressed(sf::Keyboard::LControl) && frame.keyPressed(sf::Keyboard::S) && !shift;
-    // A press of the chord or a click on the icon is one save, however long it is held: each save
-    // rewrites the file and reads the folder again.
-    const bool keyStarted = savePress.started(keys);
+void FileMenu::updateSave(const Frame& frame, const Keystrokes& keys, bool inUse, Requests& requests) {
+    // A press of the chord (Ctrl+Shift+S is Save As) or a click on the icon is one save, however
+    // long it is held: each save rewrites the file and reads the folder again.
+    const bool keyStarted = keys.pressed(saveChord);
     if (!inUse) return;
     if (keyStarted || frame.pressedOn(icons[saveIcon])) {
         requests.save = true;
@@ -268,12 +287,13 @@ void FileMenu::layOutDeleteDialog(int width, int height) {
     deleteFileName.setPosition(at + sf::Vector2f(-100.f, -20.f));
 }
 
-bool FileMenu::updateDelete(const Frame& frame, DocumentState& document, Requests& requests, StatusLine& status,
-                            DurableIo& files) {
+bool FileMenu::updateDelete(const Frame& frame, Keystrokes& keys, DocumentState& document, Requests& requests,
+                            StatusLine& status, DurableIo& files) {
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     const OpenDocument& doc = document.openDocument;
 
-    if (frame.pressedOn(icons[deleteIcon]) && !deleteDialogOpen) {
+    const bool asked = frame.pressedOn(icons[deleteIcon]) || (!newFileFormOpen && keys.pressed(deleteChord));
+    if (asked && !deleteDialogOpen) {
         if (document.isOpen()) {
             deleteDialogOpen = true;
         } else {
@@ -287,6 +307,9 @@ bool FileMenu::updateDelete(const Frame& frame, DocumentState& document, Request
         // button stays down.
         if (frame.pressedOn(deleteButton)) deleteConfirmed = true;
         if (frame.pressedOn(keepButton)) deleteDialogOpen = false;
+        // Taken either way: under the dialog, Enter would start a drive scan.
+        static_cast<void>(keys.take(Key::Enter));
+        if (keys.take(Key::Escape)) deleteDialogOpen = false;
     }
     const sf::Vector2i size = frame.windowSize();
     layOutDeleteDialog(size.x, size.y);
@@ -334,7 +357,7 @@ void FileMenu::updateToolTips(const Frame& frame) {
         toolTip.setPosition(toolTipParked);
         return;
     }
-    toolTip.setString(iconLabels[hovered]);
+    toolTip.setString(toolTipFor(static_cast<Icon>(hovered)));
     // Shown once the pointer has rested on the bar for a moment, then it follows the pointer.
     toolTip.setPosition(toolTipClock.getElapsedTime() > toolTipDelay
                             ? pointerRect.getPosition() + sf::Vector2f(0.f, 20.f)
@@ -343,9 +366,9 @@ void FileMenu::updateToolTips(const Frame& frame) {
 
 bool FileMenu::toolTipPending() const { return iconHovered && toolTipClock.getElapsedTime() <= toolTipDelay; }
 
-void FileMenu::updatePopUpIcons(const Frame& frame, Requests& requests) {
-    if (frame.pressedOn(icons[optionsIcon])) requests.open = Requests::PopUp::options;
-    if (frame.pressedOn(icons[exportIcon])) requests.open = Requests::PopUp::exportText;
+void FileMenu::updatePopUpIcons(const Frame& frame, const Keystrokes& keys, Requests& requests) {
+    if (frame.pressedOn(icons[optionsIcon]) || keys.pressed(optionsChord)) requests.open = Requests::PopUp::options;
+    if (frame.pressedOn(icons[exportIcon]) || keys.pressed(exportChord)) requests.open = Requests::PopUp::exportText;
 }
 
 void FileMenu::updateReportLink(const Frame& frame) {
@@ -356,10 +379,9 @@ void FileMenu::updateReportLink(const Frame& frame) {
     }
 }
 
-void FileMenu::updateLock(const Frame& frame, bool inUse, Requests& requests) {
-    // Followed in every stage and frame, so a key held from before is no new press.
-    const bool control = frame.keyPressed(sf::Keyboard::LControl) || frame.keyPressed(sf::Keyboard::RControl);
-    const bool keyStarted = lockKeyPress.started(control && frame.keyPressed(sf::Keyboard::L));
+void FileMenu::updateLock(const Frame& frame, const Keystrokes& keys, bool inUse, Requests& requests) {
+    // A new press: a chord held from before is none.
+    const bool keyStarted = keys.pressed(lockChord);
     if (inUse && (keyStarted || frame.pressedOn(icons[lockIcon]))) requests.lock = true;
 }
 

@@ -75,6 +75,8 @@ public:
     void open(Mode mode, TextModel& text);
     // Closes it; the selection in the text stays, so typing replaces the match.
     void close();
+    // The keyboard went to another place of the vault's: the bar stays open, no field has it.
+    void letGo() { focused = Field::none; }
     // The lock: wipes the fields and the messages, and closes the bar.
     void forget();
 

@@ -6,6 +6,7 @@
 
 #include "ui/ContentPanels.h"
 #include "ui/Frame.h"
+#include "ui/Keystrokes.h"
 #include "ui/Pointer.h"
 #include "ui/StatusLine.h"
 #include "ui/Style.h"
@@ -81,11 +82,13 @@ void OptionsPopup::open(ContentPanels& panels, int width) {
     place(width);
 }
 
-void OptionsPopup::update(const Frame& frame, ContentPanels& panels, std::int32_t& autoLockMinutes,
+void OptionsPopup::update(const Frame& frame, Keystrokes& keys, ContentPanels& panels, std::int32_t& autoLockMinutes,
                           std::int32_t& clipboardEraseSeconds, bool& softWrap, DurableIo& files,
                           ThreadStarter& threads) {
     const sf::RectangleShape& pointerRect = frame.pointerRect;
-    if (frame.pressedOn(optionsCloseButton)) panels.optionsOpen = false;
+    if (panels.optionsOpen && (frame.pressedOn(optionsCloseButton) || keys.take(sf::Keyboard::Escape))) {
+        panels.optionsOpen = false;
+    }
     if (!frame.held()) heldArrow = nullptr;
     if (!panels.optionsOpen) {
         heldArrow = nullptr;

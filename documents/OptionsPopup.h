@@ -15,6 +15,7 @@
 struct ContentPanels;
 class DurableIo;
 struct Frame;
+class Keystrokes;
 class StatusLine;
 class ThreadStarter;
 class Style;
@@ -34,8 +35,8 @@ public:
     // menu's form and dialog closed. Changes autoLockMinutes, clipboardEraseSeconds and softWrap at once;
     // each change's flushed write runs on a helper thread (the value and the io, which must
     // outlive it, are all it uses). Runs only while the vault is in use (unlocked, its window
-    // focused); the App checks that.
-    void update(const Frame& frame, ContentPanels& panels, std::int32_t& autoLockMinutes,
+    // focused); the App checks that. Escape closes it, as its close button does.
+    void update(const Frame& frame, Keystrokes& keys, ContentPanels& panels, std::int32_t& autoLockMinutes,
                 std::int32_t& clipboardEraseSeconds, bool& softWrap, DurableIo& files, ThreadStarter& threads);
     // The panels go below the tool bar's form and dialog, the rest above them.
     void drawPanels(sf::RenderTarget& target) const;

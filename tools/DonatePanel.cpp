@@ -4,6 +4,7 @@
 #include "ui/ContentPanels.h"
 #include "ui/Frame.h"
 #include "ui/Pictures.h"
+#include "ui/Keystrokes.h"
 #include "ui/Pointer.h"
 #include "platform/ShellLauncher.h"
 #include "ui/SharpText.h"
@@ -46,7 +47,7 @@ DonatePanel::DonatePanel(ShellLauncher& shell, const Pictures& pictures)
     for (const auto& t : texts) setUpText(t.text, font, t.string, t.size, t.colour);
 }
 
-void DonatePanel::update(const Frame& frame, ContentPanels& panels) {
+void DonatePanel::update(const Frame& frame, Keystrokes& keys, ContentPanels& panels) {
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     bool& donateOpen = panels.donateOpen;
 
@@ -63,7 +64,7 @@ void DonatePanel::update(const Frame& frame, ContentPanels& panels) {
     const sf::Vector2i size = frame.windowSize();
     closeButton.setPosition(static_cast<float>(size.x - 50), 40.f);
     // Closing takes effect on the next frame; this one still runs as open.
-    if (frame.pressedOn(closeButton)) donateOpen = false;
+    if (frame.pressedOn(closeButton) || keys.take(sf::Keyboard::Escape)) donateOpen = false;
 
     const float contentCentre = static_cast<float>((size.x + 280) / 2);
     heading.setOrigin(heading.getLocalBounds().width / 2.f + 20.f, 0.f);

@@ -9,6 +9,7 @@
 struct ContentPanels;
 struct Frame;
 class Pictures;
+class Keystrokes;
 class ShellLauncher;
 
 // The donate tool: the tool entry below the generator's and a panel asking for a donation,
@@ -20,8 +21,8 @@ public:
     DonatePanel(ShellLauncher& shell, const Pictures& pictures);
 
     // Opens from its tool entry; its button opens the donation page once per press. The App calls
-    // it only while the vault is unlocked and the window has focus.
-    void update(const Frame& frame, ContentPanels& panels);
+    // it only while the vault is unlocked and the window has focus. Escape closes it.
+    void update(const Frame& frame, Keystrokes& keys, ContentPanels& panels);
     // Places the tool entry and draws every item; the App calls it only while the vault is
     // unlocked and the window has focus.
     void draw(const Frame& frame);

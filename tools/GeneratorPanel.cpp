@@ -8,6 +8,7 @@
 #include "ui/ContentPanels.h"
 #include "ui/Frame.h"
 #include "ui/Pictures.h"
+#include "ui/Keystrokes.h"
 #include "ui/Pointer.h"
 #include "platform/Clipboard.h"
 #include "platform/SecureRandom.h"
@@ -135,7 +136,7 @@ sf::Time GeneratorPanel::untilClockChange(const Clock& clipboardClock, std::int3
     return sf::microseconds(until);
 }
 
-void GeneratorPanel::update(const Frame& frame, bool inUse, ContentPanels& panels, Clock& clipboardClock,
+void GeneratorPanel::update(const Frame& frame, Keystrokes& keys, bool inUse, ContentPanels& panels, Clock& clipboardClock,
                             std::int32_t clipboardEraseSeconds) {
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     bool& generatorOpen = panels.generatorOpen;
@@ -150,7 +151,7 @@ void GeneratorPanel::update(const Frame& frame, bool inUse, ContentPanels& panel
             centre(passwordText);
 
             // Closing takes effect on the next frame; this one still runs as open.
-            if (frame.pressedOn(closeButton)) generatorOpen = false;
+            if (frame.pressedOn(closeButton) || keys.take(sf::Keyboard::Escape)) generatorOpen = false;
 
             tintByHover(regenerateButton, pointerRect);
             // The next frame's generation fills the emptied password again.

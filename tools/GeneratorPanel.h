@@ -11,6 +11,7 @@
 
 struct ContentPanels;
 struct Frame;
+class Keystrokes;
 class Clipboard;
 class Pictures;
 class SecureRandom;
@@ -26,8 +27,8 @@ public:
 
     // Opens from its tool entry; a copy restarts clipboardClock, and the clipboard is emptied once
     // clipboardEraseSeconds have passed since. The panel acts only while the vault is in use
-    // (unlocked, its window focused); the erase runs in every frame.
-    void update(const Frame& frame, bool inUse, ContentPanels& panels, Clock& clipboardClock,
+    // (unlocked, its window focused); the erase runs in every frame. Escape closes it.
+    void update(const Frame& frame, Keystrokes& keys, bool inUse, ContentPanels& panels, Clock& clipboardClock,
                 std::int32_t clipboardEraseSeconds);
     // The App calls it only while the vault is in use.
     void draw(const Frame& frame);

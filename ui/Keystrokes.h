@@ -18,13 +18,27 @@ struct Keystroke {
     bool alt = false;
     // Bytes of typed text that came before this press.
     std::size_t textBefore = 0;
+    // The system's repeat of a key held down since an earlier press: an edit repeats, a command
+    // (submit, close, a tool bar shortcut) acts once per press and skips it.
+    bool repeat = false;
+    // A command took it: the panels under the one that did never see it (Escape closes only the
+    // topmost dialog).
+    bool taken = false;
+};
+
+// The modifiers a command's key wants, all three stated: Ctrl+S is no Ctrl+Shift+S.
+struct Chord {
+    sf::Keyboard::Key key = sf::Keyboard::Unknown;
+    bool control = false;
+    bool shift = false;
+    bool alt = false;
 };
 
 class Keystrokes {
 public:
     // A press, after the text typed so far.
-    void press(sf::Keyboard::Key key, bool control, bool shift, bool alt) {
-        presses.push_back({key, control, shift, alt, typedText.size()});
+    void press(sf::Keyboard::Key key, bool control, bool shift, bool alt, bool repeat = false) {
+        presses.push_back({key, control, shift, alt, typedText.size(), repeat, false});
     }
     // A typed character, as UTF-8; control characters, DEL, surrogates and what lies past
     // U+10FFFF are dropped (the keys say what Enter, Tab and Backspace do).
@@ -32,6 +46,16 @@ public:
 
     [[nodiscard]] const std::vector<Keystroke>& keys() const { return presses; }
     [[nodiscard]] const SecretBytes& text() const { return typedText; }
+    // A new press (no repeat) of exactly this chord came in this frame.
+    [[nodiscard]] bool pressed(const Chord& chord) const;
+    // A new press of key, with neither Control nor Alt (Shift may be held).
+    [[nodiscard]] bool pressed(sf::Keyboard::Key key) const;
+    // A new press of key, whatever modifiers are held (a password screen's Enter).
+    [[nodiscard]] bool pressedWithAnyModifier(sf::Keyboard::Key key) const;
+    // The same, and the press is taken: later asks for it in this frame find none. The App asks
+    // from the topmost open dialog down.
+    [[nodiscard]] bool take(const Chord& chord);
+    [[nodiscard]] bool take(sf::Keyboard::Key key);
     [[nodiscard]] bool empty() const { return presses.empty() && typedText.empty(); }
     // The frame is done: the presses go and the text is wiped.
     void clear() {
@@ -40,6 +64,9 @@ public:
     }
 
 private:
+    [[nodiscard]] Keystroke* find(const Chord& chord, bool anyShift);
+    [[nodiscard]] const Keystroke* find(const Chord& chord, bool anyShift) const;
+
     std::vector<Keystroke> presses;
     SecretBytes typedText;
 };

@@ -7,10 +7,12 @@ source "$(dirname "$0")/lib.sh"
 e2e_init "$1" clipboard_copies
 SCAN="$E2E_SOURCE_DIR/tests/e2e/tools/scan_memory.py"
 
-# Fresh words each run, so nothing but this run's vault can hold them.
+# Fresh words each run, so nothing but this run's vault can hold them. Their first letters share
+# no four in a row with the work folder's path, which the path field shows (its end, where the
+# test's name is).
 token() { head -c 4096 /dev/urandom | tr -dc 'A-Za-z0-9' | head -c "$1"; }
 PASSWORD="Copy-$(token 11)"
-COPIED_WORD="copied$(token 14)"
+COPIED_WORD="handed$(token 14)"
 PASTED_WORD="pasted$(token 14)"
 TEXT="Grüße, $COPIED_WORD: Ωμέγα 漢字 € 😀"
 PASTED=" — $PASTED_WORD, שלום"

@@ -77,7 +77,7 @@ TEST(AppShell, ToolBarPopUpsAndDialogsDrawWithTheOneSharedStyle) {
         {"options panel", app.optionsPopup.optionsPanels[2].getTexture(), Picture::optionsPanel},
         {"generator backdrop", app.generatorPanel.sizeBackdrop.getTexture(), Picture::optionsPanel},
         {"set-up card", app.setupScreen.sprites[SetupScreen::menuSprite].getTexture(), Picture::setupCard},
-        {"set-up field", app.setupScreen.sprites[SetupScreen::passwordBox].getTexture(), Picture::fieldIdle},
+        {"set-up field", app.setupScreen.sprites[SetupScreen::passwordBox].getTexture(), Picture::fieldActive},
         {"set-up eye", app.setupScreen.sprites[SetupScreen::passwordEye].getTexture(), Picture::eye},
         {"unlock card", app.unlockScreen.menuSprite.getTexture(), Picture::unlockCard},
         {"unlock field", app.unlockScreen.fieldSprite.getTexture(), Picture::fieldIdle},

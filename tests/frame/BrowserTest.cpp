@@ -251,27 +251,31 @@ TEST_F(BrowserTest, DriveListScrollsByOneTilePerNotchAndClipsToItsViewport) {
     EXPECT_EQ(app().browser.fileScroll, 0);
 }
 
-TEST_F(BrowserTest, FileListScrollsByOneRowAndLeftControlDefersTheNotch) {
+TEST_F(BrowserTest, FileListScrollsByAThirdOfItsViewAndLeftControlDefersTheNotch) {
+    for (int i = 0; i < 30; ++i) h.directories.folders["/"].push_back(file("song" + std::to_string(100 + i) + ".mp3"));
+    chooseDrive(0);
+    ASSERT_EQ(list().entries.size(), 33u);
+    const auto notch = static_cast<std::int32_t>(FileListPanel::wheelRows(list().visibleRows())) * FileListPanel::scrollPitch;
     const sf::Vector2f overFiles = FrameHarness::centreOf(list().viewport);
     wheel(1.f, overFiles);
     EXPECT_EQ(app().browser.fileScroll, 0);
     wheel(-1.f, overFiles);
     wheel(-1.f, overFiles);
-    EXPECT_EQ(app().browser.fileScroll, -72);
+    EXPECT_EQ(app().browser.fileScroll, -2 * notch);
     wheel(1.f, overFiles);
-    EXPECT_EQ(app().browser.fileScroll, -36);
+    EXPECT_EQ(app().browser.fileScroll, -notch);
     EXPECT_EQ(app().browser.driveScroll, 0);
 
     h.input.keys.insert(Key::LControl);
     wheel(-1.f, overFiles);
-    EXPECT_EQ(app().browser.fileScroll, -36);
+    EXPECT_EQ(app().browser.fileScroll, -notch);
     h.advance(frameStep);
     h.frame({FrameHarness::mouseMoveEvent(static_cast<int>(overFiles.x), static_cast<int>(overFiles.y))});
-    EXPECT_EQ(app().browser.fileScroll, -36);
+    EXPECT_EQ(app().browser.fileScroll, -notch);
     h.input.keys.erase(Key::LControl);
     h.advance(frameStep);
     h.frame({FrameHarness::mouseMoveEvent(static_cast<int>(overFiles.x), static_cast<int>(overFiles.y))});
-    EXPECT_EQ(app().browser.fileScroll, -72);
+    EXPECT_EQ(app().browser.fileScroll, -2 * notch);
 }
 
 TEST_F(BrowserTest, OnlyRowsWhoseBoxMeetsTheListAreaAreClickable) {
@@ -1023,9 +1027,17 @@ TEST_F(PathFieldTest, EnterListsTheTypedPathOncePerPressShownOrNot) {
     EXPECT_EQ(names(), (std::vector<std::string>{"..", "n.txt"}));
     EXPECT_EQ(app().browser.entryCount, 1);
     EXPECT_FALSE(app().browser.pathChanged);
+    // Enter gave the keyboard back: typing no longer edits the path.
+    EXPECT_FALSE(app().searchBar.active);
+    EXPECT_EQ(app().searchBar.barSprite.getTexture(), &app().style.pictures.texture(Picture::searchIdle));
+    h.type("zz");
+    EXPECT_EQ(app().browser.pathText, "/docs/");
+    EXPECT_EQ(names(), (std::vector<std::string>{"..", "n.txt"}));
 
     // The folder shown: Enter reads it again, once per press however many events come while
     // the key is held.
+    clickAt(FrameHarness::centreOf(app().searchBar.barSprite));
+    ASSERT_TRUE(app().searchBar.active);
     h.directories.folders["/docs/"].push_back(file("new.txt"));
     std::size_t requests = h.directories.requests.size();
     h.input.keys = {Key::Enter};
@@ -1039,6 +1051,7 @@ TEST_F(PathFieldTest, EnterListsTheTypedPathOncePerPressShownOrNot) {
     EXPECT_EQ(names(), (std::vector<std::string>{"..", "n.txt", "new.txt"}));
 
     // Typed and deleted again: typing empties the list, and Enter brings it back.
+    clickAt(FrameHarness::centreOf(app().searchBar.barSprite));
     h.type("x");
     EXPECT_TRUE(list().entries.empty());
     withKeys({Key::BackSpace}, {FrameHarness::keyEvent(Key::BackSpace)});
@@ -1049,19 +1062,36 @@ TEST_F(PathFieldTest, EnterListsTheTypedPathOncePerPressShownOrNot) {
     EXPECT_EQ(names(), (std::vector<std::string>{"..", "n.txt", "new.txt"}));
 }
 
-TEST_F(PathFieldTest, ShowsTheFirstTwentyEightBytes) {
+TEST_F(PathFieldTest, APathWiderThanTheFieldShowsItsEnd) {
+    const sf::FloatRect field = app().searchBar.barSprite.getGlobalBounds();
+    const std::string deep = "/home/someone/projects/archive/2026/letters/drafts/";
     const struct {
         std::string path, shown;
     } cases[] = {
-        {std::string(28, 'a'), std::string(28, 'a')},
-        {std::string(29, 'b'), std::string(28, 'b')},
+        {"/home/", "/home/"},
         {"/home/\xFF/", "/home/\xEF\xBF\xBD/"},
+        {deep, ""},                     // cut: its end shows
+        {deep + "\xC3\xA9t\xC3\xA9/", ""},  // cut between whole characters
+        {std::string(200, 'w'), ""},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
         app().browser.pathText = c.path;
         h.advance(frameStep);
         h.frame({h.pointerEvent()});
-        EXPECT_EQ(app().searchBar.barText.getString(), utf8(c.shown)) << c.path;
+        const sf::String shown = app().searchBar.barText.getString();
+        const sf::FloatRect text = app().searchBar.barText.getGlobalBounds();
+        EXPECT_LE(text.left + text.width, field.left + field.width) << "inside the field";
+        if (!c.shown.empty()) {
+            EXPECT_EQ(shown, utf8(c.shown));
+            continue;
+        }
+        const sf::String whole = utf8(c.path);
+        ASSERT_GT(shown.getSize(), 3u);
+        EXPECT_EQ(shown.substring(0, 3), "...");
+        const sf::String tail = shown.substring(3);
+        EXPECT_EQ(whole.substring(whole.getSize() - tail.getSize()), tail) << "the path's end";
+        EXPECT_GT(tail.getSize(), 10u) << "the field is used";
     }
 }
 

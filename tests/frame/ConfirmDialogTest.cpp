@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "documents/ConfirmDialog.h"
+#include "ui/Keystrokes.h"
 #include "ui/Style.h"
 #include "support/TestSupport.h"
 
@@ -14,9 +16,18 @@ class ConfirmDialogTest : public ::testing::Test {
 protected:
     // One frame of the dialog, open or shut by the caller's gate; the frame's presses are then spent.
     int step(bool active = true) {
-        const int chosen = dialog.update(h.app->frame(), active);
+        Keystrokes keys = frameKeys();
+        const int chosen = dialog.update(h.app->frame(), keys, active);
         h.app->pointerButtons.frameDone();
         return chosen;
+    }
+    // The keys of one frame as the window gives them: a press for a key put down since the last
+    // frame, the system's repeats for one held longer.
+    Keystrokes frameKeys() {
+        Keystrokes keys;
+        for (sf::Keyboard::Key key : held) keys.press(key, false, false, false, newlyDown.count(key) == 0);
+        newlyDown.clear();
+        return keys;
     }
     void pointAt(const sf::Vector2f& point) { h.app->PointerRect.setPosition(point); }
     // A press or release where the pointer is, as the window reports it.
@@ -25,8 +36,12 @@ protected:
         else h.app->pointerButtons.release(button);
     }
     void hold(sf::Keyboard::Key key, bool down) {
-        if (down) h.input.keys.insert(key); else h.input.keys.erase(key);
+        if (down && held.insert(key).second) newlyDown.insert(key);
+        if (!down) held.erase(key);
     }
+
+    std::set<sf::Keyboard::Key> held;
+    std::set<sf::Keyboard::Key> newlyDown;
 
     FrameHarness h;
     ConfirmDialog dialog{h.app->style};
@@ -148,12 +163,42 @@ TEST_F(ConfirmDialogTest, EnterAndEscapePickTheirButtonsOncePerPress) {
     static_cast<void>(step());
     hold(sf::Keyboard::Enter, true);
     EXPECT_EQ(step(), 0);
+    hold(sf::Keyboard::Enter, false);
+}
+
+TEST_F(ConfirmDialogTest, TheTopmostDialogTakesItsKeysFromTheOnesUnderIt) {
+    // The App asks from the topmost open dialog down: a key the top one uses, or maps to nothing,
+    // is never an answer to the one under it.
+    ConfirmDialog under{h.app->style};
+    under.open("Under?", {"Yes", "No"}, 0, 1);
+    const struct {
+        const char* label;
+        sf::Keyboard::Key key;
+        int topEnter, topEscape;
+        int topChoice;
+    } rows[] = {
+        {"Escape answers the top", sf::Keyboard::Escape, 0, 1, 1},
+        {"Enter answers the top", sf::Keyboard::Enter, 0, 1, 0},
+        {"Enter the top maps to nothing", sf::Keyboard::Enter, ConfirmDialog::noButton, 1, ConfirmDialog::noButton},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        dialog.open("Top?", {"Yes", "No"}, row.topEnter, row.topEscape);
+        Keystrokes keys;
+        keys.press(row.key, false, false, false);
+        EXPECT_EQ(dialog.update(h.app->frame(), keys, true), row.topChoice);
+        EXPECT_EQ(under.update(h.app->frame(), keys, true), ConfirmDialog::noButton);
+        // Alone, the one under answers the same press.
+        Keystrokes alone;
+        alone.press(row.key, false, false, false);
+        EXPECT_NE(under.update(h.app->frame(), alone, true), ConfirmDialog::noButton);
+    }
 }
 
 TEST_F(ConfirmDialogTest, NoLabelsLeavesItClosed) {
     dialog.open("Question?", {}, 0, 0);
     EXPECT_FALSE(dialog.isOpen());
-    h.input.keys.insert(sf::Keyboard::Enter);
+    hold(sf::Keyboard::Enter, true);
     EXPECT_EQ(step(), ConfirmDialog::noButton);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/Paths.h"
 #include "support/TestSupport.h"
 #include "support/UnlockedVaultTest.h"
+#include "ui/ContentPanels.h"
 #include "ui/Style.h"
 
 namespace {
@@ -133,10 +134,14 @@ TEST_F(FileMenuTest, ToolBarIconsSitInTheirRowAndShowTheirLabelAfterAPause) {
         EXPECT_EQ(menu().toolTip.getPosition(), toolTipParked) << "shown before 0.6 s";
         h.advance(sf::seconds(0.02f));
         h.frame();
-        EXPECT_EQ(menu().toolTip.getString().toAnsiString(), FileMenu::iconLabels[i]);
+        EXPECT_EQ(menu().toolTip.getString().toAnsiString(), FileMenu::toolTipFor(static_cast<FileMenu::Icon>(i)));
         EXPECT_EQ(menu().toolTip.getPosition(), app().PointerRect.getPosition() + sf::Vector2f(0.f, 20.f));
     }
     EXPECT_STREQ(FileMenu::iconLabels[FileMenu::exportIcon], "<Export File>");
+    // Each action's tip names its chord; the report link has none.
+    EXPECT_EQ(FileMenu::toolTipFor(FileMenu::saveIcon), "<Save File> (Ctrl+S)");
+    EXPECT_EQ(FileMenu::toolTipFor(FileMenu::lockIcon), "Lock (Ctrl+L)");
+    EXPECT_EQ(FileMenu::toolTipFor(FileMenu::reportIcon), "<Report Issue>");
     EXPECT_EQ(menu().toolTip.getFillColor(), sf::Color(205, 255, 255, 255));
     EXPECT_EQ(menu().toolTip.getCharacterSize(), 15u);
 }
@@ -145,12 +150,12 @@ TEST_F(FileMenuTest, ToolTipFollowsThePointerFromIconToIconAndHidesOffTheBar) {
     h.moveTo(iconCentre(FileMenu::newFileIcon));
     h.advance(sf::seconds(0.7f));
     h.frame();
-    ASSERT_EQ(menu().toolTip.getString().toAnsiString(), "<New File>");
+    ASSERT_EQ(menu().toolTip.getString().toAnsiString(), "<New File> (Ctrl+N)");
 
     // Straight onto the next icon: no frame off the icons, so the label stays and follows.
     const sf::Vector2f next = iconCentre(FileMenu::deleteIcon) + sf::Vector2f(3.f, 2.f);
     h.moveTo(next);
-    EXPECT_EQ(menu().toolTip.getString().toAnsiString(), "<Delete File>");
+    EXPECT_EQ(menu().toolTip.getString().toAnsiString(), "<Delete File> (Ctrl+D)");
     EXPECT_EQ(menu().toolTip.getPosition(), app().PointerRect.getPosition() + sf::Vector2f(0.f, 20.f));
     EXPECT_EQ(menu().icons[FileMenu::newFileIcon].getColor(), sf::Color(195, 195, 195, 255));
 
@@ -179,7 +184,9 @@ TEST_F(FileMenuTest, FormTakesTypedNameAndOpensEmptyEachTime) {
     // A character typed while Backspace is held is not added; the last one goes.
     typeWithKeyHeld(Key::BackSpace, 'x');
     EXPECT_EQ(menu().typedName, "pl");
-    typeWithKeyHeld(Key::Enter, '\r');
+    // Enter's own character is no part of the name (the key itself creates).
+    h.advance(frameStep);
+    h.frame({FrameHarness::textEvent('\r'), FrameHarness::textEvent('\n')});
     EXPECT_EQ(menu().typedName, "pl");
     // Control characters (C0, DEL, C1) are no part of a name.
     h.type(std::string("\t") + "n");
@@ -392,6 +399,90 @@ TEST_F(FileMenuTest, DeleteDialogKeepsOrRemovesTheOpenDocument) {
     EXPECT_EQ(app().status.message(), "Not deleted: no document is open");
 }
 
+// Control and key down for one frame, then up: a chord as the window reports it.
+void tapChord(FrameHarness& h, Key key) {
+    h.input.keys.insert(Key::LControl);
+    h.input.keys.insert(key);
+    h.frames(1, frameStep);
+    h.input.keys.clear();
+    h.frames(1, frameStep);
+}
+
+TEST_F(FileMenuTest, TheFormAndTheDeleteDialogWorkFromTheKeyboard) {
+    // Ctrl+N opens the form, Enter creates the typed name, and the form closes.
+    tapChord(h, Key::N);
+    ASSERT_TRUE(menu().newFileFormOpen);
+    EXPECT_EQ(menu().formPurpose, FileMenu::FormPurpose::newFile);
+    h.tapKey(Key::Enter);
+    EXPECT_TRUE(menu().newFileFormOpen) << "an empty name creates nothing";
+    EXPECT_TRUE(fs::is_empty(folder));
+    h.type("keyed");
+    const int scans = h.drives.scans;
+    h.tapKey(Key::Enter);
+    EXPECT_FALSE(menu().newFileFormOpen);
+    EXPECT_FALSE(fs::is_empty(folder));
+    EXPECT_EQ(h.drives.scans, scans) << "the form's Enter is no drive rescan";
+
+    // Escape closes it with the name typed so far, which the next opening has forgotten.
+    tapChord(h, Key::N);
+    h.type("half");
+    h.tapKey(Key::Escape);
+    EXPECT_FALSE(menu().newFileFormOpen);
+    tapChord(h, Key::N);
+    EXPECT_EQ(menu().typedName, "");
+    h.tapKey(Key::Escape);
+
+    // The delete dialog: Ctrl+D opens it; Enter deletes nothing, the dialog showing no default;
+    // Escape keeps the file.
+    const fs::path doc = openDocument("kept.txt", "text");
+    tapChord(h, Key::D);
+    ASSERT_TRUE(menu().deleteDialogOpen);
+    h.tapKey(Key::Enter);
+    EXPECT_TRUE(menu().deleteDialogOpen);
+    EXPECT_TRUE(fs::exists(doc));
+    EXPECT_EQ(h.drives.scans, scans) << "nor is the dialog's";
+    h.tapKey(Key::Escape);
+    EXPECT_FALSE(menu().deleteDialogOpen);
+    EXPECT_TRUE(fs::exists(doc));
+    EXPECT_TRUE(app().content.editorOpen);
+}
+
+TEST_F(FileMenuTest, EachToolBarChordActsOncePerPressAndEscapeClosesItsPopUp) {
+    openDocument("chords.txt", "text");
+    const struct {
+        const char* label;
+        Key key;
+        bool ContentPanels::*opened;
+    } cases[] = {
+        {"Ctrl+, options", Key::Comma, &ContentPanels::optionsOpen},
+        {"Ctrl+E export", Key::E, &ContentPanels::exportOpen},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        // Without Control the key is no command.
+        h.tapKey(c.key);
+        EXPECT_FALSE(app().content.*c.opened);
+        tapChord(h, c.key);
+        EXPECT_TRUE(app().content.*c.opened);
+        h.tapKey(Key::Escape);
+        EXPECT_FALSE(app().content.*c.opened);
+    }
+    // The tools open from their entries; Escape closes them too.
+    for (bool ContentPanels::*tool : {&ContentPanels::generatorOpen, &ContentPanels::donateOpen}) {
+        app().content.open(tool == &ContentPanels::generatorOpen ? ContentPanels::generator : ContentPanels::donate);
+        h.frames(1, frameStep);
+        ASSERT_TRUE(app().content.*tool);
+        h.tapKey(Key::Escape);
+        EXPECT_FALSE(app().content.*tool);
+    }
+    // Ctrl+L locks; held, once.
+    h.input.keys = {Key::LControl, Key::L};
+    h.frames(3, frameStep);
+    h.input.keys.clear();
+    h.frames(1, frameStep);
+    EXPECT_EQ(app().session.stage, VaultStage::locked);
+}
+
 TEST_F(FileMenuTest, FailedDeleteKeepsTheDialogAndTriesOncePerClick) {
     app().document.openDocument.path = (folder / "missing.txt").string();
     fs::create_directories(folder / "folder.txt");
@@ -427,7 +518,7 @@ TEST_F(FileMenuTest, ControlSSavesOncePerPressHoweverLongItIsHeld) {
     } cases[] = {
         {"left Control and S held for 10 frames", {Key::LControl, Key::S}, 1, 1},
         {"left Control and S pressed three times", {Key::LControl, Key::S}, 3, 3},
-        {"right Control and S", {Key::RControl, Key::S}, 1, 0},
+        {"right Control and S", {Key::RControl, Key::S}, 1, 1},
         {"S alone", {Key::S, Key::S}, 1, 0},
     };
     for (const auto& c : cases) {

@@ -19,7 +19,6 @@ const struct {
     {"no-break space", 0xA0, true},
     {"e acute keeps its byte", 0xE9, true},
     {"y diaeresis", 0xFF, true},
-    {"tab", 0x09, false},
     {"C1 control", 0x85, false},
     {"A macron, just beyond", 0x100, false},
     {"alpha, whose low byte is a plus-minus", 0x3B1, false},
@@ -58,6 +57,12 @@ void checkAlphabet(FrameHarness& h, const ScreenUnderTest& screen) {
         h.type("c");
         EXPECT_TRUE(screen.hint.getString().isEmpty());
     }
+    // Tab's character is no part of a password, and no refusal either: the key moves between
+    // fields.
+    const std::string before(screen.typed.view());
+    h.frame({FrameHarness::textEvent('\t')});
+    EXPECT_EQ(screen.typed.view(), before);
+    EXPECT_TRUE(screen.hint.getString().isEmpty());
 }
 
 TEST(PasswordAlphabetTest, BothScreensTakeTheSameCharactersAndShowWhyOthersAreRefused) {

@@ -169,45 +169,98 @@ TEST_F(SetupScreenTest, TheEnterThatCreatesThePasswordIsNotTheUnlockScreens) {
     EXPECT_EQ(out.text().find(password), std::string::npos);
 }
 
-TEST_F(SetupScreenTest, TypingNeedsAnActiveFieldAndBoxTexturesFollowAtTheNextEvent) {
-    h.type("abc");
-    EXPECT_TRUE(screen().typedPassword.empty());
-    EXPECT_TRUE(screen().typedConfirmation.empty());
-    EXPECT_EQ(text(SetupScreen::passwordText), "Enter Password: ");
-    EXPECT_EQ(text(SetupScreen::confirmationText), "Confirm Password: ");
-    EXPECT_EQ(shown(screen().passwordField), "_");
-    EXPECT_EQ(shown(screen().confirmationField), "_");
-
+TEST_F(SetupScreenTest, TypingGoesToTheFieldShownActiveAndAClickChoosesIt) {
     const sf::Texture* idle = &h.app->style.pictures.texture(Picture::fieldIdle);
     const sf::Texture* active = &h.app->style.pictures.texture(Picture::fieldActive);
-    // The field is active from the press; its box follows at the next event, the release.
+    const auto expectActive = [&](bool password) {
+        EXPECT_EQ(screen().passwordActive, password);
+        EXPECT_EQ(screen().confirmationActive, !password);
+        EXPECT_EQ(screen().sprites[SetupScreen::passwordBox].getTexture(), password ? active : idle);
+        EXPECT_EQ(screen().sprites[SetupScreen::confirmationBox].getTexture(), password ? idle : active);
+    };
+    // The first field takes the keys from the start, and shows it.
+    expectActive(true);
+    h.type("abc");
+    EXPECT_EQ(screen().typedPassword, "abc");
+    EXPECT_EQ(text(SetupScreen::passwordText), "Enter Password: ");
+    EXPECT_EQ(shown(screen().passwordField), "***_");
+    EXPECT_EQ(shown(screen().confirmationField), "_");
+
+    // A press on the other field makes it the active one from that frame, box included.
     h.moveTo(centre(SetupScreen::confirmationBox));
     h.input.buttons.insert(sf::Mouse::Left);
     h.frames(1);
-    EXPECT_TRUE(screen().confirmationActive);
-    EXPECT_FALSE(screen().passwordActive);
-    EXPECT_EQ(screen().sprites[SetupScreen::confirmationBox].getTexture(), idle);
+    expectActive(false);
     h.input.buttons.clear();
     h.frames(1);
-    EXPECT_EQ(screen().sprites[SetupScreen::confirmationBox].getTexture(), active);
-
     h.type("de");
-    EXPECT_EQ(screen().sprites[SetupScreen::confirmationBox].getTexture(), active);
-    EXPECT_EQ(screen().sprites[SetupScreen::passwordBox].getTexture(), idle);
+    expectActive(false);
     EXPECT_EQ(screen().typedConfirmation, "de");
     EXPECT_EQ(shown(screen().confirmationField), "**_");
 
     h.clickAt(centre(SetupScreen::passwordBox));
     h.type("f");
-    EXPECT_EQ(screen().sprites[SetupScreen::passwordBox].getTexture(), active);
-    EXPECT_EQ(screen().sprites[SetupScreen::confirmationBox].getTexture(), idle);
-    EXPECT_EQ(screen().typedPassword, "f");
+    expectActive(true);
+    EXPECT_EQ(screen().typedPassword, "abcf");
     EXPECT_EQ(screen().typedConfirmation, "de");
 
     // Clicking elsewhere keeps the active field.
     h.clickAt(h.pointOverNothing());
     h.type("g");
-    EXPECT_EQ(screen().typedPassword, "fg");
+    EXPECT_EQ(screen().typedPassword, "abcfg");
+}
+
+TEST_F(SetupScreenTest, TabMovesBetweenTheFieldsInTheOrderTheKeysCame) {
+    // Tab and Shift+Tab, typed in one frame with the text around them, as a quick typist does:
+    // each part lands in the field active when it came.
+    const auto tab = [](bool shift) {
+        sf::Event e = FrameHarness::keyEvent(Key::Tab);
+        e.key.shift = shift;
+        return std::vector<sf::Event>{e, FrameHarness::textEvent('\t'), FrameHarness::keyEvent(Key::Tab, false)};
+    };
+    const auto text = [](const std::string& part) {
+        std::vector<sf::Event> events;
+        for (unsigned char c : part) events.push_back(FrameHarness::textEvent(c));
+        return events;
+    };
+    const struct {
+        const char* label;
+        bool shift;
+        std::string password, confirmation;
+        bool passwordActiveAfter;
+    } cases[] = {
+        {"Tab", false, "one", "two", false},
+        {"Shift+Tab", true, "one", "two", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        screen().forgetTyped();
+        h.clickAt(centre(SetupScreen::passwordBox));
+        std::vector<sf::Event> events = text(c.password);
+        for (const auto& part : {tab(c.shift), text(c.confirmation)}) events.insert(events.end(), part.begin(), part.end());
+        h.advance(frameStep);
+        h.frame(events);
+        EXPECT_EQ(screen().typedPassword, c.password);
+        EXPECT_EQ(screen().typedConfirmation, c.confirmation);
+        EXPECT_EQ(screen().passwordActive, c.passwordActiveAfter);
+        EXPECT_EQ(screen().sprites[SetupScreen::confirmationBox].getTexture(),
+                  &h.app->style.pictures.texture(Picture::fieldActive));
+        EXPECT_TRUE(screen().refusedHint.getString().isEmpty()) << "Tab's character is no refused one";
+        // And back again.
+        h.advance(frameStep);
+        h.frame(tab(false));
+        EXPECT_TRUE(screen().passwordActive);
+    }
+}
+
+TEST_F(SetupScreenTest, AKeyboardAloneCreatesThePassword) {
+    // No pointer at all: type, Tab, type again, Enter.
+    const std::string password = passwordOfLength(24);
+    h.type(password);
+    h.tapKey(Key::Tab);
+    h.type(password);
+    h.tapKey(Key::Enter);
+    EXPECT_EQ(h.app->session.stage, VaultStage::locked);
 }
 
 TEST_F(SetupScreenTest, HeldKeysFilterTypedCharacters) {

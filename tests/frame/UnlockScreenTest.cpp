@@ -140,14 +140,29 @@ TEST_F(UnlockScreenTest, OtherPasswordsAreRejected) {
     };
     StreamCapture out(std::cout);
     StreamCapture err(std::cerr);
+    const std::string wrongLine = UnlockScreen::wrongPasswordLine;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         enterPassword(c.typed);
         EXPECT_EQ(screen().typedPassword, c.typed);
         holdEnterForOneFrame();
         expectStillLocked();
+        // The screen says so, under the field, until the field changes.
+        EXPECT_EQ(screen().wrongPassword.getString().toAnsiString(), wrongLine);
+        const sf::FloatRect field = screen().fieldSprite.getGlobalBounds();
+        EXPECT_GE(screen().wrongPassword.getGlobalBounds().top, field.top + field.height);
+        h.type("x");
+        EXPECT_TRUE(screen().wrongPassword.getString().isEmpty());
     }
-    EXPECT_EQ(countOf(err.text(), failedCheck), std::size(cases)) << err.text();
+    // The right one unlocks, and nothing of the line is left for the next lock.
+    enterPassword("wrong-password-1");
+    holdEnterForOneFrame();
+    ASSERT_FALSE(screen().wrongPassword.getString().isEmpty());
+    enterPassword(storedPassword);
+    holdEnterForOneFrame();
+    EXPECT_EQ(h.app->session.stage, VaultStage::unlocked);
+    EXPECT_TRUE(screen().wrongPassword.getString().isEmpty());
+    EXPECT_EQ(countOf(err.text(), failedCheck), std::size(cases) + 1) << err.text();
     EXPECT_EQ(out.text().find("Stored"), std::string::npos);
     EXPECT_EQ(err.text().find("Stored"), std::string::npos);
     EXPECT_EQ(err.text().find("Wrong"), std::string::npos);
@@ -191,9 +206,9 @@ TEST_F(UnlockScreenTest, TheRecordIsCheckedOncePerPressOfAdvanceOrEnter) {
     EXPECT_EQ(checks(), 1u);
     expectStillLocked();
 
-    // The marker left the field, so typing goes nowhere.
+    // The marker left the field, which still takes the keys.
     h.type("abc");
-    EXPECT_EQ(screen().typedPassword, "Wrong-pass-12345");
+    EXPECT_EQ(screen().typedPassword, "Wrong-pass-12345abc");
     EXPECT_EQ(out.text().find("Wrong"), std::string::npos);
     EXPECT_EQ(err.text().find("Wrong"), std::string::npos);
 }
@@ -254,11 +269,15 @@ TEST_F(UnlockScreenOldRecordTest, FailedRewriteStillUnlocksAndKeepsTheOldRecord)
     EXPECT_EQ(err.text().find("Stored"), std::string::npos);
 }
 
-TEST_F(UnlockScreenTest, TypingNeedsTheFieldAndHeldKeysFilterIt) {
+TEST_F(UnlockScreenTest, TypingGoesToTheFieldWithoutAClickAndHeldKeysFilterIt) {
+    // The only field takes the keys from the start: a keyboard user needs no pointer here.
+    EXPECT_EQ(screen().fieldSprite.getTexture(), &h.app->style.pictures.texture(Picture::fieldActive));
     h.type("abc");
-    EXPECT_TRUE(screen().typedPassword.empty());
-    EXPECT_TRUE(screen().typedText.getString().isEmpty());
-    EXPECT_EQ(screen().fieldSprite.getTexture(), &h.app->style.pictures.texture(Picture::fieldIdle));
+    EXPECT_EQ(screen().typedPassword, "abc");
+    EXPECT_EQ(screen().typedText.getString().toAnsiString(), "***_");
+    h.input.keys.insert(Key::BackSpace);
+    h.type("xxx");
+    h.input.keys.erase(Key::BackSpace);
 
     h.clickAt(fieldCentre());
     EXPECT_TRUE(screen().fieldActive);
@@ -293,11 +312,11 @@ TEST_F(UnlockScreenTest, TypingNeedsTheFieldAndHeldKeysFilterIt) {
     EXPECT_TRUE(screen().typedPassword.empty());
     EXPECT_EQ(screen().typedText.getString().toAnsiString(), "_");
 
-    // A click elsewhere ends typing.
+    // A click elsewhere keeps the field.
     h.clickAt(h.pointOverNothing());
-    EXPECT_FALSE(screen().fieldActive);
+    EXPECT_TRUE(screen().fieldActive);
     h.type("q");
-    EXPECT_TRUE(screen().typedPassword.empty());
+    EXPECT_EQ(screen().typedPassword, "q");
     expectStillLocked();
 }
 

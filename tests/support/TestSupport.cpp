@@ -99,6 +99,37 @@ std::vector<sf::Event> FrameHarness::withButtonEvents(const std::vector<sf::Even
         all.push_back(buttonEvent(*it, false, input.mouse));
         it = buttonsReported.erase(it);
     }
+    // Keys likewise, for a frame whose events script no key themselves: the App reads presses
+    // from the window's events. A key a given event pressed outside input.keys stays down until
+    // one releases it.
+    bool scripted = false;
+    for (const sf::Event& e : events) {
+        if (e.type != sf::Event::KeyPressed && e.type != sf::Event::KeyReleased) continue;
+        scripted = true;
+        // Pressed while in input.keys: released once the test takes it out, as if put there.
+        if (e.type == sf::Event::KeyPressed) (input.keys.count(e.key.code) != 0 ? keysPut : keysReported).insert(e.key.code);
+        if (e.type == sf::Event::KeyReleased) keysReported.erase(e.key.code), keysPut.erase(e.key.code);
+    }
+    if (scripted) return all;
+    const auto down = [this](sf::Keyboard::Key a, sf::Keyboard::Key b) {
+        return input.keys.count(a) != 0 || input.keys.count(b) != 0;
+    };
+    for (const sf::Keyboard::Key key : input.keys) {
+        if (keysReported.count(key) != 0 || !keysPut.insert(key).second) continue;
+        sf::Event e = keyEvent(key, true);
+        e.key.control = down(sf::Keyboard::LControl, sf::Keyboard::RControl);
+        e.key.shift = down(sf::Keyboard::LShift, sf::Keyboard::RShift);
+        e.key.alt = down(sf::Keyboard::LAlt, sf::Keyboard::RAlt);
+        all.push_back(e);
+    }
+    for (auto it = keysPut.begin(); it != keysPut.end();) {
+        if (input.keys.count(*it) != 0) {
+            ++it;
+            continue;
+        }
+        all.push_back(keyEvent(*it, false));
+        it = keysPut.erase(it);
+    }
     return all;
 }
 

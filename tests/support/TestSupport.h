@@ -521,7 +521,9 @@ public:
     // One frame: the given events through the event pass (window events are drained and
     // ignored), then update and both draw passes. A button the test put into or took out of
     // input.buttons since the last frame is pressed or released there too, at input.mouse, as the
-    // window would report it, unless the given events already do.
+    // window would report it, unless the given events already do; so is a key of input.keys,
+    // when the given events hold no key event (a test that scripts keys scripts them all; a key
+    // held on is no new press: repeats are for the test to send).
     void frame(const std::vector<sf::Event>& events = {});
     // Runs one frame like frame() but captures what it drew before it is displayed.
     sf::Image captureFrame(const std::vector<sf::Event>& events = {});
@@ -599,9 +601,12 @@ public:
     std::unique_ptr<AppHarness> app;
 
 private:
-    // The events plus the presses and releases of input.buttons they leave out.
+    // The events plus the presses and releases of input.buttons and input.keys they leave out.
     std::vector<sf::Event> withButtonEvents(const std::vector<sf::Event>& events);
     std::set<sf::Mouse::Button> buttonsReported;
+    // Keys given events pressed, and keys of input.keys this harness pressed for the test.
+    std::set<sf::Keyboard::Key> keysReported;
+    std::set<sf::Keyboard::Key> keysPut;
     int framesRun = 0;
 };
 
