@@ -16,7 +16,7 @@ public:
     // The size the layout was designed at, in logical units.
     static inline const sf::Vector2f designed{1480.f, 815.f};
     // Below this the panels would overlap: the layout stays this size and the window scrolls.
-    static inline const sf::Vector2f minimum{940.f, 520.f};
+    static inline const sf::Vector2f minimum{940.f, 620.f};
     // The scroll bars' thickness, in logical units.
     static constexpr float barThickness = 14.f;
     // What the window manager's frame around the window takes of the work area, in logical

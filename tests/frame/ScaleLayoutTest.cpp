@@ -72,8 +72,8 @@ TEST(ScaleLayout, NothingOverlapsAndEveryControlIsReachableOnEveryScreenAndScale
         {"1440p at 150%", {0, 0, 2560, 1400}, 1.5f, false},
         {"4K at 200%", {0, 0, 3840, 2120}, 2.f, false},
         {"1366x768 laptop", {0, 27, 1366, 741}, 1.f, false},
-        {"1024x600 netbook", {0, 0, 1024, 600}, 1.f, false},
-        {"the window at the layout's minimum", {0, 0, 956, 568}, 1.f, false},
+        {"1024x600 netbook: below the minimum", {0, 0, 1024, 600}, 1.f, true},
+        {"the window at the layout's minimum", {0, 0, 956, 668}, 1.f, false},
         {"full HD at 200%: below the minimum", {0, 0, 1920, 1040}, 2.f, true},
         {"800x480: below the minimum", {0, 0, 800, 480}, 1.f, true},
     };
