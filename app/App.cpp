@@ -54,8 +54,7 @@ App::App(const Services& services_, AppOptions options_)
     : services(services_),
       options(options_),
       PointerRect(makePointerShape()),
-      ClickMarker(makePointerShape()),
-      samplingClock(*services_.time) {
+      ClickMarker(makePointerShape()) {
     createWindow("Larkvane v. 1.1 open", WindowLayout::startSize(startScreen.workArea, startScreen.scale));
     window.setPosition(WindowLayout::startPosition(startScreen.workArea, startScreen.scale, window.getSize()));
     if (windowIcon.loadFromFile("src/Textures/icon.png")) {
@@ -123,6 +122,9 @@ void App::lockVault() {
 void App::createWindow(const sf::String& title, sf::Vector2u size) {
     window.create(sf::VideoMode(size.x, size.y, 32), title, windowStyle);
     createdSize = window.getSize();
+    // The one time focus is asked of the display server: no frame has run, and from here on the
+    // window's events tell it.
+    tracked.start(window.hasFocus());
     if (services.screen != nullptr) services.screen->follow(window);
     // Laid out for the size the window got, from the first frame on.
     followResize(createdSize);
@@ -267,7 +269,7 @@ FramePacer::FrameFacts App::pacingFacts(sf::Time start, sf::Time cost) {
     facts.focused = now.hasFocus();
     // A held button keeps frames coming (a drag in the editor, a held option arrow); nothing acts
     // on this reading.
-    const auto buttonDown = [this](sf::Mouse::Button button) { return services.input->buttonPressed(button); };
+    const auto buttonDown = [this](sf::Mouse::Button button) { return levels().buttonPressed(button); };
     // Pointer and buttons count only for the focused window: another program's window may have
     // them meanwhile; events still reach this window's queue when the pointer crosses it.
     const bool pointerMoved = PointerRect.getPosition() != pacedPointer;
@@ -326,6 +328,14 @@ void App::handleEvent(const sf::Event& incoming) {
     ++eventsHandled;
     bool f5Started = false;
     event = incoming;
+    // Only movement over this window while it has focus is activity: the pointer crossing other
+    // programs' windows must not keep an unattended vault open, and getting focus back is no
+    // movement by itself.
+    if (event.type == sf::Event::MouseMoved && frame().hasFocus() &&
+        sf::Vector2i(event.mouseMove.x, event.mouseMove.y) != tracked.pointer()) {
+        pointerMovedSinceUpdate = true;
+    }
+    tracked.handle(event);
     if (scrollWindow(event)) return;
     imgui.processEvent(event);
     // With unsaved edits the window stays until the user has answered the question.
@@ -333,11 +343,13 @@ void App::handleEvent(const sf::Event& incoming) {
     if (event.type == sf::Event::Resized) followResize(sf::Vector2u(event.size.width, event.size.height));
 
     if (event.type == sf::Event::KeyPressed && frame().hasFocus()) {
-        const Input& keys = *services.input;
-        const bool control = event.key.control || keys.keyPressed(sf::Keyboard::LControl) ||
-                             keys.keyPressed(sf::Keyboard::RControl);
-        const bool shift = event.key.shift || keys.keyPressed(sf::Keyboard::LShift) || keys.keyPressed(sf::Keyboard::RShift);
-        const bool alt = event.key.alt || keys.keyPressed(sf::Keyboard::LAlt) || keys.keyPressed(sf::Keyboard::RAlt);
+        // The event's flags, or the modifier keys the events left down.
+        const auto down = [this](sf::Keyboard::Key left, sf::Keyboard::Key right) {
+            return keyDownNow(left) || keyDownNow(right);
+        };
+        const bool control = event.key.control || down(sf::Keyboard::LControl, sf::Keyboard::RControl);
+        const bool shift = event.key.shift || down(sf::Keyboard::LShift, sf::Keyboard::RShift);
+        const bool alt = event.key.alt || down(sf::Keyboard::LAlt, sf::Keyboard::RAlt);
         const auto held = [&](const std::vector<sf::Keyboard::Key>& keys) {
             return std::find(keys.begin(), keys.end(), event.key.code) != keys.end();
         };
@@ -378,7 +390,7 @@ void App::handleEvent(const sf::Event& incoming) {
     }
     // Runs after every event: a notch made while Left Control is held waits for the next
     // event handled without it. Each list moves only with the pointer over it.
-    if (wheelDirection != 0 && !frame().keyPressed(sf::Keyboard::LControl)) {
+    if (wheelDirection != 0 && !keyDownNow(sf::Keyboard::LControl)) {
         drivePanel->scroll(now, wheelDirection, browser.driveScroll);
         fileListPanel.scroll(now, wheelDirection, browser.fileScroll);
         wheelDirection = 0;
@@ -416,38 +428,26 @@ void App::updateSeparators() {
 }
 
 void App::updatePointerMoved() {
-    // Only movement over this window while it has focus is activity: the pointer crossing other
-    // programs' windows must not keep an unattended vault open. Both positions follow the pointer
-    // meanwhile, so getting focus back is not a movement by itself.
-    if (!frame().hasFocus()) {
-        pointerSample = pointerSnapshot = PointerRect.getPosition();
-        session.pointerMoved = false;
-        return;
-    }
-    if (samplingClock.getElapsedTime().asSeconds() < 0.5f) pointerSample = PointerRect.getPosition();
-    if (samplingClock.getElapsedTime().asSeconds() >= 0.5f) {
-        pointerSnapshot = PointerRect.getPosition();
-        samplingClock.restart();
-    }
-    // != is true for unordered (NaN) coordinates as well.
-    session.pointerMoved = pointerSample.x != pointerSnapshot.x || pointerSample.y != pointerSnapshot.y;
+    // The moves the event pass saw since the last update pass, once.
+    session.pointerMoved = std::exchange(pointerMovedSinceUpdate, false);
 }
 
 void App::updatePointerRects() {
-    // Focus may go without an event the loop saw: a press held then is over either way.
+    // Focus that went while a press was held: the press is over either way.
     if (!frame().hasFocus()) pointerButtons.releaseAll();
     if (frame().pressed() || frame().held()) ClickMarker.setPosition(PointerRect.getPosition());
-    PointerRect.setPosition(window.mapPixelToCoords(services.input->mousePosition(window)));
+    PointerRect.setPosition(window.mapPixelToCoords(levels().mousePosition(window)));
 }
 
 void App::update() {
     // The atlas changes only here, before the frame begins: glyphs wanted in the last frame, a new zoom.
     editorFonts.prepare(imgui, editorPixels() * layout.scale());
     imgui.setDisplay(layout.window(), layout.offset(), layout.scale());
-    imgui.update(window, *services.input, sf::seconds(1.f / 144.f));
+    imgui.update(window, levels(), sf::seconds(1.f / 144.f));
     // The desktop decides whether the window comes to the front or asks for attention.
     if (options.instance != nullptr && options.instance->takeRaiseRequest()) frame().window.requestFocus();
     updateSeparators();
+    updatePointerMoved();
     if (autoLockDue(session)) lockVault();
     // The session locked or the machine is about to sleep. Taken in every stage, so a message
     // that came while locked does not lock the next unlock.
@@ -455,7 +455,6 @@ void App::update() {
     // The wireless service talks to NetworkManager over its own bus connection and needs no
     // per-thread initialisation, so nothing brackets the guard.
     WifiGuard::run(*services.wireless, guard, session.stage);
-    updatePointerMoved();
     updatePointerRects();
     const Frame now = frame();
     // Before the set-up's update: the Enter that completes it is not the unlock screen's too.
@@ -552,6 +551,7 @@ void App::update() {
     if (active) donatePanel.update(now, keystrokes, content);
     applyRequests();
     pointerButtons.frameDone();
+    tracked.frameDone();
     // Typed text is a secret: it goes as soon as the frame is done with it.
     keystrokes.clear();
 }

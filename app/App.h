@@ -95,7 +95,7 @@ public:
     // pointer rectangles and presses. The App reads its own input through it too.
     [[nodiscard]] Frame frame() {
         const sf::Vector2f size = layout.layoutSize();
-        return Frame{window, *services.input, *services.time, PointerRect, ClickMarker, pointerButtons,
+        return Frame{window, levels(), *services.time, PointerRect, ClickMarker, pointerButtons,
                      sf::Vector2i(static_cast<int>(size.x), static_cast<int>(size.y)), layout.scale()};
     }
     // The window is still open: the loop goes on.
@@ -131,9 +131,10 @@ private:
     // and are not let go since: their repeats type nothing into the text.
     std::vector<sf::Keyboard::Key> keysDown;
     std::vector<sf::Keyboard::Key> heldFromUnlock;
-    sf::Vector2f pointerSample;
-    sf::Vector2f pointerSnapshot;
-    Clock samplingClock;
+    // Keys, buttons, pointer and focus as the window's events tell them; the event pass feeds it.
+    TrackedInput tracked;
+    // A move of the pointer over the focused window was handled since the last update pass.
+    bool pointerMovedSinceUpdate = false;
 
     // The font the tool bar, pop-ups and dialogs share, and every picture the window draws.
     Style style{startScreen.scale};
@@ -213,6 +214,15 @@ private:
     // The scale the screen gives the window now (1 without a screen service).
     [[nodiscard]] float screenScale();
     void updateSeparators();
+    // What the panels read of keys, buttons, pointer and focus: the tracked events, unless the
+    // services script levels instead.
+    [[nodiscard]] const Input& levels() const {
+        return services.input != nullptr ? *services.input : static_cast<const Input&>(tracked);
+    }
+    // A key's level as the last event left it (no press of the frame kept past its release).
+    [[nodiscard]] bool keyDownNow(sf::Keyboard::Key key) const {
+        return services.input != nullptr ? services.input->keyPressed(key) : tracked.keyDown(key);
+    }
     void updatePointerMoved();
     void updatePointerRects();
     LoopHost& loopHost() { return options.loopHost != nullptr ? *options.loopHost : systemLoopHost; }

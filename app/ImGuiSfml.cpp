@@ -412,7 +412,7 @@ void ImGuiSfml::update(sf::RenderWindow& window, const Input& input, sf::Time dt
     io.FontGlobalScale = 1.f / display.scale;
 
     const bool focused = input.hasFocus(window);
-    if (focused) {
+    if (focused && input.mousePosition(window) != pointerOutside) {
         const sf::Vector2i mouse = input.mousePosition(window);
         io.MousePos = ImVec2(static_cast<float>(mouse.x) / display.scale + display.offset.x,
                              static_cast<float>(mouse.y) / display.scale + display.offset.y);

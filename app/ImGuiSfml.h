@@ -10,8 +10,9 @@
 //      a key pressed and released between two frames is down for one frame.
 //  [x] Modifiers Ctrl, Shift, Alt, Super, from the key table on a modifier's own event.
 //  [x] Text input: characters from text events, control characters and DEL dropped.
-//  [x] Mouse: position from the Input seam while focused; left, right and middle buttons (a
-//      press between two frames counts for one frame); vertical and horizontal wheel.
+//  [x] Mouse: position from the Input seam while focused and inside the window (pointerOutside
+//      is none); left, right and middle buttons (a press between two frames counts for one
+//      frame); vertical and horizontal wheel.
 //  [x] Focus: focus events; losing focus releases every key and button.
 //  [x] Clipboard: get and set through the Clipboard given to useClipboard, as UTF-8 (none
 //      given: copies go nowhere, pastes find nothing). A paste larger than the active text

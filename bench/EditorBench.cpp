@@ -200,7 +200,7 @@ struct EditorWorld {
         AppHarness& app = *h.app;
         h.advance(sf::seconds(1.f / 144.f));
         app.window.clear();
-        app.imgui.update(app.window, *app.services.input, sf::seconds(1.f / 144.f));
+        app.imgui.update(app.window, app.frame().input, sf::seconds(1.f / 144.f));
         app.editorPanel.update(app.frame(), app.inUse(), app.content, app.document, app.unsaved, false, keys);
         app.imgui.render(app.window);
         app.window.display();

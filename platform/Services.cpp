@@ -19,7 +19,6 @@ SystemServices::SystemServices()
 
 Services SystemServices::services() {
     Services s;
-    s.input = &input;
     s.time = &time;
     s.shell = shell.get();
     s.keyboardLayout = keyboardLayout.get();

@@ -18,6 +18,8 @@
 // The operating-system services the App uses. The program passes the real ones;
 // tests swap in scripted stand-ins one by one.
 struct Services {
+    // Keys, buttons, pointer and focus a benchmark scripts as levels. Null, as in the program and
+    // the frame tests: the App tracks them from the window's events.
     Input* input = nullptr;
     TimeSource* time = nullptr;
     ShellLauncher* shell = nullptr;
@@ -49,7 +51,6 @@ public:
     [[nodiscard]] Services services();
 
 private:
-    DeviceInput input;
     SteadyTime time;
     std::unique_ptr<ShellLauncher> shell;
     std::unique_ptr<KeyboardLayout> keyboardLayout;

@@ -176,42 +176,44 @@ TEST(AppShell, PointerRectFollowsTheMouseAndClickMarkerTrailsByAFrame) {
     EXPECT_NE(markerBefore, app.ClickMarker.getPosition());
 }
 
-TEST(AppShell, PointerMovedTestOverHalfSecondPeriods) {
+TEST(AppShell, PointerActivityIsAMoveEventOverTheFocusedWindow) {
     FrameHarness h;
     AppHarness& app = *h.app;
     h.input.mouse = {100, 100};
     h.frames(1);
-    // A full period at rest clears the flag at the boundary.
-    h.frames(80, sf::seconds(0.01f));
-    EXPECT_FALSE(app.session.pointerMoved);
-
-    // A move is seen by the test in the frame after the pointer rectangle followed it.
-    h.input.mouse = {101, 100};
-    h.frames(1, sf::seconds(0.01f));
-    EXPECT_FALSE(app.session.pointerMoved);
-    h.frames(1, sf::seconds(0.01f));
-    EXPECT_TRUE(app.session.pointerMoved);
-
-    // It stays set for the rest of the period, then clears after a period at rest.
-    h.frames(10, sf::seconds(0.01f));
-    EXPECT_TRUE(app.session.pointerMoved);
-    h.frames(120, sf::seconds(0.01f));
-    EXPECT_FALSE(app.session.pointerMoved);
-
-    // Unfocused: the pointer moving over other windows is nobody's activity in this one, and
-    // getting focus back is no movement either.
-    h.input.focused = false;
-    for (int i = 0; i < 12; ++i) {
-        h.input.mouse = {500 + 10 * i, 500};
-        h.frames(10, sf::seconds(0.01f));
-        EXPECT_FALSE(app.session.pointerMoved) << i;
+    // Each step: focus and pointer as the test sets them, the frame's own events, and whether the
+    // frame saw the pointer move. Frames at rest in between see none.
+    const struct {
+        const char* label;
+        bool focused;
+        sf::Vector2i mouse;
+        std::vector<sf::Event> events;
+        bool moved;
+    } steps[] = {
+        {"at rest", true, {100, 100}, {}, false},
+        {"a pixel's move", true, {101, 100}, {}, true},
+        {"a move event to where it is", true, {101, 100}, {FrameHarness::mouseMoveEvent(101, 100)}, false},
+        {"two moves in one frame", true, {101, 100}, {FrameHarness::mouseMoveEvent(140, 100), FrameHarness::mouseMoveEvent(101, 100)}, true},
+        // The pointer moving over other programs' windows is nobody's activity in this one, and
+        // getting focus back is no movement either.
+        {"focus lost", false, {101, 100}, {}, false},
+        {"moves elsewhere", false, {500, 500}, {}, false},
+        {"more moves elsewhere", false, {600, 500}, {FrameHarness::mouseMoveEvent(550, 500)}, false},
+        {"focus back where the pointer went", true, {640, 500}, {}, false},
+        {"a move after that", true, {300, 300}, {}, true},
+        {"left the window", true, pointerOutside, {}, false},
+        {"back in", true, {310, 300}, {}, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.label);
+        h.input.focused = step.focused;
+        h.input.mouse = step.mouse;
+        h.advance(sf::seconds(0.01f));
+        h.frame(step.events);
+        EXPECT_EQ(app.session.pointerMoved, step.moved);
+        h.frames(3, sf::seconds(0.3f));
+        EXPECT_FALSE(app.session.pointerMoved);
     }
-    h.input.focused = true;
-    h.frames(60, sf::seconds(0.01f));
-    EXPECT_FALSE(app.session.pointerMoved);
-    h.input.mouse = {300, 300};
-    h.frames(2, sf::seconds(0.01f));
-    EXPECT_TRUE(app.session.pointerMoved);
 }
 
 TEST(AppShell, SeparatorsKeepTheirSizeOnANarrowWindow) {

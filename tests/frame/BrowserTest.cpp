@@ -967,11 +967,18 @@ protected:
         clickAt(FrameHarness::centreOf(app().searchBar.barSprite));
         ASSERT_TRUE(app().searchBar.active);
     }
+    // The keys pressed (each an event of its own) for one frame with events, then let go:
+    // Backspace first, in a frame of its own, then the rest.
     void withKeys(std::set<Key> keys, const std::vector<sf::Event>& events) {
         h.input.keys = std::move(keys);
         h.advance(frameStep);
         h.frame(events);
-        h.input.keys.clear();
+        for (const bool all : {false, true}) {
+            if (all) h.input.keys.clear();
+            else h.input.keys.erase(Key::BackSpace);
+            h.advance(frameStep);
+            h.frame();
+        }
     }
     std::string shown() { return app().searchBar.barText.getString().toAnsiString(); }
 };
@@ -992,7 +999,7 @@ TEST_F(PathFieldTest, TypingEditsThePathAndEmptiesTheList) {
     withKeys({Key::BackSpace}, {FrameHarness::keyEvent(Key::BackSpace), FrameHarness::textEvent(8)});
     EXPECT_EQ(app().browser.pathText, "/doc");
     // Every event while Backspace is down removes one more character, pointer moves included.
-    withKeys({Key::BackSpace}, {h.pointerEvent(), h.pointerEvent()});
+    withKeys({Key::BackSpace}, {FrameHarness::keyEvent(Key::BackSpace), h.pointerEvent()});
     EXPECT_EQ(app().browser.pathText, "/d");
     EXPECT_FALSE(app().browser.searchTyped);
     withKeys({Key::BackSpace, Key::RShift}, {FrameHarness::keyEvent(Key::BackSpace)});

@@ -14,20 +14,15 @@ namespace {
 // The dialog on its own, in the harness's window, with the pointer and keys set by hand.
 class ConfirmDialogTest : public ::testing::Test {
 protected:
-    // One frame of the dialog, open or shut by the caller's gate; the frame's presses are then spent.
+    // One frame of the dialog, open or shut by the caller's gate, after the window told the App
+    // of the keys and focus set since the last; the frame's presses are then spent.
     int step(bool active = true) {
-        Keystrokes keys = frameKeys();
-        const int chosen = dialog.update(h.app->frame(), keys, active);
+        for (const sf::Event& e : h.inputChanges()) h.app->handleEvent(e);
+        const int chosen = dialog.update(h.app->frame(), h.app->keystrokes, active);
+        h.app->keystrokes.clear();
         h.app->pointerButtons.frameDone();
+        h.app->tracked.frameDone();
         return chosen;
-    }
-    // The keys of one frame as the window gives them: a press for a key put down since the last
-    // frame, the system's repeats for one held longer.
-    Keystrokes frameKeys() {
-        Keystrokes keys;
-        for (sf::Keyboard::Key key : held) keys.press(key, false, false, false, newlyDown.count(key) == 0);
-        newlyDown.clear();
-        return keys;
     }
     void pointAt(const sf::Vector2f& point) { h.app->PointerRect.setPosition(point); }
     // A press or release where the pointer is, as the window reports it.
@@ -36,12 +31,8 @@ protected:
         else h.app->pointerButtons.release(button);
     }
     void hold(sf::Keyboard::Key key, bool down) {
-        if (down && held.insert(key).second) newlyDown.insert(key);
-        if (!down) held.erase(key);
+        if (down) h.input.keys.insert(key); else h.input.keys.erase(key);
     }
-
-    std::set<sf::Keyboard::Key> held;
-    std::set<sf::Keyboard::Key> newlyDown;
 
     FrameHarness h;
     ConfirmDialog dialog{h.app->style};
@@ -192,6 +183,19 @@ TEST_F(ConfirmDialogTest, TheTopmostDialogTakesItsKeysFromTheOnesUnderIt) {
         Keystrokes alone;
         alone.press(row.key, false, false, false);
         EXPECT_NE(under.update(h.app->frame(), alone, true), ConfirmDialog::noButton);
+    }
+}
+
+// Pressed and let go of before a frame ran (two events the loop read at once): the frame after
+// sees the press, once.
+TEST_F(ConfirmDialogTest, AKeyTappedBetweenTwoFramesStillAnswersOnce) {
+    dialog.open("Question?", {"Save", "Discard", "Cancel"}, 0, 2);
+    static_cast<void>(step());
+    for (const auto& [key, expected] : {std::pair{sf::Keyboard::Enter, 0}, std::pair{sf::Keyboard::Escape, 2}}) {
+        h.app->handleEvent(FrameHarness::keyEvent(key, true));
+        h.app->handleEvent(FrameHarness::keyEvent(key, false));
+        EXPECT_EQ(step(), expected) << key;
+        EXPECT_EQ(step(), ConfirmDialog::noButton) << key;
     }
 }
 

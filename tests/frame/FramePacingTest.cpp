@@ -37,6 +37,7 @@ public:
         std::vector<sf::Time> starts;
         const sf::Time end = h.time.now() + span;
         while (h.time.now() < end) {
+            tellInputChanges();
             app().loopStep();
             if (h.time.now() < end) starts.push_back(h.time.now());
             if (each) each();
@@ -47,11 +48,17 @@ public:
     sf::Time runUntil(const std::function<bool()>& done, sf::Time most) {
         const sf::Time end = h.time.now() + most;
         while (h.time.now() < end) {
+            tellInputChanges();
             app().loopStep();
             if (done()) return h.time.now();
         }
         ADD_FAILURE() << "the condition did not come true";
         return h.time.now();
+    }
+    // What the test changed in the scripted input reaches the window's queue now, as the display
+    // server would send it.
+    void tellInputChanges() {
+        for (const sf::Event& e : h.inputChanges()) host.arriveAt(h.time.now(), e);
     }
     // Long enough without input for the low rate.
     void settle() { run(sf::seconds(3.f)); }

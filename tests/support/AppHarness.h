@@ -40,6 +40,8 @@ private:
           PointerRect(app->PointerRect),
           ClickMarker(app->ClickMarker),
           pointerButtons(app->pointerButtons),
+          keystrokes(app->keystrokes),
+          tracked(app->tracked),
           style(app->style),
           session(app->session),
           browser(app->browser),
@@ -84,6 +86,8 @@ public:
     sf::RectangleShape& PointerRect;
     sf::RectangleShape& ClickMarker;
     PointerButtons& pointerButtons;
+    Keystrokes& keystrokes;
+    TrackedInput& tracked;
     Style& style;
     Session& session;
     BrowserState& browser;

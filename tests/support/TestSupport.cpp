@@ -42,7 +42,6 @@ FrameHarness::FrameHarness(const std::function<void(const fs::path&)>& prepare) 
 FrameHarness::FrameHarness(const ScreenFacts& screenFacts, const std::function<void(const fs::path&)>& prepare) {
     screen.facts = screenFacts;
     if (prepare) prepare(sandbox.path());
-    services.input = &input;
     services.time = &time;
     services.shell = &shell;
     services.keyboardLayout = &keyboardLayout;
@@ -82,6 +81,51 @@ void FrameHarness::settleHelpers() {
     static_cast<void>(app->optionsPopup.settleWrites(std::chrono::seconds(10)));
 }
 
+std::vector<sf::Event> FrameHarness::withInputEvents(const std::vector<sf::Event>& events) {
+    const TrackedInput& tracked = app->tracked;
+    std::set<sf::Keyboard::Key> mentioned;
+    bool focusMentioned = false, moveMentioned = false;
+    for (const sf::Event& e : events) {
+        if (e.type == sf::Event::KeyPressed || e.type == sf::Event::KeyReleased) mentioned.insert(e.key.code);
+        focusMentioned = focusMentioned || e.type == sf::Event::GainedFocus || e.type == sf::Event::LostFocus;
+        moveMentioned = moveMentioned || e.type == sf::Event::MouseMoved;
+    }
+    std::vector<sf::Event> all;
+    const auto focusEvent = [](bool gained) {
+        sf::Event e{};
+        e.type = gained ? sf::Event::GainedFocus : sf::Event::LostFocus;
+        return e;
+    };
+    const bool focusChanges = !focusMentioned && input.focused != tracked.focused();
+    const bool moves = !moveMentioned && input.mouse != tracked.pointer();
+    if (focusChanges && !input.focused) all.push_back(focusEvent(false));
+    sf::Event left{};
+    left.type = sf::Event::MouseLeft;
+    if (moves) all.push_back(input.mouse == pointerOutside ? left : mouseMoveEvent(input.mouse.x, input.mouse.y));
+    if (focusChanges && input.focused) all.push_back(focusEvent(true));
+    // Keys the script pressed or let go of since the last frame; a focus event let go of every
+    // key, so those the script still holds are pressed again after it.
+    // A chord put down at once (Ctrl and S in one frame) carries its modifiers, as a keyboard's does.
+    const auto down = [this](sf::Keyboard::Key a, sf::Keyboard::Key b) {
+        return input.keys.count(a) != 0 || input.keys.count(b) != 0;
+    };
+    for (const sf::Keyboard::Key key : input.keys) {
+        const bool again = focusChanges && input.focused;
+        if (mentioned.count(key) != 0 || (!again && keysReported.count(key) != 0)) continue;
+        sf::Event e = keyEvent(key, true);
+        e.key.control = down(sf::Keyboard::LControl, sf::Keyboard::RControl);
+        e.key.shift = down(sf::Keyboard::LShift, sf::Keyboard::RShift);
+        e.key.alt = down(sf::Keyboard::LAlt, sf::Keyboard::RAlt);
+        all.push_back(e);
+    }
+    for (const sf::Keyboard::Key key : keysReported) {
+        if (mentioned.count(key) == 0 && input.keys.count(key) == 0) all.push_back(keyEvent(key, false));
+    }
+    keysReported = input.keys;
+    all.insert(all.end(), events.begin(), events.end());
+    return withButtonEvents(all);
+}
+
 std::vector<sf::Event> FrameHarness::withButtonEvents(const std::vector<sf::Event>& events) {
     std::vector<sf::Event> all = events;
     for (const sf::Event& e : events) {
@@ -99,37 +143,6 @@ std::vector<sf::Event> FrameHarness::withButtonEvents(const std::vector<sf::Even
         all.push_back(buttonEvent(*it, false, input.mouse));
         it = buttonsReported.erase(it);
     }
-    // Keys likewise, for a frame whose events script no key themselves: the App reads presses
-    // from the window's events. A key a given event pressed outside input.keys stays down until
-    // one releases it.
-    bool scripted = false;
-    for (const sf::Event& e : events) {
-        if (e.type != sf::Event::KeyPressed && e.type != sf::Event::KeyReleased) continue;
-        scripted = true;
-        // Pressed while in input.keys: released once the test takes it out, as if put there.
-        if (e.type == sf::Event::KeyPressed) (input.keys.count(e.key.code) != 0 ? keysPut : keysReported).insert(e.key.code);
-        if (e.type == sf::Event::KeyReleased) keysReported.erase(e.key.code), keysPut.erase(e.key.code);
-    }
-    if (scripted) return all;
-    const auto down = [this](sf::Keyboard::Key a, sf::Keyboard::Key b) {
-        return input.keys.count(a) != 0 || input.keys.count(b) != 0;
-    };
-    for (const sf::Keyboard::Key key : input.keys) {
-        if (keysReported.count(key) != 0 || !keysPut.insert(key).second) continue;
-        sf::Event e = keyEvent(key, true);
-        e.key.control = down(sf::Keyboard::LControl, sf::Keyboard::RControl);
-        e.key.shift = down(sf::Keyboard::LShift, sf::Keyboard::RShift);
-        e.key.alt = down(sf::Keyboard::LAlt, sf::Keyboard::RAlt);
-        all.push_back(e);
-    }
-    for (auto it = keysPut.begin(); it != keysPut.end();) {
-        if (input.keys.count(*it) != 0) {
-            ++it;
-            continue;
-        }
-        all.push_back(keyEvent(*it, false));
-        it = keysPut.erase(it);
-    }
     return all;
 }
 
@@ -139,7 +152,7 @@ void FrameHarness::frame(const std::vector<sf::Event>& events) {
     sf::Event ignored{};
     while (app->window.pollEvent(ignored)) {
     }
-    for (const sf::Event& e : withButtonEvents(events)) app->handleEvent(e);
+    for (const sf::Event& e : withInputEvents(events)) app->handleEvent(e);
     app->renderFrame();
     ++framesRun;
     settleListing();
@@ -152,7 +165,7 @@ sf::Image FrameHarness::captureFrame(const std::vector<sf::Event>& events) {
     sf::Event ignored{};
     while (app->window.pollEvent(ignored)) {
     }
-    for (const sf::Event& e : withButtonEvents(events)) app->handleEvent(e);
+    for (const sf::Event& e : withInputEvents(events)) app->handleEvent(e);
     app->window.clear(sf::Color(49, 64, 70, 200));
     ++framesRun;
     app->update();

@@ -23,17 +23,12 @@
 #include "platform/Services.h"
 #include "platform/ThreadPriority.h"
 
-// Keyboard, mouse and focus as a test script sets them.
-class ScriptedInput final : public Input {
-public:
-    bool keyPressed(sf::Keyboard::Key key) const override { return keys.count(key) != 0; }
-    bool buttonPressed(sf::Mouse::Button button) const override { return buttons.count(button) != 0; }
-    sf::Vector2i mousePosition(const sf::Window&) const override { return mouse; }
-    bool hasFocus(const sf::Window&) const override { return focused; }
-
+// Keyboard, mouse and focus as a test script sets them. The frame harness tells the App of each
+// change as the window would, by its events, before the frame's own (buttons after them).
+struct ScriptedInput {
     std::set<sf::Keyboard::Key> keys;
     std::set<sf::Mouse::Button> buttons;
-    sf::Vector2i mouse{-100, -100};
+    sf::Vector2i mouse = pointerOutside;
     bool focused = true;
 };
 
@@ -546,6 +541,9 @@ public:
     [[nodiscard]] sf::Event pointerEvent() const { return mouseMoveEvent(input.mouse.x, input.mouse.y); }
     static sf::Event wheelEvent(float delta, int x, int y);
     static sf::Event buttonEvent(sf::Mouse::Button button, bool pressed, sf::Vector2i at);
+    // The events that tell the App of what the test changed in input since the window last told
+    // it, for a test that runs the App's own loop (ScriptedLoopHost) instead of frame().
+    [[nodiscard]] std::vector<sf::Event> inputChanges() { return withInputEvents({}); }
     // Types text one character per event, in one frame.
     void type(const std::string& text);
     // Presses a key for one frame (key-pressed event and the held state), then releases it.
@@ -601,12 +599,15 @@ public:
     std::unique_ptr<AppHarness> app;
 
 private:
-    // The events plus the presses and releases of input.buttons and input.keys they leave out.
+    // The events plus, before them, those of the scripted input's changes they leave out: focus
+    // and the pointer where they differ from what the App tracks (a move made while either side is
+    // unfocused comes while unfocused), keys put into or taken out of input.keys since the last
+    // frame; after them the presses and releases of input.buttons. A key the given events press
+    // stays down until they release it, as on a real keyboard.
+    std::vector<sf::Event> withInputEvents(const std::vector<sf::Event>& events);
     std::vector<sf::Event> withButtonEvents(const std::vector<sf::Event>& events);
     std::set<sf::Mouse::Button> buttonsReported;
-    // Keys given events pressed, and keys of input.keys this harness pressed for the test.
     std::set<sf::Keyboard::Key> keysReported;
-    std::set<sf::Keyboard::Key> keysPut;
     int framesRun = 0;
 };
 
