@@ -17,7 +17,6 @@
 
 namespace {
 
-const sf::Vector2u initialWindowSize(1480, 815);
 constexpr sf::Uint32 windowStyle = sf::Style::Default;  // title bar + resize + close
 const sf::Color clearColour(49, 64, 70, 200);
 // The status line sits on the tool bar, clear of its last icon.
@@ -63,14 +62,17 @@ App::App(const Services& services_, AppOptions options_)
     services.threads = &wakingThreads;
     // A later start on the folder asks for the window while the loop may sleep.
     if (options.instance != nullptr) options.instance->onRaise(windowWait.waker());
-    createWindow("Larkvane v. 1.1 open", initialWindowSize);
+    createWindow("Larkvane v. 1.1 open", WindowLayout::startSize(startScreen.workArea, startScreen.scale));
+    window.setPosition(WindowLayout::startPosition(startScreen.workArea, startScreen.scale, window.getSize()));
     if (windowIcon.loadFromFile("src/Textures/icon.png")) {
         window.setIcon(windowIcon.getSize().x, windowIcon.getSize().y, windowIcon.getPixelsPtr());
     }
-    imgui.init(window, sf::Vector2f(static_cast<float>(window.getSize().x), static_cast<float>(window.getSize().y)));
+    imgui.init(window, layout.window());
     imgui.useClipboard(services.clipboard);
     applyVaultStyle();
-    editorFonts.prepare(imgui, editorPixels());
+    editorFonts.prepare(imgui, editorPixels() * layout.scale());
+    scrollTrack.setFillColor(sf::Color(31, 43, 48));
+    scrollThumb.setFillColor(sf::Color(72, 96, 105));
 
     session.stage = LoginRecordStore::readStage();
     loadAutoLockMinutes(session.autoLockMinutes);
@@ -131,24 +133,114 @@ void App::createWindow(const sf::String& title, sf::Vector2u size) {
     // The one time focus is asked of the display server: no frame has run, and from here on the
     // window's events tell it.
     tracked.start(window.hasFocus());
+    if (services.screen != nullptr) services.screen->follow(window);
+    // Laid out for the size the window got, from the first frame on.
+    followResize(createdSize);
     services.sessionEvents->wakeWindow(window.getSystemHandle());
     windowWait.watch(window.getSystemHandle());
     // The loop keeps to the frame rate itself (FramePacer): the window's limiter would sleep
     // inside display, where input can't cut the wait short.
 }
 
+float App::screenScale() { return services.screen != nullptr ? services.screen->of(window).scale : 1.f; }
+
 void App::followResize(sf::Vector2u size) {
     // The window stays: re-creating it makes the window manager place and size it again, which
-    // is a resize again, without end. The view maps pixels one to one at the new size, so the
-    // panels, which lay out from Frame::windowSize() each frame, keep using pixel coordinates;
-    // ImGui reads the new size at its next frame.
-    const sf::Vector2f extent(static_cast<float>(size.x), static_cast<float>(size.y));
-    window.setView(sf::View(sf::FloatRect(sf::Vector2f(0.f, 0.f), extent)));
+    // is a resize again, without end. The view maps logical units onto the new size (pixels over
+    // the scale, the layout scrolled when below its minimum), so the panels, which lay out from
+    // Frame::windowSize() each frame, keep their coordinates; ImGui reads the new size at its
+    // next frame. A move to a monitor of another scale comes with a resize, so the scale is
+    // asked for here too.
+    layout.follow(size, screenScale());
+    window.setView(layout.panelView());
     // X servers report the size a window was created with as a resize too; that is no change.
     if (size != createdSize && !resizedOnce) {
         resizedOnce = true;
         window.setTitle("Vendrel v.6");
     }
+}
+
+bool App::scrollWindow(const sf::Event& e) {
+    using Axis = WindowLayout::Axis;
+    if (e.type == sf::Event::LostFocus) thumbHeld.reset();
+    if (!layout.scrollsX() && !layout.scrollsY()) {
+        thumbHeld.reset();
+        return false;
+    }
+    const auto logical = [this](int x, int y) {
+        return sf::Vector2f(static_cast<float>(x) / layout.scale(), static_cast<float>(y) / layout.scale());
+    };
+    const auto along = [](Axis axis, sf::Vector2f point) { return axis == Axis::x ? point.x : point.y; };
+    const auto alongRect = [](Axis axis, const sf::FloatRect& box) { return axis == Axis::x ? box.left : box.top; };
+    const auto moved = [](Axis axis, float by) { return axis == Axis::x ? sf::Vector2f(by, 0.f) : sf::Vector2f(0.f, by); };
+    bool taken = false;
+    if (e.type == sf::Event::MouseWheelScrolled) {
+        const sf::Vector2f at = logical(e.mouseWheelScroll.x, e.mouseWheelScroll.y);
+        // A notch moves the layout by an eighth of the window's shown part.
+        const float notch = -e.mouseWheelScroll.delta;
+        const sf::FloatRect shown = layout.shownArea();
+        if (e.mouseWheelScroll.wheel == sf::Mouse::HorizontalWheel) {
+            layout.scrollBy({notch * shown.width / 8.f, 0.f});
+            taken = true;
+        } else if (layout.track(Axis::y).contains(at)) {
+            layout.scrollBy({0.f, notch * shown.height / 8.f});
+            taken = true;
+        } else if (layout.track(Axis::x).contains(at)) {
+            layout.scrollBy({notch * shown.width / 8.f, 0.f});
+            taken = true;
+        }
+    }
+    if (e.type == sf::Event::MouseButtonPressed && e.mouseButton.button == sf::Mouse::Left) {
+        const sf::Vector2f at = logical(e.mouseButton.x, e.mouseButton.y);
+        for (const Axis axis : {Axis::x, Axis::y}) {
+            if (!layout.track(axis).contains(at)) continue;
+            const sf::FloatRect thumb = layout.thumb(axis);
+            if (thumb.contains(at)) {
+                thumbHeld = axis;
+                thumbTakenAt = along(axis, at) - alongRect(axis, thumb);
+            } else {
+                // A press on the track beside the thumb moves a shown part's length towards it.
+                const float page = along(axis, sf::Vector2f(layout.shownArea().width, layout.shownArea().height));
+                layout.scrollBy(moved(axis, along(axis, at) < alongRect(axis, thumb) ? -page : page));
+            }
+            taken = true;
+        }
+    }
+    if (e.type == sf::Event::MouseMoved && thumbHeld) {
+        const Axis axis = *thumbHeld;
+        const float thumbAt = along(axis, logical(e.mouseMove.x, e.mouseMove.y)) - thumbTakenAt;
+        layout.scrollBy(moved(axis, (thumbAt - alongRect(axis, layout.thumb(axis))) * layout.layoutPerThumbUnit(axis)));
+        taken = true;
+    }
+    if (e.type == sf::Event::MouseButtonReleased && e.mouseButton.button == sf::Mouse::Left && thumbHeld) {
+        thumbHeld.reset();
+        taken = true;
+    }
+    if (taken) window.setView(layout.panelView());
+    return taken;
+}
+
+void App::drawScrollBars() {
+    using Axis = WindowLayout::Axis;
+    if (!layout.scrollsX() && !layout.scrollsY()) return;
+    window.setView(layout.windowView());
+    for (const Axis axis : {Axis::x, Axis::y}) {
+        const sf::FloatRect track = layout.track(axis), thumb = layout.thumb(axis);
+        if (track.width <= 0.f) continue;
+        scrollTrack.setPosition(track.left, track.top);
+        scrollTrack.setSize({track.width, track.height});
+        window.draw(scrollTrack);
+        scrollThumb.setPosition(thumb.left, thumb.top);
+        scrollThumb.setSize({thumb.width, thumb.height});
+        window.draw(scrollThumb);
+    }
+    if (layout.scrollsX() && layout.scrollsY()) {
+        const sf::FloatRect shown = layout.shownArea();
+        scrollTrack.setPosition(shown.width, shown.height);
+        scrollTrack.setSize({WindowLayout::barThickness, WindowLayout::barThickness});
+        window.draw(scrollTrack);
+    }
+    window.setView(layout.panelView());
 }
 
 bool App::loopStep() {
@@ -253,6 +345,7 @@ void App::handleEvent(const sf::Event& incoming) {
         pointerMovedSinceUpdate = true;
     }
     tracked.handle(event);
+    if (scrollWindow(event)) return;
     imgui.processEvent(event);
     // With unsaved edits the window stays until the user has answered the question.
     if (event.type == sf::Event::Closed) unsaved.proceed(document, [this] { window.close(); });
@@ -359,7 +452,8 @@ void App::updatePointerRects() {
 
 void App::update() {
     // The atlas changes only here, before the frame begins: glyphs wanted in the last frame, a new zoom.
-    editorFonts.prepare(imgui, editorPixels());
+    editorFonts.prepare(imgui, editorPixels() * layout.scale());
+    imgui.setDisplay(layout.window(), layout.offset(), layout.scale());
     // ImGui's clock (double clicks, its delays) follows the time between frames, which is no
     // longer a fixed step: frames come only when something changed.
     const sf::Time imguiNow = services.time->now();
@@ -668,7 +762,12 @@ void App::drawOverlays() {
     const Frame now = frame();
     imgui.render(window);
     passed("draw/imgui");
-    if (!inUse()) return;
+    // The scroll bars show on every screen, over everything else.
+    if (inUse()) drawPanelOverlays(now);
+    drawScrollBars();
+}
+
+void App::drawPanelOverlays(const Frame& now) {
     // The options pop-up's panels lie under the menu's form and dialog, its other pieces over.
     fileMenu.drawBar(window, frame().windowSize().x);
     passed("draw/menubar");

@@ -14,6 +14,7 @@
 #include "ui/Frame.h"
 #include "app/EditorFonts.h"
 #include "app/ImGuiSfml.h"
+#include "app/WindowLayout.h"
 #include "ui/FallbackFonts.h"
 #include "ui/Pointer.h"
 #include "ui/StatusLine.h"
@@ -98,7 +99,11 @@ public:
 
     // What the panels see of this frame: the window, input queries, window size, time, the
     // pointer rectangles and presses. The App reads its own input through it too.
-    [[nodiscard]] Frame frame() { return Frame{window, levels(), *services.time, PointerRect, ClickMarker, pointerButtons}; }
+    [[nodiscard]] Frame frame() {
+        const sf::Vector2f size = layout.layoutSize();
+        return Frame{window, levels(), *services.time, PointerRect, ClickMarker, pointerButtons,
+                     sf::Vector2i(static_cast<int>(size.x), static_cast<int>(size.y)), layout.scale()};
+    }
     // The window is still open: the loop goes on.
     [[nodiscard]] bool windowOpen() const { return window.isOpen(); }
 
@@ -110,6 +115,9 @@ private:
     WakingThreads wakingThreads;
     Services services;
     AppOptions options;
+    // The screen the window opens on, read once before anything is loaded: its scale picks the
+    // set of pictures and the window's start size.
+    ScreenFacts startScreen = services.screen != nullptr ? services.screen->beforeWindow() : ScreenFacts{};
     ImGuiSfml imgui;
     // When ImGui's frame last began.
     sf::Time imguiUpdatedAt;
@@ -141,7 +149,7 @@ private:
     bool pointerMovedSinceUpdate = false;
 
     // The font the tool bar, pop-ups and dialogs share, and every picture the window draws.
-    Style style;
+    Style style{startScreen.scale};
 
     Session session{*services.time};
     BrowserState browser;
@@ -188,6 +196,13 @@ private:
     GeneratorPanel generatorPanel{*services.random, *services.clipboard, style.pictures};
     DonatePanel donatePanel{*services.shell, style.pictures};
 
+    // The window's logical size, scale and scroll; the view follows it.
+    WindowLayout layout;
+    // A scroll bar's thumb held by the pointer, and where along its axis it was taken.
+    std::optional<WindowLayout::Axis> thumbHeld;
+    float thumbTakenAt = 0.f;
+    sf::RectangleShape scrollTrack;
+    sf::RectangleShape scrollThumb;
     sf::Vector2u createdSize;
     // The window was resized since it was created; its title then says so.
     bool resizedOnce = false;
@@ -204,6 +219,14 @@ private:
     void createWindow(const sf::String& title, sf::Vector2u size);
     // A new size of the window: the view and the layout follow, the window stays.
     void followResize(sf::Vector2u size);
+    // The scroll bars take the wheel over them, a horizontal wheel anywhere and drags of their
+    // thumbs; true when the event was theirs.
+    bool scrollWindow(const sf::Event& event);
+    void drawScrollBars();
+    // The overlays drawn while the vault is in use.
+    void drawPanelOverlays(const Frame& now);
+    // The scale the screen gives the window now (1 without a screen service).
+    [[nodiscard]] float screenScale();
     void updateSeparators();
     // What the panels read of keys, buttons, pointer and focus: the tracked events, unless the
     // services script levels instead.

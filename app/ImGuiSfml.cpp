@@ -400,13 +400,22 @@ void ImGuiSfml::update(sf::RenderWindow& window, const Input& input, sf::Time dt
 
     ImGuiIO& io = ImGui::GetIO();
     io.DeltaTime = dt.asSeconds() > 0.f ? dt.asSeconds() : 1.f / 144.f;
+    const BackendData::Display& display = backend.display;
     const sf::Vector2u size = window.getSize();
-    io.DisplaySize = ImVec2(static_cast<float>(size.x), static_cast<float>(size.y));
+    const bool sized = display.size.x > 0.f && display.size.y > 0.f;
+    // ImGui clips its windows to the display from (0, 0): it reaches to the shown part's far
+    // corner, and render draws from the offset on.
+    io.DisplaySize = sized ? ImVec2(display.offset.x + display.size.x, display.offset.y + display.size.y)
+                           : ImVec2(static_cast<float>(size.x), static_cast<float>(size.y));
+    io.DisplayFramebufferScale = ImVec2(display.scale, display.scale);
+    // The atlas holds the fonts at their size times the scale.
+    io.FontGlobalScale = 1.f / display.scale;
 
     const bool focused = input.hasFocus(window);
     if (focused && input.mousePosition(window) != pointerOutside) {
         const sf::Vector2i mouse = input.mousePosition(window);
-        io.MousePos = ImVec2(static_cast<float>(mouse.x), static_cast<float>(mouse.y));
+        io.MousePos = ImVec2(static_cast<float>(mouse.x) / display.scale + display.offset.x,
+                             static_cast<float>(mouse.y) / display.scale + display.offset.y);
     } else {
         io.MousePos = ImVec2(-FLT_MAX, -FLT_MAX);
     }
@@ -454,7 +463,14 @@ void ImGuiSfml::render(sf::RenderWindow& window) {
     window.resetGLStates();
     window.pushGLStates();
     ImGui::Render();
-    ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+    // The window shows the layout from the offset on: ImGui's projection starts there.
+    ImDrawData* drawn = ImGui::GetDrawData();
+    const BackendData::Display& display = backend.display;
+    if (drawn != nullptr && display.size.x > 0.f && display.size.y > 0.f) {
+        drawn->DisplayPos = ImVec2(display.offset.x, display.offset.y);
+        drawn->DisplaySize = ImVec2(display.size.x, display.size.y);
+    }
+    ImGui_ImplOpenGL2_RenderDrawData(drawn);
     window.popGLStates();
 }
 

@@ -20,7 +20,9 @@
 //  [x] Fonts: TTF files checked before ImGui's rasteriser reads them; the atlas is built and
 //      uploaded as the font texture in a shared context, again after a font is added; fonts
 //      merged into one and the atlas cleared and built again between frames (EditorFonts).
-//  [x] Display size: the window's size every frame and at a resize event.
+//  [x] Display size: the window's logical size (pixels over the scale), the part of the layout
+//      it shows (setDisplay) and a framebuffer scale, so fonts built at their size times the
+//      scale draw sharp at their size.
 //  [x] Secrets: every block ImGui frees is overwritten first, and forgetText wipes what its text
 //      fields hold (the active field's copies and undo records, queued characters, the last paste).
 // Left out:
@@ -29,7 +31,7 @@
 //  [ ] Mouse buttons beyond the middle one; touch.
 //  [ ] Gamepad: io.NavInputs is never filled.
 //  [ ] Multiple viewports: everything is drawn into the one window.
-//  [ ] Framebuffer scale (stays 1) and a measured frame time (the caller gives dt).
+//  [ ] A measured frame time (the caller gives dt).
 //  [ ] Settings and log files (.ini, log): none is written.
 
 #include <string>
@@ -74,6 +76,12 @@ public:
     // The bytes are a font ImGui can read (its rasteriser reads without bounds checks).
     [[nodiscard]] static bool loadableFont(const std::string& bytes);
     void processEvent(const sf::Event& event);
+    // The window in logical units, the layout's point at its top-left corner and the scale of
+    // logical units to pixels; the pointer maps through them. Fonts are to be built at their
+    // size times the scale: they are drawn at 1/scale.
+    void setDisplay(sf::Vector2f logicalSize, sf::Vector2f offset, float scale) {
+        backend.display = {logicalSize, offset, scale > 0.f ? scale : 1.f};
+    }
     // Begins a frame of fixed length dt; pointer and buttons come from input while focused.
     void update(sf::RenderWindow& window, const Input& input, sf::Time dt);
     // Ends the frame and draws its lists into the window.
@@ -104,6 +112,11 @@ private:
         struct RefusedPaste {
             std::size_t bytes = 0, room = 0;
         } refusedPaste;  // the last paste refused and not yet reported
+        struct Display {
+            sf::Vector2f size;    // zero: the window's pixel size at scale 1
+            sf::Vector2f offset;
+            float scale = 1.f;
+        } display;
     };
     BackendData backend;
 };

@@ -11,6 +11,7 @@
 #include "platform/DurableIo.h"
 #include "platform/SecureRandom.h"
 #include "platform/KeyboardLayout.h"
+#include "ui/SharpText.h"
 
 namespace {
 
@@ -197,10 +198,10 @@ void SetupScreen::update(const Frame& frame, const Keystrokes& keys, Session& se
 
 void SetupScreen::draw(sf::RenderTarget& target) const {
     for (const sf::Sprite& sprite : sprites) target.draw(sprite);
-    for (const sf::Text& text : texts) target.draw(text);
+    for (const sf::Text& text : texts) drawSharp(target, text);
     target.draw(passwordField);
     target.draw(confirmationField);
-    target.draw(refusedHint);
+    drawSharp(target, refusedHint);
     target.draw(recordProblem);
 }
 

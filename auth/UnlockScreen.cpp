@@ -17,6 +17,7 @@
 #include "crypto/Seal.h"
 #include "platform/Background.h"
 #include "ui/Requests.h"
+#include "ui/SharpText.h"
 
 namespace {
 
@@ -182,11 +183,11 @@ void UnlockScreen::applyCheck(Session& session, CheckResult& result, Requests& r
 void UnlockScreen::draw(sf::RenderTarget& target) const {
     target.draw(menuSprite);
     target.draw(fieldSprite);
-    target.draw(welcomeText);
-    target.draw(promptText);
-    target.draw(advanceText);
-    target.draw(typedText);
-    target.draw(refusedHint);
-    target.draw(wrongPassword);
+    drawSharp(target, welcomeText);
+    drawSharp(target, promptText);
+    drawSharp(target, advanceText);
+    drawSharp(target, typedText);
+    drawSharp(target, refusedHint);
+    drawSharp(target, wrongPassword);
     target.draw(notice);
 }

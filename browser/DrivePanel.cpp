@@ -11,6 +11,7 @@
 #include "ui/DisplayText.h"
 #include "ui/Shown.h"
 #include "platform/DiagnosticText.h"
+#include "ui/SharpText.h"
 
 namespace {
 
@@ -183,7 +184,7 @@ void DrivePanel::draw(const Frame& frame, const std::vector<DriveTile>& tiles, s
 
         sizesText.setString(drive.sizes);
         sizesText.setPosition(85.f, sizesY(i, driveScroll));
-        if (hits(sizesText, viewport)) window.draw(sizesText);
+        if (hits(sizesText, viewport)) drawSharp(window, sizesText);
 
         barBackground.setPosition(30.f, barY(i, driveScroll));
         if (hits(barBackground, viewport)) window.draw(barBackground);
@@ -191,7 +192,7 @@ void DrivePanel::draw(const Frame& frame, const std::vector<DriveTile>& tiles, s
         if (hits(tile.leftCap, viewport)) window.draw(tile.leftCap);
         if (hits(tile.rightCap, viewport)) window.draw(tile.rightCap);
     }
-    window.draw(countText);
+    drawSharp(window, countText);
 }
 
 void rescanDrives(std::unique_ptr<DrivePanel>& panel, std::vector<DriveTile>& tiles, const TimeSource& time,

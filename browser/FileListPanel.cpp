@@ -17,6 +17,7 @@
 #include "documents/UnsavedChanges.h"
 #include "platform/Paths.h"
 #include "platform/DiagnosticText.h"
+#include "ui/SharpText.h"
 
 namespace {
 
@@ -555,6 +556,6 @@ void FileListPanel::draw(const Frame& frame, std::int32_t fileScroll) {
         frame.window.draw(scrollTrack);
         frame.window.draw(scrollThumb);
     }
-    if (notAnswering && entries.empty()) frame.window.draw(notAnsweringText);
-    frame.window.draw(counterText);
+    if (notAnswering && entries.empty()) drawSharp(frame.window, notAnsweringText);
+    drawSharp(frame.window, counterText);
 }

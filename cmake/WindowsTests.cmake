@@ -12,14 +12,14 @@ set(win_unit_sources unit/ContentPanelsTest.cpp unit/ExportKeyTest.cpp unit/Opti
   unit/PointerTest.cpp unit/TextBufferTest.cpp unit/TextCheckTest.cpp unit/TextModelTest.cpp
   unit/FindBarTest.cpp unit/TextLayoutTest.cpp unit/ClipboardTextTest.cpp unit/FreedMemoryTest.cpp
   unit/ThreadPriorityTest.cpp unit/WifiGuardTest.cpp unit/DiagnosticTextTest.cpp unit/ListingTest.cpp
-  unit/DraftRecordTest.cpp unit/ThreadNameTest.cpp)
+  unit/DraftRecordTest.cpp unit/ThreadNameTest.cpp unit/WindowLayoutTest.cpp)
 file(GLOB win32_sources CONFIGURE_DEPENDS win32/*Test.cpp)
 set(win_frame_sources frame/AppShellTest.cpp frame/BrowserTest.cpp frame/ConfirmDialogTest.cpp
   frame/ContentPanelsTest.cpp frame/DonateTest.cpp frame/DurableWriteReportTest.cpp frame/EditorTest.cpp frame/ExportTest.cpp
   frame/FileMenuTest.cpp frame/FontsTest.cpp frame/FramePacingTest.cpp frame/GeneratorTest.cpp frame/OptionsTest.cpp
   frame/FindBarTest.cpp
   frame/PasswordAlphabetTest.cpp frame/SecretTextTest.cpp frame/SessionLockTest.cpp frame/SetupScreenTest.cpp
-  frame/UnsavedChangesTest.cpp frame/WindowWaitTest.cpp support/WritableMemoryWin32.cpp)
+  frame/UnsavedChangesTest.cpp frame/WindowWaitTest.cpp frame/ScaleLayoutTest.cpp support/WritableMemoryWin32.cpp)
 
 # Wine sees the disk on its Z: drive. The assets are those packed into the zip: the
 # repository's fonts are links into /usr/share, which Windows programs can't follow.

@@ -5,6 +5,7 @@
 #include "ui/Frame.h"
 #include "ui/Keystrokes.h"
 #include "ui/Style.h"
+#include "ui/SharpText.h"
 
 namespace {
 
@@ -113,5 +114,5 @@ void ConfirmDialog::draw(sf::RenderTarget& target) const {
     target.draw(background);
     for (int i = 0; i < buttonCount; ++i) target.draw(buttons[i]);
     target.draw(question);
-    for (int i = 0; i < buttonCount; ++i) target.draw(labels[i]);
+    for (int i = 0; i < buttonCount; ++i) drawSharp(target, labels[i]);
 }

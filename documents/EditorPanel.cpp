@@ -16,6 +16,7 @@
 #include "crypto/PasswordGenerator.h"
 #include "ui/SolidFill.h"
 #include "ui/Shown.h"
+#include "ui/SharpText.h"
 
 namespace {
 
@@ -79,7 +80,6 @@ void EditorPanel::showEditor(const Frame& frame, bool inUse, ContentPanels& pane
     const sf::RectangleShape& pointerRect = frame.pointerRect;
     const std::string& docTitle = document.docTitle;
     EditorBuffer& buffer = document.editorBuffer;
-    ImGuiIO& io = ImGui::GetIO();
 
     const sf::Vector2i size = frame.windowSize();
     const float width = static_cast<float>(size.x);
@@ -105,8 +105,8 @@ void EditorPanel::showEditor(const Frame& frame, bool inUse, ContentPanels& pane
         }
     }
 
-    // The App builds the font at the zoom's size: a scaled atlas would blur.
-    io.FontGlobalScale = 1.f;
+    // The App builds the font at the zoom's size times the window's scale, and the ImGui adapter
+    // draws it at 1/scale: a magnified atlas would blur.
     // A click on the right-click menu opened over the text is the menu's: the text under it must
     // not move its caret away from where the right click put it, which is where the password goes.
     const sf::Vector2f menuAt = contextBox.getPosition();
@@ -144,8 +144,8 @@ void EditorPanel::showEditor(const Frame& frame, bool inUse, ContentPanels& pane
         input.clipboard = &clipboard;
         input.pointer = !inputBlocked && !onMenu;
         input.font = ImGui::GetFont();
-        // Built at the zoom's size.
-        input.pixels = input.font != nullptr ? input.font->FontSize : 25.f * zoom;
+        // Built at the zoom's size times the scale.
+        input.pixels = input.font != nullptr ? input.font->FontSize / frame.scale : 25.f * zoom;
         input.wants = &glyphWants;
         input.now = frame.time().now();
         const float statusHeight = ImGui::GetTextLineHeightWithSpacing();

@@ -25,6 +25,7 @@
 #include "ui/SolidFill.h"
 #include "platform/Background.h"
 #include "platform/Paths.h"
+#include "ui/SharpText.h"
 
 namespace {
 
@@ -32,7 +33,6 @@ const sf::Time reloadWindow = sf::seconds(0.1f);
 const sf::Color textGreen(26, 188, 156, 255);
 
 void showPreview(const std::string& docTitle, ImGuiIO& io, const EditorBuffer& buffer) {
-    io.FontGlobalScale = 1.f;
     // Only the editor's text field reads the user data, as its panel; the preview has no field.
     io.UserData = nullptr;
     ImGui::SetNextWindowPos(ImVec2(300.f, 140.f));

@@ -24,6 +24,7 @@
 #include "platform/Paths.h"
 #include "platform/ShellLauncher.h"
 #include "platform/DiagnosticText.h"
+#include "ui/SharpText.h"
 
 namespace {
 

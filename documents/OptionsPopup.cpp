@@ -13,6 +13,7 @@
 #include "ui/Shown.h"
 #include "documents/Options.h"
 #include "platform/Background.h"
+#include "ui/SharpText.h"
 
 namespace {
 

@@ -11,7 +11,8 @@ SystemServices::SystemServices()
       directories(makeSystemDirectoryLister()),
       random(makeSystemSecureRandom()),
       wireless(makeSystemWirelessService()),
-      sessionEvents(makeSystemSessionEvents()) {
+      sessionEvents(makeSystemSessionEvents()),
+      screen(makeSystemScreen()) {
     ignoreFileSizeSignal();
     (void)hardenProcess(std::cerr);
 }
@@ -27,6 +28,7 @@ Services SystemServices::services() {
     s.random = random.get();
     s.wireless = wireless.get();
     s.sessionEvents = sessionEvents.get();
+    s.screen = screen.get();
     s.durableIo = &systemDurableIo();
     s.threads = &systemThreadStarter();
     return s;

@@ -8,6 +8,7 @@
 #include "platform/DurableIo.h"
 #include "platform/Input.h"
 #include "platform/KeyboardLayout.h"
+#include "platform/Screen.h"
 #include "platform/SecureRandom.h"
 #include "platform/SessionEvents.h"
 #include "platform/ShellLauncher.h"
@@ -31,6 +32,8 @@ struct Services {
     SecureRandom* random = nullptr;
     WirelessService* wireless = nullptr;
     SessionEvents* sessionEvents = nullptr;
+    // The work area and scale the window is sized and laid out by.
+    ScreenInfo* screen = nullptr;
     // Every save, export and preference write goes through it. The system's calls unless a test
     // swaps in one that fails on purpose.
     DurableIo* durableIo = &systemDurableIo();
@@ -57,4 +60,5 @@ private:
     std::unique_ptr<SecureRandom> random;
     std::unique_ptr<WirelessService> wireless;
     std::unique_ptr<SessionEvents> sessionEvents;
+    std::unique_ptr<ScreenInfo> screen;
 };

@@ -8,6 +8,7 @@
 #include "ui/Pointer.h"
 #include "ui/Shown.h"
 #include "platform/ShellLauncher.h"
+#include "ui/SharpText.h"
 
 namespace {
 

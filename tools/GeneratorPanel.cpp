@@ -14,6 +14,7 @@
 #include "platform/Clipboard.h"
 #include "platform/SecureRandom.h"
 #include "crypto/PasswordGenerator.h"
+#include "ui/SharpText.h"
 
 namespace {
 

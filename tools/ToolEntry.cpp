@@ -3,6 +3,7 @@
 #include "ui/Frame.h"
 #include "ui/Pictures.h"
 #include "ui/Pointer.h"
+#include "ui/SharpText.h"
 
 ToolEntry::ToolEntry(const Pictures& pictures, Picture icon, const sf::Font& font, const char* caption,
                      float fromBottom_)
@@ -23,5 +24,5 @@ void ToolEntry::draw(sf::RenderTarget& target, const sf::RectangleShape& pointer
     toolHighlight.setPosition(10.f, top + 2.f);
     if (hits(pointerRect, toolHighlight)) target.draw(toolHighlight);
     target.draw(toolIcon);
-    target.draw(toolCaption);
+    drawSharp(target, toolCaption);
 }

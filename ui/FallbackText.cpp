@@ -1,4 +1,5 @@
 #include "ui/FallbackText.h"
+#include "ui/SharpText.h"
 
 #include <algorithm>
 
@@ -113,5 +114,5 @@ const sf::Font* FallbackText::fontAt(std::size_t index) const {
 void FallbackText::draw(sf::RenderTarget& target, sf::RenderStates states) const {
     layOut();
     states.transform *= getTransform();
-    for (const Run& run : runs) target.draw(run.text, states);
+    for (const Run& run : runs) drawSharp(target, run.text, states);
 }

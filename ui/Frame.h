@@ -22,6 +22,11 @@ struct Frame {
     const sf::RectangleShape& clickMarker;
     // Presses of this frame that began in the window.
     const PointerButtons& buttons;
+    // The size the panels lay out for, in logical units (the window's, never below the layout's
+    // minimum); zero: the window's own pixel size.
+    sf::Vector2i layoutSize{};
+    // Logical units to the window's pixels.
+    float scale = 1.f;
 
     [[nodiscard]] bool hasFocus() const { return input.hasFocus(window); }
     [[nodiscard]] bool keyPressed(sf::Keyboard::Key key) const { return input.keyPressed(key); }
@@ -54,6 +59,7 @@ struct Frame {
 
     [[nodiscard]] const TimeSource& time() const { return clock; }
     [[nodiscard]] sf::Vector2i windowSize() const {
+        if (layoutSize.x > 0 && layoutSize.y > 0) return layoutSize;
         return sf::Vector2i(static_cast<int>(window.getSize().x), static_cast<int>(window.getSize().y));
     }
 };

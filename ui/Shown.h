@@ -11,6 +11,9 @@
 #include <SFML/Graphics/RectangleShape.hpp>
 #include <SFML/Graphics/RenderTarget.hpp>
 #include <SFML/Graphics/Shape.hpp>
+#include <SFML/Graphics/Text.hpp>
+
+#include "ui/SharpText.h"
 
 // The part of the world the target's view shows (the vault's views are never rotated).
 [[nodiscard]] inline sf::FloatRect shownArea(const sf::RenderTarget& target) {
@@ -29,7 +32,7 @@
 void clearBox(sf::RenderTarget& target, const sf::FloatRect& box, const sf::Color& colour);
 
 // Draws item if any of it lies in the target's view, an opaque shape without blending (an
-// upright rectangle cleared to its colour); true when it was drawn.
+// upright rectangle cleared to its colour), a text sharp at the view's scale; true when it was drawn.
 template <class Item>
 bool drawShown(sf::RenderTarget& target, const Item& item) {
     if (!item.getGlobalBounds().intersects(shownArea(target))) return false;
@@ -44,6 +47,10 @@ bool drawShown(sf::RenderTarget& target, const Item& item) {
             target.draw(item, sf::RenderStates(sf::BlendNone));
             return true;
         }
+    }
+    if constexpr (std::is_base_of_v<sf::Text, Item>) {
+        drawSharp(target, item);
+        return true;
     }
     target.draw(item);
     return true;

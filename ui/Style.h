@@ -11,7 +11,8 @@
 
 class Style {
 public:
-    Style();
+    // scale: the screen's scale factor, which picks the set of pictures.
+    explicit Style(float scale = 1.f);
     // Sprites and texts point at its textures and font.
     Style(const Style&) = delete;
     Style& operator=(const Style&) = delete;

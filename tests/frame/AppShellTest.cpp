@@ -228,7 +228,12 @@ TEST(AppShell, SeparatorsKeepTheirSizeOnANarrowWindow) {
     app.window.setSize({1000, 600});
     h.frame({resizedEvent(1000, 600)});
     EXPECT_EQ(app.window.getSize(), sf::Vector2u(1000, 600));
-    EXPECT_EQ(app.lowerSeparator.getPosition(), sf::Vector2f(0.f, 480.f));
+    // Below the layout's minimum height the layout keeps the minimum and the window scrolls.
+    EXPECT_EQ(app.lowerSeparator.getPosition(), sf::Vector2f(0.f, WindowLayout::minimum.y - 120.f));
+    EXPECT_EQ(app.lowerSeparator.getSize(), sf::Vector2f(280.f, 2.f));
+    app.window.setSize({1000, 700});
+    h.frame({resizedEvent(1000, 700)});
+    EXPECT_EQ(app.lowerSeparator.getPosition(), sf::Vector2f(0.f, 580.f));
     EXPECT_EQ(app.lowerSeparator.getSize(), sf::Vector2f(280.f, 2.f));
 }
 

@@ -79,7 +79,8 @@ private:
           exportPopup(app->exportPopup),
           optionsPopup(app->optionsPopup),
           generatorPanel(app->generatorPanel),
-          donatePanel(app->donatePanel) {}
+          donatePanel(app->donatePanel),
+          layout(app->layout) {}
 
 public:
     // The App's state, by the names it has there.
@@ -127,4 +128,6 @@ public:
     OptionsPopup& optionsPopup;
     GeneratorPanel& generatorPanel;
     DonatePanel& donatePanel;
+    // The window's logical size, scale and scroll.
+    WindowLayout& layout;
 };

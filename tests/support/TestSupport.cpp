@@ -37,7 +37,10 @@ SandboxDirectory::~SandboxDirectory() {
     fs::remove_all(root, ignored);
 }
 
-FrameHarness::FrameHarness(const std::function<void(const fs::path&)>& prepare) {
+FrameHarness::FrameHarness(const std::function<void(const fs::path&)>& prepare) : FrameHarness(ScreenFacts{{0, 0, 1920, 1080}, 1.f}, prepare) {}
+
+FrameHarness::FrameHarness(const ScreenFacts& screenFacts, const std::function<void(const fs::path&)>& prepare) {
+    screen.facts = screenFacts;
     if (prepare) prepare(sandbox.path());
     services.time = &time;
     services.shell = &shell;
@@ -49,6 +52,7 @@ FrameHarness::FrameHarness(const std::function<void(const fs::path&)>& prepare) 
     sharedDirectories->fromDisk.insert(DraftStore::defaultFolder);
     services.wireless = &wireless;
     services.sessionEvents = &sessionEvents;
+    services.screen = &screen;
     AppOptions options;
     options.limitFrameRate = false;
     app = std::make_unique<AppHarness>(services, options);

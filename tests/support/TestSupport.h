@@ -415,6 +415,24 @@ public:
     std::vector<sf::WindowHandle> wakeTargets;
 };
 
+// The screen as a test sets it before the App is built: by default one the designed window fits
+// at scale 1. Counts its reads, which are round trips on a real display.
+class ScriptedScreen final : public ScreenInfo {
+public:
+    ScreenFacts beforeWindow() override {
+        ++reads;
+        return facts;
+    }
+    ScreenFacts of(const sf::Window&) override {
+        ++reads;
+        return facts;
+    }
+    void follow(sf::Window&) override { ++followed; }
+    ScreenFacts facts{{0, 0, 1920, 1080}, 1.f};
+    int reads = 0;
+    int followed = 0;
+};
+
 // Runs a test inside a fresh working directory whose src/Textures and src/Fonts point at the
 // repository's assets and whose src/Saves is empty, so no test touches the real state files.
 class SandboxDirectory {
@@ -504,6 +522,9 @@ class FrameHarness {
 public:
     // prepare runs inside the sandbox before the App is built (to seed state files).
     explicit FrameHarness(const std::function<void(const std::filesystem::path&)>& prepare = {});
+    // On a screen of the given work area and scale.
+    explicit FrameHarness(const ScreenFacts& screenFacts,
+                          const std::function<void(const std::filesystem::path&)>& prepare = {});
     ~FrameHarness();
 
     // One frame: the given events through the event pass (window events are drained and
@@ -586,6 +607,7 @@ public:
     ScriptedDirectories& directories = *sharedDirectories;
     ScriptedWireless wireless;
     ScriptedSessionEvents sessionEvents;
+    ScriptedScreen screen;
     Services services;
     // The App under test, through the harness that names its state.
     std::unique_ptr<AppHarness> app;
