@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "Prose.h"
 #include "crypto/DocumentCipher.h"
 #include "documents/OpenDocument.h"
 #include "documents/TextLayout.h"
@@ -26,28 +27,6 @@
 // drawn, as the software renderer draws on threads of its own. Needs an X display
 // (scripts/with-display.sh) and LARKVANE_SOURCE_DIR for the frames.
 namespace {
-
-// Paragraphs of words, three short ones and a long one in turn, 20,000 in all, filled to bytes.
-std::string prose(std::size_t bytes, int paragraphs) {
-    const std::string words[] = {"the", "vault", "keeps", "a", "letter", "written", "slowly", "over", "many",
-                                 "quiet", "evenings", "garden", "diary", "river", "winter", "notes"};
-    std::string text;
-    text.reserve(bytes);
-    const std::size_t average = bytes / static_cast<std::size_t>(paragraphs);
-    std::size_t word = 0;
-    for (int p = 0; p < paragraphs; ++p) {
-        // Long paragraphs wrap over two or three rows; the others fill the average up.
-        const std::size_t length = p % 4 == 3 ? average * 4 - 3 * (average / 3) : average / 3;
-        const std::size_t end = std::min(bytes, text.size() + length) - 1;
-        while (text.size() < end) {
-            text += words[word++ % 16];
-            text += ' ';
-        }
-        text.resize(end);
-        text += '\n';
-    }
-    return text;
-}
 
 const std::string& largeDocument() {
     static const std::string text = prose(999000, 20000);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Prose.h"
 #include "app/FrameProbe.h"
 #include "support/TestSupport.h"
 
@@ -57,27 +58,6 @@ public:
 private:
     double last = 0.;
 };
-
-// Paragraphs of words, one long one after three short, filled to bytes (as EditorBench's).
-std::string prose(std::size_t bytes, int paragraphs) {
-    const std::string words[] = {"the", "vault", "keeps", "a", "letter", "written", "slowly", "over", "many",
-                                 "quiet", "evenings", "garden", "diary", "river", "winter", "notes"};
-    std::string text;
-    text.reserve(bytes);
-    const std::size_t average = bytes / static_cast<std::size_t>(paragraphs);
-    std::size_t word = 0;
-    for (int p = 0; p < paragraphs; ++p) {
-        const std::size_t length = p % 4 == 3 ? average * 4 - 3 * (average / 3) : average / 3;
-        const std::size_t end = std::min(bytes, text.size() + length) - 1;
-        while (text.size() < end) {
-            text += words[word++ % 16];
-            text += ' ';
-        }
-        text.resize(end);
-        text += '\n';
-    }
-    return text;
-}
 
 enum class Stage { setUp, unlock, browser, editorNote, editorLarge, typingLarge, exportLarge, options, generator };
 

@@ -14,6 +14,7 @@
 
 #include "support/NetworkManagerMock.h"
 #include "support/TestSupport.h"
+#include "support/Eventually.h"
 
 namespace {
 
@@ -53,15 +54,6 @@ private:
     std::filesystem::path path;
     int saved = -1;
 };
-
-bool eventually(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
 
 // logind's template on a private system bus with the vault's session c7 and another one, c8,
 // and a generic mock of the screen saver on a private session bus; one layer watches both for

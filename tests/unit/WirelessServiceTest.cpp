@@ -13,6 +13,7 @@
 #include "support/NetworkManagerMock.h"
 #include "support/TestSupport.h"
 #include "tools/WifiGuard.h"
+#include "support/Eventually.h"
 
 namespace {
 
@@ -26,16 +27,6 @@ std::vector<std::string> names(const std::vector<WirelessNetwork>& networks) {
     std::vector<std::string> result;
     for (const WirelessNetwork& n : networks) result.push_back(n.profileName);
     return result;
-}
-
-// Waits for a condition, up to a deadline long enough for a loaded machine.
-bool eventually(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
 }
 
 // Starts a private system bus (and, if asked, the NetworkManager mock on it) once per suite.
