@@ -80,8 +80,9 @@ TEST(TrackedInput, EventSequencesLeaveTheStateTheWindowReported) {
         {"focus gained lets go of what was held before",
          {plain(sf::Event::LostFocus), key(Key::A), plain(sf::Event::GainedFocus)}, {{Key::A, false, false}}, {},
          pointerOutside, true},
+        // 127: the largest code the key type can hold at all.
         {"codes outside the table are ignored",
-         {key(Key::Unknown), key(static_cast<Key>(Key::KeyCount)), key(static_cast<Key>(Key::KeyCount + 40)),
+         {key(Key::Unknown), key(static_cast<Key>(Key::KeyCount)), key(static_cast<Key>(127)),
           button(static_cast<Button>(Button::ButtonCount))},
          {{Key::Unknown, false, false}, {Key::A, false, false}, {static_cast<Key>(Key::KeyCount), false, false}},
          {{static_cast<Button>(Button::ButtonCount), false, false}, {Button::Left, false, false}}, {5, 6}, true},
